@@ -1,0 +1,177 @@
+#pragma once
+// One connection to an account-set database (a SQLite file or a PostgreSQL database) and the one
+// path every statement of the program goes through: values are bound, never pasted into SQL text;
+// a lost connection is recognised and reopened; transactions nest as savepoints.
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace till::db {
+
+// The stored values of `DBType`: 0 a file account set, 1 a server account set.
+enum class Engine : int { SQLite = 0, PostgreSQL = 1 };
+
+QString engineName(Engine e);  // "SQLite" / "PostgreSQL"
+
+struct ConnectParams {
+  Engine engine = Engine::SQLite;
+  QString file;  // SQLite: full path of the database file
+  QString host;  // PostgreSQL
+  int port = 5432;
+  QString database;
+  QString user;      // empty: the operating-system user
+  QString password;  // never logged
+  int connectTimeoutSec = 15;
+};
+
+// A failed statement or connection. `text` is what the user is shown after "原因：".
+class DbError : public std::runtime_error {
+ public:
+  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage };
+  DbError(Kind kind, const QString& text);
+  Kind kind() const { return kind_; }
+  const QString& text() const { return text_; }
+  bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
+
+ private:
+  Kind kind_;
+  QString text_;
+};
+
+class Dialect;
+
+// The rows of one query, read completely. Column names are matched without regard to case
+// (PostgreSQL folds unquoted names to lower case).
+class Rows {
+ public:
+  Rows() = default;
+  Rows(QStringList columns, std::vector<QVariantList> data);
+
+  int size() const { return int(data_.size()); }
+  bool empty() const { return data_.empty(); }
+  const QStringList& columns() const { return columns_; }
+  int columnIndex(const QString& name) const;  // -1 when absent
+  bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+
+  QVariant value(int row, int col) const;
+  QVariant value(int row, const QString& col) const;  // throws DbError(Usage) on an unknown column
+  QString text(int row, const QString& col) const;    // null → ""
+  double number(int row, const QString& col) const;   // null or text that is no number → 0
+  qint64 integer(int row, const QString& col) const;
+  QDateTime dateTime(int row, const QString& col) const;  // also parses SQLite's text form
+  bool flag(int row, const QString& col) const;           // "T"/1/true → true
+
+  const std::vector<QVariantList>& data() const { return data_; }
+
+ private:
+  QStringList columns_;
+  std::vector<QVariantList> data_;
+};
+
+// Converts values read from either engine.
+QDateTime toDateTime(const QVariant& v);
+QDate toDate(const QVariant& v);
+double toNumber(const QVariant& v);
+
+class Database {
+ public:
+  explicit Database(QString connectionName = {});
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Opens with these parameters (closing any open connection first). On failure returns false
+  // and puts the reason in `error`; the password never appears in it.
+  bool open(const ConnectParams& params, QString* error = nullptr);
+  bool reopen(QString* error = nullptr);  // the last parameters again
+  void close();
+  bool isOpen() const;
+  const ConnectParams& params() const { return params_; }
+  Engine engine() const { return params_.engine; }
+  const Dialect& dialect() const;
+  QSqlDatabase& raw() { return db_; }
+  const QString& connectionName() const { return name_; }
+
+  // ---- the execution path ----
+  Rows query(const QString& sql, const QVariantList& args = {});
+  QVariant scalar(const QString& sql, const QVariantList& args = {});  // first column of the first row, null when none
+  int exec(const QString& sql, const QVariantList& args = {});         // rows affected
+  // A conditional update that must touch exactly one row: otherwise throws DbError(Conflict, failText).
+  void execOne(const QString& sql, const QVariantList& args, const QString& failText);
+  // Errors ignored: returns false with the reason. Inside a transaction the statement runs in a
+  // savepoint, so a failure does not abort the caller's transaction on PostgreSQL.
+  bool tryExec(const QString& sql, const QVariantList& args = {}, QString* error = nullptr);
+  bool tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error = nullptr);
+  qint64 lastInsertId(const QString& table, const QString& identityColumn);
+
+  bool tableExists(const QString& table);
+  QStringList columnNames(const QString& table);  // as stored (lower case on PostgreSQL)
+
+  // ---- transactions ----
+  // Begin (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once), nested levels as savepoints.
+  class Transaction {
+   public:
+    explicit Transaction(Database& db);
+    ~Transaction();  // rolls back unless committed
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();  // throws DbError when the connection was lost meanwhile or the commit fails
+    void rollback();
+    bool active() const { return active_; }
+
+   private:
+    Database& db_;
+    int level_;
+    quint64 generation_;
+    bool active_ = true;
+  };
+  bool inTransaction() const { return txDepth_ > 0; }
+  int transactionDepth() const { return txDepth_; }
+
+  // ---- reconnect ----
+  // Called when a statement failed because the connection was lost, after the reconnect was tried:
+  // `reopened` tells whether it worked and `reason` why not. The data module shows the message.
+  using ReconnectHook = std::function<void(bool reopened, const QString& reason)>;
+  void setReconnectHook(ReconnectHook hook) { reconnectHook_ = std::move(hook); }
+  // Number of times the connection was (re)opened; a transaction begun before a reconnect is lost.
+  quint64 generation() const { return generation_; }
+
+  // Classifies an error text of either engine as a lost connection.
+  static bool isConnectionLostText(const QString& text);
+
+  // Binds a value the way the engine stores it (dates as "yyyy-MM-dd HH:mm:ss" text on SQLite).
+  QVariant bindable(const QVariant& v) const;
+
+ private:
+  friend class Transaction;
+  QSqlQuery run(const QString& sql, const QVariantList& args);
+  [[noreturn]] void fail(const QSqlError& err, const QString& sql);
+  void handleLost(const QString& reason);
+  void rawExec(const QString& sql);
+
+  QString name_;
+  QSqlDatabase db_;
+  ConnectParams params_;
+  std::unique_ptr<Dialect> dialect_;
+  int txDepth_ = 0;
+  quint64 generation_ = 0;
+  quint64 txGeneration_ = 0;
+  int savepointSeq_ = 0;
+  ReconnectHook reconnectHook_;
+};
+
+// Date-time text of SQLite and the program's logs.
+inline constexpr const char* kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+}  // namespace till::db

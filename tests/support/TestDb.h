@@ -1,0 +1,90 @@
+#pragma once
+// Databases for tests: every database test runs once on SQLite and once on the PostgreSQL server
+// the test script started (TILL_TEST_PGHOST, TILL_TEST_PGPORT, TILL_TEST_PGUSER,
+// TILL_TEST_PGPASSWORD). Each test gets a database of its own, copied from a template made once
+// per catalogue version: the catalogue's tables, with or without the demo data.
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/db/Database.h"
+#include "core/ui/Messages.h"
+
+#include "tests/support/QtPrinters.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace till::test {
+
+using db::Engine;
+
+// Test names end in "/SQLite" or "/PostgreSQL".
+std::string engineName(const testing::TestParamInfo<Engine>& info);
+
+#define TILL_ENGINES \
+  testing::Values(till::db::Engine::SQLite, till::db::Engine::PostgreSQL), till::test::engineName
+
+// Connection parameters of the test server's maintenance database; fails the test when the
+// server is not configured (set TILL_TEST_SKIP_PG=1 to skip the PostgreSQL cases instead).
+bool postgresAvailable(db::ConnectParams* params, std::string* why);
+
+class TestDatabase {
+ public:
+  enum class Content { Empty, Schema, Demo };
+  TestDatabase(Engine engine, Content content);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  const db::ConnectParams& params() const { return params_; }
+  // A second, independent connection to the same database.
+  std::unique_ptr<db::Database> connect() const;
+
+ private:
+  db::ConnectParams params_;
+  db::ConnectParams admin_;
+  QTemporaryDir dir_;
+  QString pgName_;
+  bool ok_ = false;
+  std::string error_;
+};
+
+// Base of database tests: a fresh database opened as FormDM's MainConnection, a data root in a
+// temporary folder with its Default.ini and PrintFormat.ini, a fresh program state and a
+// recording message service (`msgs`).
+class DbTest : public testing::TestWithParam<Engine> {
+ protected:
+  virtual TestDatabase::Content content() const { return TestDatabase::Content::Demo; }
+  void SetUp() override;
+  void TearDown() override;
+
+  db::Database& db() { return dm_->MainConnection; }
+  Engine engine() const { return GetParam(); }
+  const TestDatabase& testDb() const { return *testDb_; }
+  QString appPath() const { return home_.path() + QStringLiteral("/"); }
+
+  ui::ScopedRecordingMessages msgs;
+
+ private:
+  QTemporaryDir home_;
+  std::unique_ptr<TestDatabase> testDb_;
+  std::unique_ptr<TFormDM> dm_;
+};
+
+// A data root and settings files for tests without a database.
+class AppStateScope {
+ public:
+  AppStateScope();
+  ~AppStateScope();
+  QString appPath() const { return home_.path() + QStringLiteral("/"); }
+
+ private:
+  QTemporaryDir home_;
+};
+
+}  // namespace till::test
