@@ -128,7 +128,8 @@ bool Database::open(const ConnectParams& params, QString* error) {
     db_.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(t));
   } else {
     db_.setDatabaseName(params.file);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db_.setConnectOptions(params.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000")
+                                          : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
   }
   if (!db_.open()) {
     if (error) *error = errorText(db_.lastError());
@@ -140,7 +141,7 @@ bool Database::open(const ConnectParams& params, QString* error) {
   try {
     if (pg) {
       rawExec(QStringLiteral("SET client_min_messages TO warning"));
-    } else {
+    } else if (!params.readOnly) {
       rawExec(QStringLiteral("PRAGMA journal_mode=WAL"));
       rawExec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }

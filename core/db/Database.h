@@ -34,6 +34,7 @@ struct ConnectParams {
   QString user;      // empty: the operating-system user
   QString password;  // never logged
   int connectTimeoutSec = 15;
+  bool readOnly = false;  // SQLite: the file is opened read-only and left as it is (no WAL switch)
 };
 
 // A failed statement or connection. `text` is what the user is shown after "原因：".

@@ -1,0 +1,147 @@
+#include "core/Codes.h"
+
+#include "core/AppPaths.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Dialect.h"
+#include "core/db/RowSet.h"
+#include "core/ui/Messages.h"
+
+#include <QFileInfo>
+
+#include <limits>
+
+namespace till {
+namespace {
+
+void checkName(const QString& name) {
+  if (!db::isIdentifier(name)) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("非法的表名或字段名[%1]").arg(name));
+}
+
+bool rowExists(db::Database& db, const QString& table, const QString& column, const QString& value) {
+  checkName(table);
+  checkName(column);
+  return !db.scalar(QStringLiteral("select 1 from %1 where %2=?%3").arg(table, column, db.dialect().limit(1)), {value})
+              .isNull();
+}
+
+// A plain unsigned decimal number; false for anything else (letters, signs, blanks, overflow).
+bool toCount(const QString& s, qulonglong& v) {
+  if (s.isEmpty()) return false;
+  for (QChar c : s)
+    if (c < u'0' || c > u'9') return false;
+  bool ok = false;
+  v = s.toULongLong(&ok);
+  return ok && v < std::numeric_limits<qulonglong>::max();
+}
+
+QString padded(qulonglong v, int width) { return QString::number(v).rightJustified(width, u'0'); }
+
+}  // namespace
+
+void NextCode(QString& code, const QString& prefix, const QString& templ, const QString& table, const QString& kind) {
+  db::Database& db = mainDb();
+  checkName(table);
+  QString sql = QStringLiteral("select max(BM) from ") + table;
+  QVariantList args;
+  if (kind.compare(u"lb", Qt::CaseInsensitive) == 0) {
+    // Begins with the prefix, compared exactly (a "_" or "%" in a code is no wildcard).
+    sql += QStringLiteral(" where substr(LB,1,%1)=?").arg(prefix.size());
+    args << prefix;
+  }
+  QString m = db.scalar(sql, args).toString();
+  if (code.toUtf8() > m.toUtf8() || code.size() > m.size()) {
+    m = code;
+  } else if (m.isEmpty()) {
+    code = (prefix == u"*" ? QString() : prefix) + templ;
+    return;
+  }
+  QString result;
+  qulonglong v = 0;
+  if (!prefix.isEmpty() && m.startsWith(prefix)) {
+    const QString r = m.mid(prefix.size());
+    if (toCount(r, v)) result = prefix + padded(v + 1, int(r.size()));
+  } else if (toCount(m, v)) {
+    result = padded(v + 1, int(m.size()));
+    if (result == m) result.clear();
+  }
+  if (!result.isEmpty() && rowExists(db, table, QStringLiteral("BM"), result)) result.clear();
+  code = result;
+}
+
+bool CodeExists(QWidget* window, const QString& table, const QString& code) {
+  if (!rowExists(mainDb(), table, QStringLiteral("BM"), code)) return false;
+  ui::warning(QStringLiteral("该编码已存在!"), QStringLiteral("提示："), window);
+  return true;
+}
+
+bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code, const QString& label) {
+  checkName(column);
+  db::Database& db = mainDb();
+  const db::Rows tables = db.query(
+      QStringLiteral("select distinct TableName from GG_TB_MX where upper(MC)=upper(?) order by TableName"), {column});
+  for (int i = 0; i < tables.size(); ++i) {
+    const QString table = tables.text(i, QStringLiteral("TableName"));
+    // Names from the catalogue table are used only when they are plain names of existing tables.
+    if (!db::isIdentifier(table) || !db.tableExists(table)) continue;
+    if (!rowExists(db, table, column, code)) continue;
+    const QString display =
+        db.scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table}).toString();
+    ui::warning(QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(label, display), QStringLiteral("提示："), window);
+    return true;
+  }
+  return false;
+}
+
+QString barcodeLibraryPath() {
+  QString v = app().DefaultIni ? app().DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("CodeBarStorage"),
+                                                              QStringLiteral("DB_Codebar.db"))
+                               : QStringLiteral("DB_Codebar.db");
+  v = v.trimmed();
+  if (v.isEmpty()) return {};
+  const bool bare = !v.contains(u'\\') && !v.contains(u'/');
+  QString path = bare ? dataDir() + v : appFile(v);
+  if (!QFileInfo(path).fileName().contains(u'.')) path += QStringLiteral(".db");
+  return path;
+}
+
+bool CheckBarcode(db::RowSet& goods, int row, const QString& table, const QString& barcode, QWidget* window) {
+  checkName(table);
+  const QString bm = goods.hasField(QStringLiteral("BM")) ? goods.text(row, QStringLiteral("BM")) : QString();
+  if (!bm.isEmpty()) {
+    db::Database& db = mainDb();
+    // Another goods item with this barcode; the item itself does not count.
+    const db::Rows other = db.query(
+        QStringLiteral("select BM,MC from %1 where TM=? and BM<>?%2").arg(table, db.dialect().limit(1)), {barcode, bm});
+    if (!other.empty()) {
+      const QString q = QStringLiteral("该条码已被[%1(%2)]使用，您确信输入正确吗?")
+                            .arg(other.text(0, QStringLiteral("MC")), other.text(0, QStringLiteral("BM")));
+      if (!ui::askYesNo(q, QStringLiteral("提示："), false, window)) return true;
+    }
+  }
+  if (barcode.size() != 13) return false;
+  const QString path = barcodeLibraryPath();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+
+  db::Database lib;
+  db::ConnectParams p;
+  p.engine = db::Engine::SQLite;
+  p.file = path;
+  p.readOnly = true;
+  if (!lib.open(p)) return false;
+  db::Rows found;
+  if (!lib.tryQuery(QStringLiteral("select * from CodeBar where TM=?"), {barcode}, &found) || found.empty()) return false;
+  for (int c = 0; c < found.columns().size(); ++c) {
+    const int f = goods.fieldIndex(found.columns()[c]);
+    if (f < 0) continue;
+    try {
+      goods.setValue(row, f, found.value(0, c));
+    } catch (const db::DbError&) {
+      // A library value the goods field does not take is left out.
+    }
+  }
+  return true;
+}
+
+}  // namespace till

@@ -1,0 +1,83 @@
+#include "core/Filters.h"
+
+#include "core/AppState.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Dialect.h"
+
+#include <QComboBox>
+
+namespace till {
+namespace {
+
+const QString kAll = QStringLiteral("全部");
+
+// The engine of the account set in use decides how LIKE ignores case.
+QString likeOperator() {
+  static const auto lite = db::makeDialect(db::Engine::SQLite);
+  static const auto pg = db::makeDialect(db::Engine::PostgreSQL);
+  return (app().login.DBType == int(db::Engine::PostgreSQL) ? pg : lite)->like();
+}
+
+void fill(QComboBox* box, const QList<QPair<QString, QString>>& items) {
+  if (!box) return;
+  box->clear();
+  for (const auto& [item, column] : items) box->addItem(item);
+  box->setCurrentIndex(0);
+}
+
+db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QString& item, const QString& text,
+                       const QString& alias) {
+  if (text.isEmpty()) return {};
+  if (!alias.isEmpty() && !db::isIdentifier(alias))
+    throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("非法的表别名[%1]").arg(alias));
+  QStringList columns;
+  for (const auto& [name, column] : items) {
+    if (item == kAll && !column.isEmpty()) columns << column;
+    if (item != kAll && name == item) columns << column;
+  }
+  if (columns.isEmpty()) return {};
+  const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+  const QString like = likeOperator();
+  db::SqlCondition c;
+  QStringList tests;
+  for (const QString& col : columns) {
+    tests << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + col + QLatin1Char(' ') + like + QStringLiteral(" ?");
+    c.args << pattern;
+  }
+  c.sql = tests.join(QStringLiteral(" or "));
+  return c;
+}
+
+}  // namespace
+
+QList<QPair<QString, QString>> partnerFilterItems(int kind) {
+  QList<QPair<QString, QString>> items{{kAll, {}},          {QStringLiteral("编码"), "BM"}, {QStringLiteral("名称"), "MC"},
+                                       {QStringLiteral("地址"), "DZ"}, {QStringLiteral("电话"), "DH"}, {QStringLiteral("手机"), "SJ"},
+                                       {QStringLiteral("传真"), "CZ"}, {QStringLiteral("简拼"), "JP"}};
+  if (kind == 1) items << qMakePair(QStringLiteral("卡号"), QStringLiteral("CARD")) << qMakePair(QStringLiteral("状态"), QStringLiteral("STATE"));
+  if (kind == 2) items << qMakePair(QStringLiteral("生日"), QStringLiteral("SR"));
+  return items;
+}
+
+void FillPartnerFilterItems(QComboBox* box, int kind) { fill(box, partnerFilterItems(kind)); }
+
+db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind) {
+  return build(partnerFilterItems(kind), item, text, alias);
+}
+
+QList<QPair<QString, QString>> goodsFilterItems(bool withSerial) {
+  QList<QPair<QString, QString>> items{{kAll, {}},          {QStringLiteral("编码"), "BM"}, {QStringLiteral("条码"), "TM"},
+                                       {QStringLiteral("名称"), "MC"}, {QStringLiteral("简拼"), "JP"}, {QStringLiteral("配置"), "PZMC"},
+                                       {QStringLiteral("产地"), "CDMC"}};
+  if (withSerial) items << qMakePair(QStringLiteral("串号卡号"), QStringLiteral("CHKH"));
+  items << qMakePair(QStringLiteral("货位编号"), QStringLiteral("HWBH"));
+  return items;
+}
+
+void FillGoodsFilterItems(QComboBox* box, bool withSerial) { fill(box, goodsFilterItems(withSerial)); }
+
+db::SqlCondition BuildGoodsFilter(const QString& item, const QString& text, const QString& alias, bool withSerial) {
+  return build(goodsFilterItems(withSerial), item, text, alias);
+}
+
+}  // namespace till

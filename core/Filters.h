@@ -1,0 +1,28 @@
+#pragma once
+// The filter boxes of the partner and goods lists: the item box names a column (or "全部", every
+// column of the list) and the typed text is searched anywhere in it. The text is bound, never
+// pasted; "%" and "_" typed by the user keep working as wildcards; the search ignores case on
+// both engines. The condition for "全部" is the columns' tests joined by " or " — join it with
+// others through SqlCondition's && (paging does), which puts it in parentheses.
+
+#include "core/db/Condition.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QComboBox;
+
+namespace till {
+
+// Partner lists: kind 1 adds 卡号 and 状态 (card lists), kind 2 adds 生日 (member lists).
+QList<QPair<QString, QString>> partnerFilterItems(int kind);  // (item, column); 全部 has no column
+void FillPartnerFilterItems(QComboBox* box, int kind);
+db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind);
+
+// Goods lists: "with serial" adds 串号卡号 before 货位编号.
+QList<QPair<QString, QString>> goodsFilterItems(bool withSerial);
+void FillGoodsFilterItems(QComboBox* box, bool withSerial);
+db::SqlCondition BuildGoodsFilter(const QString& item, const QString& text, const QString& alias, bool withSerial);
+
+}  // namespace till

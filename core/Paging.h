@@ -1,0 +1,66 @@
+#pragma once
+// Paged lists (the goods and partner pickers, the member register, the card list): one page of a
+// table in the order of a unique key, with the number of pages and records, and the four page
+// buttons with their label.
+//
+// Pages are read by key set: a page starts after the last key of the page before it (or ends
+// before the first key of the page after it), so page 500 costs what page 1 costs. A PageCursor
+// kept by the list remembers those keys for the pages it has shown; without one, or for a page
+// far from every page it knows, the start is found from the keys of all earlier pages. The first
+// and the last page never need the cursor.
+
+#include "core/db/Condition.h"
+#include "core/db/Database.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+
+class QAbstractButton;
+class QLabel;
+
+namespace till {
+namespace db {
+class RowSet;
+}
+
+struct PagedQuery {
+  QString table;        // from the program
+  QString key;          // a unique column: the order of the pages
+  QString columns = QStringLiteral("*");  // the column list, from the program
+  db::SqlCondition condition;             // may be empty; always used in parentheses
+  int pageSize = 0;     // 0: everything on one page, not counted
+};
+
+// The first and last key of each page a list has shown, for the query it was shown with.
+class PageCursor {
+ public:
+  void clear() {
+    signature_.clear();
+    bounds_.clear();
+  }
+
+ private:
+  friend db::Rows ReadPage(db::Database&, const PagedQuery&, int, int&, int&, PageCursor*);
+  struct Bounds {
+    QVariant first, last;
+  };
+  QString signature_;
+  std::map<int, Bounds> bounds_;
+};
+
+// Reads page `page` (from 1). With a page size above 0, `records` is the number of rows of the
+// condition and `pages` the number of pages; an empty page gives 0 and 0; with page size 0 and
+// rows present both keep the caller's values.
+db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, int& records,
+                  PageCursor* cursor = nullptr);
+// The same into a row set (on `db`); the row set's table stays as the caller set it.
+void OpenPagedQuery(db::RowSet& rs, db::Database& db, const PagedQuery& q, int page, int& pages, int& records,
+                    PageCursor* cursor = nullptr);
+
+// The label "第<page>页 共<pages>页 记录总数：<records>" and the first, prior, next and last buttons.
+void UpdatePager(QAbstractButton* first, QAbstractButton* prior, QAbstractButton* next, QAbstractButton* last,
+                 QLabel* label, int pageSize, int page, int pages, int records);
+
+}  // namespace till

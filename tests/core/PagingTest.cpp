@@ -1,0 +1,252 @@
+// Paged lists, the pager, the filter boxes and the category trees on both engines.
+
+#include "core/CategoryTree.h"
+#include "core/Filters.h"
+#include "core/Paging.h"
+#include "core/db/Dialect.h"
+#include "core/db/RowSet.h"
+#include "tests/support/TestDb.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace till;
+using namespace till::db;
+using till::test::DbTest;
+using till::test::TestDatabase;
+
+namespace {
+
+QStringList keysOf(const Rows& rows, const QString& key = "BM") {
+  QStringList out;
+  for (int i = 0; i < rows.size(); ++i) out << rows.text(i, key);
+  return out;
+}
+
+class PagingTest : public DbTest {
+ protected:
+  TestDatabase::Content content() const override { return TestDatabase::Content::Schema; }
+
+  // 41 colours "C01".."C41"; and goods G01..G51 where every fifth is "丙" and the others
+  // alternate "甲"/"乙", so an OR of 甲 and 乙 matches 41 rows with gaps between them.
+  void SetUp() override {
+    DbTest::SetUp();
+    Database::Transaction tx(db());
+    for (int i = 1; i <= 41; ++i)
+      db().exec("insert into BM_YS(BM, MC) values(?, ?)", {QString("C%1").arg(i, 2, 10, QChar('0')), "色"});
+    for (int i = 1; i <= 51; ++i) {
+      const QString bm = QString("G%1").arg(i, 2, 10, QChar('0'));
+      const QString mc = i % 5 == 0 ? "丙" : (i % 2 ? "甲" : "乙");
+      db().exec("insert into BM_SP(BM, MC) values(?, ?)", {bm, mc});
+      if (mc != "丙") matching << bm;
+    }
+    tx.commit();
+  }
+  QStringList matching;
+};
+
+QStringList chunk(const QStringList& all, int page, int size) { return all.mid((page - 1) * size, size); }
+
+TEST_P(PagingTest, PagesHoldExactlyTheirRowsWithAndWithoutAnOrCondition) {
+  QStringList colours;
+  for (int i = 1; i <= 41; ++i) colours << QString("C%1").arg(i, 2, 10, QChar('0'));
+  struct Case {
+    const char* name;
+    PagedQuery q;
+    QStringList expected;
+  } cases[] = {
+      {"no condition", {"BM_YS", "BM", "BM,MC", {}, 20}, colours},
+      {"or condition", {"BM_SP", "BM", "*", {"MC=? or MC=?", {"甲", "乙"}}, 20}, matching},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.expected.size(), 41);
+    // Pages read cold (no cursor), forward and backward with a cursor, and a cold jump.
+    const std::vector<std::pair<const char*, std::vector<int>>> walks = {
+        {"cold", {1, 2, 3}}, {"forward", {1, 2, 3}}, {"backward", {3, 2, 1}}, {"jump", {2}}};
+    for (const auto& [walk, order] : walks) {
+      SCOPED_TRACE(walk);
+      PageCursor cursor;
+      for (int page : order) {
+        int pages = -1, records = -1;
+        const Rows rows = ReadPage(db(), c.q, page, pages, records, std::string(walk) == "cold" ? nullptr : &cursor);
+        EXPECT_EQ(records, 41);
+        EXPECT_EQ(pages, 3);
+        EXPECT_EQ(keysOf(rows), chunk(c.expected, page, 20)) << "page " << page;
+      }
+    }
+  }
+}
+
+TEST_P(PagingTest, EmptyPagesAndUnpagedLists) {
+  PagedQuery q{"BM_SP", "BM", "BM,MC", {"MC=?", {"丁"}}, 20};
+  int pages = 9, records = 9;
+  EXPECT_TRUE(ReadPage(db(), q, 1, pages, records).empty());
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(records, 0);
+  // A page beyond the last one is empty too.
+  q.condition = {};
+  pages = records = 9;
+  EXPECT_TRUE(ReadPage(db(), q, 4, pages, records).empty());
+  EXPECT_EQ(pages, 0);
+  // Page size 0: every row, and the caller's counts stay.
+  q.pageSize = 0;
+  pages = 7;
+  records = 8;
+  EXPECT_EQ(ReadPage(db(), q, 1, pages, records).size(), 51);
+  EXPECT_EQ(pages, 7);
+  EXPECT_EQ(records, 8);
+  // A cursor follows its query: another condition starts afresh.
+  q.pageSize = 20;
+  PageCursor cursor;
+  ReadPage(db(), q, 1, pages, records, &cursor);
+  q.condition = {"MC=? or MC=?", {"甲", "乙"}};
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 2, pages, records, &cursor)), chunk(matching, 2, 20));
+  // Into a row set.
+  RowSet rs;
+  OpenPagedQuery(rs, db(), q, 3, pages, records, &cursor);
+  EXPECT_EQ(rs.rowCount(), 1);
+  EXPECT_EQ(rs.text(0, "BM"), matching.last());
+}
+
+TEST_P(PagingTest, NamesThatAreNoIdentifiersAreRefused) {
+  int pages = 0, records = 0;
+  EXPECT_THROW(ReadPage(db(), {"BM_SP;drop table BM_SP", "BM", "*", {}, 20}, 1, pages, records), DbError);
+  EXPECT_THROW(ReadPage(db(), {"BM_SP", "BM desc", "*", {}, 20}, 1, pages, records), DbError);
+}
+
+TEST_P(PagingTest, FiltersSearchAnyColumnIgnoringCaseWithTypedWildcards) {
+  db().exec("update BM_SP set TM=?, JP=?, HWBH=? where BM='G01'", {"69ABC01", "JIA", "A-1"});
+  db().exec("update BM_SP set TM=?, JP=? where BM='G02'", {"69XYZ02", "yi"});
+  db().exec("update BM_SP set MC=? where BM='G03'", {"O'Neil 100%"});
+  const auto count = [this](const SqlCondition& c) {
+    return db().scalar("select count(*) from BM_SP S" + c.where(), c.args).toInt();
+  };
+  EXPECT_EQ(count(BuildGoodsFilter("条码", "abc", "S", false)), 1);  // case ignored
+  EXPECT_EQ(count(BuildGoodsFilter("简拼", "YI", "", false)), 1);
+  EXPECT_EQ(count(BuildGoodsFilter("全部", "a-", "S", false)), 1);   // found in HWBH
+  EXPECT_EQ(count(BuildGoodsFilter("全部", "69_BC", "S", false)), 1);  // "_" stays a wildcard
+  EXPECT_EQ(count(BuildGoodsFilter("名称", "O'Neil", "", false)), 1);  // bound, not pasted
+  EXPECT_EQ(count(BuildGoodsFilter("名称", "100%", "", false)), 1);
+  EXPECT_EQ(count(BuildGoodsFilter("全部", "69", "S", false) && SqlCondition("S.BM=?", {"G02"})), 1);
+  EXPECT_TRUE(BuildGoodsFilter("全部", "", "S", false).isEmpty());
+  EXPECT_TRUE(BuildGoodsFilter("颜色", "x", "S", false).isEmpty());
+  EXPECT_TRUE(BuildGoodsFilter("串号卡号", "x", "S", false).isEmpty());  // not in the list without serial
+  EXPECT_THROW(BuildGoodsFilter("名称", "x", "S;", false), DbError);
+  const SqlCondition all = BuildPartnerFilter("全部", "x", "", 2);
+  EXPECT_EQ(all.args.size(), 8);
+  EXPECT_TRUE(all.sql.startsWith("BM ")) << all.sql.toStdString();
+  EXPECT_TRUE(all.sql.endsWith("SR " + db().dialect().like() + " ?")) << all.sql.toStdString();
+  EXPECT_FALSE(all.sql.startsWith("("));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PagingTest, TILL_ENGINES);
+
+TEST(Pager, ButtonsAndLabelFollowThePage) {
+  QPushButton first, prior, next, last;
+  QLabel label;
+  struct Case {
+    int pageSize, page, pages, records;
+    bool first, prior, next, last, labelShown;
+    const char* text;
+  } cases[] = {
+      {0, 1, 3, 41, false, false, false, false, false, nullptr},
+      {20, 1, 1, 5, false, false, false, false, true, "第1页 共1页 记录总数：5"},
+      {20, 1, 3, 41, false, false, true, true, true, "第1页 共3页 记录总数：41"},
+      {20, 2, 3, 41, true, true, true, true, true, "第2页 共3页 记录总数：41"},
+      {20, 2, 2, 30, true, true, false, false, true, "第2页 共2页 记录总数：30"},
+      {20, 1, 0, 0, false, false, false, false, true, "第1页 共0页 记录总数：0"},
+  };
+  label.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << "/" << c.pages);
+    UpdatePager(&first, &prior, &next, &last, &label, c.pageSize, c.page, c.pages, c.records);
+    EXPECT_EQ(first.isEnabled(), c.first);
+    EXPECT_EQ(prior.isEnabled(), c.prior);
+    EXPECT_EQ(next.isEnabled(), c.next);
+    EXPECT_EQ(last.isEnabled(), c.last);
+    EXPECT_EQ(label.isVisible(), c.labelShown);
+    if (c.text) {
+      EXPECT_EQ(label.text(), QString(c.text));
+    }
+  }
+}
+
+TEST(FilterItems, ListsInTheirOrderWithTheFirstSelected) {
+  QComboBox box;
+  FillGoodsFilterItems(&box, true);
+  QStringList items;
+  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+  EXPECT_EQ(items, (QStringList{"全部", "编码", "条码", "名称", "简拼", "配置", "产地", "串号卡号", "货位编号"}));
+  EXPECT_EQ(box.currentIndex(), 0);
+  FillPartnerFilterItems(&box, 1);
+  items.clear();
+  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+  EXPECT_EQ(items, (QStringList{"全部", "编码", "名称", "地址", "电话", "手机", "传真", "简拼", "卡号", "状态"}));
+}
+
+// ------------------------------------------------------------------ category trees
+
+class CategoryTreeTest : public DbTest {};
+
+QStringList childTexts(const QTreeWidgetItem* node) {
+  QStringList out;
+  for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+  return out;
+}
+
+TEST_P(CategoryTreeTest, GoodsTreeShowsTopCategoriesAndOpensNodesOnce) {
+  db().exec("update BM_SPLB set QY_FLAG='F' where BM='06'");
+  QTreeWidget tree;
+  BuildGoodsCategoryTree(&tree, "%", "商品类别", {}, "BM_SPLB", true, "*");
+  ASSERT_EQ(tree.topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree.topLevelItem(0);
+  EXPECT_EQ(root->text(0), QString("商品类别"));
+  EXPECT_EQ(categoryCode(root), QString("%"));
+  EXPECT_EQ(tree.currentItem(), root);
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_EQ(tree.property("tag").toInt(), 0);
+  EXPECT_EQ(childTexts(root), (QStringList{"01.手机", "02.配件", "03.机套", "04.卡号", "05.费用"}));
+
+  QTreeWidgetItem* phones = root->child(0);
+  tree.setCurrentItem(phones);
+  ExpandGoodsCategoryNode(&tree, &tree, categoryCode(phones), {}, "BM_SPLB", true);
+  EXPECT_EQ(childTexts(phones), (QStringList{"0101.智能手机", "0102.老人手机"}));
+  db().exec("insert into BM_SPLB(BM, MC, FL) values('0103', '儿童手机', '01')");
+  ExpandGoodsCategoryNode(&tree, &tree, "01", {}, "BM_SPLB", true);  // opened already
+  EXPECT_EQ(phones->childCount(), 2);
+  ExpandGoodsCategoryNode(nullptr, &tree, "01", {}, "BM_SPLB", true);  // a refresh reads again
+  EXPECT_EQ(phones->childCount(), 3);
+
+  // An extra condition (with its "and", or an OR) narrows the top level.
+  BuildGoodsCategoryTree(&tree, "%", "商品类别", {"and BM=? or BM=?", {"02", "03"}}, "BM_SPLB", true, "*");
+  EXPECT_EQ(childTexts(tree.topLevelItem(0)), (QStringList{"02.配件", "03.机套"}));
+}
+
+TEST_P(CategoryTreeTest, PartnerTreeMakesAFirstCategoryWhenThereIsNone) {
+  db().exec("delete from BM_DWLB where LX=4");
+  QTreeWidget tree;
+  BuildPartnerCategoryTree(&tree, "往来单位类别", 4);
+  QTreeWidgetItem* root = tree.topLevelItem(0);
+  EXPECT_EQ(categoryCode(root), QString("%"));
+  EXPECT_EQ(childTexts(root), QStringList{"401.第一类"});
+  EXPECT_EQ(db().scalar("select MC from BM_DWLB where BM='401' and LX=4 and FL='*' and QY_FLAG='T'").toString(),
+            QString("第一类"));
+
+  db().exec("insert into BM_DWLB(BM, MC, LX, FL, QY_FLAG) values('30101', '银卡', 3, '301', 'T')");
+  db().exec("insert into BM_DWLB(BM, MC, LX, FL, QY_FLAG) values('30102', '停用', 3, '301', 'F')");
+  BuildPartnerCategoryTree(&tree, "会员类别", 3);
+  root = tree.topLevelItem(0);
+  EXPECT_EQ(childTexts(root), (QStringList{"301.普通会员", "302.金卡会员"}));
+  tree.setCurrentItem(root->child(0));
+  ExpandPartnerCategoryNode(&tree, &tree, 3, "301", true);
+  EXPECT_EQ(childTexts(root->child(0)), QStringList{"30101.银卡"});
+  ExpandPartnerCategoryNode(nullptr, &tree, 3, "301", false);
+  EXPECT_EQ(childTexts(root->child(0)), (QStringList{"30101.银卡", "30102.停用"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CategoryTreeTest, TILL_ENGINES);
+
+}  // namespace
