@@ -275,6 +275,21 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   }
 }
 
+int Database::execBatch(const QString& sql, const std::vector<QVariantList>& rows) {
+  if (rows.empty()) return 0;
+  if (!isOpen()) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败：连接已关闭"));
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) fail(q.lastError(), sql);
+  int affected = 0;
+  for (const QVariantList& row : rows) {
+    for (int i = 0; i < row.size(); ++i) q.bindValue(i, bindable(row[i]));
+    if (!q.exec()) fail(q.lastError(), sql);
+    affected += q.numRowsAffected();
+  }
+  return affected;
+}
+
 void Database::clearStatementCache() {
   qDeleteAll(prepared_);
   prepared_.clear();

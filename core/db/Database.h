@@ -112,6 +112,9 @@ class Database {
   int exec(const QString& sql, const QVariantList& args = {});         // rows affected
   // A conditional update that must touch exactly one row: otherwise throws DbError(Conflict, failText).
   void execOne(const QString& sql, const QVariantList& args, const QString& failText);
+  // One statement run once per row of values, prepared once (bulk loads inside a transaction).
+  // Returns the rows affected in all; stops at the first failure.
+  int execBatch(const QString& sql, const std::vector<QVariantList>& rows);
   // Errors ignored: returns false with the reason. Inside a transaction the statement runs in a
   // savepoint, so a failure does not abort the caller's transaction on PostgreSQL.
   bool tryExec(const QString& sql, const QVariantList& args = {}, QString* error = nullptr);
