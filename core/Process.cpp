@@ -27,6 +27,7 @@ RunResult RunAndWait(const QString& program, const QStringList& args, int timeou
   if (proc->state() != QProcess::NotRunning && !proc->waitForFinished(timeoutMs)) {
     // Still running: it keeps running, and its process object goes when it ends.
     result.status = RunResult::Status::TimedOut;
+    result.pid = proc->processId();
     QObject::connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
     return result;
   }

@@ -17,6 +17,7 @@ struct RunResult {
   Status status = Status::NotStarted;
   int exitCode = 0;
   QString error;
+  qint64 pid = 0;  // of a program that timed out, for a caller that wants to end it
   bool finished() const { return status == Status::Finished; }
 };
 

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace till;
 using namespace till::db;
 using till::test::DbTest;
@@ -197,6 +200,8 @@ TEST_F(RunAndWaitTest, ExitCodeTimeOutAndMissingProgramAreToldApart) {
 
   r = RunAndWait(script("slow.sh", "sleep 2"), {}, 200);
   EXPECT_EQ(r.status, RunResult::Status::TimedOut);
+  ASSERT_GT(r.pid, 0);
+  EXPECT_EQ(::kill(pid_t(r.pid), SIGTERM), 0);  // it was left running
 
   r = RunAndWait(dir.filePath("missing.sh"), {}, 2000);
   EXPECT_EQ(r.status, RunResult::Status::NotStarted);
