@@ -154,6 +154,7 @@ bool Database::open(const ConnectParams& params, QString* error) {
 bool Database::reopen(QString* error) { return open(params_, error); }
 
 void Database::close() {
+  clearStatementCache();
   if (db_.isValid() && db_.isOpen()) db_.close();
   txDepth_ = 0;
 }
@@ -193,26 +194,89 @@ bool Database::isConnectionLostText(const QString& text) {
 
 void Database::rawExec(const QString& sql) { run(sql, {}); }
 
-QSqlQuery Database::run(const QString& sql, const QVariantList& args) {
+QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   if (!isOpen()) {
     // A connection that a failed reconnect left closed: the statement fails like a lost connection.
     throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败：连接已关闭"));
   }
-  QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-  bool ok;
-  if (args.isEmpty()) {
-    ok = q.exec(sql);
-  } else {
-    ok = q.prepare(sql);
-    if (ok) {
-      for (const QVariant& a : args) q.addBindValue(bindable(a));
-      ok = q.exec();
+  // SQLite prepares in-process and re-prepares by itself after a schema change under a statement
+  // (the driver does not expect the columns to change then), so only server statements are kept.
+  if (engine() == Engine::SQLite) {
+    // A statement whose columns follow the table's shape ("*") is prepared against this
+    // connection's copy of the schema, which another connection may have changed: read the
+    // schema afresh first when it did, so the columns prepared are the columns returned.
+    if (sql.contains(u'*')) {
+      QSqlQuery v(db_);
+      if (v.exec(QStringLiteral("PRAGMA schema_version")) && v.next()) {
+        const qint64 version = v.value(0).toLongLong();
+        v.finish();
+        if (version != schemaVersion_) {
+          QSqlQuery reload(db_);
+          reload.exec(QStringLiteral("select count(*) from sqlite_master"));
+          reload.finish();
+          schemaVersion_ = version;
+        }
+      }
     }
+    adhoc_ = std::make_unique<QSqlQuery>(db_);
+    adhoc_->setForwardOnly(true);
+    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    bool ok = args.isEmpty() ? adhoc_->exec(sql) : adhoc_->prepare(sql);
+    if (ok && !args.isEmpty()) {
+      for (int i = 0; i < args.size(); ++i) adhoc_->bindValue(i, bindable(args[i]));
+      ok = adhoc_->exec();
+    }
+    if (!ok) {
+      const QSqlError err = adhoc_->lastError();
+      adhoc_.reset();
+      fail(err, sql);
+    }
+    return *adhoc_;
   }
-  if (!ok) fail(q.lastError(), sql);
-  return q;
+  if (args.isEmpty()) {
+    // Statements without values (DDL, transaction control) are not kept; DDL may change what
+    // kept statements see, so they are prepared afresh.
+    const QString head = sql.trimmed().left(8).toLower();
+    if (head.startsWith(u"create") || head.startsWith(u"alter") || head.startsWith(u"drop")) clearStatementCache();
+    adhoc_ = std::make_unique<QSqlQuery>(db_);
+    adhoc_->setForwardOnly(true);
+    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!adhoc_->exec(sql)) {
+      const QSqlError err = adhoc_->lastError();
+      adhoc_.reset();
+      fail(err, sql);
+    }
+    return *adhoc_;
+  }
+  for (int attempt = 0;; ++attempt) {
+    QSqlQuery* q = prepared_.value(sql);
+    const bool kept = q != nullptr;
+    if (!q) {
+      if (prepared_.size() >= 128) clearStatementCache();
+      auto fresh = std::make_unique<QSqlQuery>(db_);
+      fresh->setForwardOnly(true);
+      fresh->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+      if (!fresh->prepare(sql)) fail(fresh->lastError(), sql);
+      q = fresh.release();
+      prepared_.insert(sql, q);
+    }
+    for (int i = 0; i < args.size(); ++i) q->bindValue(i, bindable(args[i]));
+    if (q->exec()) return *q;
+    const QSqlError err = q->lastError();
+    prepared_.remove(sql);
+    delete q;
+    // Another connection changed the table under a kept statement: prepare it again, once.
+    if (kept && attempt == 0 && errorText(err).contains(QStringLiteral("cached plan must not change result type")) &&
+        !inTransaction())
+      continue;
+    fail(err, sql);
+  }
+}
+
+void Database::clearStatementCache() {
+  qDeleteAll(prepared_);
+  prepared_.clear();
+  adhoc_.reset();
 }
 
 void Database::fail(const QSqlError& err, const QString& /*sql*/) {
@@ -232,6 +296,7 @@ void Database::handleLost(const QString& reason) {
   Q_UNUSED(reason);
   // Close and open again at once; the failed statement is not repeated and an open transaction
   // is gone (its guard notices the new generation and reports the loss).
+  clearStatementCache();
   if (db_.isValid()) db_.close();
   txDepth_ = 0;
   QString err;
@@ -240,7 +305,7 @@ void Database::handleLost(const QString& reason) {
 }
 
 Rows Database::query(const QString& sql, const QVariantList& args) {
-  QSqlQuery q = run(sql, args);
+  QSqlQuery& q = run(sql, args);
   QStringList cols;
   const QSqlRecord rec = q.record();
   cols.reserve(rec.count());
@@ -252,20 +317,27 @@ Rows Database::query(const QString& sql, const QVariantList& args) {
     for (int i = 0; i < cols.size(); ++i) row << q.value(i);
     data.push_back(std::move(row));
   }
-  if (q.lastError().isValid()) fail(q.lastError(), sql);
+  const QSqlError err = q.lastError();
+  q.finish();
+  if (err.isValid()) fail(err, sql);
   return Rows(std::move(cols), std::move(data));
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& args) {
-  QSqlQuery q = run(sql, args);
-  if (q.next()) return q.value(0);
-  if (q.lastError().isValid()) fail(q.lastError(), sql);
-  return {};
+  QSqlQuery& q = run(sql, args);
+  QVariant v;
+  if (q.next()) v = q.value(0);
+  const QSqlError err = q.lastError();
+  q.finish();
+  if (err.isValid()) fail(err, sql);
+  return v;
 }
 
 int Database::exec(const QString& sql, const QVariantList& args) {
-  QSqlQuery q = run(sql, args);
-  return q.numRowsAffected();
+  QSqlQuery& q = run(sql, args);
+  const int n = q.numRowsAffected();
+  q.finish();
+  return n;
 }
 
 void Database::execOne(const QString& sql, const QVariantList& args, const QString& failText) {

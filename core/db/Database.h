@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -155,7 +156,10 @@ class Database {
 
  private:
   friend class Transaction;
-  QSqlQuery run(const QString& sql, const QVariantList& args);
+  // Runs a statement; the query stays valid until the next statement. Statements with values are
+  // prepared once per connection and kept.
+  QSqlQuery& run(const QString& sql, const QVariantList& args);
+  void clearStatementCache();
   [[noreturn]] void fail(const QSqlError& err, const QString& sql);
   void handleLost(const QString& reason);
   void rawExec(const QString& sql);
@@ -169,6 +173,9 @@ class Database {
   quint64 txGeneration_ = 0;
   int savepointSeq_ = 0;
   ReconnectHook reconnectHook_;
+  std::unique_ptr<QSqlQuery> adhoc_;
+  QHash<QString, QSqlQuery*> prepared_;
+  qint64 schemaVersion_ = -1;
 };
 
 // Date-time text of SQLite and the program's logs.

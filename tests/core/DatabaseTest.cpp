@@ -245,6 +245,22 @@ TEST_P(DatabaseTest, AStatementErrorLeavesTheConnectionAlone) {
   EXPECT_EQ(db().scalar("select 1").toInt(), 1);
 }
 
+TEST_P(DatabaseTest, KeptStatementsFollowSchemaChanges) {
+  const QString sql = "select * from BM_BM where BM=?";
+  EXPECT_FALSE(db().query(sql, {"01"}).hasColumn("EXTRA1"));
+  db().exec("alter table BM_BM add EXTRA1 integer");
+  EXPECT_TRUE(db().query(sql, {"01"}).hasColumn("EXTRA1"));
+  // A change made by another till reaches this one's kept statement too.
+  auto other = testDb().connect();
+  other->exec("alter table BM_BM add EXTRA2 integer");
+  EXPECT_TRUE(db().query(sql, {"01"}).hasColumn("EXTRA2"));
+  // A table dropped and made again by another connection.
+  EXPECT_EQ(db().scalar("select count(*) from BM_JSFS where LX=?", {0}).toInt(), 1);
+  other->exec("drop table BM_JSFS");
+  other->exec("create table BM_JSFS (BM varchar(2), MC varchar(10), LX integer)");
+  EXPECT_EQ(db().scalar("select count(*) from BM_JSFS where LX=?", {0}).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, TILL_ENGINES);
 
 TEST(DatabaseText, LostConnectionTexts) {
