@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,7 +88,6 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   btAccount->setObjectName(QStringLiteral("btAccount"));
   btHelp = new QPushButton(QStringLiteral("帮助 >>"), this);
   btHelp->setObjectName(QStringLiteral("btHelp"));
-  for (QPushButton* b : {btLogin, btExit, btAccount, btHelp}) b->setAutoDefault(false);
 
   Panel_Bottom = new QFrame(this);
   Panel_Bottom->setObjectName(QStringLiteral("Panel_Bottom"));
@@ -183,6 +183,9 @@ void TFormLogin::fillRemembered() {
 }
 
 void TFormLogin::loginNameChosen(int row) {
+  // Only a name chosen from the list counts; a typed name matching a row when the box is left
+  // does not fill or tick anything.
+  if (leavingLoginName_) return;
   Edit_Password->clear();
   if (row < 0 || row >= session_.remembered().size()) return;
   const RememberedLogin& l = session_.remembered()[row];
@@ -266,6 +269,12 @@ void TFormLogin::done(int r) {
 }
 
 bool TFormLogin::eventFilter(QObject* watched, QEvent* event) {
+  // The box hands its focus-out on to its line edit, which then picks a matching row.
+  if (event->type() == QEvent::FocusOut &&
+      (watched == DBLookupComboboxEh_LoginName || watched == DBLookupComboboxEh_LoginName->lineEdit())) {
+    leavingLoginName_ = true;
+    QTimer::singleShot(0, this, [this] { leavingLoginName_ = false; });
+  }
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* k = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;

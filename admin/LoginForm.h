@@ -53,6 +53,7 @@ class TFormLogin : public QDialog {
   LoginSession session_;
   bool checkAfterConnect_ = false;
   bool filling_ = false;
+  bool leavingLoginName_ = false;
 
   QLabel* Image1;
   QComboBox* ComboBox_ZT;

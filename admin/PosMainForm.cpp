@@ -29,7 +29,6 @@ TFormPosMain::TFormPosMain(QWidget* parent) : QDialog(parent) {
   for (const PosMenuEntry& e : posMenuEntries()) {
     auto* b = new QPushButton(e.caption, this);
     b->setObjectName(QStringLiteral("Button_%1").arg(e.number));
-    b->setAutoDefault(false);
     b->setMinimumSize(160, 48);
     const int number = e.number;
     connect(b, &QPushButton::clicked, this, [this, number] { runButton(number); });
