@@ -271,9 +271,12 @@ void TFormLogin::done(int r) {
 bool TFormLogin::eventFilter(QObject* watched, QEvent* event) {
   // The box hands its focus-out on to its line edit, which then picks a matching row.
   if (event->type() == QEvent::FocusOut &&
-      (watched == DBLookupComboboxEh_LoginName || watched == DBLookupComboboxEh_LoginName->lineEdit())) {
+      (watched == DBLookupComboboxEh_LoginName || watched == DBLookupComboboxEh_LoginName->lineEdit()) &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
     leavingLoginName_ = true;
     QTimer::singleShot(0, this, [this] { leavingLoginName_ = false; });
+  } else if (event->type() == QEvent::FocusIn) {
+    leavingLoginName_ = false;  // the focus has arrived somewhere
   }
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* k = static_cast<QKeyEvent*>(event);

@@ -105,8 +105,17 @@ TEST_P(LoginFormTest, ChoosingARememberedNameFillsThePassword) {
   showActive(form);
   // Rows by code: 000 admin, 0002 li.
   ASSERT_EQ(p.name->count(), 2);
+  // Typing a remembered name and leaving the box is no choice: nothing is filled in.
   p.name->setFocus();
-  p.remember->setChecked(false);
+  p.name->lineEdit()->selectAll();
+  QTest::keyClicks(focused(), "li");
+  QTest::keyClick(focused(), Qt::Key_Return);
+  EXPECT_TRUE(hasFocus(p.password));
+  EXPECT_EQ(p.password->text(), "");
+  EXPECT_FALSE(p.remember->isChecked());
+  // Choosing from the list is.
+  p.name->setFocus();
+  p.name->setCurrentIndex(-1);
   QTest::keyClick(focused(), Qt::Key_Down);
   EXPECT_EQ(p.name->currentText(), "admin");
   EXPECT_TRUE(p.remember->isChecked());
