@@ -39,7 +39,7 @@ TFormInputQuery::TFormInputQuery(QWidget* owner, const QString& caption, const Q
   if (mode == NoCancel) {
     // OK takes the cancel button's place and comes first in the tab order.
     btCanel->hide();
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setTabOrder(btOK, Edit1);
   } else {
     setTabOrder(Edit1, btOK);

@@ -64,6 +64,7 @@ TEST(InputQuery, WithoutCancelOnlyOkEnds) {
   QString text;
   whenShown<TFormInputQuery>([](TFormInputQuery* f) {
     EXPECT_FALSE(f->btCanel->isVisible());
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(f->btOK->nextInFocusChain(), f->Edit1);
     QTest::keyClicks(f->Edit1, "2871");
     QTest::keyClick(f->Edit1, Qt::Key_Escape);  // ignored
