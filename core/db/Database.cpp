@@ -199,6 +199,40 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     // A connection that a failed reconnect left closed: the statement fails like a lost connection.
     throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败：连接已关闭"));
   }
+  // SQLite prepares in-process and re-prepares by itself after a schema change under a statement
+  // (the driver does not expect the columns to change then), so only server statements are kept.
+  if (engine() == Engine::SQLite) {
+    // A statement whose columns follow the table's shape ("*") is prepared against this
+    // connection's copy of the schema, which another connection may have changed: read the
+    // schema afresh first when it did, so the columns prepared are the columns returned.
+    if (sql.contains(u'*')) {
+      QSqlQuery v(db_);
+      if (v.exec(QStringLiteral("PRAGMA schema_version")) && v.next()) {
+        const qint64 version = v.value(0).toLongLong();
+        v.finish();
+        if (version != schemaVersion_) {
+          QSqlQuery reload(db_);
+          reload.exec(QStringLiteral("select count(*) from sqlite_master"));
+          reload.finish();
+          schemaVersion_ = version;
+        }
+      }
+    }
+    adhoc_ = std::make_unique<QSqlQuery>(db_);
+    adhoc_->setForwardOnly(true);
+    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    bool ok = args.isEmpty() ? adhoc_->exec(sql) : adhoc_->prepare(sql);
+    if (ok && !args.isEmpty()) {
+      for (int i = 0; i < args.size(); ++i) adhoc_->bindValue(i, bindable(args[i]));
+      ok = adhoc_->exec();
+    }
+    if (!ok) {
+      const QSqlError err = adhoc_->lastError();
+      adhoc_.reset();
+      fail(err, sql);
+    }
+    return *adhoc_;
+  }
   if (args.isEmpty()) {
     // Statements without values (DDL, transaction control) are not kept; DDL may change what
     // kept statements see, so they are prepared afresh.

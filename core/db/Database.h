@@ -175,6 +175,7 @@ class Database {
   ReconnectHook reconnectHook_;
   std::unique_ptr<QSqlQuery> adhoc_;
   QHash<QString, QSqlQuery*> prepared_;
+  qint64 schemaVersion_ = -1;
 };
 
 // Date-time text of SQLite and the program's logs.
