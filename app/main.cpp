@@ -2,6 +2,7 @@
 // account set.
 
 #include "admin/DemoAccountSet.h"
+#include "core/AmountSound.h"
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   AppState& a = app();
   a.DefaultIni = std::make_unique<IniFile>(a.AppPath + QStringLiteral("Default.ini"));
   a.PrintFormatIni = std::make_unique<IniFile>(a.AppPath + QStringLiteral("PrintFormat.ini"));
+  InstallSoundFiles();
 
   if (!InitSoftInfo(QStringLiteral("前台"))) return 1;
   TFormDM dm;
