@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/Lunar.h"
 #include "core/OperationLog.h"
 
 namespace till::admin {
@@ -53,10 +54,7 @@ int birthdayAlertDays() {
   return ok ? d : 0;
 }
 
-QString lunarMonthDay(const QDate& day) {
-  Q_UNUSED(day);
-  return QString();  // LEAD: return SolarToLunar(day).right(4); once core has the lunar calendar
-}
+QString lunarMonthDay(const QDate& day) { return SolarToLunar(day).right(4); }
 
 int birthdayCount(const QDate& businessDate, int days) {
   const QDate day = businessDate.addDays(days);

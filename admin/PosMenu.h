@@ -45,7 +45,7 @@ QStringList vendorTexts();
 
 // Public/Birthdy_Alert_Days; a value that is not a whole number counts as 0.
 int birthdayAlertDays();
-// The lunar month and day ("MMdd") of a day, or "" while the lunar calendar is not at hand.
+// The lunar month and day ("MMdd") of a day; "" outside the lunar tables.
 QString lunarMonthDay(const QDate& day);
 // Members (DWLX 3) whose birthday text ends in the lunar or the solar month and day of
 // BusinessDate + days, counted on the data module's SQL_1.

@@ -6,9 +6,11 @@
 #include "admin/PosMainForm.h"
 #include "admin/PosMenu.h"
 #include "app/TestDrive.h"
+#include "core/AmountSound.h"
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>
@@ -24,8 +26,7 @@ namespace {
 // The forms the main menu and the login open, as they are written.
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
-  Q_UNUSED(menu);
-  // LEAD: menu.lockScreen = [](QWidget* owner) { TFormLockScreen f(owner); f.exec(); };  (Ctrl+Alt+L)
+  menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
 }
 
 }  // namespace
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   AppState& a = app();
   a.DefaultIni = std::make_unique<IniFile>(a.AppPath + QStringLiteral("Default.ini"));
   a.PrintFormatIni = std::make_unique<IniFile>(a.AppPath + QStringLiteral("PrintFormat.ini"));
+  InstallSoundFiles();
 
   std::unique_ptr<TestDrive> drive;
   if (TestDrive::requested(args)) drive = std::make_unique<TestDrive>();

@@ -260,6 +260,7 @@ TEST_P(PosMainFormTest, BirthdayNotice) {
   db().exec(insert, {"H002", "会员乙", 3, "03-01"});
   db().exec(insert, {"H003", "会员丙", 3, "1985-02-27"});
   db().exec(insert, {"H004", "会员丁", 3, "1985-02-28"});
+  db().exec(insert, {"H005", "会员己", 3, "农历0101"});  // a lunar birthday: the first of the first month
   db().exec(insert, {"K001", "客户戊", 4, "2000-03-01"});  // not a member
   struct Case { QDate business; const char* setting; int days; int count; const char* text; } cases[] = {
       {QDate(2024, 2, 27), "3", 3, 2, "[3]天后将有[2]位会员过生日"},  // 2024 is a leap year: 03-01
@@ -269,6 +270,9 @@ TEST_P(PosMainFormTest, BirthdayNotice) {
       {QDate(2024, 2, 27), "abc", 0, 1, "今天共有[1]位过生日的会员"},  // not a whole number: 0
       {QDate(2024, 2, 27), "1.5", 0, 1, "今天共有[1]位过生日的会员"},
       {QDate(2024, 2, 27), "1", 1, 1, "[1]天后将有[1]位会员过生日"},
+      {QDate(2024, 2, 10), "0", 0, 1, "今天共有[1]位过生日的会员"},  // lunar new year 2024
+      {QDate(2024, 2, 7), "3", 3, 1, "[3]天后将有[1]位会员过生日"},
+      {QDate(2025, 1, 29), "0", 0, 1, "今天共有[1]位过生日的会员"},  // lunar new year 2025
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.business.toString(Qt::ISODate).toStdString() + " + " + c.setting);
