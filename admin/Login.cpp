@@ -70,13 +70,6 @@ QList<AccountSet> loadAccountSets(db::Database& zt, int* defaultIndex) {
   return sets;
 }
 
-QString accountSetFilePath(const QString& dbName1) {
-  const QString name = dbName1.trimmed();
-  QString path = (name.contains(u'\\') || name.contains(u'/')) ? appFile(name) : dataDir() + name;
-  if (!QFileInfo(path).fileName().contains(u'.')) path += QStringLiteral(".db");
-  return path;
-}
-
 QString serverLoginPassword(const QString& userId, const QString& plainPassword) {
   if (userId.contains(QStringLiteral("md5"), Qt::CaseSensitive)) return MD5Hex(plainPassword);
   if (userId.contains(QStringLiteral("_com"), Qt::CaseSensitive)) return SqlPasswordPrefix() + plainPassword;
@@ -120,7 +113,7 @@ ConnectPlan planConnect(const AccountSet& set) {
     plan.message = QStringLiteral("当前所选账套没有配置数据库文件！\r\r") + howTo;
     return plan;
   }
-  const QString path = accountSetFilePath(set.DBName1);
+  const QString path = till::accountSetFilePath(set.DBName1);
   if (!QFileInfo(path).isFile()) {
     plan.message = QStringLiteral("当前所选账套配置的数据库文件[") + path + QStringLiteral("]不存在！") +
                    QStringLiteral("\r\r") + howTo;

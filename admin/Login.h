@@ -53,8 +53,6 @@ struct AccountSet {
 // `defaultIndex` is the last row whose Default is 1, else -1. Throws DbError.
 QList<AccountSet> loadAccountSets(db::Database& zt, int* defaultIndex);
 
-// The file of a file account set: a bare name lives in DATA/, a name without "." gets ".db".
-QString accountSetFilePath(const QString& dbName1);
 
 // The password a server login is opened with, from the stored password turned back:
 // "md5" in the login name (case-sensitive) → MD5Hex of it; else "_com" → SqlPasswordPrefix + it.
