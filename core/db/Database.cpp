@@ -111,7 +111,7 @@ Database::~Database() {
 const Dialect& Database::dialect() const { return *dialect_; }
 
 bool Database::open(const ConnectParams& params, QString* error) {
-  close();
+  closeConnection();  // a transaction lost by a reconnect stays lost until its guards end
   params_ = params;
   dialect_ = makeDialect(params.engine);
   db_ = QSqlDatabase();
@@ -138,27 +138,39 @@ bool Database::open(const ConnectParams& params, QString* error) {
   }
   ++generation_;
   txDepth_ = 0;
-  try {
-    if (pg) {
-      rawExec(QStringLiteral("SET client_min_messages TO warning"));
-    } else if (!params.readOnly) {
-      rawExec(QStringLiteral("PRAGMA journal_mode=WAL"));
-      rawExec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  failedLevel_ = 0;
+  reconnectFailed_ = false;
+  // Session settings go straight to the driver: a transaction lost by a reconnect blocks the
+  // program's own statements, not the opening of the new connection.
+  // A file opened read-only is left as it is (its journal mode stays).
+  const QStringList setup = pg ? QStringList{QStringLiteral("SET client_min_messages TO warning")}
+                            : params.readOnly
+                                ? QStringList{}
+                                : QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
+  for (const QString& sql : setup) {
+    QSqlQuery q(db_);
+    if (!q.exec(sql)) {
+      if (error) *error = errorText(q.lastError());
+      q = QSqlQuery();
+      db_.close();
+      return false;
     }
-  } catch (const DbError& e) {
-    if (error) *error = e.text();
-    db_.close();
-    return false;
   }
   return true;
 }
 
 bool Database::reopen(QString* error) { return open(params_, error); }
 
-void Database::close() {
+void Database::closeConnection() {
   clearStatementCache();
   if (db_.isValid() && db_.isOpen()) db_.close();
   txDepth_ = 0;
+  failedLevel_ = 0;
+}
+
+void Database::close() {
+  closeConnection();
+  lostDepth_ = 0;
 }
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
@@ -196,11 +208,23 @@ bool Database::isConnectionLostText(const QString& text) {
 
 void Database::rawExec(const QString& sql) { run(sql, {}); }
 
-QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
-  if (!isOpen()) {
-    // A connection that a failed reconnect left closed: the statement fails like a lost connection.
-    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败：连接已关闭"));
+void Database::ensureUsable() {
+  if (lostDepth_ > 0) {
+    // The transaction this statement belongs to went with the lost connection: nothing of it may
+    // reach the new one, or half a document would be saved.
+    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败，事务已被取消，数据没有保存"));
   }
+  if (!isOpen()) {
+    const QString text = QStringLiteral("数据库连接失败：连接已关闭");
+    // A server connection that went bad while idle is reopened once; one that a failed reconnect
+    // left closed stays closed until the operator reconnects.
+    if (engine() == Engine::PostgreSQL && db_.isValid() && !reconnectFailed_) handleLost(text);
+    throw DbError(DbError::Kind::ConnectionLost, text);
+  }
+}
+
+QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
+  ensureUsable();
   // SQLite prepares in-process and re-prepares by itself after a schema change under a statement
   // (the driver does not expect the columns to change then), so only server statements are kept.
   if (engine() == Engine::SQLite) {
@@ -258,7 +282,11 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
       auto fresh = std::make_unique<QSqlQuery>(db_);
       fresh->setForwardOnly(true);
       fresh->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-      if (!fresh->prepare(sql)) fail(fresh->lastError(), sql);
+      if (!fresh->prepare(sql)) {
+        const QSqlError err = fresh->lastError();
+        fresh.reset();
+        fail(err, sql);
+      }
       q = fresh.release();
       prepared_.insert(sql, q);
     }
@@ -277,7 +305,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
 
 int Database::execBatch(const QString& sql, const std::vector<QVariantList>& rows) {
   if (rows.empty()) return 0;
-  if (!isOpen()) throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败：连接已关闭"));
+  ensureUsable();
   QSqlQuery q(db_);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) fail(q.lastError(), sql);
@@ -299,13 +327,17 @@ void Database::clearStatementCache() {
 void Database::fail(const QSqlError& err, const QString& /*sql*/) {
   const QString text = errorText(err);
   const QString state = err.nativeErrorCode();
-  const bool pg = params_.engine == Engine::PostgreSQL;
-  const bool lost = isConnectionLostText(text) || err.type() == QSqlError::ConnectionError ||
-                    (pg && (state.startsWith(u"08") || state.startsWith(u"57P0")));
+  // Only a server connection can be lost: by its SQLSTATE class, by the client library's state
+  // (its texts may be translated) or by the texts that say so.
+  const bool lost = engine() == Engine::PostgreSQL &&
+                    (state.startsWith(u"08") || state.startsWith(u"57P0") || !db_.isOpen() || isConnectionLostText(text));
   if (lost) {
     handleLost(text);
     throw DbError(DbError::Kind::ConnectionLost, text);
   }
+  // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
+  // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
+  if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
   throw DbError(DbError::Kind::Statement, text);
 }
 
@@ -315,9 +347,12 @@ void Database::handleLost(const QString& reason) {
   // is gone (its guard notices the new generation and reports the loss).
   clearStatementCache();
   if (db_.isValid()) db_.close();
+  lostDepth_ += txDepth_;
   txDepth_ = 0;
+  failedLevel_ = 0;
   QString err;
   const bool reopened = reopen(&err);
+  if (!reopened) reconnectFailed_ = true;
   if (reconnectHook_) reconnectHook_(reopened, err);
 }
 
@@ -362,50 +397,23 @@ void Database::execOne(const QString& sql, const QVariantList& args, const QStri
   if (n != 1) throw DbError(DbError::Kind::Conflict, failText);
 }
 
-bool Database::tryExec(const QString& sql, const QVariantList& args, QString* error) {
-  if (!inTransaction()) {
-    try {
-      exec(sql, args);
-      return true;
-    } catch (const DbError& e) {
-      if (error) *error = e.text();
-      return false;
-    }
-  }
-  const QString sp = QStringLiteral("till_try_%1").arg(++savepointSeq_);
-  try {
-    rawExec(QStringLiteral("SAVEPOINT ") + sp);
-  } catch (const DbError& e) {
-    if (error) *error = e.text();
-    return false;
-  }
-  try {
-    exec(sql, args);
-    rawExec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-    return true;
-  } catch (const DbError& e) {
-    if (error) *error = e.text();
-    if (!e.connectionLost()) {
-      try {
-        rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-        rawExec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-      } catch (const DbError&) {
-      }
-    }
-    return false;
-  }
-}
-
-bool Database::tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error) {
+bool Database::trySavepoint(const std::function<void()>& work, QString* error) {
   const bool inTx = inTransaction();
   const QString sp = QStringLiteral("till_try_%1").arg(++savepointSeq_);
   try {
     if (inTx) rawExec(QStringLiteral("SAVEPOINT ") + sp);
-    Rows r = query(sql, args);
+  } catch (const DbError& e) {
+    if (error) *error = e.text();
+    return false;
+  }
+  ++tryDepth_;
+  try {
+    work();
+    --tryDepth_;
     if (inTx) rawExec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-    if (rows) *rows = std::move(r);
     return true;
   } catch (const DbError& e) {
+    if (tryDepth_ > 0) --tryDepth_;
     if (error) *error = e.text();
     if (inTx && !e.connectionLost()) {
       try {
@@ -416,6 +424,19 @@ bool Database::tryQuery(const QString& sql, const QVariantList& args, Rows* rows
     }
     return false;
   }
+}
+
+bool Database::tryExec(const QString& sql, const QVariantList& args, QString* error) {
+  return trySavepoint([&] { exec(sql, args); }, error);
+}
+
+bool Database::tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error) {
+  return trySavepoint(
+      [&] {
+        Rows r = query(sql, args);
+        if (rows) *rows = std::move(r);
+      },
+      error);
 }
 
 qint64 Database::lastInsertId(const QString& table, const QString& identityColumn) {
@@ -457,7 +478,6 @@ QStringList Database::columnNames(const QString& table) {
 Database::Transaction::Transaction(Database& db) : db_(db), level_(db.txDepth_ + 1), generation_(db.generation_) {
   if (level_ == 1) {
     db_.rawExec(db_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    db_.txGeneration_ = db_.generation_;
   } else {
     db_.rawExec(QStringLiteral("SAVEPOINT till_tx_%1").arg(level_));
   }
@@ -472,13 +492,20 @@ Database::Transaction::~Transaction() {
   }
 }
 
+bool Database::Transaction::lostByReconnect() {
+  if (generation_ == db_.generation_) return false;
+  active_ = false;
+  if (db_.lostDepth_ > 0) --db_.lostDepth_;
+  return true;
+}
+
 void Database::Transaction::commit() {
   if (!active_) throw DbError(DbError::Kind::Usage, QStringLiteral("事务已经结束"));
-  if (generation_ != db_.generation_) {
-    active_ = false;
+  if (lostByReconnect())
     throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败，事务已被取消，数据没有保存"));
-  }
   if (db_.txDepth_ != level_) throw DbError(DbError::Kind::Usage, QStringLiteral("内层事务尚未结束"));
+  if (db_.failedLevel_ != 0 && db_.failedLevel_ >= level_)
+    throw DbError(DbError::Kind::Statement, QStringLiteral("事务中有语句执行失败，数据没有保存"));  // the guard rolls back
   active_ = false;
   try {
     if (level_ == 1)
@@ -492,6 +519,9 @@ void Database::Transaction::commit() {
       } catch (const DbError&) {
       }
       db_.txDepth_ = level_ - 1;
+      if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
+    } else if (db_.lostDepth_ > 0) {
+      --db_.lostDepth_;
     }
     throw;
   }
@@ -500,9 +530,10 @@ void Database::Transaction::commit() {
 
 void Database::Transaction::rollback() {
   if (!active_) return;
+  if (lostByReconnect()) return;  // the connection was reopened: nothing left to undo
   active_ = false;
-  if (generation_ != db_.generation_) return;  // the connection was reopened: nothing left to undo
   db_.txDepth_ = level_ - 1;
+  if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
   if (level_ == 1) {
     db_.rawExec(QStringLiteral("ROLLBACK"));
   } else {

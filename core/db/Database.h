@@ -116,7 +116,8 @@ class Database {
   // Returns the rows affected in all; stops at the first failure.
   int execBatch(const QString& sql, const std::vector<QVariantList>& rows);
   // Errors ignored: returns false with the reason. Inside a transaction the statement runs in a
-  // savepoint, so a failure does not abort the caller's transaction on PostgreSQL.
+  // savepoint, so a failure does not abort the caller's transaction on PostgreSQL. Any other
+  // statement that fails inside a transaction makes its commit fail (on both engines).
   bool tryExec(const QString& sql, const QVariantList& args = {}, QString* error = nullptr);
   bool tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error = nullptr);
   qint64 lastInsertId(const QString& table, const QString& identityColumn);
@@ -137,6 +138,7 @@ class Database {
     bool active() const { return active_; }
 
    private:
+    bool lostByReconnect();
     Database& db_;
     int level_;
     quint64 generation_;
@@ -165,9 +167,12 @@ class Database {
   // prepared once per connection and kept.
   QSqlQuery& run(const QString& sql, const QVariantList& args);
   void clearStatementCache();
+  void ensureUsable();  // throws when no statement may run now
   [[noreturn]] void fail(const QSqlError& err, const QString& sql);
   void handleLost(const QString& reason);
   void rawExec(const QString& sql);
+  void closeConnection();
+  bool trySavepoint(const std::function<void()>& work, QString* error);
 
   QString name_;
   QSqlDatabase db_;
@@ -175,8 +180,11 @@ class Database {
   std::unique_ptr<Dialect> dialect_;
   int txDepth_ = 0;
   quint64 generation_ = 0;
-  quint64 txGeneration_ = 0;
   int savepointSeq_ = 0;
+  int failedLevel_ = 0;     // depth of the transaction a failed statement spoiled, 0 none
+  int tryDepth_ = 0;        // inside the savepoint of tryExec / tryQuery
+  int lostDepth_ = 0;       // guards of a transaction lost by a reconnect that are still open
+  bool reconnectFailed_ = false;
   ReconnectHook reconnectHook_;
   std::unique_ptr<QSqlQuery> adhoc_;
   QHash<QString, QSqlQuery*> prepared_;
