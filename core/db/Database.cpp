@@ -53,8 +53,9 @@ qint64 Rows::integer(int row, const QString& col) const {
 
 QDateTime Rows::dateTime(int row, const QString& col) const { return toDateTime(value(row, col)); }
 
-bool Rows::flag(int row, const QString& col) const {
-  const QVariant v = value(row, col);
+bool Rows::flag(int row, const QString& col) const { return toFlag(value(row, col)); }
+
+bool toFlag(const QVariant& v) {
   if (v.isNull()) return false;
   const QString s = v.toString().trimmed();
   return s.compare(u"T", Qt::CaseInsensitive) == 0 || s.compare(u"true", Qt::CaseInsensitive) == 0 ||

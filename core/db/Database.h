@@ -83,6 +83,7 @@ class Rows {
 QDateTime toDateTime(const QVariant& v);
 QDate toDate(const QVariant& v);
 double toNumber(const QVariant& v);
+bool toFlag(const QVariant& v);  // "T"/1/true → true; null → false
 
 class Database {
  public:

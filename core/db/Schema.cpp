@@ -65,6 +65,8 @@ const ColumnDef* identityColumn(const TableDef& t) {
 
 }  // namespace
 
+QString sqlColumnName(const QString& name, const Dialect& d) { return columnName(name, d); }
+
 QString createTableSql(const TableDef& t, const Dialect& d) {
   if (!isIdentifier(t.name)) throw DbError(DbError::Kind::Usage, QStringLiteral("非法的表名[%1]").arg(t.name));
   if (t.columns.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("表[%1]没有字段").arg(t.name));

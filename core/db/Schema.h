@@ -12,6 +12,8 @@ namespace till::db {
 // identifier, a type is unknown or a default clause is not a plain literal.
 QString createTableSql(const TableDef& t, const Dialect& d);
 QStringList createIndexSql(const TableDef& t);
+// A column name as it goes into a statement (a reserved word quoted).
+QString sqlColumnName(const QString& name, const Dialect& d);
 
 // Asked after a failure: the text of the question; return true to go on with the next table.
 using ContinueQuestion = std::function<bool(const QString& question)>;
