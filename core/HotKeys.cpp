@@ -1,12 +1,11 @@
 #include "core/HotKeys.h"
 
 #include "core/DataModule.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/KeyMap.h"
 
-#include <QAbstractItemView>
 #include <QKeyEvent>
-#include <QTableView>
 
 namespace till {
 
@@ -49,52 +48,6 @@ int LookupHotKey(int qtKey, Qt::KeyboardModifiers modifiers, const HotKeyTable& 
 
 int LookupHotKey(const QKeyEvent* e, const HotKeyTable& table) { return LookupHotKey(e->key(), e->modifiers(), table); }
 
-namespace {
-
-// The view of a grid: the target itself, or the view inside a grid widget, or the view whose
-// cell editor the target is.
-QAbstractItemView* viewOf(QWidget* w) {
-  for (QWidget* p = w; p; p = p->parentWidget()) {
-    if (auto* v = qobject_cast<QAbstractItemView*>(p)) return v;
-    if (p->isWindow()) break;
-  }
-  if (w) {
-    if (auto* v = w->findChild<QAbstractItemView*>()) return v;
-  }
-  return nullptr;
-}
-
-// Moves the current cell one visible column back or on, wrapping to the row before or after.
-bool stepCell(QAbstractItemView* view, bool back) {
-  const QModelIndex cur = view->currentIndex();
-  QAbstractItemModel* m = view->model();
-  if (!m || !cur.isValid()) return false;
-  auto* table = qobject_cast<QTableView*>(view);
-  const auto hidden = [&](int c) { return table && table->isColumnHidden(c); };
-  int row = cur.row();
-  int col = cur.column();
-  const int cols = m->columnCount(cur.parent());
-  for (int guard = 0; guard < cols * 2 + 2; ++guard) {
-    col += back ? -1 : 1;
-    if (col < 0) {
-      if (row == 0) return false;
-      --row;
-      col = cols - 1;
-    } else if (col >= cols) {
-      if (row + 1 >= m->rowCount(cur.parent())) return false;
-      ++row;
-      col = 0;
-    }
-    if (!hidden(col)) {
-      view->setCurrentIndex(m->index(row, col, cur.parent()));
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool SimulateKeys(QWidget* target, int k1, int k2, int k3, int k4) {
   const int ks[] = {k1, k2, k3, k4};
   bool shift = false, tab = false, other = false;
@@ -105,10 +58,13 @@ bool SimulateKeys(QWidget* target, int k1, int k2, int k3, int k4) {
     else other = true;
   }
   if (!tab || other || !target) return false;
-  if (QAbstractItemView* v = viewOf(target)) {
-    stepCell(v, shift);
-    v->setFocus(Qt::TabFocusReason);
-    return true;
+  for (QWidget* p = target; p; p = p->parentWidget()) {
+    if (auto* grid = qobject_cast<ui::DataGrid*>(p)) {
+      grid->stepCell(shift);
+      grid->view()->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    if (p->isWindow()) break;
   }
   ui::focusNextControl(target, shift);
   return true;

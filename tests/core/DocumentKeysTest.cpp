@@ -3,6 +3,7 @@
 // the grid and in a control with tag 8. Also the Enter rule of the forms without hot keys.
 
 #include "core/DocumentKeys.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "tests/support/TestDb.h"
 
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -44,10 +44,9 @@ class TestDocumentForm : public TDocumentForm {
     for (QLineEdit** e : {&docNo, &entry, &remark}) lay->addWidget(*e = new QLineEdit(this));
     ui::setTag(entry, ui::kTagKeepsEnter);
     connect(entry, &QLineEdit::returnPressed, this, [this] { ++entryReturns; });
-    model.setRowCount(3);
-    model.setColumnCount(3);
-    grid = new QTableView(this);
-    grid->setModel(&model);
+    lines.load(db::Rows({"SPBM", "SL"}, {{"A", 1.0}, {"B", 2.0}}));
+    grid = new ui::DataGrid(this);
+    grid->setRowSet(&lines);
     lay->addWidget(grid);
     finalize = new QPushButton(QStringLiteral("落单"), this);
     finalize->setDefault(true);
@@ -63,8 +62,8 @@ class TestDocumentForm : public TDocumentForm {
   }
 
   QLineEdit *docNo = nullptr, *entry = nullptr, *remark = nullptr;
-  QTableView* grid = nullptr;
-  QStandardItemModel model;
+  db::RowSet lines;
+  ui::DataGrid* grid = nullptr;
   QPushButton* finalize = nullptr;
   bool open = true, audited = false;
   std::vector<int> ran;
@@ -128,9 +127,10 @@ TEST_P(DocumentKeysTest, EnterMovesOnButNotInTheGridOrATag8Box) {
   EXPECT_EQ(f.entryReturns, 1);
   f.remark->setFocus();
   press(Qt::Key_Return);
-  EXPECT_EQ(QApplication::focusWidget(), f.grid);
+  EXPECT_EQ(QApplication::focusWidget(), f.grid->view());
   press(Qt::Key_Return);
-  EXPECT_EQ(QApplication::focusWidget(), f.grid);
+  EXPECT_EQ(QApplication::focusWidget(), f.grid->view());
+  EXPECT_EQ(f.grid->currentColumn(), 1);  // the grid took Enter for itself: the next cell
   EXPECT_EQ(f.clicks, 0);  // Enter kept by a control never presses the default button behind it
   // An Enter bound as a hot key is a hot key, not a move.
   bind(action::FocusDocNo, 0x0D, 0);
