@@ -124,4 +124,6 @@ TDocumentForm::TDocumentForm(DocumentForm form, QWidget* parent) : QDialog(paren
   new DocumentKeyFilter(this, *this, SQL_KEY_HOT);
 }
 
+void TDocumentForm::editHotKeys() { EditHotKeys(rangeKey(), &SQL_KEY_HOT); }
+
 }  // namespace till

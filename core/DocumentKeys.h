@@ -91,8 +91,8 @@ class DocumentKeyFilter : public ui::KeyPreview {
   const HotKeyTable& table_;
 };
 
-// Base of the document forms: loads the hot keys of its range when created (SQL_KEY_HOT) and
-// installs the key preview.
+// Base of the document forms: loads the hot keys of its range when created (SQL_KEY_HOT),
+// installs the key preview and opens the hot-key editor.
 class TDocumentForm : public QDialog, public DocumentKeyHost {
   Q_OBJECT
  public:
@@ -102,6 +102,9 @@ class TDocumentForm : public QDialog, public DocumentKeyHost {
   DocumentForm documentForm() const override { return form_; }
   QString rangeKey() const { return QString::fromLatin1(documentFormKeys(form_).rangeKey); }
   HotKeyTable SQL_KEY_HOT;
+
+  // The tool button "热键[&H]": the editor on this form's range, then the edited keys at once.
+  void editHotKeys();
 
  private:
   DocumentForm form_;

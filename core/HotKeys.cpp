@@ -1,6 +1,7 @@
 #include "core/HotKeys.h"
 
 #include "core/DataModule.h"
+#include "core/GridLayouts.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/KeyMap.h"
@@ -11,13 +12,7 @@ namespace till {
 
 int CurrentHotKey = 0;
 
-bool RangeHolds(const QString& rangeText, const QString& rangeKey) {
-  const QString key = rangeKey.trimmed();
-  if (key.isEmpty()) return false;
-  for (const QString& entry : rangeText.split(u','))
-    if (entry.trimmed().compare(key, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
+bool RangeHolds(const QString& rangeText, const QString& rangeKey) { return FieldListHolds(rangeText, rangeKey); }
 
 void LoadHotKeys(const QString& rangeKey, HotKeyTable& table) {
   table.close();

@@ -19,6 +19,17 @@ namespace till::ui {
 
 QColor editableTitleColor() { return QColor(Qt::blue); }
 
+GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable, CellEditor editor) {
+  GridColumn c;
+  c.fieldName = field;
+  c.caption = caption;
+  c.width = width;
+  c.readOnly = !editable;
+  if (editable) c.titleColor = editableTitleColor();
+  c.editor = editor;
+  return c;
+}
+
 namespace {
 
 // Decimals of a number format: "0.00" 2, "0." 0, "#,##0.000" 3.

@@ -54,6 +54,10 @@ struct GridColumn {
   int pickRows = 20;  // rows the drop-down shows
 };
 
+// A column of a field; an editable one has the blue title.
+GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable = false,
+                      CellEditor editor = CellEditor::Text);
+
 class DataGrid;
 
 // The grid's columns over the row set's model: one model column per grid column.

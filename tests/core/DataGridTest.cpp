@@ -2,7 +2,9 @@
 // reloads, frozen columns that stay put when the grid scrolls, the current row kept with the row
 // set's, Enter inside the grid, read-only, check and pick columns.
 
+#include "core/HotKeys.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/KeyMap.h"
 #include "core/ui/Messages.h"
 #include "tests/support/QtPrinters.h"
 
@@ -263,6 +265,29 @@ TEST_F(DataGridTest, EnterModesAndAppendingRows) {
   grid.setAllowDelete(true);
   key(Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(rs.rowCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The grids' Shift+Tab after a code that found nothing, done as calls: back to the cell just left.
+TEST_F(DataGridTest, SimulatedShiftTabGoesBackToTheCellJustLeft) {
+  showActive(&grid);
+  grid.setFocus();
+  grid.setCurrentCell(1, 2);
+  EXPECT_TRUE(SimulateKeys(grid.view(), vk::Shift, vk::Tab));
+  EXPECT_EQ(grid.currentRow(), 1);
+  EXPECT_EQ(grid.currentColumn(), 1);
+  grid.setColumnVisible(0, false);
+  EXPECT_TRUE(SimulateKeys(grid.view()->viewport(), vk::Shift, vk::Tab));  // from inside the grid
+  EXPECT_EQ(grid.currentRow(), 0);  // the hidden column is passed over, back to the row before
+  EXPECT_EQ(grid.currentColumn(), 4);
+  EXPECT_TRUE(SimulateKeys(grid.view(), vk::Tab));
+  EXPECT_EQ(grid.currentRow(), 1);
+  EXPECT_EQ(grid.currentColumn(), 1);
+  EXPECT_FALSE(SimulateKeys(grid.view(), vk::Control, 'C'));  // nothing else is simulated
+  EXPECT_EQ(grid.currentColumn(), 1);
 }
 
 }  // namespace
