@@ -1,23 +1,40 @@
-// The program start: data root, settings files, start identity, data module, skin, then the
-// account set.
+// The program start: data root, settings files, start identity, data module and skin, then the
+// login and, when it succeeded, the front-desk main menu, whose closing ends the run.
 
 #include "admin/DemoAccountSet.h"
+#include "admin/LoginForm.h"
+#include "admin/PosMainForm.h"
+#include "admin/PosMenu.h"
+#include "app/TestDrive.h"
+#include "core/AmountSound.h"
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/db/Catalogue.h"
+#include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>
 #include <QLocale>
 
 #include <cstdio>
+#include <memory>
 
 using namespace till;
+
+namespace {
+
+// The forms the main menu and the login open, as they are written.
+void registerForms() {
+  admin::PosMenuActions& menu = admin::posMenuActions();
+  menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("till"));
+  // Dates are always written with explicit formats: "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm:ss".
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   const QStringList args = QApplication::arguments();
 
@@ -25,25 +42,39 @@ int main(int argc, char** argv) {
   AppState& a = app();
   a.DefaultIni = std::make_unique<IniFile>(a.AppPath + QStringLiteral("Default.ini"));
   a.PrintFormatIni = std::make_unique<IniFile>(a.AppPath + QStringLiteral("PrintFormat.ini"));
+  InstallSoundFiles();
+
+  std::unique_ptr<TestDrive> drive;
+  if (TestDrive::requested(args)) drive = std::make_unique<TestDrive>();
 
   if (!InitSoftInfo(QStringLiteral("前台"))) return 1;
   TFormDM dm;
   FormDM = &dm;
   ApplySkin();
 
-  QString err;
-  if (!dm.openLocalFile(&err)) {
-    std::fprintf(stderr, "till: %s\n", qPrintable(err));
-    ui::error(QStringLiteral("打开账套文件失败！原因：") + err);
-    return 1;
+  if (args.contains(QStringLiteral("--demo"))) {
+    QString err;
+    if (!dm.openLocalFile(&err) || !admin::ensureDemoAccountSet(dm.ZTConnection, &err)) {
+      std::fprintf(stderr, "till: %s\n", qPrintable(err));
+      ui::error(QStringLiteral("创建演示账套失败！原因：") + err);
+      CloseDatabase();
+      return 1;
+    }
+    dm.closeLocalFile();  // the login opens the local file again while it is shown
   }
-  if (args.contains(QStringLiteral("--demo")) && !admin::ensureDemoAccountSet(dm.ZTConnection, &err)) {
-    std::fprintf(stderr, "till: %s\n", qPrintable(err));
-    ui::error(QStringLiteral("创建演示账套失败！原因：") + err);
-    return 1;
+  registerForms();
+
+  bool loggedIn = false;
+  {
+    admin::TFormLogin login;
+    loggedIn = login.exec() == QDialog::Accepted;
   }
-  std::printf("till: data root %s, %lld account set(s)\n", qPrintable(a.AppPath),
-              dm.ZTConnection.scalar(QStringLiteral("select count(*) from GG_ZT")).toLongLong());
+  if (loggedIn) {
+    admin::TFormPosMain menu;
+    menu.exec();
+  }
   CloseDatabase();
+  FormDM = nullptr;
+  ReleaseSingleInstance();
   return 0;
 }

@@ -40,6 +40,16 @@ QString appFile(const QString& path) {
   return QDir::cleanPath(app().AppPath + p);
 }
 
+QString accountSetFilePath(const QString& dbName1) {
+  QString p = dbName1.trimmed();
+  p.replace(u'\\', u'/');
+  if (p.isEmpty()) return {};
+  if (!p.contains(u'/')) p = dataDir() + p;
+  else p = appFile(p);
+  if (!p.mid(p.lastIndexOf(u'/') + 1).contains(u'.')) p += QStringLiteral(".db");
+  return p;
+}
+
 QString dataDir() { return app().AppPath + QStringLiteral("DATA/"); }
 
 QString localFilePath() { return dataDir() + QStringLiteral("zt.db"); }

@@ -16,6 +16,9 @@ void setAppPath(const QString& root);
 // A path read from settings or the database ("\" or "/"): absolute paths stay, relative ones are
 // taken under the data root; a leading "data" folder is the DATA folder.
 QString appFile(const QString& path);
+// The file of a file account set (`DBName1`): a bare name lives in the DATA folder, a name
+// without an extension gets ".db"; other paths as appFile().
+QString accountSetFilePath(const QString& dbName1);
 // The DATA folder, with a trailing "/".
 QString dataDir();
 // The local account-set file.

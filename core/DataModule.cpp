@@ -119,9 +119,15 @@ bool InitSoftInfo(const QString& role) {
   if (dir.isEmpty()) dir = QDir::tempPath();
   QString name = a.ProductTitle + u'-' + role;
   name.replace(QRegularExpression(QStringLiteral("[/\\\\:]")), QStringLiteral("_"));
-  auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(name + QStringLiteral(".lock")));
+  const QString lockPath = QDir(dir).filePath(name + QStringLiteral(".lock"));
+  auto lock = std::make_unique<QLockFile>(lockPath);
   lock->setStaleLockTime(0);  // a lock is stale only when its process is gone
   if (!lock->tryLock(0)) {
+    if (lock->error() != QLockFile::LockFailedError) {
+      std::fprintf(stderr, "till: the single-instance lock %s cannot be made; the program ends.\n",
+                   qPrintable(lockPath));
+      return false;
+    }
     ui::messages().show(ui::Message{QStringLiteral("程序已经运行!"), QStringLiteral("提示"), ui::Icon::Information,
                                     ui::Buttons::Ok, ui::Answer::Ok},
                         nullptr);

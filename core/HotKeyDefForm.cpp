@@ -30,10 +30,12 @@ void HotKeyDefEditor::load(const QString& range) {
   // The print-format kinds, and four rows of the editor's own that are never saved.
   std::vector<QVariantList> data;
   if (db.tableExists(QStringLiteral("GG_PZ"))) {
-    const db::Rows pz = db.query(QStringLiteral("select ID,ShortName,FullName,Attribute from GG_PZ where ID<80"));
+    const db::Rows pz = db.query(QStringLiteral("select * from GG_PZ where ID<80"));
+    const bool attribute = pz.hasColumn(QStringLiteral("Attribute"));  // a column the back office may lack
     for (int r = 0; r < pz.size(); ++r)
       data.push_back({pz.integer(r, QStringLiteral("ID")), pz.text(r, QStringLiteral("ShortName")),
-                      pz.text(r, QStringLiteral("FullName")), pz.text(r, QStringLiteral("Attribute"))});
+                      pz.text(r, QStringLiteral("FullName")),
+                      attribute ? pz.text(r, QStringLiteral("Attribute")) : QString()});
   }
   data.push_back({0, QStringLiteral("%"), QStringLiteral("全部"), QString()});
   data.push_back({2, QStringLiteral("QCKCD"), QStringLiteral("期初库存单"), QString()});

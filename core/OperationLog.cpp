@@ -12,7 +12,7 @@ void WriteLog(const QString& text) {
   const AppState& a = app();
   db.tryExec(QStringLiteral("insert into GG_LOG(BM,MC,LOGIN_TIME,CONTENT,COMPUTER_NAME,COMPUTER_IP) values(?,?,") +
                  db.dialect().now() + QStringLiteral(",?,?,?)"),
-             {a.login.StaffCode, a.login.StaffName, text, a.HostName, a.HostIP});
+             {a.login.StaffCode, a.login.StaffName, text.left(200), a.HostName.left(50), a.HostIP.left(50)});
 }
 
 }  // namespace till

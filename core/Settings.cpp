@@ -97,7 +97,8 @@ bool readDatabaseOptions(Settings& s, LoginState& login, QString* reason) {
     }
     if (version.isEmpty() && o.has("SoftVersion")) {
       // Stamped with the program's own version, so this program and older ones keep running.
-      db.exec(QStringLiteral("update GG_XTBL set SoftVersion=?"), {QLatin1String(kSoftVersion)});
+      db.exec(QStringLiteral("update GG_XTBL set SoftVersion=? where SoftVersion is null or SoftVersion=''"),
+              {QLatin1String(kSoftVersion)});
     }
 
     o.text("DEFAULT_KH", s.DefaultCustomerCode);
@@ -134,7 +135,8 @@ bool readDatabaseOptions(Settings& s, LoginState& login, QString* reason) {
     o.flag("QR_DBD", s.QR_DBD);
 
     if (o.has("Adv_Word") && row.text(0, QStringLiteral("Adv_Word")).isEmpty())
-      db.exec(QStringLiteral("update GG_XTBL set Adv_Word=?, Adv_FontName=?, Adv_FontSize=?, Adv_FontColor=?"),
+      db.exec(QStringLiteral("update GG_XTBL set Adv_Word=?, Adv_FontName=?, Adv_FontSize=?, Adv_FontColor=? "
+                             "where Adv_Word is null or Adv_Word=''"),
               {QStringLiteral("质量第一.信誉至上.用心服务.顾客满意!"), QStringLiteral("华文新魏"), 18, QStringLiteral("clGreen")});
 
     o.text("QYBJ", s.QYBJ);

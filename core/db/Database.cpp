@@ -111,7 +111,7 @@ Database::~Database() {
 const Dialect& Database::dialect() const { return *dialect_; }
 
 bool Database::open(const ConnectParams& params, QString* error) {
-  close();
+  closeConnection();  // a transaction lost by a reconnect stays lost until its guards end
   params_ = params;
   dialect_ = makeDialect(params.engine);
   db_ = QSqlDatabase();
@@ -137,26 +137,36 @@ bool Database::open(const ConnectParams& params, QString* error) {
   }
   ++generation_;
   txDepth_ = 0;
-  try {
-    if (pg) {
-      rawExec(QStringLiteral("SET client_min_messages TO warning"));
-    } else {
-      rawExec(QStringLiteral("PRAGMA journal_mode=WAL"));
-      rawExec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  failedLevel_ = 0;
+  reconnectFailed_ = false;
+  // Session settings go straight to the driver: a transaction lost by a reconnect blocks the
+  // program's own statements, not the opening of the new connection.
+  const QStringList setup = pg ? QStringList{QStringLiteral("SET client_min_messages TO warning")}
+                               : QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
+  for (const QString& sql : setup) {
+    QSqlQuery q(db_);
+    if (!q.exec(sql)) {
+      if (error) *error = errorText(q.lastError());
+      q = QSqlQuery();
+      db_.close();
+      return false;
     }
-  } catch (const DbError& e) {
-    if (error) *error = e.text();
-    db_.close();
-    return false;
   }
   return true;
 }
 
 bool Database::reopen(QString* error) { return open(params_, error); }
 
-void Database::close() {
+void Database::closeConnection() {
+  clearStatementCache();
   if (db_.isValid() && db_.isOpen()) db_.close();
   txDepth_ = 0;
+  failedLevel_ = 0;
+}
+
+void Database::close() {
+  closeConnection();
+  lostDepth_ = 0;
 }
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
@@ -194,38 +204,117 @@ bool Database::isConnectionLostText(const QString& text) {
 
 void Database::rawExec(const QString& sql) { run(sql, {}); }
 
-QSqlQuery Database::run(const QString& sql, const QVariantList& args) {
+QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
+  if (lostDepth_ > 0) {
+    // The transaction this statement belongs to went with the lost connection: nothing of it may
+    // reach the new one, or half a document would be saved.
+    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败，事务已被取消，数据没有保存"));
+  }
   if (!isOpen()) {
-    // A connection that a failed reconnect left closed: the statement fails like a lost connection.
-    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败：连接已关闭"));
+    const QString text = QStringLiteral("数据库连接失败：连接已关闭");
+    // A server connection that went bad while idle is reopened once; one that a failed reconnect
+    // left closed stays closed until the operator reconnects.
+    if (engine() == Engine::PostgreSQL && db_.isValid() && !reconnectFailed_) handleLost(text);
+    throw DbError(DbError::Kind::ConnectionLost, text);
   }
-  QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-  bool ok;
-  if (args.isEmpty()) {
-    ok = q.exec(sql);
-  } else {
-    ok = q.prepare(sql);
-    if (ok) {
-      for (const QVariant& a : args) q.addBindValue(bindable(a));
-      ok = q.exec();
+  // SQLite prepares in-process and re-prepares by itself after a schema change under a statement
+  // (the driver does not expect the columns to change then), so only server statements are kept.
+  if (engine() == Engine::SQLite) {
+    // A statement whose columns follow the table's shape ("*") is prepared against this
+    // connection's copy of the schema, which another connection may have changed: read the
+    // schema afresh first when it did, so the columns prepared are the columns returned.
+    if (sql.contains(u'*')) {
+      QSqlQuery v(db_);
+      if (v.exec(QStringLiteral("PRAGMA schema_version")) && v.next()) {
+        const qint64 version = v.value(0).toLongLong();
+        v.finish();
+        if (version != schemaVersion_) {
+          QSqlQuery reload(db_);
+          reload.exec(QStringLiteral("select count(*) from sqlite_master"));
+          reload.finish();
+          schemaVersion_ = version;
+        }
+      }
     }
+    adhoc_ = std::make_unique<QSqlQuery>(db_);
+    adhoc_->setForwardOnly(true);
+    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    bool ok = args.isEmpty() ? adhoc_->exec(sql) : adhoc_->prepare(sql);
+    if (ok && !args.isEmpty()) {
+      for (int i = 0; i < args.size(); ++i) adhoc_->bindValue(i, bindable(args[i]));
+      ok = adhoc_->exec();
+    }
+    if (!ok) {
+      const QSqlError err = adhoc_->lastError();
+      adhoc_.reset();
+      fail(err, sql);
+    }
+    return *adhoc_;
   }
-  if (!ok) fail(q.lastError(), sql);
-  return q;
+  if (args.isEmpty()) {
+    // Statements without values (DDL, transaction control) are not kept; DDL may change what
+    // kept statements see, so they are prepared afresh.
+    const QString head = sql.trimmed().left(8).toLower();
+    if (head.startsWith(u"create") || head.startsWith(u"alter") || head.startsWith(u"drop")) clearStatementCache();
+    adhoc_ = std::make_unique<QSqlQuery>(db_);
+    adhoc_->setForwardOnly(true);
+    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!adhoc_->exec(sql)) {
+      const QSqlError err = adhoc_->lastError();
+      adhoc_.reset();
+      fail(err, sql);
+    }
+    return *adhoc_;
+  }
+  for (int attempt = 0;; ++attempt) {
+    QSqlQuery* q = prepared_.value(sql);
+    const bool kept = q != nullptr;
+    if (!q) {
+      if (prepared_.size() >= 128) clearStatementCache();
+      auto fresh = std::make_unique<QSqlQuery>(db_);
+      fresh->setForwardOnly(true);
+      fresh->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+      if (!fresh->prepare(sql)) {
+        const QSqlError err = fresh->lastError();
+        fresh.reset();
+        fail(err, sql);
+      }
+      q = fresh.release();
+      prepared_.insert(sql, q);
+    }
+    for (int i = 0; i < args.size(); ++i) q->bindValue(i, bindable(args[i]));
+    if (q->exec()) return *q;
+    const QSqlError err = q->lastError();
+    prepared_.remove(sql);
+    delete q;
+    // Another connection changed the table under a kept statement: prepare it again, once.
+    if (kept && attempt == 0 && errorText(err).contains(QStringLiteral("cached plan must not change result type")) &&
+        !inTransaction())
+      continue;
+    fail(err, sql);
+  }
+}
+
+void Database::clearStatementCache() {
+  qDeleteAll(prepared_);
+  prepared_.clear();
+  adhoc_.reset();
 }
 
 void Database::fail(const QSqlError& err, const QString& /*sql*/) {
   const QString text = errorText(err);
   const QString state = err.nativeErrorCode();
-  const bool pg = params_.engine == Engine::PostgreSQL;
-  const bool lost = isConnectionLostText(text) || err.type() == QSqlError::ConnectionError ||
-                    (pg && (state.startsWith(u"08") || state.startsWith(u"57P0")));
+  // Only a server connection can be lost: by its SQLSTATE class, by the client library's state
+  // (its texts may be translated) or by the texts that say so.
+  const bool lost = engine() == Engine::PostgreSQL &&
+                    (state.startsWith(u"08") || state.startsWith(u"57P0") || !db_.isOpen() || isConnectionLostText(text));
   if (lost) {
     handleLost(text);
     throw DbError(DbError::Kind::ConnectionLost, text);
   }
+  // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
+  // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
+  if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
   throw DbError(DbError::Kind::Statement, text);
 }
 
@@ -233,15 +322,19 @@ void Database::handleLost(const QString& reason) {
   Q_UNUSED(reason);
   // Close and open again at once; the failed statement is not repeated and an open transaction
   // is gone (its guard notices the new generation and reports the loss).
+  clearStatementCache();
   if (db_.isValid()) db_.close();
+  lostDepth_ += txDepth_;
   txDepth_ = 0;
+  failedLevel_ = 0;
   QString err;
   const bool reopened = reopen(&err);
+  if (!reopened) reconnectFailed_ = true;
   if (reconnectHook_) reconnectHook_(reopened, err);
 }
 
 Rows Database::query(const QString& sql, const QVariantList& args) {
-  QSqlQuery q = run(sql, args);
+  QSqlQuery& q = run(sql, args);
   QStringList cols;
   const QSqlRecord rec = q.record();
   cols.reserve(rec.count());
@@ -253,20 +346,27 @@ Rows Database::query(const QString& sql, const QVariantList& args) {
     for (int i = 0; i < cols.size(); ++i) row << q.value(i);
     data.push_back(std::move(row));
   }
-  if (q.lastError().isValid()) fail(q.lastError(), sql);
+  const QSqlError err = q.lastError();
+  q.finish();
+  if (err.isValid()) fail(err, sql);
   return Rows(std::move(cols), std::move(data));
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& args) {
-  QSqlQuery q = run(sql, args);
-  if (q.next()) return q.value(0);
-  if (q.lastError().isValid()) fail(q.lastError(), sql);
-  return {};
+  QSqlQuery& q = run(sql, args);
+  QVariant v;
+  if (q.next()) v = q.value(0);
+  const QSqlError err = q.lastError();
+  q.finish();
+  if (err.isValid()) fail(err, sql);
+  return v;
 }
 
 int Database::exec(const QString& sql, const QVariantList& args) {
-  QSqlQuery q = run(sql, args);
-  return q.numRowsAffected();
+  QSqlQuery& q = run(sql, args);
+  const int n = q.numRowsAffected();
+  q.finish();
+  return n;
 }
 
 void Database::execOne(const QString& sql, const QVariantList& args, const QString& failText) {
@@ -274,50 +374,23 @@ void Database::execOne(const QString& sql, const QVariantList& args, const QStri
   if (n != 1) throw DbError(DbError::Kind::Conflict, failText);
 }
 
-bool Database::tryExec(const QString& sql, const QVariantList& args, QString* error) {
-  if (!inTransaction()) {
-    try {
-      exec(sql, args);
-      return true;
-    } catch (const DbError& e) {
-      if (error) *error = e.text();
-      return false;
-    }
-  }
-  const QString sp = QStringLiteral("till_try_%1").arg(++savepointSeq_);
-  try {
-    rawExec(QStringLiteral("SAVEPOINT ") + sp);
-  } catch (const DbError& e) {
-    if (error) *error = e.text();
-    return false;
-  }
-  try {
-    exec(sql, args);
-    rawExec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-    return true;
-  } catch (const DbError& e) {
-    if (error) *error = e.text();
-    if (!e.connectionLost()) {
-      try {
-        rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sp);
-        rawExec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-      } catch (const DbError&) {
-      }
-    }
-    return false;
-  }
-}
-
-bool Database::tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error) {
+bool Database::trySavepoint(const std::function<void()>& work, QString* error) {
   const bool inTx = inTransaction();
   const QString sp = QStringLiteral("till_try_%1").arg(++savepointSeq_);
   try {
     if (inTx) rawExec(QStringLiteral("SAVEPOINT ") + sp);
-    Rows r = query(sql, args);
+  } catch (const DbError& e) {
+    if (error) *error = e.text();
+    return false;
+  }
+  ++tryDepth_;
+  try {
+    work();
+    --tryDepth_;
     if (inTx) rawExec(QStringLiteral("RELEASE SAVEPOINT ") + sp);
-    if (rows) *rows = std::move(r);
     return true;
   } catch (const DbError& e) {
+    if (tryDepth_ > 0) --tryDepth_;
     if (error) *error = e.text();
     if (inTx && !e.connectionLost()) {
       try {
@@ -328,6 +401,19 @@ bool Database::tryQuery(const QString& sql, const QVariantList& args, Rows* rows
     }
     return false;
   }
+}
+
+bool Database::tryExec(const QString& sql, const QVariantList& args, QString* error) {
+  return trySavepoint([&] { exec(sql, args); }, error);
+}
+
+bool Database::tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error) {
+  return trySavepoint(
+      [&] {
+        Rows r = query(sql, args);
+        if (rows) *rows = std::move(r);
+      },
+      error);
 }
 
 qint64 Database::lastInsertId(const QString& table, const QString& identityColumn) {
@@ -369,7 +455,6 @@ QStringList Database::columnNames(const QString& table) {
 Database::Transaction::Transaction(Database& db) : db_(db), level_(db.txDepth_ + 1), generation_(db.generation_) {
   if (level_ == 1) {
     db_.rawExec(db_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    db_.txGeneration_ = db_.generation_;
   } else {
     db_.rawExec(QStringLiteral("SAVEPOINT till_tx_%1").arg(level_));
   }
@@ -384,13 +469,20 @@ Database::Transaction::~Transaction() {
   }
 }
 
+bool Database::Transaction::lostByReconnect() {
+  if (generation_ == db_.generation_) return false;
+  active_ = false;
+  if (db_.lostDepth_ > 0) --db_.lostDepth_;
+  return true;
+}
+
 void Database::Transaction::commit() {
   if (!active_) throw DbError(DbError::Kind::Usage, QStringLiteral("事务已经结束"));
-  if (generation_ != db_.generation_) {
-    active_ = false;
+  if (lostByReconnect())
     throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败，事务已被取消，数据没有保存"));
-  }
   if (db_.txDepth_ != level_) throw DbError(DbError::Kind::Usage, QStringLiteral("内层事务尚未结束"));
+  if (db_.failedLevel_ != 0 && db_.failedLevel_ >= level_)
+    throw DbError(DbError::Kind::Statement, QStringLiteral("事务中有语句执行失败，数据没有保存"));  // the guard rolls back
   active_ = false;
   try {
     if (level_ == 1)
@@ -404,6 +496,9 @@ void Database::Transaction::commit() {
       } catch (const DbError&) {
       }
       db_.txDepth_ = level_ - 1;
+      if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
+    } else if (db_.lostDepth_ > 0) {
+      --db_.lostDepth_;
     }
     throw;
   }
@@ -412,9 +507,10 @@ void Database::Transaction::commit() {
 
 void Database::Transaction::rollback() {
   if (!active_) return;
+  if (lostByReconnect()) return;  // the connection was reopened: nothing left to undo
   active_ = false;
-  if (generation_ != db_.generation_) return;  // the connection was reopened: nothing left to undo
   db_.txDepth_ = level_ - 1;
+  if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
   if (level_ == 1) {
     db_.rawExec(QStringLiteral("ROLLBACK"));
   } else {

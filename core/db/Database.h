@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,7 +112,8 @@ class Database {
   // A conditional update that must touch exactly one row: otherwise throws DbError(Conflict, failText).
   void execOne(const QString& sql, const QVariantList& args, const QString& failText);
   // Errors ignored: returns false with the reason. Inside a transaction the statement runs in a
-  // savepoint, so a failure does not abort the caller's transaction on PostgreSQL.
+  // savepoint, so a failure does not abort the caller's transaction on PostgreSQL. Any other
+  // statement that fails inside a transaction makes its commit fail (on both engines).
   bool tryExec(const QString& sql, const QVariantList& args = {}, QString* error = nullptr);
   bool tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error = nullptr);
   qint64 lastInsertId(const QString& table, const QString& identityColumn);
@@ -132,6 +134,7 @@ class Database {
     bool active() const { return active_; }
 
    private:
+    bool lostByReconnect();
     Database& db_;
     int level_;
     quint64 generation_;
@@ -156,10 +159,15 @@ class Database {
 
  private:
   friend class Transaction;
-  QSqlQuery run(const QString& sql, const QVariantList& args);
+  // Runs a statement; the query stays valid until the next statement. Statements with values are
+  // prepared once per connection and kept.
+  QSqlQuery& run(const QString& sql, const QVariantList& args);
+  void clearStatementCache();
   [[noreturn]] void fail(const QSqlError& err, const QString& sql);
   void handleLost(const QString& reason);
   void rawExec(const QString& sql);
+  void closeConnection();
+  bool trySavepoint(const std::function<void()>& work, QString* error);
 
   QString name_;
   QSqlDatabase db_;
@@ -167,9 +175,15 @@ class Database {
   std::unique_ptr<Dialect> dialect_;
   int txDepth_ = 0;
   quint64 generation_ = 0;
-  quint64 txGeneration_ = 0;
   int savepointSeq_ = 0;
+  int failedLevel_ = 0;     // depth of the transaction a failed statement spoiled, 0 none
+  int tryDepth_ = 0;        // inside the savepoint of tryExec / tryQuery
+  int lostDepth_ = 0;       // guards of a transaction lost by a reconnect that are still open
+  bool reconnectFailed_ = false;
   ReconnectHook reconnectHook_;
+  std::unique_ptr<QSqlQuery> adhoc_;
+  QHash<QString, QSqlQuery*> prepared_;
+  qint64 schemaVersion_ = -1;
 };
 
 // Date-time text of SQLite and the program's logs.

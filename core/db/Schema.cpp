@@ -54,6 +54,9 @@ QString columnSql(const ColumnDef& c, const TableDef& t, const Dialect& d, bool 
   const QString def = identity ? QString() : checkedDefault(c, t.name, d);
   if (!def.isEmpty()) s += u' ' + def;
   s += c.allowNull ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
+  // SQLite keeps text of any length: hold it to the declared width as the server does.
+  if (d.engine() == Engine::SQLite && (c.type == u"varchar" || c.type == u"nvarchar" || c.type == u"char"))
+    s += QStringLiteral(" CHECK (length(%1) <= %2)").arg(columnName(c.name, d)).arg(c.width);
   return s;
 }
 
@@ -77,9 +80,8 @@ QString createTableSql(const TableDef& t, const Dialect& d) {
   QStringList keys;
   for (const QString& k : t.keyColumns()) keys << columnName(k, d);
   if (sqliteIdentity) {
-    // SQLite numbers rows only through its own integer key: the other key columns stay unique.
-    keys.removeAll(columnName(ident->name, d));
-    if (!keys.isEmpty()) parts << QStringLiteral("UNIQUE (%1)").arg(keys.join(u','));
+    // SQLite numbers rows only through its own integer key, which is unique by itself, as is the
+    // server's key of the identity and the other key columns.
   } else if (!keys.isEmpty()) {
     parts << QStringLiteral("CONSTRAINT %1_INDEX PRIMARY KEY (%2)").arg(t.name, keys.join(u','));
   }
@@ -101,7 +103,7 @@ QStringList createIndexSql(const TableDef& t) {
   return out;
 }
 
-bool createTables(Database& db, const QList<const TableDef*>& tables, const ContinueQuestion& ask) {
+bool createTables(Database& db, const QList<const TableDef*>& tables, const ContinueQuestion& ask, int cmMax) {
   for (const TableDef* t : tables) {
     try {
       if (!isIdentifier(t->name)) throw DbError(DbError::Kind::Usage, QStringLiteral("非法的表名[%1]").arg(t->name));
@@ -116,7 +118,19 @@ bool createTables(Database& db, const QList<const TableDef*>& tables, const Cont
     }
     for (const QString& ix : createIndexSql(*t)) db.tryExec(ix);
   }
+  if (cmMax > 0) addSizeColumns(db, cmMax);
   return true;
+}
+
+void addSizeColumns(Database& db, int cmMax) {
+  static const char* const lineTables[] = {"DHD_MX", "RKD_MX", "THD_MX", "XDD_MX", "XSD_MX",  "XTD_MX",   "BHD_MX", "SFD_MX",
+                                           "BSD_MX", "BYD_MX", "DBD_MX", "PDD_MX", "PDD_FB", "QCKCD_MX", "KC_KCDTB"};
+  for (const char* t : lineTables) {
+    const QString table = QLatin1String(t);
+    if (!db.tableExists(table)) continue;
+    db.tryExec(QStringLiteral("ALTER TABLE %1 ADD CMFB varchar(200) NULL").arg(table));
+    for (int n = 1; n <= cmMax; ++n) db.tryExec(QStringLiteral("ALTER TABLE %1 ADD C%2 integer NULL").arg(table).arg(n));
+  }
 }
 
 void ensureTables(Database& db, const QList<const TableDef*>& tables) {

@@ -20,7 +20,11 @@ using ContinueQuestion = std::function<bool(const QString& question)>;
 
 // Drops and creates every table of `tables` in order, then their indexes (index errors ignored).
 // A failed table asks "创建系统表<name>失败！原因：<reason>继续吗？"; no answer ends with false.
-bool createTables(Database& db, const QList<const TableDef*>& tables, const ContinueQuestion& ask);
+// With `cmMax` above 0 the line tables get the size columns as well (addSizeColumns).
+bool createTables(Database& db, const QList<const TableDef*>& tables, const ContinueQuestion& ask, int cmMax = 0);
+// The size columns of the line tables that exist: CMFB varchar(200) and C1 … C<cmMax> integer
+// (errors ignored).
+void addSizeColumns(Database& db, int cmMax);
 
 // Creates the tables that are missing and adds the missing columns and indexes of existing ones;
 // drops nothing. Used on the local account-set file and by tests.

@@ -159,6 +159,11 @@ TEST(AppPaths, DataRootAndFileNames) {
   AppStateScope scope;
   EXPECT_EQ(appFile("data\\shop.db"), scope.appPath() + "DATA/shop.db");
   EXPECT_EQ(appFile("/srv/a.db"), "/srv/a.db");
+  EXPECT_EQ(accountSetFilePath("shop"), scope.appPath() + "DATA/shop.db");
+  EXPECT_EQ(accountSetFilePath("demo.db"), scope.appPath() + "DATA/demo.db");
+  EXPECT_EQ(accountSetFilePath("D:\\data\\shop.db"), scope.appPath() + "D:/data/shop.db");
+  EXPECT_EQ(accountSetFilePath("/srv/till/shop"), "/srv/till/shop.db");
+  EXPECT_EQ(accountSetFilePath(""), "");
   EXPECT_EQ(safeFileName("..\\..\\etc\\passwd"), "passwd");
   EXPECT_EQ(safeFileName("PrintFormatDJ/全局打印格式/x.frf"), "x.frf");
   EXPECT_EQ(safeFileName(".."), "");

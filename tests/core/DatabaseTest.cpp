@@ -4,6 +4,7 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "tests/support/TcpProxy.h"
 #include "tests/support/TestDb.h"
 
 #include <QSet>
@@ -72,6 +73,17 @@ TEST_P(SchemaTest, CreateTablesAsksWhetherToGoOnAfterAFailure) {
   EXPECT_EQ(db().scalar("select count(*) from T_NOKEY").toInt(), 2);
 }
 
+TEST_P(SchemaTest, SizeColumnsForTheLineTables) {
+  addSizeColumns(db(), 3);
+  QSet<QString> have;
+  for (const QString& c : db().columnNames("KC_KCDTB")) have.insert(c.toLower());
+  for (const char* c : {"cmfb", "c1", "c2", "c3"}) EXPECT_TRUE(have.contains(c)) << c;
+  EXPECT_FALSE(have.contains("c4"));
+  db().exec("insert into KC_KCDTB(BMBM, SPBM, CMFB, C3) values('01', 'S', ?, ?)", {"S-M-L", 7});
+  addSizeColumns(db(), 3);  // again: nothing breaks
+  EXPECT_EQ(db().scalar("select C3 from KC_KCDTB where SPBM='S'").toInt(), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, TILL_ENGINES);
 
 TEST(CatalogueDdl, StatementsForBothEngines) {
@@ -93,7 +105,8 @@ TEST(CatalogueDdl, StatementsForBothEngines) {
             "MC varchar(20) NULL, RQ timestamp(0) DEFAULT localtimestamp(0) NULL, \"default\" integer DEFAULT 0 NULL, "
             "CONSTRAINT T1_INDEX PRIMARY KEY (ID))");
   EXPECT_EQ(createTableSql(t1, *lite),
-            "CREATE TABLE T1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, JE NUMERIC(18,2) DEFAULT 0 NULL, MC VARCHAR(20) NULL, "
+            "CREATE TABLE T1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, JE NUMERIC(18,2) DEFAULT 0 NULL, "
+            "MC VARCHAR(20) NULL CHECK (length(MC) <= 20), "
             "RQ DATETIME DEFAULT (datetime('now','localtime')) NULL, \"Default\" INTEGER DEFAULT 0 NULL)");
   EXPECT_EQ(createIndexSql(t1), QStringList{"CREATE INDEX IF NOT EXISTS IX_T1_MC ON T1 (MC)"});
   EXPECT_EQ(createTableSql(*cat.table("T2"), *pg),
@@ -199,16 +212,42 @@ TEST_P(DatabaseTest, TransactionsNestAsSavepoints) {
 }
 
 TEST_P(DatabaseTest, IgnoredErrorsDoNotSpoilTheTransaction) {
+  const quint64 gen = db().generation();
   Database::Transaction t(db());
   db().exec("insert into BM_BM(BM, MC) values('B1', 'x')");
   QString why;
   EXPECT_FALSE(db().tryExec("insert into NO_SUCH_TABLE values(1)", {}, &why));
   EXPECT_FALSE(why.isEmpty());
+  EXPECT_FALSE(db().tryExec("insert into BM_BM(BM, MC) values('B1', 'again')", {}, &why));  // duplicate key
+  EXPECT_EQ(db().generation(), gen);  // a constraint is no lost connection
   Rows rows;
   EXPECT_FALSE(db().tryQuery("select nothing from NO_SUCH_TABLE", {}, &rows));
   db().exec("insert into BM_BM(BM, MC) values('B2', 'y')");
   t.commit();
   EXPECT_EQ(db().scalar("select count(*) from BM_BM where BM in ('B1','B2')").toInt(), 2);
+}
+
+TEST_P(DatabaseTest, ACaughtFailureInsideATransactionFailsItsCommit) {
+  {
+    Database::Transaction t(db());
+    db().exec("insert into BM_BM(BM, MC) values('C1', 'x')");
+    EXPECT_THROW(db().exec("insert into BM_BM(BM, MC) values('C1', 'dup')"), DbError);  // caught by the caller
+    EXPECT_THROW(t.commit(), DbError);
+  }
+  EXPECT_EQ(db().scalar("select count(*) from BM_BM where BM='C1'").toInt(), 0);
+  // A nested guard that undoes its failed work leaves the outer one committable.
+  {
+    Database::Transaction outer(db());
+    db().exec("insert into BM_BM(BM, MC) values('C2', 'x')");
+    {
+      Database::Transaction inner(db());
+      EXPECT_THROW(db().exec("insert into BM_BM(BM, MC) values('C2', 'dup')"), DbError);
+    }
+    outer.commit();
+  }
+  EXPECT_EQ(db().scalar("select count(*) from BM_BM where BM='C2'").toInt(), 1);
+  // Texts longer than their column are refused on both engines.
+  EXPECT_THROW(db().exec("insert into BM_BM(BM, MC) values(?, 'x')", {"ABCDEFGHIJK"}), DbError);
 }
 
 TEST_P(DatabaseTest, ConditionalUpdateMustTouchOneRow) {
@@ -243,6 +282,22 @@ TEST_P(DatabaseTest, AStatementErrorLeavesTheConnectionAlone) {
   EXPECT_EQ(db().generation(), gen);
   EXPECT_TRUE(msgs.shown.empty());
   EXPECT_EQ(db().scalar("select 1").toInt(), 1);
+}
+
+TEST_P(DatabaseTest, KeptStatementsFollowSchemaChanges) {
+  const QString sql = "select * from BM_BM where BM=?";
+  EXPECT_FALSE(db().query(sql, {"01"}).hasColumn("EXTRA1"));
+  db().exec("alter table BM_BM add EXTRA1 integer");
+  EXPECT_TRUE(db().query(sql, {"01"}).hasColumn("EXTRA1"));
+  // A change made by another till reaches this one's kept statement too.
+  auto other = testDb().connect();
+  other->exec("alter table BM_BM add EXTRA2 integer");
+  EXPECT_TRUE(db().query(sql, {"01"}).hasColumn("EXTRA2"));
+  // A table dropped and made again by another connection.
+  EXPECT_EQ(db().scalar("select count(*) from BM_JSFS where LX=?", {0}).toInt(), 1);
+  other->exec("drop table BM_JSFS");
+  other->exec("create table BM_JSFS (BM varchar(2), MC varchar(10), LX integer)");
+  EXPECT_EQ(db().scalar("select count(*) from BM_JSFS where LX=?", {0}).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, TILL_ENGINES);
@@ -293,6 +348,9 @@ TEST_P(ReconnectTest, ATransactionLostByTheReconnectIsReportedAsFailed) {
   db().exec("insert into BM_BM(BM, MC) values('R1', 'lost')");
   killBackend();
   EXPECT_THROW(db().exec("insert into BM_BM(BM, MC) values('R2', 'lost')"), DbError);
+  // Nothing more of the lost transaction reaches the new connection, ignored or not.
+  EXPECT_FALSE(db().tryExec("insert into BM_BM(BM, MC) values('R3', 'lost')"));
+  EXPECT_THROW(db().exec("insert into BM_BM(BM, MC) values('R4', 'lost')"), DbError);
   try {
     t.commit();
     FAIL() << "a lost transaction was committed";
@@ -301,6 +359,26 @@ TEST_P(ReconnectTest, ATransactionLostByTheReconnectIsReportedAsFailed) {
   }
   EXPECT_FALSE(db().inTransaction());
   EXPECT_EQ(db().scalar("select count(*) from BM_BM where BM like 'R%'").toInt(), 0);
+}
+
+TEST_P(ReconnectTest, ANetworkCutWithoutAServerMessageIsALostConnection) {
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  Database viaProxy;
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(viaProxy.open(p));
+  bool reopened = false;
+  viaProxy.setReconnectHook([&](bool ok, const QString&) { reopened = ok; });
+  EXPECT_EQ(viaProxy.scalar("select count(*) from BM_SP").toInt(), 6);
+  proxy.cut();
+  try {
+    viaProxy.scalar("select count(*) from BM_SP");
+    FAIL() << "a cut connection answered";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+  }
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(viaProxy.scalar("select count(*) from BM_SP").toInt(), 6);
 }
 
 TEST_P(ReconnectTest, AServerThatStaysDownShowsOneMessage) {

@@ -36,13 +36,20 @@ class HotKeyDefTest : public DbTest {
 
 TEST_P(HotKeyDefTest, RangesAndTheRowsOfARange) {
   db().exec("insert into GG_KEY_HOT(XH,ITEM,RANGE) values(9001,'测试','XSDAPOS,')");
+  db().exec("insert into GG_PZ(ID,ShortName,FullName) values(1,'CGD','采购单')");
+  db().exec("insert into GG_PZ(ID,ShortName,FullName) values(90,'BB','报表')");  // no print-format kind
+  const int kinds = db().scalar("select count(*) from GG_PZ where ID<80").toInt();
   HotKeyDefEditor ed;
   ed.load("XSD_POS");
   db::RowSet& ranges = ed.ranges();
-  ASSERT_EQ(ranges.rowCount(), 4);  // no print-format kinds in this account set yet
+  ASSERT_EQ(ranges.rowCount(), kinds + 4);
   EXPECT_EQ(ranges.text(0, "ShortName"), "%");
   EXPECT_EQ(ranges.text(0, "MC"), "全部");
-  EXPECT_EQ(ranges.text(3, "ShortName"), "QCKMD");
+  EXPECT_EQ(ranges.text(1, "ShortName"), "CGD");  // by ID, the built-in rows among the kinds
+  EXPECT_EQ(ranges.text(1, "MC"), "采购单");
+  EXPECT_EQ(ranges.text(4, "ShortName"), "QCKMD");
+  EXPECT_EQ(ranges.find("ShortName", "BB"), -1);
+  for (int r = 1; r < ranges.rowCount(); ++r) EXPECT_LE(ranges.integer(r - 1, "ID"), ranges.integer(r, "ID"));
   EXPECT_EQ(ed.keys().rowCount(), seededRows("XSD_POS"));
   EXPECT_EQ(ed.keys().find("XH", 9001), -1);  // "_" is no wildcard
   EXPECT_GE(ed.keys().find("XH", 601), 0);
@@ -114,7 +121,7 @@ TEST_P(HotKeyDefTest, TheFormOffscreen) {
   TFormHotKeyDef form(nullptr, "XSD_POS");
   EXPECT_EQ(form.windowTitle(), "热键(快捷键)定义");
   EXPECT_EQ(form.rangeBox()->keyValue().toString(), "XSD_POS");
-  EXPECT_EQ(form.rangeBox()->placeholderText(), "XSD_POS");  // not in the list: shown as it is
+  EXPECT_EQ(form.rangeBox()->currentText(), "前台销售单");
   form.show();
   QApplication::setActiveWindow(&form);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -169,6 +176,11 @@ TEST_P(HotKeyDefTest, ChoosingAnotherRangeReloadsTheRows) {
   EXPECT_EQ(form.editor().keys().rowCount(), 40);
   box->setKeyValue("CZD");
   EXPECT_EQ(form.editor().keys().rowCount(), seededRows("CZD"));
+  // A range key without a print-format kind is kept and shown as it is.
+  TFormHotKeyDef split(nullptr, "CLD_POS");
+  EXPECT_EQ(split.rangeBox()->keyRow(), -1);
+  EXPECT_EQ(split.rangeBox()->placeholderText(), "CLD_POS");
+  EXPECT_EQ(split.editor().keys().rowCount(), seededRows("CLD_POS"));
 }
 
 TEST_P(HotKeyDefTest, EditHotKeysReloadsTheCallersKeys) {

@@ -1,0 +1,76 @@
+#pragma once
+// Document numbers and the small document helpers beside the data module.
+//
+// A document number is "yymmdd" of the business date, the operator's StaffID (the last four
+// characters of StaffCode when the staff record has none), the account set's DocNoInfix and a
+// four-digit sequence per operator, kind and day kept in GG_LSH (one row per operator and kind:
+// YGBM, DJLX, RQ "yyyymmdd", LSH the last sequence used that day). The number is the header's
+// key ID in the kind's table (kind + "_ZB").
+//
+// Several tills share one database, and one operator may have two forms open: a drawn number is
+// not reserved. The save claims it: inside the save transaction, under the GG_LSH row's lock, a
+// number that another save took meanwhile moves on to the next free sequence, and the stored
+// sequence only grows. A sequence past 9999 is refused, never wrapped to 0000.
+
+#include "core/DataModule.h"
+#include "core/db/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace till {
+
+// The kinds numbered at the front desk, the only ones whose tables these routines name.
+const QStringList& DocumentKinds();
+// The header table of a kind ("XSD" → "XSD_ZB"); a kind outside the list (after cutting a suffix
+// such as "_POS") throws DbError(Usage).
+QString DocHeaderTable(const QString& kind);
+
+// "yymmdd" + StaffID + DocNoInfix of today; fills an empty StaffID from StaffCode first.
+QString DocNumberPrefix();
+
+// The next number of the kind for the operator today, without advancing the stored sequence (two
+// draws before a save give the same number). A new day replaces the operator's row of the kind.
+// False with a message and an empty number when the day's sequence is used up (9999).
+bool NewDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
+
+// Claims a drawn number at the document's first save. Call it inside the save transaction before
+// the header row is written, and write the header and lines with the number it leaves: when the
+// number's sequence is already taken (a save of another till or form, or a header row with that
+// ID) it moves on to the next free one. Stores the sequence as today's LSH when it is greater than
+// the stored one. A number whose last four characters are not digits is left alone. Throws
+// DbError(Conflict) with the refusal text when no sequence up to 9999 is free.
+void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
+
+// The number of the previous ("prior") or next (any other direction) document of the kind that
+// the operator may see; without one a number computed from today's prefix, or for "prior" from
+// another day's number the message "不好意思，前面已经没有单据了！" and the current number.
+QString GetNeighbourDocNo(const QString& kind, const QString& current, const QString& direction);
+
+// The summary of a header: the kind's FullName from GG_PZ without "单", followed by "[extra]"
+// when extra is not empty, cut to the 50 characters of ZY. Sets `summary` and returns true; false
+// (summary untouched) when the kind has no GG_PZ row.
+bool SetDocSummary(const QString& kind, QString& summary, const QString& extra);
+
+// Goods-kind rules of the line entry, on the goods kind SXBM of the line: "S" handset,
+// "P" accessory, "T" case, "K" phone card, "F" fee, "Q" other. Refusals show their message
+// (title "提示：", information) only when `showMessage` is set.
+bool AllowColorInput(QWidget* window, const QString& goodsKind, bool showMessage);
+// False after "请先输入[颜色]！" when goods that take a colour have an empty colour code YSBM.
+bool CheckColorInput(QWidget* window, const QString& goodsKind, const QString& colourCode);
+bool IsFeeGoods(const QString& goodsKind);
+bool IsStockGoods(const QString& goodsKind);
+bool AllowSerialInput(QWidget* window, const QString& goodsKind, bool showMessage);
+
+// True (after the message) when the stored approval state of the opened document (SH, and the
+// voucher number PZH except for split-off documents) differs from what the form holds. False
+// when the document is not stored.
+bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, const QString& pzh,
+                     QWidget* window = nullptr);
+
+// The refusal when a day's sequence is used up.
+QString sequenceExhaustedText();
+
+}  // namespace till

@@ -1,0 +1,80 @@
+#pragma once
+// The line recalculation engine: a goods line of a front-desk document (sales ticket, return
+// ticket, price sign-off) keeps its list prices, discount, prices after discount (each without and
+// with tax), tax rate, quantity, amount, tax and total consistent after any one of them changed.
+// Every document form and the tests go through these routines, so lines typed by hand, priced
+// from a price list or repriced after a discount change agree to the cent.
+//
+// The engine reads and writes the columns through LineFields; each write is an ordinary field
+// write that fires the column's change hook, which the form's recalculation guard turns into a
+// no-op while the engine runs. Decimals come from app().settings (PriceDecimals,
+// DiscountDecimals, JD) and the price basis of "SJ" from app().settings.SJ_GZFS.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace till {
+
+enum class LineColumn { YJ, YJ_HS, ZK, DJ, DJ_HS, RT, SL, JE, SE, HJ };
+
+// The column of a name ("YJ", "DJ_HS" ...; case ignored), or none.
+std::optional<LineColumn> lineColumnByName(const QString& name);
+QString lineColumnName(LineColumn column);
+// The label that names the column in the out-of-range message ("原价", "含税单价" ...; "税率" and
+// "数量" for RT and SL, which the engine never computes).
+QString lineColumnLabel(LineColumn column);
+
+// The current row of a line dataset as the engine sees it. A Null value reads as 0.
+class LineFields {
+ public:
+  virtual ~LineFields() = default;
+  virtual double value(LineColumn column) const = 0;
+  virtual void setValue(LineColumn column, double value) = 0;
+  virtual bool gift() const = 0;  // ZP: a free gift line
+};
+
+// A widget-free line: the columns as plain values, with the change hook every write fires.
+class LineRecord : public LineFields {
+ public:
+  double YJ = 0, YJ_HS = 0, ZK = 100, DJ = 0, DJ_HS = 0, RT = 0, SL = 0, JE = 0, SE = 0, HJ = 0;
+  bool ZP = false;
+  // Fired after every write through setValue (by the user's edit or by the engine).
+  std::function<void(LineColumn)> changed;
+
+  double value(LineColumn column) const override;
+  void setValue(LineColumn column, double value) override;
+  bool gift() const override { return ZP; }
+
+ private:
+  double& slot(LineColumn column);
+};
+
+// Recomputes the line after `changed` changed. Does nothing while the guard is false; otherwise
+// holds it false for the duration and sets it true again at the end.
+void RecalcLine(LineColumn changed, LineFields& line, bool& guard);
+
+// Recomputes the whole line from the price basis SJ_GZFS (mode "SJ") or from YJ and ZK (mode
+// "ZK_XS"). Ignores the guard: callers hold it false around the call (LineRecalcPause) and
+// recompute the totals themselves.
+void RecalcLineFrom(const QString& mode, LineFields& line);
+
+// The change hook of a line column: RecalcLine, then the totals when the guard is free again, so a
+// user's change recomputes the totals once and the engine's own writes not at all.
+void LineColumnChanged(LineColumn changed, LineFields& line, bool& guard, const std::function<void()>& recomputeTotals);
+
+// Holds a form's recalculation guard false for a scope (around RecalcLineFrom over one line or
+// all lines), true again at its end.
+class LineRecalcPause {
+ public:
+  explicit LineRecalcPause(bool& guard) : guard_(guard) { guard_ = false; }
+  ~LineRecalcPause() { guard_ = true; }
+  LineRecalcPause(const LineRecalcPause&) = delete;
+  LineRecalcPause& operator=(const LineRecalcPause&) = delete;
+
+ private:
+  bool& guard_;
+};
+
+}  // namespace till

@@ -1,0 +1,275 @@
+// The line recalculation engine on a widget-free line wired like a document form: every column
+// write fires the column's change hook, which recalculates under the form's guard and then
+// recomputes the totals.
+
+#include "core/AppState.h"
+#include "core/LineCalc.h"
+#include "core/ui/Messages.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace till;
+using C = LineColumn;
+
+namespace {
+
+// A document form's line with its change hooks, its guard and a count of totals recomputed.
+struct FormLine {
+  LineRecord line;
+  bool guard = true;
+  int totals = 0;
+  std::vector<C> hooks;  // every change hook fired, in order
+
+  FormLine(double rt, double zk, double sl) {
+    line.RT = rt;
+    line.ZK = zk;
+    line.SL = sl;
+    line.changed = [this](C c) {
+      hooks.push_back(c);
+      LineColumnChanged(c, line, guard, [this] { ++totals; });
+    };
+  }
+  FormLine(const FormLine&) = delete;
+
+  // The user types a value into a column.
+  void type(C column, double value) {
+    hooks.clear();
+    totals = 0;
+    line.setValue(column, value);
+  }
+
+  // The form writes a value and reprices the line from a mode while holding its guard.
+  void reprice(const QString& mode, C column, double value) {
+    totals = 0;
+    {
+      LineRecalcPause pause(guard);
+      line.setValue(column, value);
+      RecalcLineFrom(mode, line);
+    }
+    EXPECT_TRUE(guard);
+  }
+};
+
+struct Expect {
+  C column;
+  double value;
+};
+
+void expectLine(const LineRecord& line, std::initializer_list<Expect> expected, const char* step) {
+  for (const Expect& e : expected)
+    EXPECT_DOUBLE_EQ(line.value(e.column), e.value) << step << ": " << lineColumnName(e.column).toStdString();
+}
+
+class LineCalc : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetAppState();
+    app().settings.PriceDecimals = 2;
+    app().settings.DiscountDecimals = 2;
+    app().settings.JD = 2;
+  }
+  void TearDown() override { resetAppState(); }
+
+  ui::ScopedRecordingMessages msgs;
+};
+
+TEST_F(LineCalc, WorkedLineListPriceThenPriceThenTotal) {
+  FormLine f(17, 90, 2);
+
+  f.type(C::YJ, 100);
+  expectLine(f.line, {{C::YJ_HS, 117}, {C::DJ, 90}, {C::DJ_HS, 105.3}, {C::JE, 180}, {C::HJ, 210.6}, {C::SE, 30.6}},
+             "YJ 100");
+  EXPECT_EQ(f.totals, 1);
+  EXPECT_TRUE(f.guard);
+  // The engine's own writes fired their hooks too, and did nothing there.
+  EXPECT_EQ(f.hooks, (std::vector<C>{C::YJ, C::YJ_HS, C::DJ, C::DJ_HS, C::JE, C::HJ, C::SE}));
+
+  f.type(C::DJ, 81);
+  expectLine(f.line,
+             {{C::DJ_HS, 94.77}, {C::ZK, 81}, {C::YJ, 100}, {C::YJ_HS, 117}, {C::JE, 162}, {C::HJ, 189.54}, {C::SE, 27.54}},
+             "DJ 81");
+  EXPECT_EQ(f.totals, 1);
+
+  // A total typed by hand on the line of the first step: prices back from it.
+  f.line.ZK = 90;
+  f.type(C::HJ, 234);
+  expectLine(f.line,
+             {{C::DJ_HS, 117}, {C::DJ, 100}, {C::YJ_HS, 130}, {C::YJ, 111.11}, {C::JE, 200}, {C::SE, 34}, {C::HJ, 234}},
+             "HJ 234");
+  EXPECT_EQ(f.totals, 1);
+  EXPECT_TRUE(msgs.shown.empty());
+}
+
+TEST_F(LineCalc, TotalWithoutQuantityKeepsThePriceWithTax) {
+  FormLine f(17, 90, 0);
+  f.line.DJ_HS = 105.3;
+  f.type(C::HJ, 234);
+  expectLine(f.line, {{C::DJ_HS, 105.3}, {C::DJ, 90}, {C::YJ_HS, 117}, {C::YJ, 100}, {C::JE, 200}, {C::SE, 34}},
+             "HJ 234, SL 0");
+}
+
+TEST_F(LineCalc, PriceWithoutListPriceByDiscount) {
+  struct Case { double zk; double yj; double yjHs; } cases[] = {
+      {100, 50, 50},  // the list price follows the price
+      {0, 0, 0},      // no discount to divide by: the list price stays 0
+      {80, 62.5, 62.5},
+  };
+  for (const Case& c : cases) {
+    FormLine f(0, c.zk, 1);
+    f.type(C::DJ, 50);
+    expectLine(f.line, {{C::YJ, c.yj}, {C::YJ_HS, c.yjHs}, {C::ZK, c.zk}, {C::DJ_HS, 50}, {C::JE, 50}}, "DJ 50");
+  }
+}
+
+TEST_F(LineCalc, EachChangedColumnAsATable) {
+  // The line of the worked example after YJ 100: RT 17, ZK 90, SL 2.
+  struct Case {
+    C column;
+    double value;
+    std::initializer_list<Expect> expected;
+  } cases[] = {
+      {C::YJ_HS, 234, {{C::YJ, 200}, {C::DJ_HS, 210.6}, {C::DJ, 180}, {C::JE, 360}, {C::HJ, 421.2}, {C::SE, 61.2}}},
+      {C::DJ_HS, 93.6, {{C::DJ, 80}, {C::ZK, 80}, {C::YJ_HS, 117}, {C::YJ, 100}, {C::JE, 160}, {C::HJ, 187.2}}},
+      {C::ZK, 50, {{C::DJ, 50}, {C::DJ_HS, 58.5}, {C::YJ, 100}, {C::YJ_HS, 117}, {C::JE, 100}, {C::HJ, 117}, {C::SE, 17}}},
+      {C::RT, 13, {{C::YJ_HS, 113}, {C::DJ_HS, 101.7}, {C::DJ, 90}, {C::JE, 180}, {C::HJ, 203.4}, {C::SE, 23.4}}},
+      {C::SL, 3, {{C::DJ, 90}, {C::DJ_HS, 105.3}, {C::JE, 270}, {C::HJ, 315.9}, {C::SE, 45.9}}},
+      // An amount or the tax by hand: only the total follows, to 2 decimals.
+      {C::JE, 170.5, {{C::JE, 170.5}, {C::SE, 30.6}, {C::HJ, 201.1}, {C::DJ, 90}, {C::DJ_HS, 105.3}}},
+      {C::SE, 20, {{C::JE, 180}, {C::SE, 20}, {C::HJ, 200}, {C::DJ, 90}}},
+  };
+  for (const Case& c : cases) {
+    FormLine f(17, 90, 2);
+    f.type(C::YJ, 100);
+    f.type(c.column, c.value);
+    expectLine(f.line, c.expected, lineColumnName(c.column).toUtf8().constData());
+    EXPECT_EQ(f.totals, 1) << lineColumnName(c.column).toStdString();
+    EXPECT_TRUE(f.guard);
+  }
+}
+
+TEST_F(LineCalc, GiftLineKeepsItsAmountsAtZero) {
+  for (C column : {C::YJ, C::YJ_HS, C::ZK, C::DJ, C::DJ_HS, C::RT, C::SL, C::JE, C::SE, C::HJ}) {
+    FormLine f(17, 90, 2);
+    f.line.ZP = true;
+    f.line.YJ = 100;
+    f.line.DJ = 90;
+    f.line.JE = f.line.SE = f.line.HJ = 1;  // left over from before the line became a gift
+    f.type(column, 50);
+    const std::string name = lineColumnName(column).toStdString();
+    EXPECT_EQ(f.line.JE, 0) << name;
+    EXPECT_EQ(f.line.SE, 0) << name;
+    EXPECT_EQ(f.line.HJ, 0) << name;
+    EXPECT_EQ(f.totals, 1) << name;
+  }
+  // Prices still follow on a gift line.
+  FormLine f(17, 90, 2);
+  f.line.ZP = true;
+  f.type(C::YJ, 100);
+  expectLine(f.line, {{C::YJ_HS, 117}, {C::DJ, 90}, {C::DJ_HS, 105.3}, {C::JE, 0}, {C::HJ, 0}, {C::SE, 0}}, "gift YJ");
+}
+
+TEST_F(LineCalc, HookWhileTheGuardIsFalseChangesNothing) {
+  FormLine f(17, 90, 2);
+  f.guard = false;
+  f.type(C::YJ, 100);
+  expectLine(f.line, {{C::YJ, 100}, {C::YJ_HS, 0}, {C::DJ, 0}, {C::JE, 0}, {C::HJ, 0}}, "guard false");
+  EXPECT_EQ(f.totals, 0);
+  EXPECT_FALSE(f.guard);
+}
+
+TEST_F(LineCalc, OutOfRangeResultNamesTheColumnAndGetsZero) {
+  FormLine f(17, 90, 1);
+  f.type(C::YJ, 1e10);
+  ASSERT_GE(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "[含税原价]的值[11700000000]超出允许范围！");
+  EXPECT_EQ(msgs.shown[0].title, "提示");
+  EXPECT_EQ(f.line.YJ_HS, 0);
+  // The steps after it go on: DJ 9000000000 fits, its price with tax does not.
+  EXPECT_EQ(f.line.DJ, 9000000000.0);
+  EXPECT_EQ(f.line.DJ_HS, 0);
+  EXPECT_EQ(f.line.JE, 9000000000.0);
+  EXPECT_EQ(f.line.HJ, 0);
+  EXPECT_EQ(msgs.texts(), (QStringList{"[含税原价]的值[11700000000]超出允许范围！", "[含税单价]的值[10530000000]超出允许范围！",
+                                       "[税额]的值[-9000000000]超出允许范围！"}) );
+  EXPECT_EQ(f.line.SE, 0);
+  EXPECT_EQ(f.totals, 1);
+}
+
+TEST_F(LineCalc, TaxRateOfMinusHundredGivesRefusedValuesNotACrash) {
+  FormLine f(-100, 100, 2);
+  f.type(C::HJ, 100);
+  EXPECT_EQ(f.line.DJ, 0);
+  EXPECT_EQ(f.line.JE, 0);
+  EXPECT_TRUE(msgs.texts().contains("[单价]的值[INF]超出允许范围！"));
+  EXPECT_TRUE(msgs.texts().contains("[金额]的值[INF]超出允许范围！"));
+}
+
+TEST_F(LineCalc, DecimalsComeFromTheSettings) {
+  app().settings.PriceDecimals = 4;
+  app().settings.DiscountDecimals = 0;
+  app().settings.JD = 0;
+  FormLine f(17, 100, 3);
+  f.line.YJ = 33.3333;
+  f.type(C::DJ, 30);
+  expectLine(f.line, {{C::DJ_HS, 35.1}, {C::ZK, 90}, {C::YJ_HS, 39}, {C::JE, 90}, {C::HJ, 105}, {C::SE, 15}}, "DJ 30");
+  f.type(C::DJ, 12.3456);
+  // JD 0: amount and total to whole units; the tax stays at 2 decimals.
+  expectLine(f.line, {{C::DJ_HS, 14.4444}, {C::ZK, 37}, {C::JE, 37}, {C::HJ, 43}, {C::SE, 6}}, "DJ 12.3456");
+}
+
+TEST_F(LineCalc, RecalcFromThePriceBasis) {
+  struct Case {
+    const char* basis;
+    C column;  // the column a looked-up price is written into
+    double price;
+    std::initializer_list<Expect> expected;
+  } cases[] = {
+      {"YJ", C::YJ, 100, {{C::YJ_HS, 117}, {C::DJ, 90}, {C::DJ_HS, 105.3}, {C::JE, 180}, {C::HJ, 210.6}}},
+      {"DJ", C::DJ, 81, {{C::DJ_HS, 94.77}, {C::ZK, 81}, {C::YJ_HS, 117}, {C::JE, 162}, {C::HJ, 189.54}}},
+      {"YJ_HS", C::YJ_HS, 234, {{C::YJ, 200}, {C::DJ_HS, 210.6}, {C::DJ, 180}, {C::JE, 360}}},
+      // The discount from DJ_HS goes to 2 decimals here whatever the discount decimals.
+      {"DJ_HS", C::DJ_HS, 100, {{C::DJ, 85.47}, {C::ZK, 85.47}, {C::YJ_HS, 117}, {C::YJ, 100}, {C::JE, 170.94}, {C::HJ, 200}}},
+      // A basis the engine does not know reprices from YJ and ZK.
+      {"XX", C::YJ, 100, {{C::DJ, 90}, {C::DJ_HS, 105.3}, {C::YJ_HS, 117}, {C::JE, 180}}},
+  };
+  app().settings.DiscountDecimals = 0;
+  for (const Case& c : cases) {
+    app().settings.SJ_GZFS = c.basis;
+    FormLine f(17, 90, 2);
+    f.line.YJ = 100;
+    f.line.YJ_HS = 117;
+    f.reprice("SJ", c.column, c.price);  // a looked-up price written into the basis column
+    EXPECT_EQ(f.totals, 0) << c.basis;  // the caller recomputes the totals itself
+    expectLine(f.line, c.expected, c.basis);
+  }
+}
+
+TEST_F(LineCalc, TicketDiscountReprices) {
+  FormLine f(17, 100, 2);
+  f.line.YJ = 100;
+  f.line.YJ_HS = 117;
+  f.line.DJ = 100;
+  f.line.DJ_HS = 117;
+  f.reprice("ZK_XS", C::ZK, 80);
+  expectLine(f.line, {{C::DJ, 80}, {C::DJ_HS, 93.6}, {C::YJ_HS, 117}, {C::JE, 160}, {C::HJ, 187.2}, {C::SE, 27.2}}, "ZK 80");
+
+  // A discount of 0 leaves every price and only recomputes the amounts.
+  f.line.SL = 1;
+  f.reprice("ZK_XS", C::ZK, 0);
+  expectLine(f.line, {{C::DJ, 80}, {C::DJ_HS, 93.6}, {C::YJ, 100}, {C::YJ_HS, 117}, {C::JE, 80}, {C::HJ, 93.6}, {C::SE, 13.6}},
+             "ZK 0");
+  EXPECT_EQ(f.totals, 0);
+}
+
+TEST_F(LineCalc, ColumnNames) {
+  EXPECT_EQ(lineColumnByName("dj_hs"), C::DJ_HS);
+  EXPECT_EQ(lineColumnByName("HJ"), C::HJ);
+  EXPECT_FALSE(lineColumnByName("ZP").has_value());
+  EXPECT_EQ(lineColumnLabel(C::HJ), "价税合计");
+  EXPECT_EQ(lineColumnName(C::YJ_HS), "YJ_HS");
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// Number entry, the rounding rule with its range guard, the entry-box text tests and capital
+// money words.
+
+#include "core/Numbers.h"
+#include "core/ui/Messages.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace till;
+
+namespace {
+
+const char* const kNotNumber = "[%1]的值[%2]不是合法的数字！";
+const char* const kIntegerPart = "对于[%1]的值[%2],其整数部分超出允许范围！";
+const char* const kDecimalPart = "对于[%1]的值[%2],其小数部分超出允许范围！";
+const char* const kRange = "[%1]的值[%2]超出允许范围！";
+
+TEST(Rounding, HalfAwayFromZeroInExtendedPrecision) {
+  struct Case { int decimals; double value; double expected; } cases[] = {
+      {0, 2.5, 3},        {0, -2.5, -3},     {2, 2.345, 2.35},   {2, -2.345, -2.35},
+      {2, 0, 0},          {2, 1.125, 1.12},  {2, -1.125, -1.12}, {0, 0.49999999999999994, 0},
+      {2, 30.599999999999994, 30.6},         {4, 111.11111111, 111.1111},
+      {0, 1234567890.4, 1234567890},         {0, -0.5, -1},
+  };
+  ui::ScopedRecordingMessages msgs;
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundDecimals(c.decimals, "单价", c.value), c.expected) << c.value << " @" << c.decimals;
+  }
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_DOUBLE_EQ(RoundMoney("", 2.345), 2.35);
+  // No negative zero comes out of the rule.
+  EXPECT_FALSE(std::signbit(RoundDecimals(2, "", -0.001)));
+  EXPECT_FALSE(std::signbit(RoundDecimals(2, "", 0.0)));
+}
+
+TEST(Rounding, RangeGuardByTheTextOfTheRoundedValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { int decimals; double value; bool inRange; const char* text; } cases[] = {
+      {0, 1234567890, true, "1234567890"},          // 10 characters, no point
+      {0, -999999999, true, "-999999999"},
+      {0, 12345678901, false, "12345678901"},       // 11 characters, no point
+      {0, -1234567890, false, "-1234567890"},       // the sign is one of the characters
+      {2, 123456789.12, true, "123456789.12"},      // 12 characters with the point
+      {2, 1234567890.12, false, "1234567890.12"},   // 13 characters
+      {4, 1234567.8912, true, "1234567.8912"},
+      {4, 12345678.9123, false, "12345678.9123"},
+      {2, 1.5e20, false, "1.5E20"},                 // scientific text: still far out of range
+      {0, 1e15, false, "1E15"},
+      {2, inf, false, "INF"},
+      {2, -inf, false, "-INF"},
+      {2, std::nan(""), false, "NAN"},
+  };
+  for (const Case& c : cases) {
+    ui::ScopedRecordingMessages msgs;
+    const double withLabel = RoundDecimals(c.decimals, "金额", c.value);
+    const double without = RoundDecimals(c.decimals, "", c.value);
+    if (c.inRange) {
+      EXPECT_DOUBLE_EQ(withLabel, c.value) << c.text;
+      EXPECT_DOUBLE_EQ(without, c.value) << c.text;
+      EXPECT_TRUE(msgs.shown.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(withLabel, 0) << c.text;
+    EXPECT_EQ(without, 0) << c.text;
+    ASSERT_EQ(msgs.shown.size(), 1u) << c.text;  // only the call with a label speaks
+    EXPECT_EQ(msgs.shown[0].text, QString(kRange).arg("金额", c.text));
+    EXPECT_EQ(msgs.shown[0].title, "提示");
+    EXPECT_EQ(msgs.shown[0].icon, ui::Icon::None);
+    EXPECT_EQ(msgs.shown[0].buttons, ui::Buttons::Ok);
+  }
+}
+
+TEST(Rounding, GeneralNumberText) {
+  struct Case { double value; const char* text; } cases[] = {
+      {0, "0"},           {-2.35, "-2.35"},          {0.1 + 0.2, "0.3"},
+      {100, "100"},       {1e14, "100000000000000"}, {123456789012345678.0, "1.23456789012346E17"},
+      {0.00001, "0.00001"}, {0.000001, "1E-6"},      {-0.0000015, "-1.5E-6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(generalNumberText(c.value), c.text) << c.text;
+}
+
+TEST(NumberEntry, ChecksAgainstTheFieldAsATable) {
+  struct Case {
+    int size;
+    const char* text;
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {2, "1234567890.12", nullptr},
+      {2, "-123456789.5", nullptr},
+      {2, "12345678901", kIntegerPart},
+      {2, "-1234567890", kIntegerPart},  // the sign counts among the integer digits
+      {2, "1.234", kDecimalPart},
+      {2, "12345678901.234", kDecimalPart},  // both exceeded: the decimal part is named
+      {0, "5.", nullptr},
+      {0, "5.0", kDecimalPart},
+      {4, "12345678", nullptr},
+      {4, "123456789", kIntegerPart},
+      {2, ".5", nullptr},
+      {2, "+7", nullptr},
+      {2, "abc", kNotNumber},
+      {2, "inf", kNotNumber},
+      {2, "nan", kNotNumber},
+      {2, "0x1A", kNotNumber},
+      {2, "1,234", kNotNumber},
+      {2, "1e5", kNotNumber},
+      {2, "1.2.3", kNotNumber},
+      {2, " 12", kNotNumber},
+      {2, "-", kNotNumber},
+      {2, ".", kNotNumber},
+      {2, "１２", kNotNumber},  // full-width digits
+  };
+  ui::ScopedRecordingMessages msgs;
+  for (const Case& c : cases) {
+    msgs.clear();
+    const DecimalField field{"单价", c.size, std::nullopt, {}};
+    double value = -1;
+    const bool invalid = ParseNumber(field, c.text, "", value);
+    EXPECT_EQ(invalid, c.message != nullptr) << c.text;
+    EXPECT_EQ(InvalidNumber(field, c.text, "含税单价"), c.message != nullptr) << c.text;
+    if (!c.message) {
+      EXPECT_DOUBLE_EQ(value, QString(c.text).toDouble()) << c.text;
+      EXPECT_TRUE(msgs.shown.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(msgs.shown.size(), 2u) << c.text;
+    // The field's display label when no label is given, else the label; the text as typed.
+    EXPECT_EQ(msgs.shown[0].text, QString(c.message).arg("单价", c.text));
+    EXPECT_EQ(msgs.shown[1].text, QString(c.message).arg("含税单价", c.text));
+    EXPECT_EQ(msgs.shown[0].title, "提示");
+    EXPECT_EQ(msgs.shown[0].icon, ui::Icon::None);
+    EXPECT_EQ(msgs.shown[0].buttons, ui::Buttons::Ok);
+  }
+}
+
+TEST(NumberEntry, SetFieldNumberSetsNullKeepsOrAssigns) {
+  ui::ScopedRecordingMessages msgs;
+  DecimalField field{"数量", 2, std::nullopt, QVariant(3.0)};
+  SetFieldNumber(field, "1.234");
+  EXPECT_EQ(field.value, QVariant(3.0));  // refused: the field keeps its value
+  EXPECT_EQ(msgs.lastText(), QString(kDecimalPart).arg("数量", "1.234"));
+  SetFieldNumber(field, "1234567890.12");
+  EXPECT_DOUBLE_EQ(field.value.toDouble(), 1234567890.12);
+  SetFieldNumber(field, "");
+  EXPECT_TRUE(field.value.isNull());
+  EXPECT_EQ(msgs.shown.size(), 1u);
+
+  double value = 9;
+  EXPECT_FALSE(ParseNumber(field, "", "数量", value));
+  EXPECT_EQ(value, 0);
+  EXPECT_FALSE(InvalidNumber(field, ""));
+}
+
+TEST(NumberEntry, TaxRateOfMinusHundredOrBelowIsRefused) {
+  ui::ScopedRecordingMessages msgs;
+  DecimalField rate{"税率", 2, -100.0, QVariant(17.0)};
+  struct Case { const char* text; bool refused; } cases[] = {
+      {"-100", true}, {"-100.00", true}, {"-250", true}, {"-99.99", false}, {"0", false}, {"17", false},
+  };
+  for (const Case& c : cases) {
+    msgs.clear();
+    EXPECT_EQ(InvalidNumber(rate, c.text), c.refused) << c.text;
+    if (c.refused) {
+      EXPECT_EQ(msgs.lastText(), QString(kRange).arg("税率", c.text));
+    }
+  }
+  SetFieldNumber(rate, "-100");
+  EXPECT_EQ(rate.value, QVariant(17.0));
+}
+
+TEST(EntryBox, PlusNumbersAndDecimalTexts) {
+  struct Case { const char* text; bool plus; bool decimal; } cases[] = {
+      {"+3", true, false},
+      {"3", false, false},
+      {"+", false, false},
+      {"+2.5", true, true},
+      {"+123456789012", true, false},    // the rest is 12 characters
+      {"+1234567890123", false, false},  // 13
+      {"12.5", false, true},
+      {"125", false, false},
+      {"1234567890.1", false, true},     // 12 characters
+      {"1234567890.12", false, false},   // 13 characters
+      {"6901234.", false, true},
+      {"A12.5", false, false},
+      {"+inf", false, false},
+      {"+0x10", false, false},
+      {"1,234.5", false, false},
+      {"1.5e3", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlusNumber(c.text), c.plus) << c.text;
+    EXPECT_EQ(IsDecimalText(c.text), c.decimal) << c.text;
+  }
+}
+
+TEST(EntryBox, StrToIntSafe) {
+  struct Case { const char* text; int value; } cases[] = {
+      {"25", 25},  {"-7", -7}, {"+8", 8},          {"", 0},         {"abc", 0},
+      {"1.5", 0},  {"0x10", 0}, {"$10", 0},        {" 3", 0},       {"-", 0},
+      {"2147483647", 2147483647}, {"2147483648", 0}, {"1,000", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToIntSafe(c.text), c.value) << c.text;
+}
+
+TEST(AmountInWords, WorkedAmounts) {
+  struct Case { double amount; const char* text; } cases[] = {
+      {0, "零元整"},
+      {0.05, "零伍分"},
+      {0.5, "伍角"},
+      {5.05, "伍元零伍分"},
+      {10.5, "壹拾元伍角"},
+      {101, "壹佰零壹元整"},
+      {1010, "壹仟零壹拾元整"},
+      {10000, "壹万元整"},
+      {10000.5, "壹万元伍角"},
+      {10001, "壹万零壹元整"},
+      {100000, "壹拾万元整"},
+      {100000000, "壹亿元整"},
+      {1000010000, "壹拾亿零壹万元整"},
+      {123456789.12, "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分"},
+      {-12.3, "负壹拾贰元叁角"},
+      {-0.5, "负伍角"},
+      {3000000000, "叁拾亿元整"},
+      {9999999999999, "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元整"},
+      {1000000000000, "壹万亿元整"},
+      {20.07, "贰拾元零柒分"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AmountInWords(c.amount), c.text) << c.amount;
+}
+
+TEST(AmountInWords, BeyondItsRangeGivesAnEmptyText) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double amount : {1e13, -1e13, 3e18, 1e300, inf, -inf, std::nan("")})
+    EXPECT_EQ(AmountInWords(amount), "") << amount;
+}
+
+TEST(AmountInWords, UnroundedCentsCarryIntoTheYuan) {
+  EXPECT_EQ(AmountInWords(0.999), "壹元整");
+  EXPECT_EQ(AmountInWords(9.996), "壹拾元整");
+  EXPECT_EQ(AmountInWords(0.001), "零元整");
+}
+
+}  // namespace
