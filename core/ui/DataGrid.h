@@ -1,0 +1,263 @@
+#pragma once
+// The data grid of every list and document form: a table view over a row set with its own list
+// of columns (field, caption, width, visibility, read-only flag, title colour, tag, display
+// format, editor), a footer row of sums, counts and captions that follows the rows, leading
+// columns that stay in place when the grid scrolls sideways, and the grid's current row kept in
+// step with the row set's. Enter stays in the grid (it moves to the next cell by default).
+
+#include "core/db/RowSet.h"
+#include "core/db/RowSetModel.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace till::ui {
+
+// Editable columns have blue titles; the tickets fix some columns with black ones.
+QColor editableTitleColor();
+
+// What a column's footer shows: nothing, the column's sum, a fixed text, or a text with the
+// number of rows between `text` and `suffix` ("合计(记录:" 12 ")").
+enum class FooterKind { None, Sum, Text, Count };
+struct FooterCell {
+  FooterKind kind = FooterKind::None;
+  QString text;
+  QString suffix;
+};
+
+// How a cell is edited: typed text, a check box over two stored values, or a drop-down list.
+enum class CellEditor { Text, Check, Pick };
+
+struct GridColumn {
+  QString fieldName;
+  QString caption;
+  int width = 64;
+  bool visible = true;
+  bool readOnly = false;
+  QColor titleColor;  // invalid: the header's own colour
+  int tag = 0;        // 1 no layout row, 2 keeps its own number format, 99 never locked by the audit
+  QString displayFormat;  // numbers "0.00" / "0."; dates "yyyy-MM-dd"; empty: the field's own text
+  Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  FooterCell footer;
+  CellEditor editor = CellEditor::Text;
+  QString checkedValue = QStringLiteral("T");
+  QString uncheckedValue = QStringLiteral("F");
+  std::vector<std::pair<QVariant, QString>> pickList;  // stored value, shown text
+  int pickRows = 20;  // rows the drop-down shows
+};
+
+// A column of a field; an editable one has the blue title.
+GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable = false,
+                      CellEditor editor = CellEditor::Text);
+
+class DataGrid;
+
+// The grid's columns over the row set's model: one model column per grid column.
+class GridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit GridModel(DataGrid* grid);
+  void setSource(db::RowSetModel* source);
+  db::RowSetModel* source() const { return source_; }
+  void columnsChanged();          // the column list changed: a new layout
+  void columnChanged(int column); // one column's caption, colour, format or flags changed
+  int sourceColumn(int column) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  QModelIndex sourceIndex(const QModelIndex& index) const;
+  void remap();
+
+  DataGrid* grid_;
+  QPointer<db::RowSetModel> source_;
+  std::vector<int> map_;
+};
+
+class GridView;
+
+// Editors of the cells: a line edit for text, a drop-down for pick lists.
+class GridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  GridDelegate(DataGrid* grid, QObject* parent);
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+ private:
+  DataGrid* grid_;
+};
+
+// The view of the frozen columns, laid over the main view's left edge.
+class FrozenView : public QTableView {
+  Q_OBJECT
+ public:
+  FrozenView(GridView* main, DataGrid* grid);
+  bool baseEdit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return QTableView::edit(index, trigger, event);
+  }
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+ private:
+  GridView* main_;
+  DataGrid* grid_;
+};
+
+// The main view: every column, scrolled; keeps Enter and the grid's keys.
+class GridView : public QTableView {
+  Q_OBJECT
+ public:
+  explicit GridView(DataGrid* grid);
+  bool baseEdit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return QTableView::edit(index, trigger, event);
+  }
+  QModelIndex baseMoveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    return moveCursor(action, modifiers);
+  }
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void updateGeometries() override;
+
+ private:
+  DataGrid* grid_;
+};
+
+class GridFooter;
+
+class DataGrid : public QWidget {
+  Q_OBJECT
+ public:
+  enum class EnterMode { NextCell, NextRow, Stay };
+
+  explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
+
+  // Shows a row set; without columns, one column per field of the row set (its label, width,
+  // visibility, read-only flag and tag).
+  void setRowSet(db::RowSet* rows, const QList<GridColumn>& columns = {});
+  db::RowSet* rowSet() const { return rows_; }
+  db::RowSetModel* rowSetModel() const { return rowModel_; }
+  GridModel* gridModel() const { return model_; }
+
+  // ---- columns (index = place in the grid's column list, from 0)
+  void setColumns(const QList<GridColumn>& columns);
+  int columnCount() const { return int(columns_.size()); }
+  const GridColumn& column(int c) const { return columns_[c]; }
+  int columnOf(const QString& fieldName) const;  // -1 when the grid has no column of that field
+  // The column's field in the row set, or null when the row set has no such field.
+  const db::FieldInfo* fieldOf(int c) const;
+  bool isNumberColumn(int c) const;  // a decimal or float field
+  void setColumn(int c, const GridColumn& column);
+  void setColumnVisible(int c, bool visible);
+  void setColumnReadOnly(int c, bool readOnly);
+  void setColumnCaption(int c, const QString& caption);
+  void setColumnTitleColor(int c, const QColor& color);
+  void setColumnDisplayFormat(int c, const QString& format);
+  void setColumnFooter(int c, const FooterCell& footer);
+  void setColumnWidth(int c, int width);
+  int columnWidth(int c) const;  // as shown (dragged widths included)
+
+  // ---- frozen columns: the leading columns that stay in place when scrolling sideways
+  // The first `count` shown columns are frozen.
+  void setFrozenColumns(int count);
+  int frozenColumns() const { return frozen_; }
+  bool isFrozen(int c) const;
+
+  // ---- footer
+  void setFooterVisible(bool on);
+  bool footerVisible() const;
+  void setFooterFont(const QFont& font);
+  // The text the footer shows under a column now.
+  QString footerText(int c) const;
+
+  // ---- cells
+  int currentRow() const;
+  int currentColumn() const;
+  void setCurrentCell(int row, int column);
+  // The shown text of a cell.
+  QString cellText(int row, int column) const;
+  // Deletes the row set's current row, also when the cursor has not moved since the rows were
+  // opened. False when there is no row.
+  bool deleteCurrentRow();
+  // Back to the cell before, or on to the next one (Shift+Tab / Tab done as calls).
+  bool stepCell(bool back);
+
+  // ---- behaviour
+  void setEnterMode(EnterMode m) { enterMode_ = m; }
+  EnterMode enterMode() const { return enterMode_; }
+  // Called first on Enter; true when it handled the key.
+  void setEnterHandler(std::function<bool()> handler) { enterHandler_ = std::move(handler); }
+  // Down on the last row and Insert add a row; Ctrl+Delete deletes the current row. Off by default.
+  void setAllowAppend(bool on) { allowAppend_ = on; }
+  bool allowAppend() const { return allowAppend_; }
+  void setAllowDelete(bool on) { allowDelete_ = on; }
+  bool allowDelete() const { return allowDelete_; }
+  void setReadOnly(bool on);
+  bool isReadOnly() const { return readOnly_; }
+
+  GridView* view() const { return view_; }
+  FrozenView* frozenView() const { return frozenView_; }
+
+ signals:
+  void currentCellChanged(int row, int column);
+
+ private:
+  friend class GridModel;
+  friend class GridView;
+  friend class FrozenView;
+  friend class GridFooter;
+
+  void applyColumnToViews(int c);
+  void applyAllColumns();
+  void updateFrozenGeometry();
+  void syncFrozenColumns();
+  int frozenWidth() const;
+  bool handleEnter();
+  void rowSetCurrentChanged(int row);
+  void viewCurrentChanged(const QModelIndex& current);
+  QString formatNumber(double v, int c) const;
+  int firstVisibleColumn() const;
+
+  QPointer<db::RowSet> rows_;
+  db::RowSetModel* rowModel_ = nullptr;
+  GridModel* model_ = nullptr;
+  GridView* view_ = nullptr;
+  FrozenView* frozenView_ = nullptr;
+  GridFooter* footer_ = nullptr;
+  QList<GridColumn> columns_;
+  int frozen_ = 0;
+  EnterMode enterMode_ = EnterMode::NextCell;
+  std::function<bool()> enterHandler_;
+  bool allowAppend_ = false;
+  bool allowDelete_ = false;
+  bool readOnly_ = false;
+  bool syncing_ = false;
+  bool closing_ = false;
+  std::vector<QMetaObject::Connection> rowConnections_;
+};
+
+}  // namespace till::ui

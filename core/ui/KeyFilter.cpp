@@ -1,0 +1,88 @@
+#include "core/ui/KeyFilter.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QVariant>
+
+namespace till::ui {
+
+int tagOf(const QObject* o) { return o ? o->property("tag").toInt() : 0; }
+void setTag(QObject* o, int tag) { o->setProperty("tag", tag); }
+
+bool isEnterKey(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+bool keepsEnter(const QWidget* control) {
+  if (!control) return false;
+  if (tagOf(control) == kTagKeepsEnter) return true;
+  for (const QWidget* p = control; p; p = p->parentWidget()) {
+    if (qobject_cast<const QTableView*>(p)) return true;  // a data grid, or a cell editor in one
+    // The inner line edit of a combo or spin box belongs to it, and so does its tag.
+    if (p != control && (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p)) &&
+        tagOf(p) == kTagKeepsEnter)
+      return true;
+    if (p->isWindow()) break;
+  }
+  return false;
+}
+
+QWidget* focusNextControl(QWidget* from, bool backwards) {
+  if (!from) return nullptr;
+  QWidget* window = from->window();
+  for (QWidget* w = backwards ? from->previousInFocusChain() : from->nextInFocusChain(); w && w != from;
+       w = backwards ? w->previousInFocusChain() : w->nextInFocusChain()) {
+    if (w->window() != window || w->focusProxy()) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisible()) {
+      w->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+bool EnterToNextControl(QWidget* form, QWidget* activeControl, const QKeyEvent* key, int blockingValue) {
+  Q_UNUSED(form);
+  if (blockingValue > 0) return true;
+  if (!isEnterKey(key) || !activeControl || keepsEnter(activeControl)) return false;
+  focusNextControl(activeControl);
+  return true;
+}
+
+bool swallowKeptEnter(const QKeyEvent* e, QWidget* form, QWidget* receiver) {
+  QWidget* focus = QApplication::focusWidget();
+  return isEnterKey(e) && receiver == form && focus && focus != form && keepsEnter(focus);
+}
+
+// ---------------------------------------------------------------- KeyPreview
+
+KeyPreview::KeyPreview(QWidget* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+
+bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type t = event->type();
+  if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride) return false;
+  if (!form_ || !watched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(watched);
+  if (w->window() != form_) return false;
+  auto* e = static_cast<QKeyEvent*>(event);
+  if (t == QEvent::ShortcutOverride) {
+    // Accepting the override hands the key to the control as a key press instead of firing a
+    // shortcut, so the preview below gets it.
+    if (claimsShortcut(e)) {
+      e->accept();
+      return true;
+    }
+    return false;
+  }
+  return previewKey(e, w);
+}
+
+bool EnterToNextFilter::previewKey(QKeyEvent* e, QWidget* receiver) {
+  if (swallowKeptEnter(e, form(), receiver)) return true;
+  return EnterToNextControl(form(), QApplication::focusWidget(), e, 0);
+}
+
+EnterToNextFilter* installEnterToNext(QWidget* form) { return new EnterToNextFilter(form); }
+
+}  // namespace till::ui
