@@ -154,14 +154,16 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
 }
 
 bool IniFile::save() {
+  const bool gbk = encoding_ == Encoding::Gbk;
+  const QString eol = gbk ? QStringLiteral("\r\n") : QStringLiteral("\n");
   QString out;
   for (size_t i = 0; i < sections_.size(); ++i) {
     const Section& s = sections_[i];
-    if (i > 0) out += u'[' + s.name + QStringLiteral("]\n");
-    for (const Entry& e : s.entries) out += (e.key.isEmpty() ? e.value : e.key + u'=' + e.value) + u'\n';
+    if (i > 0) out += u'[' + s.name + u']' + eol;
+    for (const Entry& e : s.entries) out += (e.key.isEmpty() ? e.value : e.key + u'=' + e.value) + eol;
   }
   QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out.toUtf8()) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(gbk ? toGbk(out) : out.toUtf8()) < 0 || !f.commit()) {
     lastError_ = f.errorString();
     return false;
   }

@@ -2,7 +2,8 @@
 // Settings files in the Windows ini format: "[section]" lines and "key=value" lines. Sections and
 // keys are found without regard to case, values are raw text, a Boolean is an integer other than 0.
 // Every write goes to disk at once (a temporary file renamed over the old one). Files are written
-// in UTF-8; files in GBK carried over from Windows are read.
+// in UTF-8 unless the owner asks for GBK (files the Windows programs of the shop read too); files
+// in GBK carried over from Windows are read either way.
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,12 @@ namespace till {
 
 class IniFile {
  public:
+  enum class Encoding { Utf8, Gbk };  // Gbk: GBK bytes and CR LF line ends
+
   explicit IniFile(QString path);
+
+  void setWriteEncoding(Encoding e) { encoding_ = e; }
+  Encoding writeEncoding() const { return encoding_; }
 
   const QString& fileName() const { return path_; }
   void reload();
@@ -54,6 +60,7 @@ class IniFile {
   QString path_;
   std::vector<Section> sections_;  // sections_[0] holds lines before the first section header
   QString lastError_;
+  Encoding encoding_ = Encoding::Utf8;
 };
 
 }  // namespace till
