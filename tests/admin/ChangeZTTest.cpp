@@ -375,6 +375,56 @@ TEST_P(ChangeZTTest, MainMenuActsOnTheSwitch) {
   EXPECT_FALSE(db().isOpen());
 }
 
+TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
+  admin::posMenuActions().changeAccountSet = admin::ChangeAccountSet;
+  struct Case {
+    const char* what;
+    std::function<void(TFormChangeZT&)> script;
+    QStringList texts;
+    int exitRows;  // the exit's log row needs the connection the switch may have closed
+  } cases[] = {
+      {"one wrong password, then Esc",
+       [](TFormChangeZT& dlg) {
+         typeInto(dlg.findChild<QLineEdit*>("Edit_Password"), "bad");
+         clickLogin(dlg);
+         QTest::keyClick(&dlg, Qt::Key_Escape);
+       },
+       {kWrongPassword}, 1},
+      {"a connect that failed, then 退出",
+       [](TFormChangeZT& dlg) {
+         FormDM->ZTConnection.exec("update GG_ZT set DBName1='nosuch', DBType=0");
+         dlg.session().reloadAccountSets();
+         clickLogin(dlg);
+         QTest::mouseClick(dlg.findChild<QPushButton*>("btExit"), Qt::LeftButton);
+       },
+       {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!db().isOpen()) {
+      ASSERT_TRUE(db().open(testDb().params()));
+    }
+    if (!app().DefaultIni) app().DefaultIni = std::make_unique<IniFile>(appPath() + "Default.ini");
+    loginZhang();
+    msgs.clear();
+    admin::TFormPosMain menu;
+    showActive(menu);
+    whenSwitchShows(c.script);
+    QTest::keyClick(&menu, Qt::Key_8);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_TRUE(menu.exited());
+    EXPECT_EQ(app().login.StaffCode, "0001");  // zhang stayed logged in to the end
+    EXPECT_EQ(testDb().connect()->scalar("select count(*) from GG_LOG where CONTENT=? and BM='0001'",
+                                         {QStringLiteral("退出系统(前台)")}).toInt(), c.exitRows);
+    testDb().connect()->exec("delete from GG_LOG");
+    if (c.texts.isEmpty()) {
+      EXPECT_EQ(msgs.shown.size(), 1u);  // the missing file
+    } else {
+      EXPECT_EQ(msgs.texts(), c.texts);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ChangeZTTest, TILL_ENGINES);
 
 }  // namespace
