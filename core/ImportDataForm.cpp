@@ -41,9 +41,15 @@ QList<DataImport::Column> DataImport::visibleColumns(const ui::DataGrid& grid) {
 DataImport::DataImport(db::RowSet* target, QList<Column> columns, QString key)
     : target_(target), columns_(std::move(columns)), key_(std::move(key)) {
   mapping_.setTable(QStringLiteral("GG_IMPORT"));
-  // Choosing a sheet column takes the row into the import; emptying it leaves the row out.
-  mapping_.setChangeHook(QStringLiteral("BL"), [](db::RowSet& rs, int row, int) {
-    rs.setValue(row, QStringLiteral("XZ"), emptyText(rs.value(row, QStringLiteral("BL"))) ? "F" : "T");
+  // Choosing a sheet column takes the row into the import; emptying it ("空") leaves the row out
+  // and keeps no column (null, as in a new row).
+  mapping_.setChangeHook(QStringLiteral("BL"), [](db::RowSet& rs, int row, int col) {
+    const QVariant v = rs.value(row, col);
+    if (!v.isNull() && v.toString().isEmpty()) {
+      rs.setValue(row, col, QVariant());  // runs this hook again, with null
+      return;
+    }
+    rs.setValue(row, QStringLiteral("XZ"), emptyText(v) ? "F" : "T");
   });
 }
 

@@ -125,6 +125,7 @@ TEST_P(ImportDataTest, DefaultMappingRowsAreSavedOnlyOnRequest) {
   EXPECT_EQ(m.text(1, "XZ"), "T");
   m.setValue(1, "BL", "");
   EXPECT_EQ(m.text(1, "XZ"), "F");
+  EXPECT_TRUE(m.value(1, "BL").isNull());
   d.Choice(true);
   for (int r = 0; r < m.rowCount(); ++r) EXPECT_EQ(m.text(r, "XZ"), "T");
   d.Choice(false);
@@ -420,6 +421,16 @@ TEST_P(ImportDataTest, TheDialogByKeys) {
   key(Qt::Key_Left);
   pickDown(2);
   EXPECT_EQ(form->logic().mapping().text(1, "BL"), "名称");
+  // A choice taken back with "空": the row leaves the import again.
+  key(Qt::Key_Down);
+  key(Qt::Key_Left);
+  pickDown(1);
+  EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "T");
+  key(Qt::Key_Left);
+  pickDown(0);
+  EXPECT_TRUE(form->logic().mapping().value(2, "BL").isNull());
+  EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "F");
+  EXPECT_EQ(mapGrid->cellText(2, bl), "");
   // The read-only columns take no typing; the check column toggles with Space.
   mapGrid->setCurrentCell(2, mapGrid->columnOf("XZ"));
   key(Qt::Key_Space);
