@@ -237,10 +237,12 @@ bool PartnerRowVisible(const db::RowSet& rows, int row) {
   if (kind != 1 && LacksRight(nullptr, QStringLiteral("SEE_ALL_HY"))) {
     const db::SqlCondition rights = deptRights(QStringLiteral("LLBM"));
     if (rights.isEmpty()) return true;
-    const QString dept = rows.hasField(QStringLiteral("LLBM")) ? rows.text(row, QStringLiteral("LLBM")) : QString();
-    if (rights.args.isEmpty()) return dept.isEmpty();  // no department right: "LLBM=''"
+    // As the condition on LLBM would: a partner without a department matches no department.
+    const QVariant dept = rows.hasField(QStringLiteral("LLBM")) ? rows.value(row, QStringLiteral("LLBM")) : QVariant();
+    if (dept.isNull()) return false;
+    if (rights.args.isEmpty()) return dept.toString().isEmpty();  // no department right: "LLBM=''"
     for (const QVariant& d : rights.args)
-      if (d.toString() == dept) return true;
+      if (d.toString() == dept.toString()) return true;
     return false;
   }
   return true;
