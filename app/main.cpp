@@ -5,6 +5,7 @@
 #include "admin/LoginForm.h"
 #include "admin/PosMainForm.h"
 #include "admin/PosMenu.h"
+#include "admin/ZT_SetupForm.h"
 #include "app/TestDrive.h"
 #include "core/AmountSound.h"
 #include "core/AppPaths.h"
@@ -27,6 +28,7 @@ namespace {
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
+  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };  // "账套[&A]"
 }
 
 }  // namespace
