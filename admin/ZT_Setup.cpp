@@ -366,7 +366,6 @@ bool ZTSetup::ConnectSQLServerDB(int mode) {
 
 bool ZTSetup::connectServer(const QString& database) {
   FormDM->MainConnection.close();
-  WaitCursor wait;
   AccountSet set;
   set.DBType = 1;
   set.MC = field(QStringLiteral("MC")).toString();
@@ -385,15 +384,18 @@ bool ZTSetup::connectServer(const QString& database) {
   plan.params.password = password();  // as stored in the row: no login-name rule here
   bool ok = false;
   QString reason;
-  AccountSetConnector connector;
-  QEventLoop loop;
-  connect(&connector, &AccountSetConnector::finished, &loop, [&](bool done, const QString& why) {
-    ok = done;
-    reason = why;
-    loop.quit();
-  });
-  connector.start(FormDM->MainConnection, plan.params, set.timeoutSeconds());
-  if (connector.busy()) loop.exec();
+  {
+    WaitCursor wait;
+    AccountSetConnector connector;
+    QEventLoop loop;
+    connect(&connector, &AccountSetConnector::finished, &loop, [&](bool done, const QString& why) {
+      ok = done;
+      reason = why;
+      loop.quit();
+    });
+    connector.start(FormDM->MainConnection, plan.params, set.timeoutSeconds());
+    if (connector.busy()) loop.exec();
+  }
   if (!ok) {
     ui::warning(QStringLiteral("数据库连接失败！原因：") + reason, QStringLiteral("提示："), window_);
     return false;
