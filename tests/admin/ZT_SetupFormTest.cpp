@@ -3,6 +3,7 @@
 // the page following, Ctrl+/, Esc posting the row, Ctrl+Delete, the browse dialog, and the login's
 // "账套[&A]" opening the editor.
 
+#include "admin/ChangeZTForm.h"
 #include "admin/LoginForm.h"
 #include "admin/ZT_SetupForm.h"
 #include "core/AppPaths.h"
@@ -140,28 +141,46 @@ TEST_P(ZTSetupFormTest, CtrlDeleteRemovesTheRowAndBrowseFillsTheFile) {
   EXPECT_EQ(zt().scalar("select DBName1 from GG_ZT").toString(), appPath() + "elsewhere/mine.db");
 }
 
-TEST_P(ZTSetupFormTest, TheLoginOpensTheEditorAndReloadsItsList) {
-  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
-  FormDM->closeLocalFile();  // the login opens it itself
-  admin::TFormLogin login;
-  showActive(login);
-  auto* sets = login.findChild<QComboBox*>("ComboBox_ZT");
-  ASSERT_TRUE(sets);
-  EXPECT_EQ(sets->count(), 0);
-  // In the editor: a new default account set, then Esc.
-  QTimer::singleShot(0, [] {
+// In the editor that opens next: a new default account set, then Esc.
+void addDefaultSetInTheEditor(const QString& name) {
+  QTimer::singleShot(0, [name] {
     auto* editor = qobject_cast<TFormZT_Setup*>(QApplication::activeModalWidget());
     if (!editor) return;
     editor->logic().appendRow();
-    editor->logic().setField("MC", "新店");
+    editor->logic().setField("MC", name);
     editor->logic().setField("Default", 1);
-    editor->reject();
+    QTest::keyClick(editor, Qt::Key_Escape);
   });
-  login.findChild<QPushButton*>("btAccount")->click();
+}
+
+TEST_P(ZTSetupFormTest, TheLoginAndTheSwitchOpenTheEditorAndReloadTheirLists) {
+  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
+  FormDM->closeLocalFile();  // the login and the switch open it themselves
+  {
+    admin::TFormLogin login;
+    showActive(login);
+    auto* sets = login.findChild<QComboBox*>("ComboBox_ZT");
+    ASSERT_TRUE(sets);
+    EXPECT_EQ(sets->count(), 0);
+    addDefaultSetInTheEditor("新店");
+    login.findChild<QPushButton*>("btAccount")->click();
+    ASSERT_EQ(sets->count(), 1);
+    EXPECT_EQ(sets->currentText(), "新店");
+    login.reject();
+  }
+  {
+    admin::TFormChangeZT change;
+    showActive(change);
+    auto* sets = change.findChild<QComboBox*>("ComboBox_ZT");
+    ASSERT_TRUE(sets);
+    ASSERT_EQ(sets->count(), 1);
+    addDefaultSetInTheEditor("二店");
+    change.findChild<QPushButton*>("btAccount")->click();
+    ASSERT_EQ(sets->count(), 2);
+    EXPECT_EQ(sets->currentText(), "二店");
+    change.reject();
+  }
   admin::TFormLogin::accountSetEditor() = nullptr;
-  ASSERT_EQ(sets->count(), 1);
-  EXPECT_EQ(sets->currentText(), "新店");
-  login.reject();
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, ZTSetupFormTest, testing::Values(db::Engine::SQLite), test::engineName);
