@@ -8,6 +8,7 @@
 #include "admin/PosMainForm.h"
 #include "admin/PosMenu.h"
 #include "admin/SetupPosCSForm.h"
+#include "admin/ZT_SetupForm.h"
 #include "app/TestDrive.h"
 #include "core/AmountSound.h"
 #include "core/AppPaths.h"
@@ -33,6 +34,8 @@ void registerForms() {
   menu.changePassword = admin::ChangePassword;                   // 6
   menu.changeAccountSet = admin::ChangeAccountSet;               // 8
   menu.setup = admin::SetupPos;                                  // 9
+  // "账套[&A]" of the login and of the account-set switch.
+  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
 }
 
 }  // namespace
