@@ -40,6 +40,8 @@ FieldType typeOfColumn(const ColumnDef& c) {
   return FieldType::Text;
 }
 
+}  // namespace
+
 FieldType typeOfValue(const QVariant& v) {
   switch (v.metaType().id()) {
     case QMetaType::Int:
@@ -63,6 +65,8 @@ FieldType typeOfValue(const QVariant& v) {
       return FieldType::Text;
   }
 }
+
+namespace {
 
 // Names in lower case (PostgreSQL's folding) are shown in the program's upper case.
 QString normalName(const QString& name) {

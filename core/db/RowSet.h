@@ -220,5 +220,7 @@ class RowSet : public QObject {
 
 // Two values the same for a row set (numbers by value, null only equal to null).
 bool sameValue(const QVariant& a, const QVariant& b);
+// The field type a value of a row set takes when no catalogue names its column.
+FieldType typeOfValue(const QVariant& v);
 
 }  // namespace till::db

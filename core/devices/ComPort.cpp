@@ -16,7 +16,7 @@ std::map<int, std::unique_ptr<ComPort>>& ports() {
 bool ComPort::com_init(int speed) {
   error_.clear();
   com_rest();
-  if (number_ < 1 || speed <= 0 || !port_.open(devicePath(name()), speed)) {
+  if (number_ < 1 || speed < 0 || !port_.open(devicePath(name()), speed)) {
     error_ = cannotOpenPortText(name());
     return false;
   }

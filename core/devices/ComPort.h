@@ -19,7 +19,8 @@ class ComPort {
   QString name() const { return QStringLiteral("COM") + QString::number(number_); }
   bool isOpen() const { return port_.isOpen(); }
 
-  // Opens the port at the speed (opened again when it was open). False when it cannot.
+  // Opens the port at the speed (opened again when it was open); speed 0 leaves the line's speed
+  // as it is. False when it cannot.
   bool com_init(int speed);
   // Sends the first `length` bytes, bounded by the write time-out. False on an error or the
   // time-out, with errorText() (see WriteToPort).

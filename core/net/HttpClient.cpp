@@ -34,7 +34,7 @@ HttpReply runRequest(const QUrl& url, const QByteArray* body, const QByteArray& 
     timer.start(timeoutMs);
     if (!reply->isFinished()) loop.exec();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    if (reply->isOpen()) result.body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
       if (result.error.isEmpty()) result.error = reply->errorString();
     } else if (result.status >= 400) {

@@ -5,7 +5,9 @@
 
 #include "tests/admin/LoginFixture.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 using namespace till;
@@ -40,6 +42,31 @@ ProcessRun runTill(const QString& home, const QStringList& extra, const QString&
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+TEST(FullStart, ASecondCopyIsRefused) {
+  QTemporaryDir home, runtime;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  // The first copy waits at its login form.
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(TILL_EXECUTABLE, QStringList{"--home", home.path(), "--demo"});
+  ASSERT_TRUE(first.waitForStarted());
+  // Its lock is taken before the login form shows; wait until the lock file is there.
+  for (int i = 0; i < 200 && QDir(runtime.path()).entryList({"*.lock"}, QDir::Files | QDir::Hidden).isEmpty(); ++i)
+    QThread::msleep(50);
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(TILL_EXECUTABLE, QStringList{"--home", home.path(), "--test-drive"});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  const QString out = QString::fromUtf8(second.readAllStandardOutput());
+  EXPECT_NE(second.exitCode(), 0);
+  EXPECT_TRUE(out.contains("drive: message: 程序已经运行!")) << out.toStdString();
+  EXPECT_FALSE(out.contains("login form shown")) << out.toStdString();
+  first.kill();
+  first.waitForFinished();
 }
 
 int logRows(db::Database& d, const QString& content) {

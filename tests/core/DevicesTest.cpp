@@ -8,6 +8,7 @@
 #include "core/devices/DevicePort.h"
 #include "core/devices/PortApi.h"
 #include "tests/support/FakePrograms.h"
+#include "tests/support/Pty.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"
 
@@ -27,6 +28,7 @@
 using namespace till;
 using till::test::AppStateScope;
 using till::test::FakePrograms;
+using till::test::Pty;
 
 namespace {
 
@@ -55,34 +57,6 @@ class DrawerTest : public testing::Test {
   AppStateScope scope_;
   ui::ScopedRecordingMessages msgs_;
   QTemporaryDir dir_;
-};
-
-// A pseudo-terminal standing in for a serial port.
-struct Pty {
-  int master = -1, slave = -1;
-  QString path;
-  Pty() {
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = QString::fromLocal8Bit(name);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  // What arrived within a short wait, once `count` bytes are there or the wait is over.
-  QByteArray read(int count) {
-    QByteArray got;
-    QDeadlineTimer deadline(3000);
-    while (got.size() < count && !deadline.hasExpired()) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, int(deadline.remainingTime())) <= 0) break;
-      char buf[64];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, n);
-    }
-    return got;
-  }
 };
 
 TEST(DrawerCommand, ByNumber) {

@@ -37,6 +37,7 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(han
           {
             QMutexLocker lock(&mutex_);
             requests_ << target;
+            received_ << Request{first.value(0), target, head, body};
           }
           const Reply r = handler_(target, body);
           buffer->clear();
@@ -64,6 +65,19 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
   thread_->wait();
   delete thread_;
+}
+
+QList<LoopbackHttpServer::Request> LoopbackHttpServer::received() const {
+  QMutexLocker lock(&mutex_);
+  return received_;
+}
+
+QByteArray LoopbackHttpServer::Request::header(const QByteArray& name) const {
+  for (const QByteArray& line : head.split('\n')) {
+    const int colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) return line.mid(colon + 1).trimmed();
+  }
+  return {};
 }
 
 QStringList LoopbackHttpServer::requests() const {

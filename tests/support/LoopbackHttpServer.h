@@ -3,6 +3,7 @@
 // the calling thread while it waits). Answers every request with the configured reply.
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
@@ -30,6 +31,16 @@ class LoopbackHttpServer {
   QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
   QStringList requests() const;  // request targets in order
 
+  // Everything of a request as it arrived.
+  struct Request {
+    QByteArray method;
+    QString target;
+    QByteArray head;  // the request line and header lines
+    QByteArray body;
+    QByteArray header(const QByteArray& name) const;  // value of a header line, name without regard to case
+  };
+  QList<Request> received() const;
+
  private:
   Handler handler_;
   QThread* thread_ = nullptr;
@@ -37,6 +48,7 @@ class LoopbackHttpServer {
   quint16 port_ = 0;
   mutable QMutex mutex_;
   QStringList requests_;
+  QList<Request> received_;
 };
 
 }  // namespace till::test

@@ -1,0 +1,475 @@
+// The import of a workbook's "Sheet1" into the rows behind a grid: the .xls reader on the
+// fixtures (tests/fixtures/make_xls_fixtures.py made them), the mapping's default rows and their
+// saving in GG_IMPORT, the messages of opening a workbook, the conversions of the appended rows
+// and the caller's save on both engines, the import's refusals and failures, and the dialog
+// driven by keys.
+
+#include "core/ImportDataForm.h"
+#include "core/XlsReader.h"
+#include "core/db/RowSet.h"
+#include "core/ui/DataGrid.h"
+#include "tests/support/TestDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace till;
+using till::test::DbTest;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(TILL_FIXTURES_DIR "/") + name; }
+
+// ---------------------------------------------------------------- the reader
+
+TEST(XlsReader, ReadsSheet1ByNameWithTheCellsTypes) {
+  XlsWorkbook book(fixture("members.xls"));
+  EXPECT_EQ(book.sheetNames(), (QStringList{"说明", "Sheet1"}));
+  const XlsSheet sheet = book.sheet("SHEET1");  // sheet names ignore case
+  EXPECT_EQ(sheet.columns, (QStringList{"编码", "名称", "积分", "次数", "生日", "登记时间", "电话", "备注", "数量"}));
+  EXPECT_EQ(sheet.columnOf("登记时间"), 5);
+  EXPECT_EQ(sheet.columnOf("无此栏"), -1);
+  // Three data rows: the two formatted but empty rows after them are no data.
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  const QVariantList& r = sheet.rows[0];
+  EXPECT_EQ(r[0], QVariant(QString("0001")));
+  EXPECT_EQ(r[2].metaType().id(), QMetaType::Double);
+  EXPECT_DOUBLE_EQ(r[2].toDouble(), 12.5);
+  EXPECT_EQ(r[3], QVariant(qlonglong(3)));
+  EXPECT_EQ(r[4], QVariant(QDate(1990, 5, 12)));
+  EXPECT_EQ(r[5], QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15))));
+  EXPECT_EQ(xlsCellText(r[6]), "13800138000");
+  EXPECT_TRUE(sheet.rows[1][2].isNull());
+  EXPECT_EQ(sheet.rows[1][8], QVariant(QString("n/a")));
+
+  try {
+    XlsWorkbook(fixture("no-sheet1.xls")).sheet("Sheet1");
+    ADD_FAILURE() << "no Sheet1";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.kind(), XlsError::Kind::NoSheet);
+    EXPECT_EQ(e.text(), "工作表[Sheet1]不存在");
+  }
+  EXPECT_TRUE(XlsWorkbook(fixture("empty-sheet1.xls")).sheet("Sheet1").columns.isEmpty());
+  try {
+    XlsWorkbook book2(fixture("make_xls_fixtures.py"));  // a text file is no workbook
+    ADD_FAILURE() << "opened a text file";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.kind(), XlsError::Kind::Open);
+    EXPECT_TRUE(e.text().contains("make_xls_fixtures.py")) << e.text().toStdString();
+  }
+}
+
+// ---------------------------------------------------------------- the import over members
+
+class ImportDataTest : public DbTest {
+ protected:
+  test::TestDatabase::Content content() const override { return test::TestDatabase::Content::Schema; }
+  void SetUp() override {
+    DbTest::SetUp();
+    members.setTable("BM_WLDW");
+    members.open(db(), "select * from BM_WLDW order by BM");
+    QList<ui::GridColumn> cols = {ui::gridColumn("BM", "编码", 80),      ui::gridColumn("MC", "名称", 100),
+                                  ui::gridColumn("JP", "简拼", 60),      ui::gridColumn("LJJF", "累计积分", 80),
+                                  ui::gridColumn("XYTS", "信用天数", 60), ui::gridColumn("SR", "生日", 80),
+                                  ui::gridColumn("ZJXFRQ", "最近消费", 120), ui::gridColumn("DH", "电话", 90),
+                                  ui::gridColumn("DZ", "地址", 120),     ui::gridColumn("YINSYE", "应收余额", 80)};
+    grid.setRowSet(&members, cols);
+    grid.setColumnVisible(2, false);  // hidden: no mapping row
+  }
+  std::unique_ptr<DataImport> imported() {
+    auto d = std::make_unique<DataImport>(&members, DataImport::visibleColumns(grid), "WLDW");
+    d->load();
+    return d;
+  }
+  // The import with members.xls open.
+  std::unique_ptr<DataImport> opened() {
+    auto d = imported();
+    EXPECT_TRUE(d->openWorkbook(fixture("members.xls")));
+    return d;
+  }
+  static void map(DataImport& d, const QString& field, const QString& column) {
+    db::RowSet& m = d.mapping();
+    const int r = m.find("ZD", field);
+    ASSERT_GE(r, 0) << field.toStdString();
+    m.setValue(r, "BL", column);
+  }
+
+  db::RowSet members;
+  ui::DataGrid grid;
+};
+
+TEST_P(ImportDataTest, DefaultMappingRowsAreSavedOnlyOnRequest) {
+  DataImport d(&members, DataImport::visibleColumns(grid), "WLDW");
+  d.load();
+  db::RowSet& m = d.mapping();
+  const QStringList fields = {"BM", "MC", "LJJF", "XYTS", "SR", "ZJXFRQ", "DH", "DZ", "YINSYE"};
+  ASSERT_EQ(m.rowCount(), fields.size());
+  for (int r = 0; r < m.rowCount(); ++r) {
+    EXPECT_EQ(m.text(r, "BBName"), "WLDW");
+    EXPECT_EQ(m.integer(r, "XH"), r + 1);
+    EXPECT_EQ(m.text(r, "ZD"), fields[r]);
+    EXPECT_EQ(m.text(r, "XZ"), "F");
+    EXPECT_TRUE(m.text(r, "BL").isEmpty());
+    EXPECT_EQ(m.state(r), db::RowState::Inserted);
+  }
+  EXPECT_EQ(m.text(2, "ZDMC"), "累计积分");
+  EXPECT_EQ(m.currentRow(), 0);
+  EXPECT_EQ(db().scalar("select count(*) from GG_IMPORT").toInt(), 0);
+
+  // Choosing a column takes the row in, emptying it leaves the row out; 全选 / 全撤.
+  map(d, "MC", "名称");
+  EXPECT_EQ(m.text(1, "XZ"), "T");
+  m.setValue(1, "BL", "");
+  EXPECT_EQ(m.text(1, "XZ"), "F");
+  EXPECT_TRUE(m.value(1, "BL").isNull());
+  d.Choice(true);
+  for (int r = 0; r < m.rowCount(); ++r) EXPECT_EQ(m.text(r, "XZ"), "T");
+  d.Choice(false);
+  EXPECT_EQ(m.text(4, "XZ"), "F");
+
+  map(d, "BM", "编码");
+  EXPECT_TRUE(d.saveMapping());
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  EXPECT_EQ(db().scalar("select count(*) from GG_IMPORT where BBName=?", {"WLDW"}).toInt(), fields.size());
+  // Another caller's key has its own mapping.
+  DataImport other(&members, {{"BM", "编码"}}, "KH");
+  other.load();
+  EXPECT_EQ(other.mapping().rowCount(), 1);
+
+  // Opened again: the saved rows, no defaults beside them.
+  const auto again = imported();
+  EXPECT_EQ(again->mapping().rowCount(), fields.size());
+  EXPECT_EQ(again->mapping().state(0), db::RowState::Unchanged);
+  EXPECT_EQ(again->mapping().text(0, "BL"), "编码");
+  EXPECT_EQ(again->mapping().text(0, "XZ"), "T");
+
+  // 清空定义 and save: the next opening makes the default rows again.
+  again->clearMapping();
+  EXPECT_EQ(again->mapping().rowCount(), 0);
+  EXPECT_TRUE(again->saveMapping());
+  EXPECT_EQ(db().scalar("select count(*) from GG_IMPORT where BBName=?", {"WLDW"}).toInt(), 0);
+  const auto fresh = imported();
+  EXPECT_EQ(fresh->mapping().rowCount(), fields.size());
+  EXPECT_EQ(fresh->mapping().state(0), db::RowState::Inserted);
+
+  // Two tills made the default rows; the second one's save fails and says so.
+  const auto first = imported();
+  EXPECT_TRUE(first->saveMapping());
+  msgs.clear();
+  EXPECT_FALSE(fresh->saveMapping());
+  EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
+}
+
+TEST_P(ImportDataTest, OpeningAWorkbookAndItsMessages) {
+  const auto p = imported();
+  DataImport& d = *p;
+  struct Case { QString path; bool opened; QString text; ui::Icon icon; };
+  const QString noSheet = fixture("no-sheet1.xls");
+  const Case cases[] = {
+      {fixture("missing.xls"), false, "[数据源文件]不存在！", ui::Icon::Warning},
+      {noSheet, false,
+       "打开数据源文件失败！\r\r失败原因：工作表[Sheet1]不存在\r\r解决方法：请先关闭[" + noSheet + "]，然后再尝试导入!",
+       ui::Icon::Warning},
+      {fixture("empty-sheet1.xls"), false, "[数据源文件]无数据！", ui::Icon::Warning},
+      {fixture("members.xls"), true, {}, ui::Icon::None},
+  };
+  for (const Case& c : cases) {
+    msgs.clear();
+    EXPECT_EQ(d.openWorkbook(c.path), c.opened) << c.path.toStdString();
+    EXPECT_EQ(d.sheetOpen(), c.opened);
+    if (c.opened) {
+      EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+      continue;
+    }
+    ASSERT_EQ(msgs.shown.size(), 1u) << c.path.toStdString();
+    EXPECT_EQ(msgs.shown[0].text, c.text);
+    EXPECT_EQ(msgs.shown[0].title, "提示：");
+    EXPECT_EQ(msgs.shown[0].icon, c.icon);
+  }
+  EXPECT_EQ(d.sheetColumns().size(), 9);
+  // A path that does not exist leaves the open sheet as it was.
+  EXPECT_TRUE(d.openWorkbook(fixture("missing.xls")));
+  EXPECT_EQ(d.sheetColumns().value(0), "编码");
+  // A file that is no workbook: the reason, as an error; the earlier sheet is closed.
+  msgs.clear();
+  const QString notXls = appPath() + "notes.xls";
+  QFile f(notXls);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("编码,名称\n0001,张三\n");
+  f.close();
+  EXPECT_FALSE(d.openWorkbook(notXls));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Error);
+  EXPECT_TRUE(msgs.lastText().startsWith("不能读取[" + notXls + "]：")) << msgs.lastText().toStdString();
+  EXPECT_FALSE(d.sheetOpen());
+  EXPECT_TRUE(d.sheetColumns().isEmpty());
+}
+
+TEST_P(ImportDataTest, RowsAreAppendedWithTheirConversionsAndTheCallerSavesThem) {
+  const auto p = opened();
+  DataImport& d = *p;
+  map(d, "BM", "编码");
+  map(d, "MC", "名称");
+  map(d, "LJJF", "积分");
+  map(d, "XYTS", "次数");
+  map(d, "SR", "生日");            // a date into a text field
+  map(d, "ZJXFRQ", "登记时间");
+  map(d, "DH", "电话");            // a number into a text field
+  map(d, "DZ", "备注");
+  // Chosen without a column: ignored.
+  d.mapping().setValue(d.mapping().find("ZD", "YINSYE"), "XZ", "T");
+  int frozen = 0;
+  d.setFreeze([&frozen](bool on) { frozen += on ? 1 : 10; });
+
+  msgs.answers.push_back(ui::Answer::Yes);
+  EXPECT_EQ(d.import(), 3);
+  EXPECT_EQ(frozen, 11);
+  ASSERT_EQ(msgs.shown.size(), 2u);
+  EXPECT_EQ(msgs.shown[0].text, "您确信要导入数据吗?");
+  EXPECT_EQ(msgs.shown[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(msgs.shown[0].defaultAnswer, ui::Answer::No);
+  EXPECT_EQ(msgs.shown[1].text, "导入成功！");
+  EXPECT_EQ(msgs.shown[1].title, "提示：");
+
+  ASSERT_EQ(members.rowCount(), 3);
+  EXPECT_EQ(members.currentRow(), 2);
+  struct Expect { const char* bm; QVariant mc, ljjf, xyts, sr, zjxfrq, dh, dz; };
+  const Expect rows[] = {
+      {"0001", "张三", 12.5, qlonglong(3), "1990-05-12", QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15)), "13800138000", "老客户"},
+      {"0002", "李四", {}, qlonglong(7), {}, {}, {}, {}},
+      {"0103", "Wang Wu", 0.25, qlonglong(0), "2001-12-31", QDateTime(QDate(2023, 1, 2), QTime(0, 0)), "021-5555", {}},
+  };
+  for (int r = 0; r < 3; ++r) {
+    const Expect& e = rows[r];
+    EXPECT_EQ(members.state(r), db::RowState::Inserted);
+    EXPECT_EQ(members.text(r, "BM"), e.bm);
+    EXPECT_EQ(members.text(r, "MC"), e.mc.toString());
+    EXPECT_EQ(members.value(r, "LJJF").isNull(), e.ljjf.isNull()) << r;
+    EXPECT_DOUBLE_EQ(members.number(r, "LJJF"), e.ljjf.toDouble());
+    EXPECT_EQ(members.integer(r, "XYTS"), e.xyts.toLongLong());
+    EXPECT_EQ(members.text(r, "SR"), e.sr.toString());
+    EXPECT_EQ(members.dateTime(r, "ZJXFRQ"), e.zjxfrq.toDateTime());
+    EXPECT_EQ(members.text(r, "DH"), e.dh.toString());
+    EXPECT_EQ(members.text(r, "DZ"), e.dz.toString());
+    EXPECT_TRUE(members.value(r, "YINSYE").isNull());
+  }
+
+  // The caller saves the rows: both engines keep the values and fill the defaults.
+  members.save(db());
+  const db::Rows saved = db().query("select BM,SR,DH,ZJXFRQ,LJJF,YINSYE,QY_FLAG from BM_WLDW where BM in (?,?,?) order by BM",
+                                    {"0001", "0002", "0103"});
+  ASSERT_EQ(saved.size(), 3);
+  EXPECT_EQ(saved.text(0, "DH"), "13800138000");
+  EXPECT_EQ(saved.text(0, "SR"), "1990-05-12");
+  EXPECT_EQ(saved.dateTime(0, "ZJXFRQ"), QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15)));
+  EXPECT_DOUBLE_EQ(saved.number(2, "LJJF"), 0.25);
+  EXPECT_DOUBLE_EQ(saved.number(1, "YINSYE"), 0);
+  EXPECT_EQ(saved.text(1, "QY_FLAG"), "T");
+
+  // The sheet's rows are used up: a second import adds nothing and still reports success.
+  msgs.clear();
+  msgs.answers.push_back(ui::Answer::Yes);
+  EXPECT_EQ(d.import(), 0);
+  EXPECT_EQ(msgs.lastText(), "导入成功！");
+  EXPECT_EQ(members.rowCount(), 3);
+}
+
+TEST_P(ImportDataTest, RefusalsStopBeforeAnyRowIsAdded) {
+  // No workbook yet.
+  EXPECT_EQ(imported()->import(), 0);
+  EXPECT_EQ(msgs.texts(), QStringList{"请先选择[数据源文件]！"});
+
+  struct Case {
+    const char* name;
+    std::function<void(DataImport&)> prepare;
+    ui::Answer answer;
+    QStringList texts;
+    int currentMappingRow;
+  };
+  const QString question = "您确信要导入数据吗?";
+  const Case cases[] = {
+      {"answered No", [](DataImport& x) { map(x, "BM", "编码"); }, ui::Answer::No, {question}, 0},
+      {"nothing chosen", [](DataImport&) {}, ui::Answer::Yes, {question, "请先设置[数据源文件表栏]，然后再导入！"}, 0},
+      {"a column the sheet lacks",
+       [](DataImport& x) {
+         map(x, "BM", "编码");
+         x.mapping().setValue(4, "BL", "会员卡号");  // chosen, as a saved mapping may hold
+         map(x, "DZ", "地址栏");
+       },
+       ui::Answer::Yes, {question, "当前行的[数据源文件表栏]在[数据源文件]中不存在！"}, 4},
+      {"every mapping row deleted", [](DataImport& x) { x.clearMapping(); }, ui::Answer::Yes, {question}, -1},
+  };
+  for (const Case& c : cases) {
+    const auto x = opened();
+    c.prepare(*x);
+    msgs.clear();
+    msgs.answers.push_back(c.answer);
+    EXPECT_EQ(x->import(), 0) << c.name;
+    EXPECT_EQ(msgs.texts(), c.texts) << c.name;
+    EXPECT_EQ(x->mapping().currentRow(), c.currentMappingRow) << c.name;
+    EXPECT_EQ(members.rowCount(), 0) << c.name;
+    EXPECT_EQ(x->sheetRow(), 0) << c.name;
+  }
+}
+
+TEST_P(ImportDataTest, ALaterMappingRowWinsAndAFailureKeepsTheRowsBefore) {
+  const auto p = opened();
+  DataImport& d = *p;
+  map(d, "BM", "编码");
+  map(d, "MC", "名称");
+  map(d, "DZ", "名称");      // the later row takes the column: MC gets nothing
+  map(d, "YINSYE", "数量");  // row 2 holds "n/a": no number
+  msgs.answers.push_back(ui::Answer::Yes);
+  EXPECT_EQ(d.import(), 1);
+  ASSERT_EQ(msgs.shown.size(), 2u);
+  EXPECT_TRUE(msgs.lastText().startsWith("导入失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_TRUE(msgs.lastText().contains("n/a")) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
+  // The row before the failure stays; the half-filled row is not kept.
+  ASSERT_EQ(members.rowCount(), 1);
+  EXPECT_EQ(members.text(0, "BM"), "0001");
+  EXPECT_TRUE(members.value(0, "MC").isNull());
+  EXPECT_EQ(members.text(0, "DZ"), "张三");
+  EXPECT_DOUBLE_EQ(members.number(0, "YINSYE"), 5);
+  EXPECT_EQ(d.sheetRow(), 1);
+
+  // Without the failing column the import goes on from the row that failed.
+  d.mapping().setValue(d.mapping().find("ZD", "YINSYE"), "BL", "");
+  msgs.clear();
+  msgs.answers.push_back(ui::Answer::Yes);
+  EXPECT_EQ(d.import(), 2);
+  EXPECT_EQ(msgs.lastText(), "导入成功！");
+  ASSERT_EQ(members.rowCount(), 3);
+  EXPECT_EQ(members.text(1, "BM"), "0002");
+  EXPECT_EQ(members.text(2, "DZ"), "Wang Wu");
+}
+
+// ---------------------------------------------------------------- the dialog
+
+void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+}
+
+QPushButton* button(QWidget* form, const QString& text) {
+  for (QPushButton* b : form->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+// A button's mnemonic (through the window, as the keyboard sends it); the button clicks itself a
+// moment later, once its press has shown: wait for the messages it leads to.
+void altKey(QWidget* form, Qt::Key k, const ui::RecordingMessages& msgs, size_t messagesAfter) {
+  QTest::keyClick(form->windowHandle(), k, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return msgs.shown.size() >= messagesAfter; }, 2000));
+}
+
+// Picks an item of the drop-down of the current cell by moving down to it.
+void pickDown(int steps) {
+  key(Qt::Key_F2);
+  auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(box, nullptr);
+  box->setCurrentIndex(0);
+  for (int i = 0; i < steps; ++i) key(Qt::Key_Down);
+  key(Qt::Key_Return);
+}
+
+TEST_P(ImportDataTest, TheDialogByKeys) {
+  std::unique_ptr<TFormImportData> form(TFormImportData::CreateForGrid(nullptr, &grid, "WLDW"));
+  EXPECT_EQ(form->windowTitle(), "导入外部数据");
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ui::DataGrid* mapGrid = form->mappingGrid();
+  EXPECT_EQ(mapGrid->columnCount(), 4);
+  const int bl = mapGrid->columnOf("BL");
+  ASSERT_EQ(mapGrid->column(bl).pickList.size(), 1u);  // "空" until a workbook is open
+  EXPECT_EQ(mapGrid->column(bl).pickList[0].second, "空");
+  EXPECT_EQ(form->fileEdit()->maxLength(), 255);
+
+  // 浏览...: Tab from the file field, Space; the open dialog as the text asks.
+  msgs.files.push_back(fixture("members.xls"));
+  form->fileEdit()->setFocus();
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), button(form.get(), "浏览..."));
+  key(Qt::Key_Space);
+  ASSERT_EQ(msgs.fileDialogs.size(), 1u);
+  EXPECT_FALSE(msgs.fileDialogs[0].save);
+  EXPECT_EQ(msgs.fileDialogs[0].title, "选择数据源");
+  EXPECT_EQ(msgs.fileDialogs[0].filter, "Excel files (*.xls)");
+  EXPECT_EQ(msgs.fileDialogs[0].defaultSuffix, "xls");
+  EXPECT_TRUE(msgs.fileDialogs[0].fileName.isEmpty());
+  EXPECT_TRUE(msgs.fileDialogs[0].directory.isEmpty());
+  EXPECT_EQ(form->fileEdit()->text(), fixture("members.xls"));
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+  ASSERT_EQ(mapGrid->column(bl).pickList.size(), 10u);
+  EXPECT_EQ(mapGrid->column(bl).pickList[1].second, "编码");
+
+  // The mapping: 编码 → 编码 (first item after "空"), 名称 → 名称 (second).
+  mapGrid->view()->setFocus();
+  mapGrid->setCurrentCell(0, bl);
+  pickDown(1);
+  EXPECT_EQ(form->logic().mapping().text(0, "BL"), "编码");
+  EXPECT_EQ(form->logic().mapping().text(0, "XZ"), "T");
+  EXPECT_EQ(mapGrid->cellText(0, bl), "编码");
+  EXPECT_EQ(mapGrid->currentColumn(), mapGrid->columnOf("XZ"));  // Enter went on to the next cell
+  key(Qt::Key_Down);
+  key(Qt::Key_Left);
+  pickDown(2);
+  EXPECT_EQ(form->logic().mapping().text(1, "BL"), "名称");
+  // A choice taken back with "空": the row leaves the import again.
+  key(Qt::Key_Down);
+  key(Qt::Key_Left);
+  pickDown(1);
+  EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "T");
+  key(Qt::Key_Left);
+  pickDown(0);
+  EXPECT_TRUE(form->logic().mapping().value(2, "BL").isNull());
+  EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "F");
+  EXPECT_EQ(mapGrid->cellText(2, bl), "");
+  // The read-only columns take no typing; the check column toggles with Space.
+  mapGrid->setCurrentCell(2, mapGrid->columnOf("XZ"));
+  key(Qt::Key_Space);
+  EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "T");
+  key(Qt::Key_Space);
+  EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "F");
+  mapGrid->setCurrentCell(2, mapGrid->columnOf("ZDMC"));
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_EQ(QApplication::focusWidget(), mapGrid->view());  // no editor opened
+  EXPECT_EQ(form->logic().mapping().text(2, "ZDMC"), "累计积分");
+  // No row is added from the grid.
+  mapGrid->setCurrentCell(8, bl);
+  key(Qt::Key_Down);
+  key(Qt::Key_Insert);
+  EXPECT_EQ(form->logic().mapping().rowCount(), 9);
+
+  // 导入[&I] with Alt+I, confirmed.
+  ASSERT_TRUE(form->isVisible());
+  msgs.answers.push_back(ui::Answer::Yes);
+  altKey(form.get(), Qt::Key_I, msgs, 2);
+  EXPECT_EQ(msgs.texts(), (QStringList{"您确信要导入数据吗?", "导入成功！"}));
+  ASSERT_EQ(members.rowCount(), 3);
+  EXPECT_EQ(members.text(2, "BM"), "0103");
+  EXPECT_EQ(members.text(2, "MC"), "Wang Wu");
+  EXPECT_TRUE(grid.updatesEnabled());
+
+  // 保存定义[&S] with Alt+S writes the mapping.
+  altKey(form.get(), Qt::Key_S, msgs, 3);
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  EXPECT_EQ(db().scalar("select BL from GG_IMPORT where BBName=? and XH=?", {"WLDW", 2}).toString(), "名称");
+
+  // Esc closes and lets the workbook go.
+  mapGrid->view()->setFocus();
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), QDialog::Rejected);
+  EXPECT_FALSE(form->logic().sheetOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ImportDataTest, TILL_ENGINES);
+
+}  // namespace
