@@ -24,6 +24,7 @@ class ReportValuesTest : public DbTest {
     app().login.StaffCode = "0001";
     app().HostName = "TILL-01";
     db().exec("insert into BM_WLDW(BM,MC,LB,DWLX,HYJB,WLYE,CARD_YE,QY_FLAG) values('9001','测试会员','301',3,'02',150.5,300,'T')");
+    db().exec("insert into HY_CARD(CARD,KHBM,STATE) values('8800123','9001','在用')");
   }
 
   ReceiptRecord header() const {
@@ -81,6 +82,7 @@ TEST_P(ReportValuesTest, AnswersEveryNameOfTheTable) {
       {"QZ_PRIOR", "100.25"},
       {"CZ_ALL", "300"},
       {"CZ_PRIOR", "200.1"},
+      {"HYKH", "8800123"},
       {"DWLB", "普通会员"},
       {"HYJB", "金卡会员"},
       {"KCSL", "57.5"},
@@ -129,7 +131,7 @@ TEST_P(ReportValuesTest, FailedLookupsInsideATransactionSpoilNothing) {
   db::Database::Transaction tx(db());
   db().exec("update BM_WLDW set MC='改名' where BM='9001'");
   EXPECT_EQ(GetReportValue(header(), lines(), "BM_WLDW.[NOSUCHCOLUMN]", "", 0), QString());
-  EXPECT_EQ(GetReportValue(header(), lines(), "HYKH", "", 0), QString());
+  EXPECT_EQ(GetReportValue(header(), lines(), "BM_SP.[NOSUCHCOLUMN]", "", 0), QString());
   EXPECT_NO_THROW(tx.commit());
   EXPECT_EQ(db().scalar("select MC from BM_WLDW where BM='9001'").toString(), "改名");
 }
