@@ -118,15 +118,21 @@ bool PrintFormatChoice::save(QString* error) {
   }
   if (!hasRow || id <= 0) return true;
   db::Database& db = mainDb();
-  QString sql = QStringLiteral("update GG_PZ set FileName=?,Preview=?,AllRows=?,AllCopies=?");
-  QVariantList args{storedName(), preview ? 1 : 0, StrToIntSafe(allRows.trimmed()), StrToIntSafe(allCopies.trimmed())};
+  QString sql = QStringLiteral("update GG_PZ set Preview=?,AllRows=?,AllCopies=?");
+  QVariantList args{preview ? 1 : 0, StrToIntSafe(allRows.trimmed()), StrToIntSafe(allCopies.trimmed())};
   const QString path = resolve(fileName);
+  const auto extension = [](const QString& name) { return QFileInfo(safeFileName(name)).suffix().toLower(); };
   if (!path.isEmpty() && QFileInfo(path).isFile()) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return failed(f.errorString());
     const QByteArray bytes = f.readAll();
-    sql += QStringLiteral(",AddDate=?,FileData=?");
-    args << GetServerDate() << bytes;
+    sql += QStringLiteral(",FileName=?,AddDate=?,FileData=?");
+    args << storedName() << GetServerDate() << bytes;
+  } else if (extension(fileName) == extension(storedFileName_)) {
+    // The tills name their copy of the uploaded bytes by this file's extension: a name of another
+    // kind waits for its file, so the bytes already uploaded keep the name they belong to.
+    sql += QStringLiteral(",FileName=?");
+    args << storedName();
   }
   sql += QStringLiteral(" where ID=?");
   args << id;

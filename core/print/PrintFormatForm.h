@@ -49,7 +49,9 @@ class PrintFormatChoice {
   QString take(const QString& chosen, QWidget* parent = nullptr);
   // Keeps the values: PrintFormat.ini for anybody but the administrator; for him the GG_PZ row
   // (FileName, Preview, AllRows, AllCopies, and when the file exists its bytes as FileData with
-  // the server's time as AddDate), written when its ID is above 0. False with the reason.
+  // the server's time as AddDate), written when its ID is above 0. A file name of another
+  // extension whose file does not exist is not written: the uploaded bytes keep their name.
+  // False with the reason.
   bool save(QString* error = nullptr);
 
  private:

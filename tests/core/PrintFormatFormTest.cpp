@@ -193,6 +193,20 @@ TEST_P(PrintFormatFormTest, TheAdministratorUploadsTheGlobalFormat) {
   db().exec("update GG_PZ set FileName='D:\\x\\sales.rtpl' where ShortName='XSD_POS'");
   open("XSD_POS")->close();
   EXPECT_EQ(db().scalar("select FileName from GG_PZ where ShortName='XSD_POS'").toString(), "D:\\x\\sales.rtpl");
+
+  // A name whose file is not there yet: one of the same kind is kept, one of another kind would
+  // give the uploaded bytes a wrong extension on every till and waits for its file.
+  struct Case {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"later.xpf", "D:\\x\\sales.rtpl"}, {"later.rtpl", "later.rtpl"}};
+  for (const Case& c : cases) {
+    auto again = open("XSD_POS");
+    retype(again->Edit_FileName, c.typed);
+    QTest::keyClick(again->Edit_FileName, Qt::Key_Escape);
+    EXPECT_EQ(db().scalar("select FileName from GG_PZ where ShortName='XSD_POS'").toString(), c.stored) << c.typed;
+    EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='XSD_POS'").toByteArray(), bytes) << c.typed;
+  }
 }
 
 TEST_P(PrintFormatFormTest, DesignOpensTheEditorOfTheFilesKind) {
