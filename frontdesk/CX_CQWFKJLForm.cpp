@@ -49,7 +49,7 @@ TFormCX_CQWFKJL::TFormCX_CQWFKJL(QWidget* owner, const QString& customerCode, co
   }
   ui::installEnterToNext(this);
   grid->view()->setFocus();
-  resize(820, 360);
+  resize(980, 360);
 }
 
 void TFormCX_CQWFKJL::done(int result) {

@@ -21,18 +21,19 @@ const char* const kCopied[] = {"RQ", "ID", "ZY", "YJS", "EJS", "WJS", "BMMC", "J
 
 OverdueReceivables::OverdueReceivables() {
   // Field types of AddClientField: 1 text, 3 integer, 8 decimal (16,4), 11 date-time (10: "yyyy-MM-dd").
+  // Widths in characters: a text as wide as its size unless narrower is asked; a date 12 for its digits.
   AddClientField(items_, QStringLiteral("SORT"), {}, 3, 0, 0, false);
-  AddClientField(items_, QStringLiteral("RQ"), QStringLiteral("单据日期"), 11, 10, 0, true);
-  AddClientField(items_, QStringLiteral("LX"), QStringLiteral("单据类型"), 1, 16, 0, true);
-  AddClientField(items_, QStringLiteral("ID"), QStringLiteral("单据编号"), 1, 16, 0, true);
+  AddClientField(items_, QStringLiteral("RQ"), QStringLiteral("单据日期"), 11, 10, 12, true);
+  AddClientField(items_, QStringLiteral("LX"), QStringLiteral("单据类型"), 1, 16, 16, true);
+  AddClientField(items_, QStringLiteral("ID"), QStringLiteral("单据编号"), 1, 16, 16, true);
   AddClientField(items_, QStringLiteral("ZY"), QStringLiteral("摘要"), 1, 50, 16, true);
   AddClientField(items_, QStringLiteral("YJS"), QStringLiteral("应结算"), 8, 0, 10, true);
   AddClientField(items_, QStringLiteral("EJS"), QStringLiteral("已结算"), 8, 0, 10, true);
   AddClientField(items_, QStringLiteral("WJS"), QStringLiteral("未结算"), 8, 0, 10, true);
-  AddClientField(items_, QStringLiteral("JSQZ"), QStringLiteral("结算期至"), 11, 10, 0, true);
+  AddClientField(items_, QStringLiteral("JSQZ"), QStringLiteral("结算期至"), 11, 10, 12, true);
   AddClientField(items_, QStringLiteral("BMMC"), QStringLiteral("部门"), 1, 50, 10, true);
-  AddClientField(items_, QStringLiteral("JBRMC"), QStringLiteral("经办人"), 1, 10, 0, true);
-  AddClientField(items_, QStringLiteral("BZ"), QStringLiteral("备注"), 1, 50, 0, true);
+  AddClientField(items_, QStringLiteral("JBRMC"), QStringLiteral("经办人"), 1, 10, 10, true);
+  AddClientField(items_, QStringLiteral("BZ"), QStringLiteral("备注"), 1, 50, 50, true);
 }
 
 QDate OverdueReceivables::firstDay(const QDate& businessDate) {
