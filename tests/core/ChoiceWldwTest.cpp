@@ -372,6 +372,10 @@ TEST_P(ChoiceWldwTest, ChoosingARowWithUnsavedChangesSavesItFirst) {
 }
 
 TEST_P(ChoiceWldwTest, DeletingAPartnerThatDocumentsUse) {
+  // The walk-in customer 0001 and member 1001 must have no documents here: the demo's tickets
+  // are not what this case is about.
+  for (const char* t : {"XSD_ZB", "XSD_MX"})
+    if (db().columnNames(t).contains("DWBM", Qt::CaseInsensitive)) db().exec(QString("delete from %1 where DWBM in ('0001','1001')").arg(t));
   db().exec("insert into XSD_ZB(ID,DWBM) values('2406180001000101','4010001')");
   db().exec("insert into XSD_ZB(ID,DWBM) values('2406180001000102','3010001')");
   PartnerPicker p;
