@@ -40,7 +40,13 @@ void CardList::prepareFields() {
 
 db::SqlCondition CardList::condition() const {
   // The filter's columns are unqualified: CARD and STATE are the card's, the others the member's.
-  return BuildPartnerFilter(filterItem_, filterText_, QString(), 1) && register_;
+  const db::SqlCondition filter = BuildPartnerFilter(filterItem_, filterText_, QString(), 1);
+  if (register_.isEmpty()) return filter;
+  // The register's condition names member columns only; asked of the members alone, a column
+  // both tables have (BZ) is the member's.
+  const db::SqlCondition members(QStringLiteral("C.KHBM in (select BM from BM_WLDW where ") + register_.sql + QLatin1Char(')'),
+                                 register_.args);
+  return filter && members;
 }
 
 int CardList::readPageSize() { return ReadPageSize(QString::fromLatin1(kLayoutName), app().settings.PageSize6); }

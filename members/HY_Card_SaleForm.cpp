@@ -282,7 +282,6 @@ void TFormHY_Card_Sale::choosePartner() {
   QString code, name;
   if (!ChoosePartner(code, name, QStringLiteral("KH"))) return;
   openMember(code);
-  grid_->view()->setFocus();
 }
 
 void TFormHY_Card_Sale::commitEdits() {

@@ -30,7 +30,10 @@ class InputCardKeys : public ui::KeyPreview {
  protected:
   bool previewKey(QKeyEvent* e, QWidget*) override {
     QWidget* focus = QApplication::focusWidget();
-    if (ui::isEnterKey(e) && qobject_cast<QPushButton*>(focus)) return false;
+    if (auto* button = qobject_cast<QPushButton*>(focus); button && ui::isEnterKey(e)) {
+      button->click();
+      return true;
+    }
     return ui::EnterToNextControl(form(), focus, e, 0);
   }
 };

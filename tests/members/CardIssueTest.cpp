@@ -10,8 +10,10 @@
 #include "members/MemberForms.h"
 #include "tests/members/CardFixture.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace till;
 using namespace till::members;
@@ -358,6 +360,20 @@ TEST_P(CardIssueTest, TheMemberCardPrintsWithItsLevelName) {
   EXPECT_TRUE(issue.print(&printer)) << msgs.lastText().toStdString();
   EXPECT_EQ(printer.copyCount(), 1);
   EXPECT_FALSE(test::readFileBytes(dir.filePath("card.pdf")).isEmpty());
+}
+
+TEST_P(CardIssueTest, TheFormatKeyOpensTheChooserOfTheMemberCard) {
+  app().login.LoginName = "admin";
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      caption = w->windowTitle();
+      w->close();
+    }
+  });
+  issue.setupFormat();
+  EXPECT_EQ(caption, "<<会员卡>>打印格式设置 ( 全局打印格式 )");
+  EXPECT_TRUE(issue.printFormat().empty());
 }
 
 // Two tills: what one writes is not lost by the other's save.

@@ -75,6 +75,12 @@ TEST_P(CardListTest, TheFilterAndTheRegistersCondition) {
   members.setFilter("状态", "在用");
   members.loadPage();
   EXPECT_EQ(cards(members), QStringList({"6600001"}));
+  // A column both tables have is the member's.
+  db().exec("update BM_WLDW set BZ='老客户' where BM='1002'");
+  db().exec("update HY_CARD set BZ='老客户' where CARD='6600001'");
+  CardList remark(db::SqlCondition(QStringLiteral("BZ=?"), {QStringLiteral("老客户")}));
+  remark.loadPage();
+  EXPECT_EQ(cards(remark), QStringList({"6600003"}));
   CardList quoted(db::SqlCondition(QStringLiteral("MC=?"), {QStringLiteral("x' or '1'='1")}));
   quoted.loadPage();
   EXPECT_TRUE(cards(quoted).isEmpty());
