@@ -16,6 +16,7 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "members/InputCardForm.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -36,6 +37,8 @@ void registerForms() {
   menu.setup = admin::SetupPos;                                  // 9
   // "账套[&A]" of the login and of the account-set switch.
   admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
+  // The tickets' member card entry (InputCardNo).
+  members::RegisterMemberCardEntry();
 }
 
 }  // namespace

@@ -18,18 +18,30 @@ db::Rows reversed(const db::Rows& rows) {
 }
 
 QString signatureOf(const PagedQuery& q) {
-  QStringList parts{q.table, q.key, q.columns, q.condition.sql, QString::number(q.pageSize)};
+  QStringList parts{q.table, q.from, q.key, q.columns, q.condition.sql, QString::number(q.pageSize)};
   for (const QVariant& a : q.condition.args) parts << a.toString();
   return parts.join(QChar(0x1f));
+}
+
+// The key as "column" or, over joined tables, "alias.column"; the column as the rows name it.
+bool validKey(const PagedQuery& q, QString* column) {
+  const QStringList parts = q.key.split(QLatin1Char('.'));
+  if (parts.size() > (q.from.isEmpty() ? 1 : 2)) return false;
+  for (const QString& p : parts)
+    if (!db::isIdentifier(p)) return false;
+  *column = parts.last();
+  return true;
 }
 
 }  // namespace
 
 db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, int& records, PageCursor* cursor) {
-  if (!db::isIdentifier(q.table) || !db::isIdentifier(q.key))
+  QString keyColumn;
+  if ((q.from.isEmpty() && !db::isIdentifier(q.table)) || !validKey(q, &keyColumn))
     throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("非法的表名或字段名"));
+  const QString source = q.from.isEmpty() ? q.table : q.from;
   const QString cond = q.condition.isEmpty() ? QString() : QLatin1Char('(') + q.condition.sql + QLatin1Char(')');
-  const QString head = QStringLiteral("select %1 from %2").arg(q.columns, q.table);
+  const QString head = QStringLiteral("select %1 from %2").arg(q.columns, source);
   const QString order = QStringLiteral(" order by ") + q.key;
   const auto where = [&cond](const QString& more) {
     QStringList parts;
@@ -46,7 +58,7 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
 
   const int n = q.pageSize;
   page = std::max(page, 1);
-  records = db.scalar(QStringLiteral("select count(*) from ") + q.table + where({}), q.condition.args).toInt();
+  records = db.scalar(QStringLiteral("select count(*) from ") + source + where({}), q.condition.args).toInt();
   pages = (records + n - 1) / n;
   if (records == 0 || page > pages) {
     pages = records = 0;
@@ -80,12 +92,12 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
   } else {
     // A page far from every page the list knows: it starts after the largest key of the pages before it.
     const QString prior = QStringLiteral("%1>(select max(PRIOR_KEYS.ID) from (select %1 as ID from %2%3%4%5) PRIOR_KEYS)")
-                              .arg(q.key, q.table, where({}), order, db.dialect().limit(n * (page - 1)));
+                              .arg(q.key, source, where({}), order, db.dialect().limit(n * (page - 1)));
     args << q.condition.args;
     rows = db.query(head + where(prior) + order + lim, args);
   }
 
-  const int keyCol = rows.columnIndex(q.key);
+  const int keyCol = rows.columnIndex(keyColumn);
   if (cursor && keyCol >= 0 && !rows.empty())
     cursor->bounds_[page] = {rows.value(0, keyCol), rows.value(rows.size() - 1, keyCol)};
   return rows;

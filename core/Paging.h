@@ -27,10 +27,13 @@ class RowSet;
 
 struct PagedQuery {
   QString table;        // from the program
-  QString key;          // a unique column: the order of the pages
+  QString key;          // a unique column: the order of the pages (with `from`: may be "alias.column")
   QString columns = QStringLiteral("*");  // the column list, from the program
   db::SqlCondition condition;             // may be empty; always used in parentheses
   int pageSize = 0;     // 0: everything on one page, not counted
+  // Tables joined instead of `table` (from the program, never typed: "HY_CARD C join BM_WLDW B
+  // on C.KHBM=B.BM"); the key's column must be among the columns read.
+  QString from{};
 };
 
 // The first and last key of each page a list has shown, for the query it was shown with.

@@ -117,6 +117,42 @@ TEST_P(PagingTest, NamesThatAreNoIdentifiersAreRefused) {
   EXPECT_THROW(ReadPage(db(), {"BM_SP", "BM desc", "*", {}, 20}, 1, pages, records), DbError);
 }
 
+// Joined tables page by a key of one of them ("C.CARD"), cold and with a cursor.
+TEST_P(PagingTest, JoinedTablesPageByTheKeyOfOneOfThem) {
+  {
+    Database::Transaction tx(db());
+    db().exec("insert into BM_WLDW(BM, MC, DWLX) values('M1', '甲', 3)");
+    db().exec("insert into BM_WLDW(BM, MC, DWLX) values('M2', '乙', 3)");
+    for (int i = 25; i >= 1; --i)
+      db().exec("insert into HY_CARD(CARD, KHBM) values(?, ?)", {QString("K%1").arg(i, 2, 10, QChar('0')), i % 3 ? "M1" : "M2"});
+    db().exec("insert into HY_CARD(CARD, KHBM) values('K00', 'GONE')");  // no member: not joined
+    tx.commit();
+  }
+  QStringList all;
+  for (int i = 1; i <= 25; ++i) all << QString("K%1").arg(i, 2, 10, QChar('0'));
+  PagedQuery q;
+  q.from = "HY_CARD C join BM_WLDW B on C.KHBM=B.BM";
+  q.key = "C.CARD";
+  q.columns = "C.CARD,B.MC";
+  q.pageSize = 10;
+  int pages = 0, records = 0;
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records), "CARD"), chunk(all, 3, 10));
+  EXPECT_EQ(records, 25);
+  EXPECT_EQ(pages, 3);
+  PageCursor cursor;
+  for (int p : {1, 2, 3, 2}) EXPECT_EQ(keysOf(ReadPage(db(), q, p, pages, records, &cursor), "CARD"), chunk(all, p, 10)) << p;
+  q.pageSize = 4;
+  q.condition = SqlCondition("B.MC=?", {"乙"});
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 2, pages, records), "CARD"), QStringList({"K15", "K18", "K21", "K24"}));
+  EXPECT_EQ(records, 8);
+  // Only over joined tables may the key name a table, and only as alias.column.
+  EXPECT_THROW(ReadPage(db(), {"HY_CARD", "C.CARD", "*", {}, 20}, 1, pages, records), DbError);
+  q.key = "C.CARD desc";
+  EXPECT_THROW(ReadPage(db(), q, 1, pages, records), DbError);
+  q.key = "A.C.CARD";
+  EXPECT_THROW(ReadPage(db(), q, 1, pages, records), DbError);
+}
+
 TEST_P(PagingTest, FiltersSearchAnyColumnIgnoringCaseWithTypedWildcards) {
   db().exec("update BM_SP set TM=?, JP=?, HWBH=? where BM='G01'", {"69ABC01", "JIA", "A-1"});
   db().exec("update BM_SP set TM=?, JP=? where BM='G02'", {"69XYZ02", "yi"});

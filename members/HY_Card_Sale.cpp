@@ -1,0 +1,244 @@
+#include "members/HY_Card_Sale.h"
+
+#include "core/AppState.h"
+#include "core/Codes.h"
+#include "core/DataModule.h"
+#include "core/GridLayouts.h"
+#include "core/PickerLogic.h"
+#include "core/Rights.h"
+#include "core/print/PrintFormatForm.h"
+#include "core/print/ReportValues.h"
+#include "core/ui/Messages.h"
+#include "members/CardReader.h"
+#include "members/MemberForms.h"
+
+namespace till::members {
+
+namespace {
+
+const QString kSection = QStringLiteral("HY");
+const QString kValidityKey = QStringLiteral("YXQX");
+const QString kInUse = QStringLiteral("在用");
+const QString kTitle = QStringLiteral("提示：");
+
+QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+ReceiptRecord recordOf(const db::RowSet& rows, int row) {
+  ReceiptRecord r;
+  for (const QString& f : rows.fieldNames()) r.set(f, rows.value(row, f));
+  return r;
+}
+
+}  // namespace
+
+int ReadCardValidityDays() {
+  return app().DefaultIni ? app().DefaultIni->readInteger(kSection, kValidityKey, 365) : 365;
+}
+
+void WriteCardValidityDays(int days) {
+  if (app().DefaultIni) app().DefaultIni->writeInteger(kSection, kValidityKey, days);
+}
+
+CardIssue::CardIssue() {
+  member_.setTable(QStringLiteral("BM_WLDW"));
+  cards_.setTable(QStringLiteral("HY_CARD"));
+  AttachCodeAndNameRules(member_, QStringLiteral("BM_WLDW"), [this] { return window_; });
+  member_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
+    const int level = levels_.find(QStringLiteral("BM"), rs.text(row, QStringLiteral("HYJB")));
+    if (level < 0) return;
+    rs.setValue(row, QStringLiteral("SYZK"), levels_.value(level, QStringLiteral("ZK")));
+    rs.setValue(row, QStringLiteral("SYJG"), levels_.value(level, QStringLiteral("JG")));
+    rs.setValue(row, QStringLiteral("SB_FLAG"), levels_.value(level, QStringLiteral("SB_FLAG")));
+    rs.setValue(row, QStringLiteral("SJ_FLAG"), levels_.value(level, QStringLiteral("SJ_FLAG")));
+  });
+  cards_.setTextHook(QStringLiteral("CARD"), [this](db::RowSet& rs, int row, int col, const QString& text) {
+    cardNumberTyped(rs, row, col, text);
+  });
+  cards_.setChangeHook(QStringLiteral("YXQZ"), [this](db::RowSet& rs, int row, int) {
+    const QDate from = rs.dateTime(row, QStringLiteral("FKRQ")).date();
+    const QDate to = rs.dateTime(row, QStringLiteral("YXQZ")).date();
+    if (from.isValid() && to.isValid()) validityDays_ = int(from.daysTo(to));
+  });
+}
+
+void CardIssue::prepare() {
+  GetDefaultMemberLevel(defaultLevel_);
+  format_.load(QStringLiteral("HYK"));
+  format_.copies = 1;  // a member card prints once
+  levels_.open(mainDb(), QStringLiteral("select * from BM_HYJB order by BM"));
+  validityDays_ = ReadCardValidityDays();
+  IndentDeptList(categories_, QStringLiteral("select BM,MC,CC,FL,MC as MZ from BM_DWLB where LX=? and QY_FLAG=? order by BM"),
+                 {3, QStringLiteral("T")}, false);
+}
+
+bool CardIssue::mayEditDetails() { return !LacksRight(nullptr, QStringLiteral("HY_BJ")); }
+
+void CardIssue::openMember(const QString& code) {
+  failed_ = Field::None;
+  member_.open(mainDb(), QStringLiteral("select * from BM_WLDW where BM=?"), {code});
+  isNew_ = member_.isEmpty();
+  if (isNew_) {
+    const int r = member_.appendRow();
+    member_.setValue(r, QStringLiteral("BM"), code);
+    member_.setValue(r, QStringLiteral("LB"), lastCategory_);
+    member_.setValue(r, QStringLiteral("DH"), QString());
+    member_.setValue(r, QStringLiteral("SJ"), QString());
+    member_.setValue(r, QStringLiteral("DWLX"), 3);
+    member_.setValue(r, QStringLiteral("HYJB"), defaultLevel_.code);
+    member_.setValue(r, QStringLiteral("DJRQ"), dayStart(app().BusinessDate));
+    member_.setValue(r, QStringLiteral("XYTS"), 360);
+    member_.setValue(r, QStringLiteral("SJ_FLAG"), QStringLiteral("T"));
+    member_.setValue(r, QStringLiteral("QY_FLAG"), QStringLiteral("T"));
+  }
+  member_.setCurrentRow(0);
+  openCards(code);
+}
+
+QString CardIssue::memberCode() const { return member_.isEmpty() ? QString() : member_.text(0, QStringLiteral("BM")); }
+
+void CardIssue::openCards(const QString& code) {
+  // The card password stays out of this window: it is neither shown nor written here.
+  cards_.open(mainDb(),
+              QStringLiteral("select CARD,KHBM,KHMC,FKRQ,YXQZ,STATE,BZ,CZY from HY_CARD where KHBM=? order by CARD"), {code});
+  if (cards_.isEmpty()) {
+    const int r = appendCard();
+    cards_.setValue(r, QStringLiteral("CARD"), code);
+    cards_.setValue(r, QStringLiteral("KHBM"), code);
+  }
+  cards_.setCurrentRow(0);
+}
+
+int CardIssue::appendCard() {
+  const int r = cards_.appendRow();
+  initCard(r);
+  cards_.setCurrentRow(r);
+  return r;
+}
+
+void CardIssue::initCard(int row) {
+  const QDate today = app().BusinessDate;
+  cards_.setValue(row, QStringLiteral("FKRQ"), dayStart(today));
+  cards_.setValue(row, QStringLiteral("YXQZ"), dayStart(today.addDays(validityDays_)));
+  cards_.setValue(row, QStringLiteral("STATE"), kInUse);
+  cards_.setValue(row, QStringLiteral("CZY"), app().login.StaffName);
+}
+
+void CardIssue::cardNumberTyped(db::RowSet& rs, int row, int col, const QString& text) {
+  if (text.isEmpty()) return;
+  db::Database& db = mainDb();
+  const db::Rows card = db.query(QStringLiteral("select KHBM from HY_CARD where CARD=?"), {text});
+  if (!card.empty()) {
+    const db::Rows holder =
+        db.query(QStringLiteral("select BM,MC from BM_WLDW where BM=?"), {card.value(0, QStringLiteral("KHBM"))});
+    if (!holder.empty()) {
+      ui::warning(QStringLiteral("该卡号已被[") + holder.text(0, QStringLiteral("BM")) + QStringLiteral("-") +
+                      holder.text(0, QStringLiteral("MC")) + QStringLiteral("]使用!"),
+                  kTitle, window_);
+      return;
+    }
+    // The card of a member that is gone: its number is free again. Only while the member is
+    // still missing, so a member another till has just added keeps the card.
+    db.exec(QStringLiteral("delete from HY_CARD where CARD=? and not exists (select 1 from BM_WLDW where "
+                           "BM_WLDW.BM=HY_CARD.KHBM)"),
+            {text});
+  }
+  rs.setValue(row, col, text);
+}
+
+void CardIssue::chooseCategory(const QString& code) {
+  if (member_.isEmpty()) return;
+  lastCategory_ = code;
+  member_.setValue(0, QStringLiteral("LB"), code);
+  if (!isNew_) return;
+  QString next;
+  NextCode(next, code, QStringLiteral("0001"), QStringLiteral("BM_WLDW"), QStringLiteral("lb"));
+  member_.setValue(0, QStringLiteral("BM"), next);
+  openCards(next);
+}
+
+void CardIssue::chooseLevel(const QString& code) {
+  if (!member_.isEmpty()) member_.setValue(0, QStringLiteral("HYJB"), code);
+}
+
+bool CardIssue::hasPendingChanges() const { return member_.hasPendingChanges() || cards_.hasPendingChanges(); }
+
+bool CardIssue::save(bool silent) {
+  failed_ = Field::None;
+  if (member_.isEmpty()) return false;
+  const struct {
+    const char* field;
+    const char* label;
+    Field box;
+  } required[] = {{"LB", "会员类别", Field::Category}, {"BM", "会员编码", Field::Code}, {"MC", "会员名称", Field::Name}};
+  for (const auto& r : required) {
+    if (!member_.text(0, QString::fromLatin1(r.field)).isEmpty()) continue;
+    ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(r.label) + QStringLiteral("]还没有填写呢！"), kTitle, window_);
+    failed_ = r.box;
+    return false;
+  }
+  const QString code = member_.text(0, QStringLiteral("BM"));
+  const QString name = member_.text(0, QStringLiteral("MC"));
+  for (int r = cards_.rowCount() - 1; r >= 0; --r) {
+    if (cards_.text(r, QStringLiteral("CARD")).isEmpty()) {
+      cards_.deleteRow(r);
+      continue;
+    }
+    cards_.setValue(r, QStringLiteral("KHBM"), code);
+    cards_.setValue(r, QStringLiteral("KHMC"), name);
+  }
+  if (!SaveRowSets(window_, {&cards_, &member_}, silent)) return false;
+  // The member is on file now: a category chosen later must not give it another code, which
+  // would leave its cards behind under the old one.
+  isNew_ = false;
+  return true;
+}
+
+int CardIssue::currentCard() const {
+  const int r = cards_.currentRow();
+  return r >= 0 && r < cards_.rowCount() ? r : -1;
+}
+
+bool CardIssue::writeCard() {
+  if (!save(true)) return false;
+  const int r = currentCard();
+  if (r < 0) return false;
+  return WriteMemberCard(cards_.text(r, QStringLiteral("CARD")), cards_.text(r, QStringLiteral("KHBM")));
+}
+
+bool CardIssue::topUp() {
+  if (!save(true)) return false;
+  if (LacksRight(window_, QStringLiteral("HY_CZ"))) return false;
+  const int r = currentCard();
+  return ShowTopUpForMember(nullptr, r >= 0 ? cards_.text(r, QStringLiteral("KHBM")) : memberCode());
+}
+
+bool CardIssue::print(QPrinter* printer) {
+  if (!save(true)) return false;
+  if (format_.empty() || printFormatType(format_.path) == PrintFormatType::Receipt) return false;
+  DocumentReportData data = reportData();
+  return PrintDocument(format_, data, window_, printer);
+}
+
+void CardIssue::setupFormat() {
+  SetupPrintFormat(QStringLiteral("DJ"), QStringLiteral("HYK"), window_);
+  format_.load(QStringLiteral("HYK"));
+  format_.copies = 1;
+}
+
+DocumentReportData CardIssue::reportData() const {
+  ReceiptRecord header = member_.isEmpty() ? ReceiptRecord() : recordOf(member_, 0);
+  ReceiptLines lines;
+  for (int r = 0; r < cards_.rowCount(); ++r) lines.rows.push_back(recordOf(cards_, r));
+  DocumentReportData data(std::move(header), std::move(lines), QStringLiteral("会员卡"), 0);
+  const QString levelName = member_.isEmpty() ? QString() : [&] {
+    const int level = levels_.find(QStringLiteral("BM"), member_.text(0, QStringLiteral("HYJB")));
+    return level < 0 ? QString() : levels_.text(level, QStringLiteral("MC"));
+  }();
+  data.setVariableHook([levelName](const QString& name, const DocumentReportData&) -> std::optional<QString> {
+    if (name.compare(u"HYJB", Qt::CaseInsensitive) == 0) return levelName;
+    return std::nullopt;
+  });
+  return data;
+}
+
+}  // namespace till::members

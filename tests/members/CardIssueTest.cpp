@@ -1,0 +1,408 @@
+// Issuing member cards without widgets, on both engines: a new member from a code or a category,
+// levels, typed card numbers (taken, refused, taken over from a member that is gone), the
+// validity days, the save with its refusals and its single transaction, the reader, the top-up
+// and the printed card; and two tills on one member.
+
+#include "core/print/ReportTemplate.h"
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportValues.h"
+#include "members/HY_Card_Sale.h"
+#include "members/MemberForms.h"
+#include "tests/members/CardFixture.h"
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace till;
+using namespace till::members;
+
+namespace {
+
+class CardIssueTest : public test::CardFixture {
+ protected:
+  void SetUp() override {
+    CardFixture::SetUp();
+    issue.setWindow(&window);
+    issue.prepare();
+  }
+  QString memberText(const QString& code, const char* column) {
+    return db().scalar(QStringLiteral("select %1 from BM_WLDW where BM=?").arg(QString::fromLatin1(column)), {code}).toString();
+  }
+  QStringList cardNumbers() {
+    QStringList out;
+    for (int r = 0; r < issue.cards().rowCount(); ++r) out << issue.cards().text(r, "CARD");
+    return out;
+  }
+  CardIssue issue;
+};
+
+TEST_P(CardIssueTest, ACodeWithoutMemberStartsANewMemberWithOneCard) {
+  app().DefaultIni->writeInteger("HY", "YXQX", 30);
+  CardIssue fresh;
+  fresh.prepare();
+  EXPECT_EQ(fresh.validityDays(), 30);
+  fresh.openMember("8000123");
+  ASSERT_TRUE(fresh.isNew());
+  db::RowSet& m = fresh.member();
+  ASSERT_EQ(m.rowCount(), 1);
+  EXPECT_EQ(m.text(0, "BM"), "8000123");
+  EXPECT_EQ(m.text(0, "LB"), "");
+  EXPECT_EQ(m.integer(0, "DWLX"), 3);
+  EXPECT_EQ(m.text(0, "HYJB"), "01");  // the level with the highest discount value
+  EXPECT_EQ(m.text(0, "SYJG"), "会员价");
+  EXPECT_DOUBLE_EQ(m.number(0, "SYZK"), 98);
+  EXPECT_EQ(m.dateTime(0, "DJRQ").date(), QDate(2024, 6, 18));
+  EXPECT_EQ(m.integer(0, "XYTS"), 360);
+  EXPECT_EQ(m.text(0, "SJ_FLAG"), "T");
+  EXPECT_EQ(m.text(0, "QY_FLAG"), "T");
+  db::RowSet& c = fresh.cards();
+  ASSERT_EQ(c.rowCount(), 1);
+  EXPECT_EQ(c.text(0, "CARD"), "8000123");
+  EXPECT_EQ(c.dateTime(0, "FKRQ").date(), QDate(2024, 6, 18));
+  EXPECT_EQ(c.dateTime(0, "YXQZ").date(), QDate(2024, 7, 18));
+  EXPECT_EQ(c.text(0, "STATE"), "在用");
+  EXPECT_EQ(c.text(0, "CZY"), "李店长");
+  // Without a setting a card is valid for 365 days.
+  app().DefaultIni->deleteKey("HY", "YXQX");
+  issue.prepare();
+  issue.openMember("");
+  EXPECT_TRUE(issue.isNew());
+  EXPECT_EQ(issue.cards().dateTime(0, "YXQZ").date(), QDate(2025, 6, 18));
+  EXPECT_EQ(issue.cards().text(0, "CARD"), "");
+}
+
+TEST_P(CardIssueTest, AnExistingMemberOpensWithItsCardsInNumberOrder) {
+  addCard("6600020", "3010001", QDate(2025, 1, 1));
+  addCard("6600010", "3010001", QDate(2025, 1, 1), "挂失");
+  issue.openMember("3010001");
+  EXPECT_FALSE(issue.isNew());
+  EXPECT_EQ(issue.member().text(0, "MC"), "王小明");
+  EXPECT_EQ(cardNumbers(), QStringList({"6600010", "6600020"}));
+  EXPECT_FALSE(issue.hasPendingChanges());
+  EXPECT_FALSE(issue.cards().hasField("MM"));  // the card password stays out of this window
+  // A member without cards gets one of its own code.
+  issue.openMember("3020001");
+  EXPECT_EQ(cardNumbers(), QStringList({"3020001"}));
+  EXPECT_EQ(issue.cards().state(0), db::RowState::Inserted);
+}
+
+TEST_P(CardIssueTest, ACategoryGivesANewMemberTheNextCodeOfTheCategory) {
+  db().exec("insert into BM_DWLB (BM,MC,LX,FL,QY_FLAG) values ('303','银卡会员',3,'*','T')");
+  issue.prepare();
+  const struct {
+    const char* category;
+    const char* code;
+  } cases[] = {{"301", "3010002"}, {"303", "3030001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.category);
+    issue.openMember("TEMP");
+    issue.chooseCategory(c.category);
+    EXPECT_EQ(issue.member().text(0, "LB"), c.category);
+    EXPECT_EQ(issue.memberCode(), c.code);
+    EXPECT_EQ(cardNumbers(), QStringList({c.code}));
+  }
+  // The category chosen last is the next new member's.
+  issue.openMember("TEMP2");
+  EXPECT_EQ(issue.member().text(0, "LB"), "303");
+  // An existing member only stores the category.
+  issue.openMember("3010001");
+  issue.chooseCategory("302");
+  EXPECT_EQ(issue.memberCode(), "3010001");
+  EXPECT_EQ(issue.member().text(0, "LB"), "302");
+  // The categories are the active member categories.
+  QStringList codes;
+  for (int r = 0; r < issue.categories().rowCount(); ++r) codes << issue.categories().text(r, "BM");
+  EXPECT_EQ(codes, QStringList({"301", "302", "303"}));
+}
+
+TEST_P(CardIssueTest, CategoriesShowTheirLevelIndented) {
+  db().exec("insert into BM_DWLB (BM,MC,LX,FL,QY_FLAG,CC) values ('30101','学生会员',3,'301','T',1)");
+  db().exec("insert into BM_DWLB (BM,MC,LX,FL,QY_FLAG,CC) values ('30102','停用类',3,'301','F',1)");
+  issue.prepare();
+  db::RowSet& cats = issue.categories();
+  ASSERT_EQ(cats.rowCount(), 3);
+  EXPECT_EQ(cats.text(1, "BM"), "30101");
+  EXPECT_EQ(cats.text(1, "MC"), "    学生会员");
+  EXPECT_EQ(cats.text(0, "MC"), "普通会员");
+}
+
+TEST_P(CardIssueTest, ALevelCopiesItsDiscountPriceAndFlags) {
+  issue.openMember("3010001");
+  issue.chooseLevel("02");
+  db::RowSet& m = issue.member();
+  EXPECT_EQ(m.text(0, "HYJB"), "02");
+  EXPECT_DOUBLE_EQ(m.number(0, "SYZK"), 95);
+  EXPECT_EQ(m.text(0, "SYJG"), "会员价");
+  EXPECT_EQ(m.text(0, "SB_FLAG"), "F");
+  EXPECT_EQ(m.text(0, "SJ_FLAG"), "T");
+  // A level that is not in the list copies nothing.
+  m.setValue(0, "SYZK", 77);
+  issue.chooseLevel("99");
+  EXPECT_EQ(m.text(0, "HYJB"), "99");
+  EXPECT_DOUBLE_EQ(m.number(0, "SYZK"), 77);
+  // A new name gives the initials.
+  m.setText(0, "MC", "王大明");
+  EXPECT_EQ(m.text(0, "JP"), "WDM");
+}
+
+TEST_P(CardIssueTest, TypedCardNumbers) {
+  addCard("6600001", "3020001", QDate(2025, 1, 1));
+  addCard("6600002", "3010001", QDate(2025, 1, 1));
+  addCard("6600003", "GONE01", QDate(2025, 1, 1));  // its member was deleted
+  issue.openMember("3010001");
+  db::RowSet& c = issue.cards();
+  const int row = c.find("CARD", "6600002");
+  ASSERT_GE(row, 0);
+  const struct {
+    const char* typed;
+    const char* message;  // "" none
+    const char* number;   // the row's number afterwards
+  } cases[] = {
+      {"", "", "6600002"},
+      {"6600001", "该卡号已被[3020001-赵金卡]使用!", "6600002"},
+      {"6600002", "该卡号已被[3010001-王小明]使用!", "6600002"},  // this member's own card too
+      {"6600003", "", "6600003"},
+      {"6600009", "", "6600009"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.typed);
+    msgs.clear();
+    c.setText(row, "CARD", t.typed);
+    EXPECT_EQ(c.text(row, "CARD"), t.number);
+    if (*t.message) {
+      ASSERT_EQ(msgs.shown.size(), 1u);
+      EXPECT_EQ(msgs.shown[0].text, t.message);
+      EXPECT_EQ(msgs.shown[0].title, "提示：");
+      EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Warning);
+    } else {
+      EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+    }
+  }
+  // The card of the member that is gone left at once, before any save.
+  EXPECT_EQ(cardCount("CARD=?", {"6600003"}), 0);
+  EXPECT_EQ(cardCount("CARD=?", {"6600001"}), 1);
+}
+
+TEST_P(CardIssueTest, ANewValidUntilDateSetsTheValidityDays) {
+  issue.openMember("3010001");
+  db::RowSet& c = issue.cards();
+  c.setText(0, "YXQZ", "2024-09-16");
+  EXPECT_EQ(issue.validityDays(), 90);
+  const int r = issue.appendCard();
+  EXPECT_EQ(c.dateTime(r, "YXQZ").date(), QDate(2024, 9, 16));
+  issue.writeValidityDays();
+  EXPECT_EQ(app().DefaultIni->readInteger("HY", "YXQX"), 90);
+}
+
+TEST_P(CardIssueTest, SaveRefusesAMemberWithoutCategoryCodeOrName) {
+  const struct {
+    const char* code;
+    const char* category;
+    const char* name;
+    const char* message;
+    CardIssue::Field field;
+  } cases[] = {
+      {"8000001", "", "甲", "当前行的[会员类别]还没有填写呢！", CardIssue::Field::Category},
+      {"", "301", "甲", "当前行的[会员编码]还没有填写呢！", CardIssue::Field::Code},
+      {"8000001", "301", "", "当前行的[会员名称]还没有填写呢！", CardIssue::Field::Name},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.message);
+    msgs.clear();
+    issue.openMember(t.code);
+    issue.member().setValue(0, "LB", t.category);
+    issue.member().setValue(0, "MC", t.name);
+    EXPECT_FALSE(issue.save(false));
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].text, t.message);
+    EXPECT_EQ(msgs.shown[0].title, "提示：");
+    EXPECT_EQ(issue.failedField(), t.field);
+    EXPECT_TRUE(issue.hasPendingChanges());
+  }
+  EXPECT_EQ(db().scalar("select count(*) from BM_WLDW where BM='8000001'").toInt(), 0);
+  EXPECT_EQ(cardCount(), 0);
+}
+
+TEST_P(CardIssueTest, SaveWritesTheNewMemberAndItsCards) {
+  issue.openMember("");
+  issue.chooseCategory("302");
+  ASSERT_EQ(issue.memberCode(), "3020002");
+  db::RowSet& m = issue.member();
+  m.setText(0, "MC", "孙新卡");
+  m.setText(0, "SJ", "13700000009");
+  m.setText(0, "DWZY", "教师");
+  m.setText(0, "XQAH", "摄影");
+  m.setText(0, "BZ", "开业活动");
+  const int second = issue.appendCard();
+  issue.cards().setText(second, "CARD", "6600100");
+  issue.appendCard();  // left without a number
+  ASSERT_EQ(issue.cards().rowCount(), 3);
+  EXPECT_TRUE(issue.save(false));
+  EXPECT_EQ(msgs.texts(), QStringList({"保存成功！"}));
+  EXPECT_EQ(issue.cards().rowCount(), 2);  // the row without a number left the batch
+  EXPECT_FALSE(issue.hasPendingChanges());
+
+  EXPECT_EQ(memberText("3020002", "MC"), "孙新卡");
+  EXPECT_EQ(memberText("3020002", "JP"), "SXK");
+  EXPECT_EQ(memberText("3020002", "LB"), "302");
+  EXPECT_EQ(memberText("3020002", "DWLX"), "3");
+  EXPECT_EQ(memberText("3020002", "DWZY"), "教师");
+  EXPECT_EQ(memberText("3020002", "XQAH"), "摄影");
+  EXPECT_EQ(memberText("3020002", "BZ"), "开业活动");
+  EXPECT_EQ(db().scalar("select CARD_YE from BM_WLDW where BM='3020002'").toDouble(), 0);  // the defaults apply
+  EXPECT_EQ(cardCount("KHBM=? and KHMC=?", {"3020002", "孙新卡"}), 2);
+  EXPECT_EQ(cardText("3020002", "STATE"), "在用");
+  EXPECT_EQ(cardText("6600100", "CZY"), "李店长");
+  EXPECT_EQ(cardText("6600100", "MM"), "");
+
+  // Saved, the member keeps its code when another category is chosen: its cards stay with it.
+  issue.chooseCategory("301");
+  EXPECT_EQ(issue.memberCode(), "3020002");
+  msgs.clear();
+  EXPECT_TRUE(issue.save(true));
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_EQ(memberText("3020002", "LB"), "301");
+  EXPECT_EQ(cardCount("KHBM=?", {"3020002"}), 2);
+}
+
+TEST_P(CardIssueTest, AFailedSaveWritesNothingAndKeepsTheEdits) {
+  issue.openMember("8000002");
+  issue.chooseCategory("301");
+  const QString code = issue.memberCode();
+  issue.member().setText(0, "MC", "周失败");
+  const int r = issue.appendCard();
+  issue.cards().setText(r, "CARD", "6600200");
+  // Another till issues that number first.
+  addCard("6600200", "3010001", QDate(2025, 1, 1));
+  EXPECT_FALSE(issue.save(false));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_TRUE(msgs.shown[0].text.startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Warning);
+  EXPECT_EQ(db().scalar("select count(*) from BM_WLDW where BM=?", {code}).toInt(), 0);
+  EXPECT_EQ(cardCount("KHBM=?", {code}), 0);
+  EXPECT_TRUE(issue.hasPendingChanges());
+  EXPECT_TRUE(issue.isNew());
+  // With the number mended the same batch is written.
+  issue.cards().setValue(r, "CARD", "6600201");
+  EXPECT_TRUE(issue.save(true));
+  EXPECT_EQ(memberText(code, "MC"), "周失败");
+  EXPECT_EQ(cardCount("KHBM=?", {code}), 2);
+}
+
+TEST_P(CardIssueTest, WritingTheCurrentCardSavesFirst) {
+  magneticReader("");
+  issue.openMember("3010001");
+  issue.member().setText(0, "DZ", "新地址");
+  EXPECT_TRUE(issue.writeCard());
+  EXPECT_EQ(cardOnReader(), "3010001");
+  EXPECT_EQ(msgs.texts(), QStringList({"写卡成功！"}));
+  EXPECT_EQ(memberText("3010001", "DZ"), "新地址");
+  EXPECT_EQ(cardCount("KHBM=?", {"3010001"}), 1);
+  // A save that is refused writes nothing to the card.
+  msgs.clear();
+  issue.openMember("8000003");
+  EXPECT_FALSE(issue.writeCard());
+  EXPECT_EQ(msgs.texts(), QStringList({"当前行的[会员类别]还没有填写呢！"}));
+  EXPECT_EQ(cardOnReader(), "3010001");
+}
+
+TEST_P(CardIssueTest, TopUpNeedsItsRightAndOpensForTheHolder) {
+  QStringList opened;
+  RegisterTopUpForm([&opened](QWidget*, const QString& code) { opened << code; });
+  issue.openMember("3010001");
+  grant({"HY_BJ"});
+  EXPECT_FALSE(issue.topUp());
+  EXPECT_TRUE(msgs.lastText().startsWith("对不起，您没有[会员充值]！")) << msgs.lastText().toStdString();
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(cardCount("KHBM=?", {"3010001"}), 1);  // saved before the right was asked
+  grant({"HY_CZ"});
+  EXPECT_TRUE(issue.topUp());
+  EXPECT_EQ(opened, QStringList({"3010001"}));
+  RegisterTopUpForm({});
+  EXPECT_FALSE(issue.topUp());
+}
+
+TEST_P(CardIssueTest, TheMemberCardPrintsWithItsLevelName) {
+  addCard("6600301", "3020001", QDate(2026, 3, 1));
+  issue.openMember("3020001");
+  DocumentReportData data = issue.reportData();
+  EXPECT_EQ(data.variable("HYJB"), std::optional<QString>("金卡会员"));
+  EXPECT_EQ(data.variable("hyjb"), std::optional<QString>("金卡会员"));
+  EXPECT_EQ(data.field("SQL_ZB", "MC"), std::optional<QString>("赵金卡"));
+  EXPECT_EQ(data.lineCount(), 1);
+
+  // Without a format nothing prints; the template that comes with the program prints the card.
+  EXPECT_FALSE(issue.print());
+  EXPECT_TRUE(msgs.shown.empty());
+  const QString path = InstallDefaultFormat("HYK", "会员卡");
+  ASSERT_FALSE(path.isEmpty());
+  std::optional<report::ReportTemplate> tpl = report::ReportTemplate::load(path);
+  ASSERT_TRUE(tpl.has_value());
+  const report::ReportDocument doc = report::LayoutReport(*tpl, data);
+  QStringList texts;
+  for (const auto& page : doc.pages)
+    for (const report::PlacedText& t : page.items) texts << t.text;
+  EXPECT_TRUE(texts.contains("赵金卡  金卡会员")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("卡号：6600301")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("有效期至：2026-03-01")) << texts.join('|').toStdString();
+
+  // The operator (custom formats) names it for this computer.
+  app().PrintFormatIni->writeString("HYK", "FileName", "HYK.rtpl");
+  issue.prepare();
+  ASSERT_EQ(issue.printFormat().path, path);
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("card.pdf"));
+  issue.openMember("3020001");
+  EXPECT_TRUE(issue.print(&printer)) << msgs.lastText().toStdString();
+  EXPECT_EQ(printer.copyCount(), 1);
+  EXPECT_FALSE(test::readFileBytes(dir.filePath("card.pdf")).isEmpty());
+}
+
+TEST_P(CardIssueTest, TheFormatKeyOpensTheChooserOfTheMemberCard) {
+  app().login.LoginName = "admin";
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      caption = w->windowTitle();
+      w->close();
+    }
+  });
+  issue.setupFormat();
+  EXPECT_EQ(caption, "<<会员卡>>打印格式设置 ( 全局打印格式 )");
+  EXPECT_TRUE(issue.printFormat().empty());
+}
+
+// Two tills: what one writes is not lost by the other's save.
+TEST_P(CardIssueTest, TwoTillsOnOneMember) {
+  std::unique_ptr<db::Database> other = testDb().connect();
+  ASSERT_TRUE(other);
+  issue.openMember("1002");
+  issue.member().setText(0, "DZ", "林会员的新地址");
+  // Meanwhile the other till books a top-up on the member's card.
+  other->exec("update BM_WLDW set CARD_CZ=CARD_CZ+?, CARD_YE=CARD_YE+? where BM=?", {100, 100, "1002"});
+  EXPECT_TRUE(issue.save(true)) << msgs.lastText().toStdString();
+  EXPECT_DOUBLE_EQ(db().scalar("select CARD_YE from BM_WLDW where BM='1002'").toDouble(), 180);
+  EXPECT_EQ(memberText("1002", "DZ"), "林会员的新地址");
+
+  // Both issue the same new number: the second save fails whole, the first stays.
+  CardIssue second;
+  second.prepare();
+  issue.openMember("3010001");
+  second.openMember("3020001");
+  issue.cards().setText(0, "CARD", "6600400");
+  second.cards().setText(0, "CARD", "6600400");
+  second.member().setText(0, "DZ", "不该写入");
+  EXPECT_TRUE(issue.save(true));
+  EXPECT_FALSE(second.save(true));
+  EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_EQ(cardText("6600400", "KHBM"), "3010001");
+  EXPECT_NE(memberText("3020001", "DZ"), "不该写入");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CardIssueTest, TILL_ENGINES);
+
+}  // namespace
