@@ -43,20 +43,19 @@ QGroupBox* TReportForm::addRadioGroup(const char* name, const QString& title, co
 
 void TReportForm::exportRows() { ExportToExcel(grid_, windowTitle(), QStringLiteral("黑体"), 18, this); }
 
-TablePrintOptions TReportForm::printOptions(const QString& pageHeader, bool landscape) const {
+TablePrintOptions TReportForm::printSetup() const {
   TablePrintOptions o;
   o.title = windowTitle();
-  o.header = pageHeader;
   o.footer = QStringLiteral("制表日期：") + app().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"));
   o.paperSize = 9;
-  o.landscape = landscape;
+  o.landscape = false;
   o.titleAlign = 0;
   o.headerAlign = 0;
   return o;
 }
 
-void TReportForm::printRows(const QString& pageHeader, bool landscape) {
-  const TablePrintOptions o = printOptions(pageHeader, landscape);
+void TReportForm::printRows() {
+  const TablePrintOptions o = printSetup();
   PrintDataSet(o.title, o.header, o.footer, rows_, o.paperSize, o.landscape, o.titleAlign, o.headerAlign, this,
                TableColumnsOf(*grid_));
 }

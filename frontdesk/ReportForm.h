@@ -30,10 +30,10 @@ class TReportForm : public QDialog {
 
   // Export and print of the shown rows.
   void exportRows();
-  void printRows(const QString& pageHeader, bool landscape);
-  // What the print gives the table print: the caption, the page header, the footer, A4, the
-  // orientation, a left-aligned title.
-  TablePrintOptions printOptions(const QString& pageHeader, bool landscape) const;
+  void printRows();
+  // What the print gives the table print: the caption as title, the footer, A4, a left-aligned
+  // title; portrait and no page header unless the form says otherwise.
+  virtual TablePrintOptions printSetup() const;
 
  protected:
   TReportForm(QWidget* owner, const char* objectName, const QString& caption);

@@ -63,7 +63,7 @@ TFormXS201::TFormXS201(QWidget* owner) : TReportForm(owner, "FormXS201", QString
           [this](const QString& name) { ApplyPeriod(name, DateTimePicker1, DateTimePicker2); });
   connect(btHZ, &QPushButton::clicked, this, &TFormXS201::btHZClick);
   connect(btExport, &QPushButton::clicked, this, &TFormXS201::exportRows);
-  connect(btPrint, &QPushButton::clicked, this, &TFormXS201::btPrintClick);
+  connect(btPrint, &QPushButton::clicked, this, &TFormXS201::printRows);
   connect(btOpen, &QPushButton::clicked, this, &TFormXS201::btOpenClick);
   connect(btExit, &QPushButton::clicked, this, &TFormXS201::reject);
   ConnectDoubleClick(grid_, nullptr, [this] { btOpenClick(); });
@@ -85,10 +85,12 @@ void TFormXS201::btHZClick() {
   });
 }
 
-void TFormXS201::btPrintClick() {
-  printRows(QStringLiteral("日期:") + DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")) +
-                QStringLiteral("至") + DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd")),
-            true);
+TablePrintOptions TFormXS201::printSetup() const {
+  TablePrintOptions o = TReportForm::printSetup();
+  o.header = QStringLiteral("日期:") + DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("至") +
+             DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd"));
+  o.landscape = true;
+  return o;
 }
 
 void TFormXS201::btOpenClick() {

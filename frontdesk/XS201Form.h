@@ -31,8 +31,9 @@ class TFormXS201 : public TReportForm {
   QPushButton* btExit;
 
   void btHZClick();
-  void btPrintClick();
   void btOpenClick();
+  // The dates as the page header, landscape.
+  TablePrintOptions printSetup() const override;
 
  private:
   db::RowSet depts_;

@@ -93,7 +93,7 @@ void TFormXS202::btExportClick() {
 }
 
 void TFormXS202::btPrintClick() {
-  if (queried_) printRows(QString(), false);
+  if (queried_) printRows();
 }
 
 void TFormXS202::openCurrent() {

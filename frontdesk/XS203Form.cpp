@@ -78,7 +78,7 @@ TFormXS203::TFormXS203(QWidget* owner)
     if (queried_) exportRows();
   });
   connect(btPrint, &QPushButton::clicked, this, [this] {
-    if (queried_) printRows(QString(), true);
+    if (queried_) printRows();
   });
   connect(btExit, &QPushButton::clicked, this, &TFormXS203::reject);
 }
@@ -95,6 +95,12 @@ void TFormXS203::btHZClick() {
     queried_ = true;
     if (rows_.rowCount() > 0) grid_->setCurrentCell(0, 0);
   });
+}
+
+TablePrintOptions TFormXS203::printSetup() const {
+  TablePrintOptions o = TReportForm::printSetup();
+  o.landscape = true;
+  return o;
 }
 
 void ShowCashierGoods(QWidget* owner) {

@@ -36,6 +36,8 @@ class TFormXS203 : public TReportForm {
   bool queried() const { return queried_; }
 
   void btHZClick();
+  // Landscape.
+  TablePrintOptions printSetup() const override;
 
  private:
   db::RowSet categories_;

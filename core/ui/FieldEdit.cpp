@@ -15,6 +15,10 @@ FieldEdit::FieldEdit(db::RowSet& rows, const QString& field, const QString& labe
     if (!decimal() || !rows_ || row_ >= rows_->rowCount()) return;
     const auto v = text.isEmpty() ? std::optional<double>(0) : parsePlainDecimal(text);
     if (!v) return;
+    if (!typing_) {
+      before_ = rows_->value(row_, field_);
+      typing_ = true;
+    }
     setting_ = true;
     rows_->setValue(row_, field_, text.isEmpty() ? QVariant() : QVariant(*v));
     setting_ = false;
@@ -32,6 +36,7 @@ bool FieldEdit::decimal() const {
 }
 
 void FieldEdit::refresh() {
+  typing_ = false;
   if (!rows_ || row_ >= rows_->rowCount() || !rows_->hasField(field_)) {
     setText(QString());
     return;
@@ -49,6 +54,11 @@ bool FieldEdit::commit() {
     f.size = info.type == db::FieldType::Decimal ? info.decimals : 4;
     double value = 0;
     if (ParseNumber(f, typed, label_, value)) {
+      if (typing_) {
+        setting_ = true;
+        rows_->setValue(row_, field_, before_);
+        setting_ = false;
+      }
       refresh();
       return false;
     }

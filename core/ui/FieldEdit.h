@@ -5,7 +5,7 @@
 // decimal field takes typed numbers through the number-entry rules (an empty text is null; a
 // text that is no number or too long is refused with the number-entry message); while the
 // cashier types, a valid number already reaches the field, so what is computed from it follows
-// each change.
+// each change; a text refused when the box is left puts back the value it had before the typing.
 
 #include "core/db/RowSet.h"
 
@@ -33,6 +33,8 @@ class FieldEdit : public QLineEdit {
   QString label_;
   int row_;
   bool setting_ = false;
+  bool typing_ = false;  // typed since the last commit: `before_` holds the value before
+  QVariant before_;
 };
 
 }  // namespace till::ui

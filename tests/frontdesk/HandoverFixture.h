@@ -35,7 +35,7 @@ struct Doc {
   double yjs = 0, ejs = 0, wjs = 0, tje = 0, zzk = 0;
   std::vector<Pay> pays;
   std::vector<GoodsLine> lines;
-  QDateTime rq;  // invalid: now
+  QDateTime rq = QDateTime(QDate::currentDate(), QTime(10, 0));  // today, one time for all
   QString zdr = QStringLiteral("孙收银");
 };
 
@@ -72,7 +72,7 @@ class HandoverFixture : public DbTest {
   }
   static void addDocOn(db::Database& on, const char* kind, const Doc& d) {
     const QString k = QLatin1String(kind);
-    const QDateTime rq = d.rq.isValid() ? d.rq : QDateTime::currentDateTime();
+    const QDateTime& rq = d.rq;
     double paid = 0;
     for (const Pay& p : d.pays) paid += p.je;
     if (k == u"CZD") {
