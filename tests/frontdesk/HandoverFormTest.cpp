@@ -255,6 +255,22 @@ TEST_P(HandoverFormTest, TheReportButtonsCheckTheirRights) {
   }
 }
 
+TEST_P(HandoverFormTest, TheFormatButtonOpensTheChooserOfTheHandoverSheet) {
+  auto f = openForm();
+  ASSERT_TRUE(f);
+  // A cashier on the global formats is told so.
+  f->btGS->click();
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_TRUE(msgs.lastText().startsWith("您在[基础资料->员工资料->单据打印格式]")) << msgs.lastText().toStdString();
+  // With formats of his own the chooser of the kind JBD opens.
+  db().exec("update BM_YG set PrintFormatDJ='1' where BM='0010'");
+  QStringList seen;
+  closeNextModal(&seen);
+  f->btGS->click();
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].contains("<<交接班单>>打印格式设置")) << seen[0].toStdString();
+}
+
 TEST_P(HandoverFormTest, HeldTicketsAreDeletedFromTheForm) {
   addShift();
   auto f = openForm();

@@ -3,6 +3,9 @@
 // deletion of held tickets; two tills confirming at once.
 
 #include "core/DocNumbers.h"
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportTemplate.h"
+#include "core/print/ReportValues.h"
 #include "core/db/Dialect.h"
 #include "frontdesk/Handover.h"
 #include "tests/frontdesk/HandoverFixture.h"
@@ -456,6 +459,30 @@ TEST_P(HandoverTest, TheSheetsVariables) {
     EXPECT_EQ(Handover::ReportVariable(QString::fromUtf8(c.name), header, lines), c.value) << c.name;
   lines.current = 1;
   EXPECT_EQ(Handover::ReportVariable("JSJE_JB", header, lines), QString());
+}
+
+TEST_P(HandoverTest, TheSheetComesOutOfTheTemplateWithTheStoredHandover) {
+  addShift();
+  Handover h;
+  ASSERT_TRUE(h.open());
+  h.chooseSuccessor("0011");
+  h.header.setValue(0, "BBYE", 100);
+  msgs.answers = {ui::Answer::Yes};
+  ASSERT_TRUE(h.confirm("Qq9"));
+  const auto tpl = report::ReportTemplate::load(":/PrintFormatDJ/JBD.rtpl");
+  ASSERT_TRUE(tpl);
+  DocumentReportData data(h.storedHeader(), h.storedLines(), "交(接)班单", 0);
+  data.setVariableHook([](const QString& name, const DocumentReportData& d) {
+    return Handover::ReportVariable(name, d.header(), d.lines());
+  });
+  const report::ReportDocument doc = report::LayoutReport(*tpl, data);
+  ASSERT_GE(doc.pageCount(), 1);
+  QStringList texts;
+  for (const report::ReportPage& p : doc.pages)
+    for (const report::PlacedText& t : p.items) texts << t.text;
+  for (const QString& expected : {QString("交(接)班单"), "单号：" + h.number(), QString("交班人：孙收银"), QString("接班人：钱接班"),
+                                  QString("现金"), QString("微信"), QString("360.00"), QString("-40.00"), QString("100.00")})
+    EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join('|').toStdString();
 }
 
 TEST_P(HandoverTest, DeletingHeldTicketsTakesTheCashiersUnauditedTickets) {
