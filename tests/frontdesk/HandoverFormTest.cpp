@@ -7,6 +7,7 @@
 #include "core/print/PrintFormats.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
+#include "core/ui/LockScreenForm.h"
 #include "core/ui/LookupCombo.h"
 #include "frontdesk/XS_JBDForm.h"
 #include "tests/frontdesk/HandoverFixture.h"
@@ -116,6 +117,17 @@ TEST_P(HandoverFormTest, TheCashierHandsOverByKeys) {
   EXPECT_EQ(db().scalar("select count(*) from GG_LOG where CONTENT like '%交班' or CONTENT like '%接班'").toInt(), 2);
   EXPECT_TRUE(app().DefaultIni->valueExists("JBD", "print"));
   EXPECT_FALSE(app().DefaultIni->readBool("JBD", "print", true));
+
+  // The screen lock now opens with the successor's password, not the cashier's.
+  TFormLockScreen lock;
+  lock.show();
+  lock.Edit_Password->setText("Ab12");
+  lock.btOK->click();
+  EXPECT_EQ(lock.result(), 0);
+  EXPECT_EQ(msgs.lastText(), "密码错,请重新填写！");
+  lock.Edit_Password->setText("Qq9");
+  lock.btOK->click();
+  EXPECT_EQ(lock.result(), QDialog::Accepted);
 }
 
 TEST_P(HandoverFormTest, AWrongPasswordIsRefusedAndMayBeTypedAgain) {
