@@ -217,14 +217,7 @@ OperatorCheck checkOperatorOn(db::Database& db, const QString& loginName, const 
                   rules.refusalTitle);
       return OperatorCheck::Refused;
     }
-    candidate.StaffCode = r.text(0, QStringLiteral("BM"));
-    candidate.StaffID = r.text(0, QStringLiteral("ID"));
-    candidate.StaffName = r.text(0, QStringLiteral("MC"));
-    candidate.DeptCode = r.text(0, QStringLiteral("BMBM"));
-    candidate.RightsMenu = r.text(0, QStringLiteral("QX_CD"));
-    candidate.RightsDoc = r.text(0, QStringLiteral("QX_DJ"));
-    candidate.RightsDept = r.text(0, QStringLiteral("QX_BM"));
-    candidate.RightsOther = r.text(0, QStringLiteral("QX_QT"));
+    AssignStaff(candidate, r);
     stored = r.text(0, QStringLiteral("MM"));
   }
   if (stored != password) {

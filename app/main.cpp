@@ -16,6 +16,9 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "frontdesk/XS202Form.h"
+#include "frontdesk/XS203Form.h"
+#include "frontdesk/XS_JBDForm.h"
 #include "members/InputCardForm.h"
 
 #include <QApplication>
@@ -32,6 +35,9 @@ namespace {
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
+  menu.handover = [](QWidget* owner) { return ShowHandover(owner, QStringLiteral("前台")); };  // 3
+  menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
+  menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
   menu.changePassword = admin::ChangePassword;                   // 6
   menu.changeAccountSet = admin::ChangeAccountSet;               // 8
   menu.setup = admin::SetupPos;                                  // 9

@@ -4,6 +4,7 @@
 #include "core/db/RowSet.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Messages.h"
+#include "core/ui/WaitCursor.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -280,24 +281,6 @@ void writeWorkbook(const QString& path, const ExcelRows& rows, const QString& ti
   check(book.close());
 }
 
-class WaitCursor {
- public:
-  WaitCursor() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      on_ = true;
-    }
-  }
-  ~WaitCursor() {
-    if (on_) QApplication::restoreOverrideCursor();
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  bool on_ = false;
-};
-
 // The title as a proposed file name: one name in the chosen folder.
 QString proposedName(const QString& title) {
   QString name = title;
@@ -339,7 +322,7 @@ void exportRows(const ExcelRows& rows, const QString& title, const QString& font
   x.Title = title;
   x.TitleFont = {fontName, fontSize};
   try {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     FrozenDisplay frozen(display);
     x.SaveToExcel();
   } catch (const ExcelError& e) {

@@ -181,14 +181,30 @@ void LoadSettings() {
     if (!readDatabaseOptions(s, a.login, &reason))
       ui::warning(QStringLiteral("读取系统参数失败，部分参数保持原值！原因：") + reason, QStringLiteral("提示："));
   }
-  a.login.HideCost = LacksRight(nullptr, QStringLiteral("SEE_CB"));
-  a.login.HideOtherMembers = LacksRight(nullptr, QStringLiteral("SEE_ALL_HY"));
-  a.login.LockDocDate = LacksRight(nullptr, QStringLiteral("ChangeBillRQ"));
+  DeriveRightFlags();
   if (FormDM && FormDM->MainConnection.isOpen()) {
     db::Rows r;
     if (FormDM->MainConnection.tryQuery(QStringLiteral("select count(*) from XSD_ZB"), {}, &r))
       a.login.XSDCount = int(r.integer(0, r.columns().value(0)));
   }
+}
+
+void AssignStaff(LoginState& state, const db::Rows& staff, int row) {
+  state.StaffCode = staff.text(row, QStringLiteral("BM"));
+  state.StaffID = staff.text(row, QStringLiteral("ID"));
+  state.StaffName = staff.text(row, QStringLiteral("MC"));
+  state.DeptCode = staff.text(row, QStringLiteral("BMBM"));
+  state.RightsMenu = staff.text(row, QStringLiteral("QX_CD"));
+  state.RightsDoc = staff.text(row, QStringLiteral("QX_DJ"));
+  state.RightsDept = staff.text(row, QStringLiteral("QX_BM"));
+  state.RightsOther = staff.text(row, QStringLiteral("QX_QT"));
+}
+
+void DeriveRightFlags() {
+  LoginState& l = app().login;
+  l.HideCost = LacksRight(nullptr, QStringLiteral("SEE_CB"));
+  l.HideOtherMembers = LacksRight(nullptr, QStringLiteral("SEE_ALL_HY"));
+  l.LockDocDate = LacksRight(nullptr, QStringLiteral("ChangeBillRQ"));
 }
 
 }  // namespace till

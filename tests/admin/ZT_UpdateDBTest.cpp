@@ -78,10 +78,11 @@ TEST_P(UpgradeTest, BuiltInScriptBringsBothCataloguesUpAndRunsAgain) {
   const QStringList script = admin::builtInUpgradeScript(engine());
 
   const admin::UpgradeResult first = admin::runUpgradeScript(script, db(), &zt());
-  // This catalogue has no handover lines: only that column cannot be added.
+  // Every statement runs, the new column of the handover lines too.
   for (const admin::ScriptFailure& f : first.failures)
-    EXPECT_TRUE(f.statement.contains("JBD_MX")) << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
-  EXPECT_EQ(first.failures.size(), 1);
+    ADD_FAILURE() << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
+  EXPECT_TRUE(first.failures.empty());
+  EXPECT_TRUE(hasColumn("JBD_MX", "SL"));
 
   // The account set's database.
   EXPECT_TRUE(db().tableExists("XSD_TZ"));

@@ -5,6 +5,8 @@
 #include "core/db/Schema.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +192,20 @@ void DbTest::TearDown() {
   app().DefaultIni.reset();
   app().PrintFormatIni.reset();
   resetAppState();
+}
+
+bool waitForLockWait(const TestDatabase& db) {
+  auto watch = db.connect();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    if (watch->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() "
+                                     "and wait_event_type='Lock'"))
+            .toInt() > 0)
+      return true;
+    QThread::msleep(2);
+  }
+  return false;
 }
 
 AppStateScope::AppStateScope() {

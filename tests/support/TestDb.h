@@ -54,6 +54,10 @@ class TestDatabase {
   std::string error_;
 };
 
+// PostgreSQL: waits up to ten seconds until some session of the test database waits for a lock
+// (a second till blocked on a row the first one holds). False when none did in that time.
+bool waitForLockWait(const TestDatabase& db);
+
 // Base of database tests: a fresh database opened as FormDM's MainConnection, a data root in a
 // temporary folder with its Default.ini and PrintFormat.ini, a fresh program state and a
 // recording message service (`msgs`).

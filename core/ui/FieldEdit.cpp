@@ -1,0 +1,80 @@
+#include "core/ui/FieldEdit.h"
+
+#include "core/Numbers.h"
+
+namespace till::ui {
+
+FieldEdit::FieldEdit(db::RowSet& rows, const QString& field, const QString& label, QWidget* parent, int row)
+    : QLineEdit(parent), rows_(&rows), field_(field), label_(label), row_(row) {
+  connect(&rows, &db::RowSet::valueChanged, this, [this](int r, int col) {
+    if (r == row_ && rows_ && col == rows_->fieldIndex(field_) && !setting_) refresh();
+  });
+  connect(&rows, &db::RowSet::reset, this, &FieldEdit::refresh);
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // A valid number reaches the field at once; anything else waits for the box to be left.
+    if (!decimal() || !rows_ || row_ >= rows_->rowCount()) return;
+    const auto v = text.isEmpty() ? std::optional<double>(0) : parsePlainDecimal(text);
+    if (!v) return;
+    if (!typing_) {
+      before_ = rows_->value(row_, field_);
+      typing_ = true;
+    }
+    setting_ = true;
+    rows_->setValue(row_, field_, text.isEmpty() ? QVariant() : QVariant(*v));
+    setting_ = false;
+  });
+  connect(this, &QLineEdit::editingFinished, this, [this] {
+    if (!isReadOnly()) commit();
+  });
+  refresh();
+}
+
+bool FieldEdit::decimal() const {
+  if (!rows_ || !rows_->hasField(field_)) return false;
+  const db::FieldType t = rows_->field(field_).type;
+  return t == db::FieldType::Decimal || t == db::FieldType::Float;
+}
+
+void FieldEdit::refresh() {
+  typing_ = false;
+  if (!rows_ || row_ >= rows_->rowCount() || !rows_->hasField(field_)) {
+    setText(QString());
+    return;
+  }
+  setText(rows_->displayText(row_, rows_->fieldIndex(field_)));
+}
+
+bool FieldEdit::commit() {
+  if (!rows_ || row_ >= rows_->rowCount() || isReadOnly()) return true;
+  const QString typed = text().trimmed();
+  if (decimal()) {
+    DecimalField f;
+    f.displayLabel = label_;
+    const db::FieldInfo& info = rows_->field(field_);
+    f.size = info.type == db::FieldType::Decimal ? info.decimals : 4;
+    double value = 0;
+    if (ParseNumber(f, typed, label_, value)) {
+      if (typing_) {
+        setting_ = true;
+        rows_->setValue(row_, field_, before_);
+        setting_ = false;
+      }
+      refresh();
+      return false;
+    }
+    setting_ = true;
+    rows_->setValue(row_, field_, typed.isEmpty() ? QVariant() : QVariant(value));
+    setting_ = false;
+  } else {
+    QString t = text();
+    const int size = rows_->field(field_).size;
+    if (size > 0) t = t.left(size);
+    setting_ = true;
+    rows_->setValue(row_, field_, t);
+    setting_ = false;
+  }
+  refresh();
+  return true;
+}
+
+}  // namespace till::ui
