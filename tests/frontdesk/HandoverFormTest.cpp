@@ -287,11 +287,17 @@ TEST_P(HandoverFormTest, HeldTicketsAreDeletedFromTheForm) {
   addShift();
   auto f = openForm();
   ASSERT_TRUE(f);
+  // Held tickets of other operators (the demo has some) stay.
+  const QString cashier = app().login.StaffName;
+  const int othersHeld = db().scalar("select count(*) from XSD_ZB where SH='F' and ZDR<>?", {cashier}).toInt();
+  const int kept = db().scalar("select count(*) from XSD_ZB where not (SH='F' and ZDR=?)", {cashier}).toInt();
+  ASSERT_GT(db().scalar("select count(*) from XSD_ZB where SH='F' and ZDR=?", {cashier}).toInt(), 0);
   msgs.answers = {ui::Answer::Yes};
   QTest::mouseClick(f->btSCGD, Qt::LeftButton);
   EXPECT_EQ(msgs.texts(), QStringList({"您确信要删除所有被挂起的单据？", "删除成功！"}));
-  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where SH='F'").toInt(), 0);
-  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB").toInt(), 5);
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where SH='F' and ZDR=?", {cashier}).toInt(), 0);
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where SH='F'").toInt(), othersHeld);
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB").toInt(), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HandoverFormTest, TILL_ENGINES);
