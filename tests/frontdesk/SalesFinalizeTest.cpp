@@ -6,9 +6,6 @@
 #include "core/db/Dialect.h"
 #include "tests/frontdesk/SalesFixture.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <atomic>
 #include <thread>
 
@@ -80,13 +77,7 @@ TEST_P(SalesFinalizeTest, TwoTillsSellTheLastUnitOfOneHandsetAtOnce) {
         otherDone = true;
       });
       if (engine() == db::Engine::PostgreSQL) {
-        auto watch = testDb().connect();
-        QElapsedTimer t;
-        t.start();
-        while (watch->scalar("select count(*) from pg_stat_activity where datname=current_database() "
-                             "and wait_event_type='Lock'").toInt() == 0 && t.elapsed() < 10000)
-          QThread::msleep(2);
-        EXPECT_LT(t.elapsed(), 10000) << "the other till never waited for the handset";
+        EXPECT_TRUE(testDb().waitForLockWaiter()) << "the other till never waited for the handset";
         EXPECT_FALSE(otherDone.load());
       }
     };
