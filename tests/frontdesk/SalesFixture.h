@@ -41,6 +41,15 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
     row = goodsRow;
     return goodsRow >= 0;
   }
+  bool chooseStockGoods(const QString& stockDept, const QString&, QStringList& codes) override {
+    stockPickerDepts << stockDept;
+    codes = stockGoods;
+    return !stockGoods.isEmpty();
+  }
+  bool splitOffLine(frontdesk::SplitOffResult& r) override {
+    r = split;
+    return !split.itemCode.isEmpty();
+  }
   bool chooseColor(const QString&, const QString& filter, const QString&, QString& code, QString& name) override {
     colourFilters << filter;
     if (colourAnswer.isEmpty()) return false;
@@ -95,6 +104,8 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
   bool stopForOverdue = false;
   int goodsRow = 0;
   QString goodsListPriceField;
+  QStringList stockPickerDepts, stockGoods;
+  frontdesk::SplitOffResult split;
   QStringList colourFilters;
   QString colourAnswer, colourAnswerName;
   QStringList codeAsked;
@@ -109,6 +120,19 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
   int payments = 0;
   std::function<bool(frontdesk::SalesPayment&)> pay;  // the cashier in the payment dialog
   QStringList signedOff;
+};
+
+// A printer that counts what it printed.
+class FakePrinter : public frontdesk::TicketPrinter {
+ public:
+  void loadPrintFormat() override { ++loads; }
+  bool printTicket(frontdesk::SalesTicket& t) override {
+    printed << t.TicketId;
+    return ok;
+  }
+  int loads = 0;
+  bool ok = true;
+  QStringList printed;
 };
 
 // Rights of the shop's cashier in these tests.
@@ -153,7 +177,7 @@ class SalesFixture : public DbTest {
 
   // A ticket form as the main menu opens it: a new ticket with a drawn number.
   frontdesk::SalesTicket& open(const QString& number = {}) {
-    ticket = std::make_unique<frontdesk::SalesTicket>(&ui, nullptr, db());
+    ticket = std::make_unique<frontdesk::SalesTicket>(&ui, &printer, db());
     ticket->display = [this](int kind, double amount) { displayed.emplace_back(kind, amount); };
     ticket->Create(number);
     return *ticket;
@@ -189,6 +213,7 @@ class SalesFixture : public DbTest {
   }
 
   FakeTicketUi ui;
+  FakePrinter printer;
   std::unique_ptr<frontdesk::SalesTicket> ticket;
   std::vector<std::pair<int, double>> displayed;  // the customer display's requests
   QDate today;
