@@ -191,6 +191,8 @@ class SalesFixture : public DbTest {
   double lineNumber(const char* field, int row = -1) const {
     return ticket->lines().number(row < 0 ? line() : row, QString::fromLatin1(field));
   }
+  bool focusedOn(frontdesk::SalesTicketUi::Focus f) const { return !ui.focused.empty() && ui.focused.back() == f; }
+  QString prefix() const { return today.toString("yyMMdd") + "01"; }
   double head(const char* field) const { return ticket->headerNumber(QString::fromLatin1(field)); }
   QString headText(const char* field) const { return ticket->headerText(QString::fromLatin1(field)); }
 

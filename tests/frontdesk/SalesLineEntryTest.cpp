@@ -12,10 +12,7 @@ using Focus = SalesTicketUi::Focus;
 
 namespace {
 
-class SalesLineEntryTest : public SalesFixture {
- protected:
-  bool focusedOn(Focus f) const { return !ui.focused.empty() && ui.focused.back() == f; }
-};
+class SalesLineEntryTest : public SalesFixture {};
 
 TEST_P(SalesLineEntryTest, EntryBoxRules) {
   SalesTicket& tk = open();

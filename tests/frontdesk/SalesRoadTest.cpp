@@ -15,10 +15,7 @@ using till::test::SalesFixture;
 
 namespace {
 
-class SalesRoadTest : public SalesFixture {
- protected:
-  QString prefix() const { return today.toString("yyMMdd") + "01"; }
-};
+class SalesRoadTest : public SalesFixture {};
 
 TEST_P(SalesRoadTest, OneSaleInCashFromNewTicketToTheNext) {
   // The three words are spoken while the cashier goes on.

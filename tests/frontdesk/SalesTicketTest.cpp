@@ -13,11 +13,7 @@ using Focus = SalesTicketUi::Focus;
 
 namespace {
 
-class SalesTicketTest : public SalesFixture {
- protected:
-  QString prefix() const { return today.toString("yyMMdd") + "01"; }
-  bool focusedOn(Focus f) const { return !ui.focused.empty() && ui.focused.back() == f; }
-};
+class SalesTicketTest : public SalesFixture {};
 
 TEST_P(SalesTicketTest, TheDefaultCustomerAndItsFallbacks) {
   struct Case {
