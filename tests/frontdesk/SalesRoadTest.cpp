@@ -4,7 +4,12 @@
 // a ticket held and retrieved.
 
 #include "tests/frontdesk/SalesFixture.h"
+#include "members/Notices.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingSoundPlayer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QFile>
@@ -244,6 +249,44 @@ TEST_P(SalesRoadTest, HoldSavesTheTicketAndRetrieveReopensItForTheNextCashier) {
   EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {held}), "T");
   EXPECT_DOUBLE_EQ(stored("select count(*) from XSD_MX where ID=?", {held}), 2);
   EXPECT_EQ(stock("0301001"), 39);
+}
+
+TEST_P(SalesRoadTest, AMemberGetsHerNoticeAfterTheCommitAndAFailedNoticeUndoesNothing) {
+  db().exec("update BM_WLDW set OpenId='oWx-1001' where BM='1001'");
+  app().settings.msgXf = true;
+  app().settings.msgCodeId = "gh_shop";
+  members::ResetSmsState();
+  for (int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    test::LoopbackHttpServer gateway([status](const QString&, const QByteArray&) {
+      return test::LoopbackHttpServer::Reply{status, "{\"retcode\":1}", 0};
+    });
+    app().ServiceBaseURL = gateway.baseUrl();
+    SalesTicket& tk = open();
+    tk.SetCustomerText("1001", false);
+    tk.entry().EntryBoxEnter("6900000000024");
+    ui.pay = paying({{"01", "24"}});
+    const QString id = tk.TicketId;
+    ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "T");
+    const auto received = gateway.received();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.front().target, "/Api/Wx/SendTemplateMessage");
+    const QJsonObject body = QJsonDocument::fromJson(received.front().body).object();
+    EXPECT_EQ(body.value("djid").toString(), id);
+    EXPECT_EQ(body.value("openId").toString(), "oWx-1001");
+    ticket.reset();
+  }
+  // A sale to an ordinary customer sends nothing.
+  test::LoopbackHttpServer gateway([](const QString&, const QByteArray&) {
+    return test::LoopbackHttpServer::Reply{200, "{\"retcode\":1}", 0};
+  });
+  app().ServiceBaseURL = gateway.baseUrl();
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  ui.pay = paying({{"01", "27"}});
+  ASSERT_TRUE(tk.saving().Finalize(false));
+  EXPECT_TRUE(gateway.received().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesRoadTest, TILL_ENGINES);

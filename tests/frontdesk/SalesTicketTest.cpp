@@ -391,6 +391,31 @@ TEST_P(SalesTicketTest, MemberCardSignOffAndTheKeysTheFormRemembers) {
   EXPECT_EQ(headText("LX"), "批发");
 }
 
+TEST_P(SalesTicketTest, ReportVariablesTheTicketAnswers) {
+  db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C2','1001','在用')");
+  db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C1','1001','在用')");
+  SalesTicket& tk = open();
+  tk.SetCustomerText("1001", false);
+  for (int i = 1; i <= 9; ++i) {
+    if (i > 1) tk.entry().AppendLine();
+    tk.entry().FindGoods("0501001", 1);
+    tk.entry().EntryBoxEnter(QString::number(i) + ".00");
+  }
+  ui.pay = paying({{"01", "40"}, {"03", "5"}});
+  ASSERT_TRUE(tk.saving().Settle());
+  SalesSave& s = tk.saving();
+  EXPECT_EQ(s.ReportVariable("AllRows"), QVariant(7));
+  EXPECT_EQ(s.ReportVariable("HYKH"), QVariant("C1"));  // the member's first card
+  tk.CardNo = "C2";
+  EXPECT_EQ(s.ReportVariable("HYKH"), QVariant("C2"));
+  EXPECT_DOUBLE_EQ(s.ReportVariable("JSFS#01")->toDouble(), 40);
+  EXPECT_DOUBLE_EQ(s.ReportVariable("JSFS#03")->toDouble(), 5);
+  EXPECT_DOUBLE_EQ(s.ReportVariable("JSFS#05")->toDouble(), 0);
+  EXPECT_FALSE(s.ReportVariable("DWMC").has_value());  // the shared report values answer it
+  s.RowsPerPage = 4;
+  EXPECT_EQ(s.PageSubtotals(), (std::vector<double>{10, 26, 9}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SalesTicketTest, TILL_ENGINES);
 
 }  // namespace
