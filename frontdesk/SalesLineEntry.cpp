@@ -51,20 +51,18 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
   return d;
 }
 
-void setIfChanged(db::RowSet& rs, int row, int col, const QVariant& v) {
-  const QVariant old = rs.value(row, col);
-  if (old.isNull() != v.isNull() || !db::sameValue(old, v)) rs.setValue(row, col, v);
-}
-
 }  // namespace
 
 void SalesLineEntry::InstallHooks() {
   db::RowSet& l = t_.lines();
+  // The fields of the lines (the hooks stay with their names when the lines are opened again).
+  if (!l.active()) l.open(t_.database(), u"select * from XSD_MX where ID=?"_s, {QString()});
   // Every decimal line column but ZK takes typed numbers through the number entry.
   SetBCDSetText(l, [](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField d = decimalFieldOf(rs, row, col);
+    if (InvalidNumber(d, text)) return;
     SetFieldNumber(d, text);
-    setIfChanged(rs, row, col, d.value);
+    rs.setValue(row, col, d.value);  // also the same number again: the line is recomputed
   });
   const auto onRow = [this](void (SalesLineEntry::*fn)(const QString&)) {
     return [this, fn](db::RowSet& rs, int row, int, const QString& text) {

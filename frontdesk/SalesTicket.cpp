@@ -11,6 +11,7 @@
 #include "core/db/Dialect.h"
 #include "core/devices/CashDrawer.h"
 #include "core/ui/Messages.h"
+#include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesSave.h"
@@ -95,9 +96,9 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
   header_.setTextHook(u"DWBM"_s, [this](db::RowSet&, int, int, const QString& text) { SetCustomerText(text, true); });
   header_.setTextHook(u"TJE"_s, [](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField f{u"调减"_s, 2, std::nullopt, rs.value(row, col)};
+    if (InvalidNumber(f, text, u"调减"_s)) return;
     SetFieldNumber(f, text, u"调减"_s);
-    if (!db::sameValue(f.value, rs.value(row, col)) || f.value.isNull() != rs.value(row, col).isNull())
-      rs.setValue(row, col, f.value);
+    rs.setValue(row, col, f.value);
   });
 }
 
@@ -477,6 +478,19 @@ void SalesTicket::SetSaleType(const QString& type) {
 void SalesTicket::SetLastPrice(bool on) {
   LastPrice = on;
   if (isOpen() && !isAudited()) ChooseCustomerAgain();
+}
+
+bool SalesTicket::HasUnsavedChanges() const {
+  return isOpen() && !isAudited() && (HasPendingChanges(header_) || HasPendingChanges(lines_));
+}
+
+bool SalesTicket::CanShowConsumption() {
+  if (LacksRightShown(u"POS_SEE_XFJL"_s) || !isOpen()) return false;
+  if (CheckRequired(ui_->window(), headerValue(u"DWBM"_s), u"客户"_s)) {
+    ui_->focus(SalesTicketUi::Focus::Customer);
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- hot keys

@@ -167,6 +167,12 @@ class SalesTicket {
   // The customer picker button.
   void ChooseCustomer();
 
+  // Esc: an open ticket that is not audited with unsaved header or lines asks before closing.
+  bool HasUnsavedChanges() const;
+  // "消费[&X]": true when the consumption record of the customer may be shown (right
+  // POS_SEE_XFJL, an open ticket with a customer; the refusals are shown).
+  bool CanShowConsumption();
+
   // ---- hot keys: runs an action of the table (false when it is not available now)
   bool RunAction(int xh);
 

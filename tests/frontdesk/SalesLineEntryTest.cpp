@@ -21,6 +21,10 @@ TEST_P(SalesLineEntryTest, EntryBoxRules) {
   tk.entry().EntryBoxEnter("+3");
   EXPECT_DOUBLE_EQ(lineNumber("SL"), 3);
   EXPECT_DOUBLE_EQ(lineNumber("JE"), 81);
+  tk.entry().EntryBoxEnter("+1.23456");  // more decimals than a quantity keeps
+  EXPECT_EQ(msgs.texts(), QStringList{"对于[数量]的值[1.23456],其小数部分超出允许范围！"});
+  EXPECT_DOUBLE_EQ(lineNumber("SL"), 3);
+  msgs.clear();
   tk.entry().EntryBoxEnter("12.50");  // a price, for an operator who may change prices
   EXPECT_DOUBLE_EQ(lineNumber("DJ"), 12.5);
   EXPECT_DOUBLE_EQ(lineNumber("JE"), 37.5);

@@ -391,6 +391,26 @@ TEST_P(SalesTicketTest, MemberCardSignOffAndTheKeysTheFormRemembers) {
   EXPECT_EQ(headText("LX"), "批发");
 }
 
+TEST_P(SalesTicketTest, UnsavedChangesAndTheConsumptionRecord) {
+  SalesTicket& tk = open();
+  EXPECT_TRUE(tk.HasUnsavedChanges());  // a new ticket exists only here
+  tk.entry().EntryBoxEnter("6900000000024");
+  const QString id = tk.TicketId;
+  tk.saving().Hold();
+  tk.OpenNumber(id);
+  EXPECT_FALSE(tk.HasUnsavedChanges());
+  tk.entry().EntryBoxEnter("+2");
+  EXPECT_TRUE(tk.HasUnsavedChanges());
+  EXPECT_FALSE(tk.CanShowConsumption());
+  EXPECT_EQ(msgs.lastText(), "对不起，您没有[查看消费记录]！\r\r请在[系统维护->权限设置->其它]中设置！");
+  app().login.RightsOther += ",'POS_SEE_XFJL'";
+  EXPECT_TRUE(tk.CanShowConsumption());
+  tk.header().setText(0, "DWBM", "nobody");
+  msgs.clear();
+  EXPECT_FALSE(tk.CanShowConsumption());
+  EXPECT_EQ(msgs.texts(), QStringList{"请先填写[客户]！"});
+}
+
 TEST_P(SalesTicketTest, ReportVariablesTheTicketAnswers) {
   db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C2','1001','在用')");
   db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C1','1001','在用')");
