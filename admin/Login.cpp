@@ -43,8 +43,9 @@ void setApplicationTitle(const QString& title) { g_applicationTitle = title; }
 
 // ---------------------------------------------------------------- account sets
 
-QList<AccountSet> loadAccountSets(db::Database& zt, int* defaultIndex) {
-  zt.exec(QStringLiteral("update GG_ZT set RQ=? where RQ<?"), {QDateTime::currentDateTime(), QDate(2011, 1, 1)});
+QList<AccountSet> loadAccountSets(db::Database& zt, int* defaultIndex, bool datesOldRows) {
+  if (datesOldRows)
+    zt.exec(QStringLiteral("update GG_ZT set RQ=? where RQ<?"), {QDateTime::currentDateTime(), QDate(2011, 1, 1)});
   const db::Rows r = zt.query(QStringLiteral("select * from GG_ZT order by XH"));
   QList<AccountSet> sets;
   int def = -1;
@@ -179,39 +180,90 @@ void rememberLogin(db::Database& zt, const QString& staffCode, const QString& st
 
 void clearRememberedLogins(db::Database& zt) { zt.exec(QStringLiteral("delete from GG_DL")); }
 
-// ---------------------------------------------------------------- LoginSession
+// ---------------------------------------------------------------- the operator check
 
-LoginSession::LoginSession(QObject* parent) : QObject(parent) {
-  connect(&connector_, &AccountSetConnector::progress, this, &LoginSession::progress);
-  connect(&connector_, &AccountSetConnector::finished, this, &LoginSession::connectDone);
+bool isAdministratorName(const QString& loginName) { return loginName.toLower() == kAdmin; }
+
+QString storedAdminPassword(db::Database& db) {
+  const QString stored = db.scalar(QStringLiteral("select AdminPassword as MM from GG_XTBL")).toString();
+  return stored.isEmpty() ? DefaultAdminPassword() : stored;
 }
 
-LoginSession::~LoginSession() { connector_.abort(); }
+OperatorCheck checkOperatorOn(db::Database& db, const QString& loginName, const QString& password,
+                              const OperatorCheckRules& rules, int& misses, LoginState& candidate) {
+  QString stored;
+  candidate.LoginName = loginName;
+  if (isAdministratorName(loginName)) {
+    stored = storedAdminPassword(db);
+    candidate.StaffCode = rules.adminStaffCode;
+    candidate.StaffID.clear();
+    candidate.StaffName = QStringLiteral("管理员");
+    candidate.DeptCode.clear();
+    candidate.LoginName = kAdmin;
+  } else {
+    // The login name ignores case; a staff member whose login name matches comes before one
+    // whose code matches, then by code.
+    const QString byName = QStringLiteral("lower(DLMC)=lower(CAST(? AS varchar(50)))");
+    const db::Rows r = db.query(QStringLiteral("select * from BM_YG where ") + byName +
+                                    QStringLiteral(" or BM=? order by case when ") + byName +
+                                    QStringLiteral(" then 0 else 1 end, BM"),
+                                {loginName, loginName, loginName});
+    if (r.empty()) {
+      ui::warning(QStringLiteral("[登录名称]不存在,请重新填写!"), rules.refusalTitle);
+      return OperatorCheck::Refused;
+    }
+    if (!r.flag(0, QStringLiteral("QY_FLAG"))) {
+      ui::warning(QStringLiteral("员工[") + r.text(0, QStringLiteral("MC")) + QStringLiteral("]已停止使用!"),
+                  rules.refusalTitle);
+      return OperatorCheck::Refused;
+    }
+    candidate.StaffCode = r.text(0, QStringLiteral("BM"));
+    candidate.StaffID = r.text(0, QStringLiteral("ID"));
+    candidate.StaffName = r.text(0, QStringLiteral("MC"));
+    candidate.DeptCode = r.text(0, QStringLiteral("BMBM"));
+    candidate.RightsMenu = r.text(0, QStringLiteral("QX_CD"));
+    candidate.RightsDoc = r.text(0, QStringLiteral("QX_DJ"));
+    candidate.RightsDept = r.text(0, QStringLiteral("QX_BM"));
+    candidate.RightsOther = r.text(0, QStringLiteral("QX_QT"));
+    stored = r.text(0, QStringLiteral("MM"));
+  }
+  if (stored != password) {
+    if (++misses >= rules.missesToEnd) return OperatorCheck::Ended;
+    ui::warning(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
+    return OperatorCheck::Refused;
+  }
+  candidate.LoginPassword = password;
+  return OperatorCheck::Passed;
+}
 
-bool LoginSession::openLocal() {
-  rememberedOpen_ = false;
+// ---------------------------------------------------------------- AccountSetSession
+
+AccountSetSession::AccountSetSession(bool datesOldRows, QObject* parent) : QObject(parent), datesOldRows_(datesOldRows) {
+  connect(&connector_, &AccountSetConnector::progress, this, &AccountSetSession::progress);
+  connect(&connector_, &AccountSetConnector::finished, this, &AccountSetSession::connectDone);
+}
+
+AccountSetSession::~AccountSetSession() { connector_.abort(); }
+
+bool AccountSetSession::openLocal() {
   FormDM->closeLocalFile();
   QString err;
   if (!FormDM->openLocalFile(&err)) {
     ui::warning(QStringLiteral("读取账套配置信息失败！原因：") + err, QStringLiteral("提示："));
     return false;
   }
-  if (!reloadAccountSets()) return false;
-  reloadRemembered();
-  return true;
+  return reloadAccountSets();
 }
 
-void LoginSession::closeLocal() {
+void AccountSetSession::closeLocal() {
   abortConnect();
-  remembered_.clear();
-  rememberedOpen_ = false;
   if (FormDM) FormDM->closeLocalFile();
 }
 
-bool LoginSession::reloadAccountSets() {
+bool AccountSetSession::reloadAccountSets() {
   connected_ = false;
   try {
-    sets_ = loadAccountSets(FormDM->ZTConnection, &defaultIndex_);
+    sets_ = loadAccountSets(FormDM->ZTConnection, &defaultIndex_, datesOldRows_);
   } catch (const db::DbError& e) {
     sets_.clear();
     defaultIndex_ = -1;
@@ -221,6 +273,73 @@ bool LoginSession::reloadAccountSets() {
   }
   chosen_ = defaultIndex_;
   return true;
+}
+
+void AccountSetSession::chooseAccountSet(int index) {
+  if (index == chosen_) return;
+  abortConnect();
+  chosen_ = index;
+  connected_ = false;
+}
+
+bool AccountSetSession::startConnect() {
+  if (connector_.busy() || chosen_ < 0 || chosen_ >= sets_.size()) return false;
+  const AccountSet& set = sets_[chosen_];
+  if (set.MC.isEmpty()) return false;
+  pending_ = LoginState{};
+  pending_.AccountSetName = set.MC;
+  pending_.AccountSetType = set.ZTType;
+  pending_.DBType = set.DBType;
+  pendingLineNo_ = set.LineNo;
+  connected_ = false;
+  FormDM->MainConnection.close();
+  const ConnectPlan plan = planConnect(set);
+  if (plan.kind == ConnectPlan::Kind::GiveUp) return false;
+  if (plan.kind == ConnectPlan::Kind::Refused) {
+    ui::warning(plan.message, QStringLiteral("提示："));
+    return false;
+  }
+  pending_.AccountSetDatabase = plan.database;
+  connector_.start(FormDM->MainConnection, plan.params, set.timeoutSeconds());
+  return true;
+}
+
+void AccountSetSession::abortConnect() { connector_.abort(); }
+
+void AccountSetSession::connectDone(bool ok, const QString& reason) {
+  if (ok) {
+    SetCommandTimeouts(FormDM->MainConnection);
+    connected_ = true;
+  } else {
+    connected_ = false;
+    ui::warning(QStringLiteral("数据库连接失败！原因：") + reason, QStringLiteral("提示："));
+  }
+  emit connectFinished(ok);
+}
+
+LoginState AccountSetSession::withAccountSet(LoginState base) const {
+  base.AccountSetName = pending_.AccountSetName;
+  base.AccountSetType = pending_.AccountSetType;
+  base.DBType = pending_.DBType;
+  base.AccountSetDatabase = pending_.AccountSetDatabase;
+  return base;
+}
+
+// ---------------------------------------------------------------- LoginSession
+
+LoginSession::LoginSession(QObject* parent) : AccountSetSession(true, parent) {}
+
+bool LoginSession::openLocal() {
+  rememberedOpen_ = false;
+  if (!AccountSetSession::openLocal()) return false;
+  reloadRemembered();
+  return true;
+}
+
+void LoginSession::closeLocal() {
+  remembered_.clear();
+  rememberedOpen_ = false;
+  AccountSetSession::closeLocal();
 }
 
 void LoginSession::reloadRemembered() {
@@ -247,100 +366,22 @@ bool LoginSession::askClearRemembered(QWidget* parent) {
   return true;
 }
 
-void LoginSession::chooseAccountSet(int index) {
-  if (index == chosen_) return;
-  abortConnect();
-  chosen_ = index;
-  connected_ = false;
-}
-
-bool LoginSession::startConnect() {
-  if (connector_.busy() || chosen_ < 0 || chosen_ >= sets_.size()) return false;
-  const AccountSet& set = sets_[chosen_];
-  if (set.MC.isEmpty()) return false;
-  pending_ = LoginState{};
-  pending_.AccountSetName = set.MC;
-  pending_.AccountSetType = set.ZTType;
-  pending_.DBType = set.DBType;
-  pendingLineNo_ = set.LineNo;
-  connected_ = false;
-  FormDM->MainConnection.close();
-  const ConnectPlan plan = planConnect(set);
-  if (plan.kind == ConnectPlan::Kind::GiveUp) return false;
-  if (plan.kind == ConnectPlan::Kind::Refused) {
-    ui::warning(plan.message, QStringLiteral("提示："));
-    return false;
-  }
-  pending_.AccountSetDatabase = plan.database;
-  connector_.start(FormDM->MainConnection, plan.params, set.timeoutSeconds());
-  return true;
-}
-
-void LoginSession::abortConnect() { connector_.abort(); }
-
-void LoginSession::connectDone(bool ok, const QString& reason) {
-  if (ok) {
-    SetCommandTimeouts(FormDM->MainConnection);
-    connected_ = true;
-  } else {
-    connected_ = false;
-    ui::warning(QStringLiteral("数据库连接失败！原因：") + reason, QStringLiteral("提示："));
-  }
-  emit connectFinished(ok);
-}
-
 LoginSession::Outcome LoginSession::checkOperator(const QString& loginName, const QString& password,
                                                   bool rememberPassword) {
-  if (!connected_) return Outcome::Refused;
-  db::Database& db = FormDM->MainConnection;
+  if (!connected()) return Outcome::Refused;
   // Built apart and taken over only when the whole login succeeds.
-  LoginState candidate = pending_;
+  LoginState candidate = withAccountSet(LoginState{});
+  static const OperatorCheckRules rules{QStringLiteral("000"), QStringLiteral("提示"), 3};
   try {
     GetServerDate();
-    candidate.LoginName = loginName;
-    candidate.LoginPassword = password;
     if (loginName.isEmpty()) {
       ui::warning(QStringLiteral("[登录名称]还没有填写呢!"), QStringLiteral("提示"));
       return Outcome::Refused;
     }
-    QString stored;
-    if (loginName.toLower() == kAdmin) {
-      stored = db.scalar(QStringLiteral("select AdminPassword as MM from GG_XTBL")).toString();
-      if (stored.isEmpty()) stored = DefaultAdminPassword();
-      candidate.StaffCode = QStringLiteral("000");
-      candidate.StaffName = QStringLiteral("管理员");
-      candidate.LoginName = kAdmin;
-    } else {
-      // The login name ignores case; a staff member whose login name matches comes before one
-      // whose code matches, then by code.
-      const QString byName = QStringLiteral("lower(DLMC)=lower(CAST(? AS varchar(50)))");
-      const db::Rows r = db.query(QStringLiteral("select * from BM_YG where ") + byName +
-                                      QStringLiteral(" or BM=? order by case when ") + byName +
-                                      QStringLiteral(" then 0 else 1 end, BM"),
-                                  {loginName, loginName, loginName});
-      if (r.empty()) {
-        ui::warning(QStringLiteral("[登录名称]不存在,请重新填写!"), QStringLiteral("提示"));
-        return Outcome::Refused;
-      }
-      if (!r.flag(0, QStringLiteral("QY_FLAG"))) {
-        ui::warning(QStringLiteral("员工[") + r.text(0, QStringLiteral("MC")) + QStringLiteral("]已停止使用!"),
-                    QStringLiteral("提示"));
-        return Outcome::Refused;
-      }
-      candidate.StaffCode = r.text(0, QStringLiteral("BM"));
-      candidate.StaffID = r.text(0, QStringLiteral("ID"));
-      candidate.StaffName = r.text(0, QStringLiteral("MC"));
-      candidate.DeptCode = r.text(0, QStringLiteral("BMBM"));
-      candidate.RightsMenu = r.text(0, QStringLiteral("QX_CD"));
-      candidate.RightsDoc = r.text(0, QStringLiteral("QX_DJ"));
-      candidate.RightsDept = r.text(0, QStringLiteral("QX_BM"));
-      candidate.RightsOther = r.text(0, QStringLiteral("QX_QT"));
-      stored = r.text(0, QStringLiteral("MM"));
-    }
-    if (stored != password) {
-      if (++wrongPasswords_ >= 3) return Outcome::Cancelled;
-      ui::warning(QStringLiteral("[登录密码]不正确,请重新填写!"), QStringLiteral("提示"));
-      return Outcome::Refused;
+    switch (checkOperatorOn(FormDM->MainConnection, loginName, password, rules, wrongPasswords_, candidate)) {
+      case OperatorCheck::Refused: return Outcome::Refused;
+      case OperatorCheck::Ended: return Outcome::Cancelled;
+      case OperatorCheck::Passed: break;
     }
     rememberLogin(FormDM->ZTConnection, candidate.StaffCode, candidate.StaffName, candidate.LoginName, password,
                   rememberPassword);
@@ -348,9 +389,9 @@ LoginSession::Outcome LoginSession::checkOperator(const QString& loginName, cons
     ui::warning(e.text(), QStringLiteral("提示："));
     return Outcome::Refused;
   }
-  candidate.DocNoInfix = QString::number(candidate.DBType) + QString::number(chosen_);
+  candidate.DocNoInfix = QString::number(candidate.DBType) + QString::number(chosenIndex());
   app().login = candidate;
-  writeSettings(candidate, pendingLineNo_);
+  writeSettings(candidate, connectedLineNo());
   LoadSettings();
   if (app().StopFlag == 1) {
     CloseDatabase();

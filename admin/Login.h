@@ -2,6 +2,7 @@
 // What the login form decides, without widgets: the list of account sets, the connection
 // parameters of one, the operator check with its messages and the three-misses rule, the login
 // state of a successful attempt, the remembered logins and the settings written after a login.
+// The account-set switch (admin/ChangeZT.h) shares the connect and the operator check.
 
 #include "admin/AccountSetConnector.h"
 #include "core/AppState.h"
@@ -49,9 +50,9 @@ struct AccountSet {
   int timeoutSeconds() const { return TimeOut < 1 ? 15 : TimeOut; }
 };
 
-// Reads GG_ZT of the local file ordered by XH, after dating rows set up before 2011 today.
-// `defaultIndex` is the last row whose Default is 1, else -1. Throws DbError.
-QList<AccountSet> loadAccountSets(db::Database& zt, int* defaultIndex);
+// Reads GG_ZT of the local file ordered by XH, when `datesOldRows` after dating rows set up before
+// 2011 today. `defaultIndex` is the last row whose Default is 1, else -1. Throws DbError.
+QList<AccountSet> loadAccountSets(db::Database& zt, int* defaultIndex, bool datesOldRows = true);
 
 
 // The password a server login is opened with, from the stored password turned back:
@@ -90,30 +91,52 @@ void clearRememberedLogins(db::Database& zt);
 // A stored MM turned back: protected or the older scrambled form; nothing when it does not open.
 std::optional<QString> revealRememberedPassword(const QString& stored);
 
-// ---------------------------------------------------------------- the login
+// ---------------------------------------------------------------- the operator check
 
-// The state of one showing of the login form: the chosen account set, the connected flag, the
-// wrong-password counter and the connect in progress.
-class LoginSession : public QObject {
+// True for the administrator's login name, "admin" in any case.
+bool isAdministratorName(const QString& loginName);
+// The administrator's password of the account set in use: AdminPassword of GG_XTBL, or
+// DefaultAdminPassword while that is empty. Throws DbError.
+QString storedAdminPassword(db::Database& db);
+
+// Where the login and the account-set switch check an operator differently.
+struct OperatorCheckRules {
+  QString adminStaffCode;  // StaffCode of the administrator
+  QString refusalTitle;    // title of the unknown-name and stopped-staff messages
+  int missesToEnd = 3;     // the wrong password that ends the program
+};
+enum class OperatorCheck { Passed, Refused, Ended };
+// Checks a typed login name (not empty) and password on the account set's database: the
+// administrator against his password, anyone else against the staff record found by login name
+// or code (the name bound, never pasted into the statement). Fills the operator's part of
+// `candidate` (code, ID, name, department, login name; the rights lists of a staff member, the
+// administrator keeps those of the candidate) and shows the refusals. A wrong password counts in
+// `misses`; the one that reaches rules.missesToEnd gives Ended without a message. Throws DbError.
+OperatorCheck checkOperatorOn(db::Database& db, const QString& loginName, const QString& password,
+                              const OperatorCheckRules& rules, int& misses, LoginState& candidate);
+
+// ---------------------------------------------------------------- connecting to an account set
+
+// What the login and the account-set switch share: the local list of account sets, the chosen one,
+// the connect of MainConnection with its progress, the connected flag and the wrong-password
+// counter of one showing of the form. What a connect found out about the account set is kept apart
+// (withAccountSet) and reaches the login state only when the whole check succeeds.
+class AccountSetSession : public QObject {
   Q_OBJECT
  public:
-  explicit LoginSession(QObject* parent = nullptr);
-  ~LoginSession() override;
+  // `datesOldRows`: loading the list first dates rows set up before 2011 today (the login does,
+  // the switch does not).
+  explicit AccountSetSession(bool datesOldRows, QObject* parent = nullptr);
+  ~AccountSetSession() override;
 
-  // Close and reopen the local file, then load the account sets and the remembered logins. False
-  // (after "读取账套配置信息失败！原因：…") when the account-set list could not be read;
-  // `remembered` tells whether GG_DL could be opened.
-  bool openLocal();
-  void closeLocal();
-  bool reloadAccountSets();  // also after the account-set editor closed
-  bool rememberedOpen() const { return rememberedOpen_; }
+  // Close and reopen the local file, then load the account sets. False (after
+  // "读取账套配置信息失败！原因：…") when the list could not be read.
+  virtual bool openLocal();
+  virtual void closeLocal();
+  bool reloadAccountSets();  // also after the account-set editor closed; clears the connected flag
 
   const QList<AccountSet>& accountSets() const { return sets_; }
   int defaultIndex() const { return defaultIndex_; }
-  const QList<RememberedLogin>& remembered() const { return remembered_; }
-  void reloadRemembered();
-  // Asks "您确信要清空[登录名称]列表吗?"; Yes deletes every row. True when cleared.
-  bool askClearRemembered(QWidget* parent = nullptr);
 
   // Choosing another account set clears the connected flag.
   void chooseAccountSet(int index);
@@ -128,6 +151,49 @@ class LoginSession : public QObject {
   bool startConnect();
   void abortConnect();
 
+  int wrongPasswords() const { return wrongPasswords_; }
+
+ signals:
+  void progress(int percent);
+  void connectFinished(bool ok);
+
+ protected:
+  // `base` with the account set of the last connect (name, type, database type, database).
+  LoginState withAccountSet(LoginState base) const;
+  int connectedLineNo() const { return pendingLineNo_; }
+  int wrongPasswords_ = 0;
+
+ private:
+  void connectDone(bool ok, const QString& reason);
+
+  bool datesOldRows_;
+  QList<AccountSet> sets_;
+  int defaultIndex_ = -1;
+  int chosen_ = -1;
+  bool connected_ = false;
+  AccountSetConnector connector_;
+  LoginState pending_;
+  int pendingLineNo_ = 1;
+};
+
+// ---------------------------------------------------------------- the login
+
+// One showing of the login form: the account-set session plus the remembered logins.
+class LoginSession : public AccountSetSession {
+  Q_OBJECT
+ public:
+  explicit LoginSession(QObject* parent = nullptr);
+
+  // Also loads the remembered logins; `rememberedOpen` tells whether GG_DL could be opened.
+  bool openLocal() override;
+  void closeLocal() override;
+  bool rememberedOpen() const { return rememberedOpen_; }
+
+  const QList<RememberedLogin>& remembered() const { return remembered_; }
+  void reloadRemembered();
+  // Asks "您确信要清空[登录名称]列表吗?"; Yes deletes every row. True when cleared.
+  bool askClearRemembered(QWidget* parent = nullptr);
+
   enum class Outcome {
     LoggedIn,   // the login state is set and the settings are loaded: close with OK
     Refused,    // a message was shown; the form stays open
@@ -137,27 +203,12 @@ class LoginSession : public QObject {
   // Checks the operator on the connected account set and, when he passes, commits the login
   // state, remembers the login, writes the settings and runs the settings loader.
   Outcome checkOperator(const QString& loginName, const QString& password, bool rememberPassword);
-  int wrongPasswords() const { return wrongPasswords_; }
-
- signals:
-  void progress(int percent);
-  void connectFinished(bool ok);
 
  private:
-  void connectDone(bool ok, const QString& reason);
   void writeSettings(const LoginState& state, int lineNo);
 
-  QList<AccountSet> sets_;
-  int defaultIndex_ = -1;
-  int chosen_ = -1;
   QList<RememberedLogin> remembered_;
   bool rememberedOpen_ = false;
-  bool connected_ = false;
-  int wrongPasswords_ = 0;
-  AccountSetConnector connector_;
-  // What the connect found out, used only when the whole login succeeds.
-  LoginState pending_;
-  int pendingLineNo_ = 1;
 };
 
 }  // namespace till::admin

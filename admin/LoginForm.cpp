@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -43,9 +42,12 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   if (QFile::exists(logo)) Image1->setPixmap(QPixmap(logo));
   else Image1->setText(a.ProductTitle);
 
-  ComboBox_ZT = new QComboBox(this);
-  ComboBox_ZT->setObjectName(QStringLiteral("ComboBox_ZT"));
-  ComboBox_ZT->setEditable(false);
+  controls_ = std::make_unique<LoginControls>(session_, this, [this] { runCheck(); });
+  ComboBox_ZT = controls_->accountSets();
+  lbMsg = controls_->progressLabel();
+  btLogin = controls_->loginButton();
+  btExit = controls_->exitButton();
+  btAccount = controls_->accountButton();
 
   DBLookupComboboxEh_LoginName = new QComboBox(this);
   DBLookupComboboxEh_LoginName->setObjectName(QStringLiteral("DBLookupComboboxEh_LoginName"));
@@ -77,15 +79,6 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   spClearList->setAutoRaise(true);
   spClearList->setFocusPolicy(Qt::NoFocus);
 
-  lbMsg = new QLabel(this);
-  lbMsg->setObjectName(QStringLiteral("lbMsg"));
-
-  btLogin = new QPushButton(QStringLiteral("登录[&L]"), this);
-  btLogin->setObjectName(QStringLiteral("btLogin"));
-  btExit = new QPushButton(QStringLiteral("退出[&E]"), this);
-  btExit->setObjectName(QStringLiteral("btExit"));
-  btAccount = new QPushButton(QStringLiteral("账套[&A]"), this);
-  btAccount->setObjectName(QStringLiteral("btAccount"));
   btHelp = new QPushButton(QStringLiteral("帮助 >>"), this);
   btHelp->setObjectName(QStringLiteral("btHelp"));
 
@@ -138,20 +131,9 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   connect(btHelp, &QPushButton::clicked, this, &TFormLogin::btHelpClick);
   connect(spClearList, &QToolButton::clicked, this, &TFormLogin::spClearListClick);
   connect(DBLookupComboboxEh_LoginName, qOverload<int>(&QComboBox::activated), this, &TFormLogin::loginNameChosen);
-  connect(ComboBox_ZT, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
-    if (filling_) return;
-    session_.chooseAccountSet(index);
-    lbMsg->clear();
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    btLogin->setEnabled(true);
-    checkAfterConnect_ = false;
-  });
-  connect(&session_, &LoginSession::progress, this,
-          [this](int percent) { lbMsg->setText(AccountSetConnector::percentText(percent)); });
-  connect(&session_, &LoginSession::connectFinished, this, &TFormLogin::connectFinished);
 
   session_.openLocal();
-  fillAccountSets();
+  controls_->fillAccountSets();
   fillRemembered();
   btAccount->setEnabled(session_.rememberedOpen());
   spClearList->setEnabled(session_.rememberedOpen());
@@ -163,15 +145,6 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
 }
 
 TFormLogin::~TFormLogin() = default;
-
-void TFormLogin::fillAccountSets() {
-  filling_ = true;
-  ComboBox_ZT->clear();
-  for (const AccountSet& s : session_.accountSets()) ComboBox_ZT->addItem(s.MC);
-  ComboBox_ZT->setCurrentIndex(session_.defaultIndex());
-  filling_ = false;
-  lbMsg->clear();
-}
 
 void TFormLogin::fillRemembered() {
   const QString text = DBLookupComboboxEh_LoginName->currentText();
@@ -193,31 +166,7 @@ void TFormLogin::loginNameChosen(int row) {
   if (l.remembered) Edit_Password->setText(l.password);
 }
 
-void TFormLogin::btLoginClick() {
-  if (session_.connecting()) return;
-  if (session_.connected()) {
-    runCheck();
-    return;
-  }
-  checkAfterConnect_ = true;
-  btLogin->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool started = session_.startConnect();
-  if (!started || !session_.connecting()) {
-    // Nothing to wait for: refused, or already finished (a file opens at once).
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    btLogin->setEnabled(true);
-    if (!started) checkAfterConnect_ = false;
-  }
-}
-
-void TFormLogin::connectFinished(bool ok) {
-  if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  btLogin->setEnabled(true);
-  const bool check = checkAfterConnect_ && ok;
-  checkAfterConnect_ = false;
-  if (check) runCheck();
-}
+void TFormLogin::btLoginClick() { controls_->click(); }
 
 void TFormLogin::runCheck() {
   switch (session_.checkOperator(DBLookupComboboxEh_LoginName->currentText(), Edit_Password->text(),
@@ -244,7 +193,7 @@ void TFormLogin::btAccountClick() {
   if (!session_.rememberedOpen()) return;
   if (accountSetEditor()) accountSetEditor()(this);
   session_.reloadAccountSets();
-  fillAccountSets();
+  controls_->fillAccountSets();
 }
 
 void TFormLogin::spClearListClick() {
@@ -263,7 +212,7 @@ void TFormLogin::showHelp(bool show) {
 }
 
 void TFormLogin::done(int r) {
-  if (QApplication::overrideCursor() && session_.connecting()) QApplication::restoreOverrideCursor();
+  controls_->reset();
   session_.closeLocal();
   QDialog::done(r);
 }

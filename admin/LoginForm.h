@@ -4,10 +4,12 @@
 // The decisions live in admin/Login.h.
 
 #include "admin/Login.h"
+#include "admin/LoginControls.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -38,7 +40,6 @@ class TFormLogin : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void fillAccountSets();
   void fillRemembered();
   void loginNameChosen(int row);
   void btLoginClick();
@@ -46,13 +47,11 @@ class TFormLogin : public QDialog {
   void btAccountClick();
   void btHelpClick();
   void spClearListClick();
-  void connectFinished(bool ok);
   void runCheck();
   void showHelp(bool show);
 
   LoginSession session_;
-  bool checkAfterConnect_ = false;
-  bool filling_ = false;
+  std::unique_ptr<LoginControls> controls_;
   bool leavingLoginName_ = false;
 
   QLabel* Image1;

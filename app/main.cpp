@@ -1,10 +1,14 @@
 // The program start: data root, settings files, start identity, data module and skin, then the
 // login and, when it succeeded, the front-desk main menu, whose closing ends the run.
 
+#include "admin/ChangePassForm.h"
+#include "admin/ChangeZTForm.h"
 #include "admin/DemoAccountSet.h"
 #include "admin/LoginForm.h"
 #include "admin/PosMainForm.h"
 #include "admin/PosMenu.h"
+#include "admin/SetupPosCSForm.h"
+#include "admin/ZT_SetupForm.h"
 #include "app/TestDrive.h"
 #include "core/AmountSound.h"
 #include "core/AppPaths.h"
@@ -27,6 +31,11 @@ namespace {
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
+  menu.changePassword = admin::ChangePassword;                   // 6
+  menu.changeAccountSet = admin::ChangeAccountSet;               // 8
+  menu.setup = admin::SetupPos;                                  // 9
+  // "账套[&A]" of the login and of the account-set switch.
+  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
 }
 
 }  // namespace

@@ -26,37 +26,13 @@ fi
 
 stop_pg() { :; }
 if [ "${TILL_BENCH_SKIP_PG:-}" != 1 ]; then
-  pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+  source scripts/pg-cluster.sh
   pg="$TILL_BENCH_CACHE/pg"
-  as_pg=()
-  if [ "$(id -u)" -eq 0 ]; then as_pg=(runuser -u postgres --); fi
-  if [ ! -f "$pg/data/PG_VERSION" ]; then
-    rm -rf "$pg"
-    mkdir -p "$pg"
-    chmod 700 "$pg"
-    head -c 18 /dev/urandom | base64 | tr -d '/+=' > "$pg/pw"
-    chmod 600 "$pg/pw"
-    if [ "$(id -u)" -eq 0 ]; then chmod 755 "$TILL_BENCH_CACHE"; chown -R postgres:postgres "$pg"; fi
-    "${as_pg[@]}" "$pgbin/initdb" -D "$pg/data" -U till --pwfile="$pg/pw" -E UTF8 --locale=C.UTF-8 \
-      --auth-local=scram-sha-256 --auth-host=scram-sha-256 >/dev/null
-  fi
-  started=""
-  for attempt in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + RANDOM % 30000))
-    if "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pg/data" -l "$pg/server.log" -w \
-      -o "-p $port -k $pg -c listen_addresses=127.0.0.1 -c shared_buffers=512MB -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_wal_size=4GB" \
-      start >/dev/null; then
-      started=1
-      break
-    fi
-  done
-  if [ -z "$started" ]; then
-    tail -n 20 "$pg/server.log" >&2
-    echo "PostgreSQL bench server did not start" >&2
-    exit 1
-  fi
-  stop_pg() { "${as_pg[@]}" "$pgbin/pg_ctl" -D "$pg/data" -m fast stop >/dev/null 2>&1 || true; }
-  export TILL_BENCH_PGHOST=127.0.0.1 TILL_BENCH_PGPORT=$port TILL_BENCH_PGUSER=till
+  if [ "$(id -u)" -eq 0 ]; then chmod 755 "$TILL_BENCH_CACHE"; fi
+  pg_cluster_init "$pg"
+  pg_cluster_start "$pg" -c shared_buffers=512MB -c max_wal_size=4GB
+  stop_pg() { pg_cluster_stop "$pg"; }
+  export TILL_BENCH_PGHOST=127.0.0.1 TILL_BENCH_PGPORT=$PG_PORT TILL_BENCH_PGUSER=till
   TILL_BENCH_PGPASSWORD=$(cat "$pg/pw")
   export TILL_BENCH_PGPASSWORD
 fi

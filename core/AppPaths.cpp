@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace till {
@@ -60,6 +61,16 @@ QString safeFileName(const QString& name) {
   n = n.mid(n.lastIndexOf(u'/') + 1).trimmed();
   if (n == u"." || n == u"..") return {};
   return n;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (error) *error = out.errorString();
+    out.cancelWriting();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace till

@@ -3,6 +3,7 @@
 // Default.ini, PrintFormat.ini, DATA/ (the local account-set file zt.db and file account sets),
 // backup/, Picture/, PrintFormatDJ/, PrintFormatBB/ and Sound/.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +27,8 @@ QString localFilePath();
 // A name from the database or a settings file reduced to one file-name component, so it stays
 // inside its folder ("..\x.frf" → "x.frf"; "", "." and ".." → "").
 QString safeFileName(const QString& name);
+// Replaces the file's contents whole or not at all (a temporary file renamed over the old one).
+// False with the reason when it could not be written.
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 }  // namespace till

@@ -48,6 +48,15 @@ void Query::close() {
   active_ = false;
 }
 
+bool Query::setValue(int row, const QString& column, const QVariant& value) {
+  const int col = rows_.columnIndex(column);
+  if (row < 0 || row >= rows_.size() || col < 0) return false;
+  std::vector<QVariantList> data = rows_.data();
+  data[size_t(row)][col] = value;
+  rows_ = db::Rows(rows_.columns(), std::move(data));
+  return true;
+}
+
 // ---------------------------------------------------------------- TFormDM
 
 TFormDM::TFormDM(QObject* parent)

@@ -24,6 +24,8 @@ class Query {
   void open(const QString& sql, const QVariantList& args = {});
   int execute(const QString& sql, const QVariantList& args = {});
   void close();
+  // Changes a value of the rows held (not written anywhere); false for an unknown row or column.
+  bool setValue(int row, const QString& column, const QVariant& value);
   bool active() const { return active_; }
   const db::Rows& rows() const { return rows_; }
   int recordCount() const { return rows_.size(); }

@@ -80,4 +80,9 @@ db::SqlCondition BuildGoodsFilter(const QString& item, const QString& text, cons
   return build(goodsFilterItems(withSerial), item, text, alias);
 }
 
+db::SqlCondition BuildColumnFilter(const QList<QPair<QString, QString>>& items, const QString& item,
+                                   const QString& text, const QString& alias) {
+  return build(items, item, text, alias);
+}
+
 }  // namespace till

@@ -25,4 +25,9 @@ QList<QPair<QString, QString>> goodsFilterItems(bool withSerial);
 void FillGoodsFilterItems(QComboBox* box, bool withSerial);
 db::SqlCondition BuildGoodsFilter(const QString& item, const QString& text, const QString& alias, bool withSerial);
 
+// Any other list's filter over its own items, (item, column) pairs with "全部" first (no column):
+// the same LIKE tests as the lists above.
+db::SqlCondition BuildColumnFilter(const QList<QPair<QString, QString>>& items, const QString& item,
+                                   const QString& text, const QString& alias = {});
+
 }  // namespace till

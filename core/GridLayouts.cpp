@@ -221,7 +221,7 @@ void SetupGridFooter(ui::DataGrid* grid, const QString& captionField, const QStr
   }
 }
 
-bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets) {
+bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool silent) {
   db::Database& db = mainDb();
   try {
     db::Database::Transaction tx(db);
@@ -232,7 +232,7 @@ bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets) {
     return false;
   }
   for (db::RowSet* rs : sets) rs->commitUpdates();
-  ui::info(QStringLiteral("保存成功！"), QStringLiteral("提示："), window);
+  if (!silent) ui::info(QStringLiteral("保存成功！"), QStringLiteral("提示："), window);
   return true;
 }
 

@@ -88,8 +88,8 @@ void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler);
 // "合计" (plain) or "合计(记录:" with the number of rows and ")"; the count follows the rows.
 void SetupGridFooter(ui::DataGrid* grid, const QString& captionField, const QString& sumFields, bool plain);
 
-// Writes every change of the row sets in one transaction: "保存成功！"; on a failure it rolls back,
-// shows "保存失败！原因：" with the reason and keeps the changes.
-bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets);
+// Writes every change of the row sets in one transaction: "保存成功！" (not when silent); on a
+// failure it rolls back, shows "保存失败！原因：" with the reason and keeps the changes.
+bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool silent = false);
 
 }  // namespace till

@@ -30,8 +30,11 @@ void HotKeyDefEditor::load(const QString& range) {
   // The print-format kinds, and four rows of the editor's own that are never saved.
   std::vector<QVariantList> data;
   if (db.tableExists(QStringLiteral("GG_PZ"))) {
-    const db::Rows pz = db.query(QStringLiteral("select * from GG_PZ where ID<80"));
-    const bool attribute = pz.hasColumn(QStringLiteral("Attribute"));  // a column the back office may lack
+    // Only the columns the list shows (the table also holds the uploaded format files); Attribute
+    // is a column the back office's table may lack.
+    const bool attribute = db.columnNames(QStringLiteral("GG_PZ")).contains(QStringLiteral("attribute"), Qt::CaseInsensitive);
+    const db::Rows pz = db.query(attribute ? QStringLiteral("select ID,ShortName,FullName,Attribute from GG_PZ where ID<80")
+                                           : QStringLiteral("select ID,ShortName,FullName from GG_PZ where ID<80"));
     for (int r = 0; r < pz.size(); ++r)
       data.push_back({pz.integer(r, QStringLiteral("ID")), pz.text(r, QStringLiteral("ShortName")),
                       pz.text(r, QStringLiteral("FullName")),

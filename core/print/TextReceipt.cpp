@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -280,6 +281,32 @@ ReceiptRecord ReceiptRecord::fromRow(const db::Rows& rows, int row) {
 void ReceiptRecord::set(const QString& field, const QVariant& value) { values_.insert(field.toUpper(), value); }
 
 QVariant ReceiptRecord::value(const QString& field) const { return values_.value(field.toUpper()); }
+
+bool ReceiptRecord::contains(const QString& field) const { return values_.contains(field.toUpper()); }
+
+QString FieldText(const QVariant& v) {
+  if (v.isNull()) return {};
+  switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return numberText(v);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+      return dateTimeText(v);
+    case QMetaType::QString: {
+      static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+      if (stamp.match(v.toString()).hasMatch()) return dateTimeText(v);
+      break;
+    }
+    default:
+      break;
+  }
+  return v.toString();
+}
 
 ReceiptLines ReceiptLines::fromRows(const db::Rows& rows) {
   ReceiptLines lines;

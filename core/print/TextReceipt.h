@@ -34,6 +34,7 @@ class ReceiptRecord {
 
   void set(const QString& field, const QVariant& value);
   QVariant value(const QString& field) const;
+  bool contains(const QString& field) const;
   bool isEmpty() const { return values_.isEmpty(); }
 
  private:
@@ -49,6 +50,11 @@ struct ReceiptLines {
   // The current line, or an empty record when there are no lines.
   const ReceiptRecord& currentLine() const;
 };
+
+// A stored value as the documents print it: a number in the general format ("12.5"), a date
+// and time (also SQLite's "yyyy-MM-dd HH:mm:ss" text) as the short date followed by the long
+// time unless it is midnight, anything else as its text; null gives "".
+QString FieldText(const QVariant& value);
 
 // One code of the placeholder language, with the name the format editor's help gives it (empty
 // when the help leaves it out).

@@ -24,8 +24,8 @@ inline void listAccountSet(db::Database& zt, int xh, const QString& name, const 
 }
 
 // Starts the connect of the session's chosen account set and waits for its end; true when connected.
-inline bool connectSession(admin::LoginSession& s, int waitMs = 20000) {
-  QSignalSpy done(&s, &admin::LoginSession::connectFinished);
+inline bool connectSession(admin::AccountSetSession& s, int waitMs = 20000) {
+  QSignalSpy done(&s, &admin::AccountSetSession::connectFinished);
   if (!s.startConnect()) return false;
   if (done.isEmpty() && !done.wait(waitMs)) return false;
   return done.first().first().toBool();

@@ -79,7 +79,7 @@ TEST_P(LoginFormTest, KeyboardLoginReachesOk) {
   QTest::keyClick(focused(), Qt::Key_Return);
   ASSERT_TRUE(hasFocus(p.login));
   QTest::keyClick(focused(), Qt::Key_Return);  // on the button Enter presses it
-  QTRY_COMPARE_WITH_TIMEOUT(form.result(), int(QDialog::Accepted), 20000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (form.result()) == (int(QDialog::Accepted)); }, 20000)) << "form.result() never became int(QDialog::Accepted)";
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(p.msg->text(), "100%");
   EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
@@ -141,12 +141,12 @@ TEST_P(LoginFormTest, ThreeMissesCloseTheFormWithCancel) {
     QTest::keyClicks(p.password, "wrong");
     QTest::mouseClick(p.login, Qt::LeftButton);
     if (attempt < 3) {
-      QTRY_COMPARE_WITH_TIMEOUT(int(msgs.shown.size()), attempt, 20000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return (int(msgs.shown.size())) == (attempt); }, 20000)) << "int(msgs.shown.size()) never became attempt";
       EXPECT_EQ(msgs.lastText(), "[登录密码]不正确,请重新填写!");
       EXPECT_TRUE(form.isVisible());
     }
   }
-  QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 20000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000)) << "never: !form.isVisible()";
   EXPECT_EQ(form.result(), int(QDialog::Rejected));
   EXPECT_EQ(msgs.shown.size(), 2u);
   EXPECT_TRUE(app().login.StaffCode.isEmpty());
@@ -207,9 +207,9 @@ TEST(LoginFormServer, PercentShownWhileASilentServerTimesOut) {
     QObject::connect(&form.session(), &admin::LoginSession::progress, [&] { shown << p.msg->text(); });
     QTest::mouseClick(p.login, Qt::LeftButton);
     EXPECT_FALSE(p.login->isEnabled());  // the form stays responsive, the button waits
-    QTRY_VERIFY_WITH_TIMEOUT(p.msg->text() == "50%", 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.msg->text() == "50%"; }, 5000)) << "never: p.msg->text() == '50%'";
     EXPECT_TRUE(form.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(int(msgs.shown.size()), 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (int(msgs.shown.size())) == (1); }, 5000)) << "int(msgs.shown.size()) never became 1";
     EXPECT_EQ(msgs.lastText(), "数据库连接失败！原因：连接服务器超时(2秒)");
     EXPECT_EQ(shown, QStringList({"0%", "50%", "100%"}));
     EXPECT_TRUE(p.login->isEnabled());

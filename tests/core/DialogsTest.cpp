@@ -4,6 +4,7 @@
 #include "core/ui/InputQueryForm.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "tests/support/ModalForms.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -17,22 +18,9 @@
 
 using namespace till;
 using till::test::AppStateScope;
+using till::test::whenShown;
 
 namespace {
-
-// Runs `drive` on the modal dialog once it is shown and active.
-template <class Form>
-void whenShown(std::function<void(Form*)> drive) {
-  QTimer::singleShot(0, [drive] {
-    auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
-    if (!form) {
-      ADD_FAILURE() << "no modal dialog";
-      return;
-    }
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-    drive(form);
-  });
-}
 
 TEST(InputQuery, EnterTakesTheTextEscKeepsIt) {
   struct Case { int mode; const char* typed; int key; bool ok; const char* result; } cases[] = {

@@ -143,6 +143,7 @@ TEST_P(SettingsTest, AdvertisingDefaultsAreWrittenOnce) {
 }
 
 TEST_P(SettingsTest, RightsFlagsAndTicketCount) {
+  const int demoTickets = db().scalar("select count(*) from XSD_ZB").toInt();
   db().exec("insert into XSD_ZB(ID) values('T1')");
   db().exec("insert into XSD_ZB(ID) values('T2')");
   loginCashier("0001", "'POS_SEE_KCSL'");
@@ -150,7 +151,7 @@ TEST_P(SettingsTest, RightsFlagsAndTicketCount) {
   EXPECT_TRUE(app().login.HideCost);
   EXPECT_TRUE(app().login.HideOtherMembers);
   EXPECT_TRUE(app().login.LockDocDate);
-  EXPECT_EQ(app().login.XSDCount, 2);
+  EXPECT_EQ(app().login.XSDCount, demoTickets + 2);
   loginCashier("0002", "'SEE_CB','SEE_ALL_HY','ChangeBillRQ'");
   LoadSettings();
   EXPECT_FALSE(app().login.HideCost);

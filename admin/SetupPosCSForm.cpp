@@ -1,0 +1,213 @@
+#include "admin/SetupPosCSForm.h"
+
+#include "core/DataModule.h"
+#include "core/Settings.h"
+#include "core/db/RowSet.h"
+#include "core/ui/KeyFilter.h"
+#include "core/ui/LookupCombo.h"
+#include "core/ui/Messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace till::admin {
+
+namespace {
+
+// A box that offers its choices and takes any typed text.
+QComboBox* choiceBox(QWidget* parent, const char* name, const QStringList& choices) {
+  auto* b = new QComboBox(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setEditable(true);
+  b->setInsertPolicy(QComboBox::NoInsert);
+  b->setCompleter(nullptr);  // the typed text stays as typed
+  b->addItems(choices);
+  b->setCurrentIndex(-1);
+  return b;
+}
+
+QCheckBox* flagBox(QWidget* parent, const char* name, const QString& caption) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(QLatin1String(name));
+  return c;
+}
+
+void setBoxText(QComboBox* b, const QString& text) {
+  b->setCurrentIndex(b->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+  b->setEditText(text);
+}
+
+}  // namespace
+
+TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FormSetupPosCS"));
+  setWindowTitle(QStringLiteral("参数配置"));
+  const PosSetup current = currentPosSetup();
+
+  paymentMethods_ = new db::RowSet(this);
+  paymentMethods_->setTable(QStringLiteral("BM_JSFS"));
+  try {
+    paymentMethods_->open(mainDb(), QStringLiteral("select * from BM_JSFS where QY_FLAG=? order by BM"),
+                          {QStringLiteral("T")});
+  } catch (const db::DbError& e) {
+    ui::warning(e.text(), QStringLiteral("提示："), this);
+  }
+
+  ComboBox_srf = choiceBox(this, "ComboBox_srf", inputMethodChoices(current.SRF));
+  DBLookupComboboxEh_JSFS = new ui::LookupCombo(this);
+  DBLookupComboboxEh_JSFS->setObjectName(QStringLiteral("DBLookupComboboxEh_JSFS"));
+  DBLookupComboboxEh_JSFS->setEditable(true);
+  DBLookupComboboxEh_JSFS->setCompleter(nullptr);
+  DBLookupComboboxEh_JSFS->setMaxVisibleItems(12);
+  DBLookupComboboxEh_JSFS->setList(paymentMethods_, QStringLiteral("BM"), {QStringLiteral("BM"), QStringLiteral("MC")});
+  st_jsfsmc = new QLineEdit(this);
+  st_jsfsmc->setObjectName(QStringLiteral("st_jsfsmc"));
+  st_jsfsmc->setReadOnly(true);
+  st_jsfsmc->setFocusPolicy(Qt::NoFocus);
+
+  ComboBox_QX_FS = choiceBox(this, "ComboBox_QX_FS", drawerRoutes());
+  ComboBox_QX_BTL = choiceBox(this, "ComboBox_QX_BTL", drawerBaudRates());
+  ComboBox_QX_KZF = choiceBox(this, "ComboBox_QX_KZF", drawerCommands());
+  ComboBox_GX_XH = choiceBox(this, "ComboBox_GX_XH", displayModels());
+  ComboBox_GX_DK = choiceBox(this, "ComboBox_GX_DK", displayPorts());
+  ComboBox_Card_XH = choiceBox(this, "ComboBox_Card_XH", cardReaderModels());
+  ComboBox_Card_DK = choiceBox(this, "ComboBox_Card_DK", cardReaderPorts());
+  CheckBox1 = flagBox(this, "CheckBox1", QStringLiteral("自动新增单号"));
+  CheckBox2 = flagBox(this, "CheckBox2", QStringLiteral("自动弹出钱箱"));
+  CheckBox3 = flagBox(this, "CheckBox3", QStringLiteral("自动打印小票"));
+  CheckBox4 = flagBox(this, "CheckBox4", QStringLiteral("相同商品自动累加"));
+  CheckBox5 = flagBox(this, "CheckBox5", QStringLiteral("营业员必选"));
+  btSave = new QPushButton(QStringLiteral("保存[&O]"), this);
+  btSave->setObjectName(QStringLiteral("btSave"));
+  btTest = new QPushButton(QStringLiteral("测试钱箱"), this);
+  btTest->setObjectName(QStringLiteral("btTest"));
+  for (QPushButton* b : {btSave, btTest}) b->setAutoDefault(false);
+
+  auto* general = new QFormLayout;
+  general->addRow(QStringLiteral("汉字输入法："), ComboBox_srf);
+  auto* payment = new QHBoxLayout;
+  payment->addWidget(DBLookupComboboxEh_JSFS);
+  payment->addWidget(st_jsfsmc);
+  general->addRow(QStringLiteral("结算方式："), payment);
+
+  auto* drawer = new QGroupBox(this);
+  auto* drawerForm = new QFormLayout(drawer);
+  drawerForm->addRow(QStringLiteral("弹出方式(端口)："), ComboBox_QX_FS);
+  drawerForm->addRow(QStringLiteral("波特率："), ComboBox_QX_BTL);
+  drawerForm->addRow(QStringLiteral("控 制 符(指令)："), ComboBox_QX_KZF);
+  drawerForm->addRow(QString(), btTest);
+
+  auto* display = new QGroupBox(QStringLiteral("顾显配置"), this);
+  auto* displayForm = new QFormLayout(display);
+  displayForm->addRow(QStringLiteral("型号："), ComboBox_GX_XH);
+  displayForm->addRow(QStringLiteral("端口："), ComboBox_GX_DK);
+
+  auto* card = new QGroupBox(QStringLiteral("磁卡.IC卡读写器配置"), this);
+  auto* cardForm = new QFormLayout(card);
+  cardForm->addRow(QStringLiteral("型号："), ComboBox_Card_XH);
+  cardForm->addRow(QStringLiteral("端口："), ComboBox_Card_DK);
+
+  auto* flags = new QGridLayout;
+  int i = 0;
+  for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
+    flags->addWidget(c, i / 3, i % 3);
+    ++i;
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btSave);
+
+  auto* top = new QVBoxLayout(this);
+  top->addLayout(general);
+  top->addWidget(drawer);
+  top->addWidget(display);
+  top->addWidget(card);
+  top->addLayout(flags);
+  top->addLayout(buttons);
+
+  ui::installEnterToNext(this);
+  connect(DBLookupComboboxEh_JSFS, &ui::LookupCombo::keyValueChanged, this, &TFormSetupPosCS::paymentChosen);
+  connect(btSave, &QPushButton::clicked, this, &TFormSetupPosCS::btSaveClick);
+  connect(btTest, &QPushButton::clicked, this, &TFormSetupPosCS::btTestClick);
+
+  showSetup(current);
+}
+
+TFormSetupPosCS::~TFormSetupPosCS() = default;
+
+void TFormSetupPosCS::showSetup(const PosSetup& p) {
+  setBoxText(ComboBox_srf, p.SRF);
+  DBLookupComboboxEh_JSFS->setKeyValue(p.JSFS);
+  paymentChosen();
+  setBoxText(ComboBox_QX_FS, p.QXFS);
+  setBoxText(ComboBox_QX_BTL, p.QXBTL);
+  setBoxText(ComboBox_QX_KZF, p.QXSTR);
+  setBoxText(ComboBox_GX_XH, p.GXType);
+  setBoxText(ComboBox_GX_DK, p.GXPort);
+  setBoxText(ComboBox_Card_XH, p.CardType);
+  setBoxText(ComboBox_Card_DK, p.CardPort);
+  CheckBox1->setChecked(p.DH);
+  CheckBox2->setChecked(p.QX);
+  CheckBox3->setChecked(p.DY);
+  CheckBox4->setChecked(p.LJ);
+  CheckBox5->setChecked(p.BX);
+}
+
+PosSetup TFormSetupPosCS::onScreen() const {
+  PosSetup p;
+  p.SRF = ComboBox_srf->currentText();
+  p.JSFS = DBLookupComboboxEh_JSFS->currentText();
+  p.QXFS = ComboBox_QX_FS->currentText();
+  p.QXBTL = ComboBox_QX_BTL->currentText();
+  p.QXSTR = ComboBox_QX_KZF->currentText();
+  p.GXType = ComboBox_GX_XH->currentText();
+  p.GXPort = ComboBox_GX_DK->currentText();
+  p.CardType = ComboBox_Card_XH->currentText();
+  p.CardPort = ComboBox_Card_DK->currentText();
+  p.DH = CheckBox1->isChecked();
+  p.QX = CheckBox2->isChecked();
+  p.DY = CheckBox3->isChecked();
+  p.LJ = CheckBox4->isChecked();
+  p.BX = CheckBox5->isChecked();
+  return p;
+}
+
+void TFormSetupPosCS::paymentChosen() {
+  const int row = DBLookupComboboxEh_JSFS->keyRow();
+  st_jsfsmc->setText(row >= 0 ? paymentMethods_->text(row, QStringLiteral("MC")) : QString());
+}
+
+void TFormSetupPosCS::btSaveClick() {
+  QString error;
+  if (!savePosSetup(onScreen(), &error)) {
+    ui::warning(QStringLiteral("保存失败！原因：") + error, QStringLiteral("提示："), this);
+    return;
+  }
+  ui::info(QStringLiteral("保存成功！"), QStringLiteral("提示："), this);
+}
+
+void TFormSetupPosCS::btTestClick() {
+  const PosSetup p = onScreen();
+  testCashDrawer(p.QXFS, p.QXSTR, p.QXBTL);
+}
+
+void TFormSetupPosCS::done(int r) {
+  // Saved or not, the program-wide values return to what Default.ini holds.
+  LoadSettings();
+  paymentMethods_->close();
+  QDialog::done(r);
+}
+
+void SetupPos(QWidget* owner) {
+  TFormSetupPosCS form(owner);
+  form.exec();
+}
+
+}  // namespace till::admin

@@ -1,0 +1,49 @@
+#pragma once
+// The account-set upgrade, without widgets: the upgrade script (lines for the local account-set
+// file after "[ZT]", lines for the account set's database after "[DB]"), running it line by line,
+// and the version stamp the settings loader compares at every login.
+
+#include "core/db/Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace till::admin {
+
+// The script the upgrade dialog starts with, for an account set on `engine` (the "[ZT]" lines go
+// to the local file, which is always a SQLite file).
+QStringList builtInUpgradeScript(db::Engine engine);
+
+struct ScriptFailure {
+  int line = 0;  // 1-based line of the script
+  QString statement;
+  QString reason;
+};
+
+struct UpgradeResult {
+  int ran = 0;      // statements that succeeded
+  int skipped = 0;  // "[ZT]" statements while the local file was closed
+  QList<ScriptFailure> failures;
+};
+
+// Runs the script in order. "[DB]" and "[ZT]" (alone on a line) switch the target, which starts
+// as the account set's database `db`; empty lines are skipped; every other line is one statement,
+// run on its own. A failed statement is noted and the next line runs. "[ZT]" statements are
+// skipped while `zt` is null or closed.
+UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::Database* zt);
+
+// Stamps GG_XTBL.SoftVersion with the program's version where it is empty or begins with "Ver";
+// false when the statement failed.
+bool stampSoftVersion(db::Database& db);
+
+// Runs one statement on MainConnection; false on any error.
+bool ExecuteStatement(const QString& sql);
+
+// What the dialog says at the end: "账套升级成功！", followed by the lines that did not run.
+QString upgradeReport(const UpgradeResult& result);
+
+// The lines of a script file (UTF-8, or GBK written on an older system); false with the reason.
+bool readScriptFile(const QString& path, QStringList* lines, QString* error);
+
+}  // namespace till::admin

@@ -1,0 +1,39 @@
+#pragma once
+// The upgrade dialog "升级数据库(账套升级)": the upgrade script in a memo (hidden at first), a
+// script file chosen in its place, and the run over the account set's database (MainConnection)
+// and the local account-set file (ZTConnection). The decisions live in admin/ZT_UpdateDB.h.
+
+#include "admin/ZT_UpdateDB.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace till::admin {
+
+class TFormZT_UpdateDB : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormZT_UpdateDB(QWidget* owner = nullptr);
+
+  QPlainTextEdit* memo() const { return Memo1; }
+  const UpgradeResult& lastResult() const { return result_; }
+
+  void btStartClick();
+  void btOpenClick();
+
+ private:
+  void showScript(bool show);
+
+  UpgradeResult result_;
+  QPlainTextEdit* Memo1;
+  QCheckBox* CheckBox_Show;
+  QPushButton* btStart;
+  QPushButton* btOpen;
+  QPushButton* btExit;
+  int memoHeight_ = 0;
+};
+
+}  // namespace till::admin

@@ -1,0 +1,366 @@
+#include "core/ChoiceWldwForm.h"
+
+#include "core/CategoryTree.h"
+#include "core/Filters.h"
+#include "core/GridLayouts.h"
+#include "core/Lists.h"
+#include "core/Numbers.h"
+#include "core/Paging.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/LookupCombo.h"
+#include "core/ui/Messages.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace till {
+
+namespace {
+
+QList<ui::GridColumn> partnerColumns(const QWidget* form) {
+  using ui::gridColumn;
+  using ui::CellEditor;
+  const auto w = [form](int chars) { return CharsWide(form, chars); };
+  ui::GridColumn xb = gridColumn("XB", "性别", w(4), true, CellEditor::Pick);
+  xb.pickList = {{QStringLiteral("男"), QStringLiteral("男")}, {QStringLiteral("女"), QStringLiteral("女")}};
+  ui::GridColumn xyje = gridColumn("XYJE", "信用金额", w(10), true);
+  xyje.displayFormat = QStringLiteral("0.00");
+  ui::GridColumn djrq = gridColumn("DJRQ", "登记日期", w(10));
+  djrq.displayFormat = QStringLiteral("yyyy/MM/dd");
+  djrq.visible = false;
+  ui::GridColumn dwlx = gridColumn("DWLX", "单位类型", w(4));
+  dwlx.visible = false;
+  return {gridColumn("BM", "编码", w(15), true),
+          gridColumn("MC", "名称", w(30), true),
+          xb,
+          gridColumn("SR", "生日", w(10), true),
+          gridColumn("DZ", "地址", w(30), true),
+          gridColumn("DH", "电话", w(15), true),
+          gridColumn("SJ", "手机", w(15), true),
+          gridColumn("CZ", "传真", w(15), true),
+          gridColumn("EMAIL", "邮箱", w(20), true),
+          gridColumn("XYTS", "信用天数", w(8), true),
+          xyje,
+          djrq,
+          dwlx,
+          gridColumn("JP", "简拼", w(10), true),
+          gridColumn("LB", "类别", w(10), true),
+          gridColumn("QY_FLAG", "启用", w(4), true, CellEditor::Check),
+          gridColumn("HYJB", "会员级别", w(8), true),
+          gridColumn("SYJG", "适用价格", w(10), true),
+          gridColumn("SYZK", "适用折扣", w(8), true),
+          gridColumn("SB_FLAG", "双倍积分", w(8), true, CellEditor::Check),
+          gridColumn("SJ_FLAG", "升级", w(4), true, CellEditor::Check),
+          gridColumn("LLBM", "所在部门", w(10), true),
+          gridColumn("LLR", "联络人", w(10), true)};
+}
+
+}  // namespace
+
+TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(owner) {
+  setWindowTitle(QStringLiteral("<<往来单位>>选择"));
+  setObjectName(QString::fromLatin1(PartnerPicker::kLayoutName));
+  picker_.setWindow(this);
+
+  auto* outer = new QHBoxLayout(this);
+  auto* split = new QSplitter(this);
+  outer->addWidget(split);
+  tv_lb = new QTreeWidget(split);
+  tv_lb->setObjectName(QStringLiteral("tv_lb"));
+  auto* right = new QWidget(split);
+  split->setStretchFactor(1, 1);
+  auto* lay = new QVBoxLayout(right);
+  lay->setContentsMargins(0, 0, 0, 0);
+
+  // Kind buttons and department.
+  auto* kindRow = new QHBoxLayout;
+  auto* group = new QButtonGroup(this);
+  for (int k = 1; k <= 4; ++k) {
+    kinds_[k - 1] = new QRadioButton(PartnerKindCaption(k), right);
+    group->addButton(kinds_[k - 1], k);
+    kindRow->addWidget(kinds_[k - 1]);
+  }
+  kindRow->addStretch();
+  kindRow->addWidget(new QLabel(QStringLiteral("部门："), right));
+  dept_ = new ui::LookupCombo(right);
+  dept_->setMinimumWidth(180);
+  kindRow->addWidget(dept_);
+  lay->addLayout(kindRow);
+
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(new QLabel(QStringLiteral("过滤："), right));
+  filterItem_ = new QComboBox(right);
+  filterRow->addWidget(filterItem_);
+  filterEdit_ = new QLineEdit(right);
+  filterRow->addWidget(filterEdit_, 1);
+  lay->addLayout(filterRow);
+
+  grid_ = new ui::DataGrid(right);
+  lay->addWidget(grid_, 1);
+
+  auto* tools = new QHBoxLayout;
+  navigator_ = new RecordNavigator(right);
+  tools->addWidget(navigator_);
+  tools->addStretch();
+  auto* btChoose = new QPushButton(QStringLiteral("选中[&O]"), right);
+  auto* btSave = new QPushButton(QStringLiteral("保存[&S]"), right);
+  auto* btInitials = new QPushButton(QStringLiteral("简拼[&J]"), right);
+  auto* btColumns = new QPushButton(QStringLiteral("表栏[&B]"), right);
+  auto* btKeys = new QPushButton(QStringLiteral("热键[&H]"), right);
+  auto* btExit = new QPushButton(QStringLiteral("退出[&E]"), right);
+  for (QPushButton* b : {btChoose, btSave, btInitials, btColumns, btKeys, btExit}) {
+    b->setAutoDefault(false);
+    tools->addWidget(b);
+  }
+  lay->addLayout(tools);
+
+  auto* pager = new QHBoxLayout;
+  const char* pageCaptions[] = {"首页", "上页", "下页", "尾页"};
+  for (int i = 0; i < 4; ++i) {
+    pageButtons_[i] = new QPushButton(QString::fromUtf8(pageCaptions[i]), right);
+    pageButtons_[i]->setAutoDefault(false);
+    pager->addWidget(pageButtons_[i]);
+  }
+  pageLabel_ = new QLabel(right);
+  pager->addWidget(pageLabel_);
+  pager->addStretch();
+  pager->addWidget(new QLabel(QStringLiteral("每页显示行数："), right));
+  pageSize_ = new QLineEdit(right);
+  pageSize_->setToolTip(QStringLiteral("值为[0]时不分页"));
+  pageSize_->setMaximumWidth(60);
+  pager->addWidget(pageSize_);
+  doubleClick_ = new QCheckBox(QStringLiteral("双击选中"), right);
+  doubleClick_->setChecked(true);
+  pager->addWidget(doubleClick_);
+  lay->addLayout(pager);
+
+  // 1. The grid and its layout; the fields first, so numbers and dates take their formats.
+  picker_.prepareFields();
+  grid_->setRowSet(&picker_.rows(), partnerColumns(this));
+  SetupGridColumns(grid_, QString::fromLatin1(PartnerPicker::kLayoutName));
+  ConnectDoubleClick(grid_, doubleClick_, [this] { chooseCurrent(); });
+  // 2. Page size; 3. filter items.
+  pageSize_->setText(QString::number(picker_.pageSize()));
+  FillPartnerFilterItems(filterItem_, 0);
+  // 5. Departments with sections, within the operator's department rights, and "全部".
+  OpenDeptList(deptRows_, false, true, true);
+  dept_->setList(&deptRows_, QStringLiteral("BM"), {QStringLiteral("MC")});
+  dept_->setKeyValue(QStringLiteral("%"));
+  // 6. Rights.
+  kinds_[0]->setEnabled(PartnerPicker::suppliersAllowed());
+  kinds_[1]->setEnabled(PartnerPicker::membersAllowed());
+  kinds_[2]->setEnabled(PartnerPicker::membersAllowed());
+
+  connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on && !syncing_) selectKind(id);
+  });
+  connect(tv_lb, &QTreeWidget::currentItemChanged, this, &TFormChoiceWldw::treeNodeChanged);
+  connect(dept_, &ui::LookupCombo::keyValueChanged, this, [this](const QVariant& key) {
+    if (syncing_) return;
+    if (!reload([&] {
+          picker_.setDept(key.toString());
+          picker_.setPage(1);
+        })) {
+      syncing_ = true;
+      dept_->setKeyValue(picker_.dept());
+      syncing_ = false;
+    }
+  });
+  connect(filterItem_, &QComboBox::currentIndexChanged, this, [this] { filterEdit_->clear(); });
+  connect(filterEdit_, &QLineEdit::textChanged, this, [this] {
+    if (picker_.pageSize() == 0) reload([this] { picker_.setPage(1); });
+  });
+  connect(pageButtons_[0], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(1); }); });
+  connect(pageButtons_[1], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(picker_.page() - 1); }); });
+  connect(pageButtons_[2], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(picker_.page() + 1); }); });
+  connect(pageButtons_[3], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(picker_.pages()); }); });
+  connect(pageSize_, &QLineEdit::editingFinished, this, [this] {
+    // A text that is no whole number counts as 0; below 0 is no paging either.
+    const int n = std::max(StrToIntSafe(pageSize_->text()), 0);
+    if (n != picker_.pageSize())
+      reload([&] {
+        picker_.setPageSize(n);
+        picker_.setPage(1);
+      });
+    pageSize_->setText(QString::number(picker_.pageSize()));
+  });
+  connect(navigator_, &RecordNavigator::first, this, [this] { StepGridRow(grid_, std::numeric_limits<int>::min()); });
+  connect(navigator_, &RecordNavigator::prior, this, [this] { StepGridRow(grid_, -1); });
+  connect(navigator_, &RecordNavigator::next, this, [this] { StepGridRow(grid_, 1); });
+  connect(navigator_, &RecordNavigator::last, this, [this] { StepGridRow(grid_, std::numeric_limits<int>::max()); });
+  connect(navigator_, &RecordNavigator::insertRow, this, &TFormChoiceWldw::insertRow);
+  connect(navigator_, &RecordNavigator::deleteRow, this, &TFormChoiceWldw::deleteRow);
+  connect(btChoose, &QPushButton::clicked, this, &TFormChoiceWldw::chooseCurrent);
+  connect(btSave, &QPushButton::clicked, this, [this] { SavePartners(false); });
+  connect(btInitials, &QPushButton::clicked, this, [this] {
+    CommitGridEdit(grid_);
+    RunGuarded(this, [this] { picker_.regenerateInitials(); });
+  });
+  connect(btColumns, &QPushButton::clicked, this, [this] {
+    ShowColumnSetup(grid_, QString::fromLatin1(PartnerPicker::kLayoutName));
+    applyGenderAndBirthday();
+  });
+  connect(btKeys, &QPushButton::clicked, this, [this] {
+    ui::info(QStringLiteral("[F1过滤][F2明细][F3单位类别]"), QStringLiteral("[热键]提示："), this);
+  });
+  connect(btExit, &QPushButton::clicked, this, &TFormChoiceWldw::reject);
+
+  PickerKeys::Targets keys;
+  keys.filterEdit = filterEdit_;
+  keys.grid = grid_;
+  keys.tree = tv_lb;
+  keys.choose = [this] { chooseCurrent(); };
+  keys.filterEnter = [this] {
+    if (picker_.pageSize() < 1) {
+      if (filterEdit_->text().isEmpty()) return false;
+      chooseCurrent();
+      return true;
+    }
+    reload([this] { picker_.setPage(1); });  // with paging the text applies on Enter
+    return true;
+  };
+  keys.formKey = [this](QKeyEvent* e) { return NavigatorKey(e, grid_, [this] { insertRow(); }, [this] { deleteRow(); }); };
+  new PickerKeys(this, keys);
+
+  // 7. The kind the caller asked for, as the rights allow; checking its button loads the list.
+  const int k = PartnerPicker::initialKind(kind);
+  kinds_[k - 1]->setChecked(true);
+  resize(960, 600);
+  filterEdit_->setFocus();
+}
+
+void TFormChoiceWldw::selectKind(int kind) {
+  CommitGridEdit(grid_);
+  bool left = false;
+  RunGuarded(this, [&] { left = picker_.leavePage(); });
+  if (!left || !picker_.setKind(kind)) {
+    syncKindButtons();
+    return;
+  }
+  rebuildTree();
+  applyGenderAndBirthday();
+  load();
+}
+
+void TFormChoiceWldw::syncKindButtons() {
+  syncing_ = true;
+  kinds_[picker_.kind() - 1]->setChecked(true);
+  syncing_ = false;
+}
+
+void TFormChoiceWldw::rebuildTree() {
+  syncing_ = true;
+  RunGuarded(this, [this] { BuildPartnerCategoryTree(tv_lb, picker_.rootText(), picker_.kind()); });
+  syncing_ = false;
+  picker_.setCategory(QStringLiteral("%"), picker_.rootText());
+}
+
+void TFormChoiceWldw::treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous) {
+  if (syncing_ || !node) return;
+  const bool changed = reload([&] {
+    if (node->parent()) {
+      syncing_ = true;
+      RunGuarded(this, [&] { ExpandPartnerCategoryNode(tv_lb, tv_lb, picker_.kind(), categoryCode(node), true); });
+      syncing_ = false;
+    }
+    picker_.setCategory(categoryCode(node), node->text(0));
+  });
+  if (!changed && previous) {
+    syncing_ = true;
+    tv_lb->setCurrentItem(previous);
+    syncing_ = false;
+  }
+}
+
+bool TFormChoiceWldw::reload(const std::function<void()>& change) {
+  CommitGridEdit(grid_);
+  bool left = false;
+  RunGuarded(this, [&] { left = picker_.leavePage(); });
+  if (!left) {
+    showFailedRow();
+    return false;
+  }
+  if (change) change();
+  load();
+  return true;
+}
+
+void TFormChoiceWldw::load() {
+  picker_.setFilter(filterItem_->currentText(), filterEdit_->text());
+  RunGuarded(this, [this] { picker_.loadPage(); });
+  UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, picker_.pageSize(),
+              picker_.page(), picker_.pages(), picker_.records());
+}
+
+bool TFormChoiceWldw::LoadPartnerPage() { return reload({}); }
+
+bool TFormChoiceWldw::SavePartners(bool silent) {
+  CommitGridEdit(grid_);
+  bool saved = false;
+  RunGuarded(this, [&] { saved = picker_.SavePartners(silent); });
+  if (!saved) showFailedRow();
+  return saved;
+}
+
+void TFormChoiceWldw::showFailedRow() {
+  const int row = picker_.failedRow();
+  if (row >= 0) grid_->setCurrentCell(row, std::max(grid_->currentColumn(), 0));
+}
+
+void TFormChoiceWldw::applyGenderAndBirthday() {
+  for (const char* f : {"XB", "SR"}) {
+    const int c = grid_->columnOf(QString::fromLatin1(f));
+    if (c >= 0) grid_->setColumnVisible(c, picker_.showsGenderAndBirthday());
+  }
+}
+
+void TFormChoiceWldw::chooseCurrent() {
+  CommitGridEdit(grid_);
+  const QModelIndex cur = grid_->view()->currentIndex();
+  if (!cur.isValid()) return;
+  bool chosen = false;
+  RunGuarded(this, [&] { chosen = picker_.choose(cur.row()); });
+  if (chosen)
+    accept();
+  else
+    showFailedRow();
+}
+
+void TFormChoiceWldw::insertRow() {
+  CommitGridEdit(grid_);
+  int row = -1;
+  RunGuarded(this, [&] { row = picker_.insertRow(); });
+  if (row < 0) return;
+  grid_->setCurrentCell(row, std::max(grid_->columnOf(QStringLiteral("MC")), 0));
+  grid_->view()->setFocus();
+}
+
+void TFormChoiceWldw::deleteRow() {
+  CommitGridEdit(grid_);
+  const QModelIndex cur = grid_->view()->currentIndex();
+  if (!cur.isValid()) return;
+  RunGuarded(this, [&] { picker_.deleteRow(cur.row()); });
+}
+
+void TFormChoiceWldw::done(int r) {
+  CommitGridEdit(grid_);
+  bool close = false;
+  RunGuarded(this, [&] { close = picker_.canClose(); });
+  if (!close) return;
+  picker_.writePageSize();
+  QDialog::done(r);
+}
+
+bool ChoosePartner(QString& code, QString& name, const QString& kind) { return RunPicker<TFormChoiceWldw>(code, name, kind); }
+
+}  // namespace till

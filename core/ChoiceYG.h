@@ -1,0 +1,18 @@
+#pragma once
+// The staff picker without widgets: the active staff (code, name, login name) ordered by code,
+// with the database option LIMIT_YG only those of the given department and its sub-departments;
+// the filter over them (each item: the column contains the text) and the choice. Read-only.
+
+#include "core/PickerLogic.h"
+
+#include <QString>
+
+namespace till {
+
+class StaffPicker : public SmallPicker {
+ public:
+  StaffPicker();
+  void open(const QString& deptCode);
+};
+
+}  // namespace till

@@ -1,0 +1,387 @@
+#include "core/PickerForm.h"
+
+#include "core/ui/Messages.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <limits>
+
+namespace till {
+
+// ---------------------------------------------------------------- keys
+
+PickerKeys::PickerKeys(QDialog* form, Targets targets) : ui::KeyPreview(form), dialog_(form), t_(std::move(targets)) {}
+
+bool PickerKeys::previewKey(QKeyEvent* e, QWidget* receiver) {
+  QWidget* focus = QApplication::focusWidget();
+  if (t_.formKey && t_.formKey(e)) return true;
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      dialog_->reject();
+      return true;
+    case Qt::Key_F1:
+      if (t_.filterEdit) t_.filterEdit->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    case Qt::Key_F2:
+      if (t_.grid) t_.grid->view()->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    case Qt::Key_F3:
+      if (t_.tree) t_.tree->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    default:
+      break;
+  }
+  if (e->text() == u"+") {
+    if (t_.choose) t_.choose();
+    return true;
+  }
+  if (focus && focus == t_.filterEdit) {
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && t_.grid) {
+      StepGridRow(t_.grid, e->key() == Qt::Key_Up ? -1 : 1);
+      return true;
+    }
+    if (ui::isEnterKey(e) && t_.filterEnter && t_.filterEnter()) return true;
+  }
+  if (ui::swallowKeptEnter(e, dialog_, receiver)) return true;
+  return ui::EnterToNextControl(dialog_, focus, e, 0);
+}
+
+// ---------------------------------------------------------------- grid helpers
+
+namespace {
+
+int firstShownColumn(const QTableView* v) {
+  for (int c = 0; c < v->model()->columnCount(); ++c)
+    if (!v->isColumnHidden(c)) return c;
+  return -1;
+}
+
+}  // namespace
+
+void StepGridRow(ui::DataGrid* grid, int delta) {
+  QTableView* v = grid->view();
+  const int n = v->model() ? v->model()->rowCount() : 0;
+  if (n == 0 || delta == 0) return;
+  const int dir = delta > 0 ? 1 : -1;
+  const long long wanted = std::llabs(static_cast<long long>(delta));
+  int row = v->currentIndex().isValid() ? v->currentIndex().row() : (dir > 0 ? -1 : n);
+  int target = -1;
+  long long moved = 0;
+  for (int i = row + dir; i >= 0 && i < n; i += dir) {
+    if (v->isRowHidden(i)) continue;
+    target = i;
+    if (++moved == wanted) break;
+  }
+  if (target < 0) return;
+  const int col = v->currentIndex().isValid() ? v->currentIndex().column() : firstShownColumn(v);
+  grid->setCurrentCell(target, col);
+}
+
+namespace {
+QWidget* openEditor(const QTableView* v) { return v && v->currentIndex().isValid() ? v->indexWidget(v->currentIndex()) : nullptr; }
+}  // namespace
+
+bool GridEditing(const ui::DataGrid* grid) {
+  return grid && (openEditor(grid->view()) || openEditor(grid->frozenView()));
+}
+
+void CommitGridEdit(ui::DataGrid* grid) {
+  if (!grid) return;
+  for (QTableView* v : {static_cast<QTableView*>(grid->view()), static_cast<QTableView*>(grid->frozenView())}) {
+    QWidget* editor = openEditor(v);
+    if (!editor) continue;
+    // The view's own slots: what the editor holds goes to the model, then the editor closes.
+    QMetaObject::invokeMethod(v, "commitData", Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(v, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+  }
+}
+
+bool NavigatorKey(const QKeyEvent* e, const ui::DataGrid* grid, const std::function<void()>& insert,
+                  const std::function<void()>& remove) {
+  if (!grid->view()->hasFocus() || GridEditing(grid)) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (e->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+    insert();
+    return true;
+  }
+  if (e->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+    remove();
+    return true;
+  }
+  return false;
+}
+
+void FitColumnsToWidth(ui::DataGrid* grid) {
+  QTableView* v = grid->view();
+  const int avail = v->viewport()->width();
+  int sum = 0;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (grid->column(c).visible) sum += std::max(grid->column(c).width, 1);
+  if (avail <= 0 || sum <= 0) return;
+  int used = 0, lastShown = -1;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    if (!grid->column(c).visible) continue;
+    const int w = std::max(grid->column(c).width, 1) * avail / sum;
+    grid->setColumnWidth(c, w);
+    used += w;
+    lastShown = c;
+  }
+  if (lastShown >= 0 && used < avail) grid->setColumnWidth(lastShown, grid->column(lastShown).width + avail - used);
+}
+
+int CharsWide(const QWidget* w, int chars) { return std::max(chars, 2) * w->fontMetrics().averageCharWidth() + 8; }
+
+void ConnectDoubleClick(ui::DataGrid* grid, QCheckBox* box, std::function<void()> choose) {
+  QTableView* v = grid->view();
+  const auto apply = [v, box] {
+    QAbstractItemView::EditTriggers t = v->editTriggers();
+    if (!box || box->isChecked())
+      t &= ~QAbstractItemView::DoubleClicked;
+    else
+      t |= QAbstractItemView::DoubleClicked;
+    v->setEditTriggers(t);
+  };
+  apply();
+  if (box) QObject::connect(box, &QCheckBox::toggled, v, apply);
+  QObject::connect(v, &QAbstractItemView::doubleClicked, v, [box, choose](const QModelIndex& index) {
+    if (index.isValid() && (!box || box->isChecked())) choose();
+  });
+}
+
+bool RunGuarded(QWidget* window, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const db::DbError& e) {
+    ui::error(e.text(), QStringLiteral("提示："), window);
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- navigator
+
+RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing) : QWidget(parent) {
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(1);
+  struct B {
+    const char* text;
+    const char* tip;
+  };
+  static const B bs[] = {{"|<", "首记录"}, {"<", "上一条"}, {">", "下一条"}, {">|", "末记录"}, {"+", "插入"}, {"-", "删除"}};
+  for (int i = 0; i < 6; ++i) {
+    if (!withEditing && i >= 4) break;
+    auto* b = new QToolButton(this);
+    b->setText(QString::fromLatin1(bs[i].text));
+    b->setToolTip(QString::fromUtf8(bs[i].tip));
+    b->setFocusPolicy(Qt::NoFocus);
+    lay->addWidget(b);
+    buttons_ << b;
+  }
+  lay->addStretch();
+  connect(buttons_[0], &QToolButton::clicked, this, &RecordNavigator::first);
+  connect(buttons_[1], &QToolButton::clicked, this, &RecordNavigator::prior);
+  connect(buttons_[2], &QToolButton::clicked, this, &RecordNavigator::next);
+  connect(buttons_[3], &QToolButton::clicked, this, &RecordNavigator::last);
+  if (withEditing) {
+    connect(buttons_[4], &QToolButton::clicked, this, &RecordNavigator::insertRow);
+    connect(buttons_[5], &QToolButton::clicked, this, &RecordNavigator::deleteRow);
+  }
+}
+
+// ---------------------------------------------------------------- the small picker form
+
+TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> logic, const QString& caption,
+                                   Options options)
+    : QDialog(owner), logic_(std::move(logic)), options_(std::move(options)) {
+  setWindowTitle(caption);
+  logic_->setWindow(this);
+  auto* lay = new QVBoxLayout(this);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("过滤："), this));
+  filterItem_ = new QComboBox(this);
+  filterItem_->addItems(logic_->filter().captions());
+  top->addWidget(filterItem_);
+  filterEdit_ = new QLineEdit(this);
+  top->addWidget(filterEdit_, 1);
+  lay->addLayout(top);
+
+  grid_ = new ui::DataGrid(this);
+  grid_->setReadOnly(!options_.editor);
+  lay->addWidget(grid_, 1);
+
+  auto* middle = new QHBoxLayout;
+  if (options_.editor) {
+    navigator_ = new RecordNavigator(this);
+    middle->addWidget(navigator_);
+    connect(navigator_, &RecordNavigator::insertRow, this, &TSmallPickerForm::insertRow);
+    connect(navigator_, &RecordNavigator::deleteRow, this, &TSmallPickerForm::deleteRow);
+  } else {
+    navigator_ = new RecordNavigator(this, false);
+    middle->addWidget(navigator_);
+  }
+  connect(navigator_, &RecordNavigator::first, this, [this] { StepGridRow(grid_, std::numeric_limits<int>::min()); });
+  connect(navigator_, &RecordNavigator::prior, this, [this] { StepGridRow(grid_, -1); });
+  connect(navigator_, &RecordNavigator::next, this, [this] { StepGridRow(grid_, 1); });
+  connect(navigator_, &RecordNavigator::last, this, [this] { StepGridRow(grid_, std::numeric_limits<int>::max()); });
+  status_ = new QLabel(options_.statusText, this);
+  middle->addWidget(status_, 1);
+  lay->addLayout(middle);
+
+  auto* bottom = new QHBoxLayout;
+  if (options_.editor) {
+    doubleClick_ = new QCheckBox(QStringLiteral("双击选中"), this);
+    doubleClick_->setChecked(true);
+    bottom->addWidget(doubleClick_);
+  }
+  bottom->addStretch();
+  btChoose_ = new QPushButton(QStringLiteral("选中[&O]"), this);
+  btSave_ = new QPushButton(QStringLiteral("保存[&S]"), this);
+  btInitials_ = new QPushButton(QStringLiteral("简拼[&J]"), this);
+  btExit_ = new QPushButton(QStringLiteral("退出[&E]"), this);
+  for (QPushButton* b : {btChoose_, btSave_, btInitials_, btExit_}) {
+    b->setAutoDefault(false);
+    bottom->addWidget(b);
+  }
+  btSave_->setVisible(options_.editor);
+  btInitials_->setVisible(options_.editor);
+  lay->addLayout(bottom);
+
+  connect(btChoose_, &QPushButton::clicked, this, &TSmallPickerForm::chooseCurrent);
+  connect(btSave_, &QPushButton::clicked, this, &TSmallPickerForm::saveRows);
+  connect(btInitials_, &QPushButton::clicked, this, [this] {
+    CommitGridEdit(grid_);
+    RunGuarded(this, [this] { logic_->regenerateInitials(); });
+    applyFilter();
+  });
+  connect(btExit_, &QPushButton::clicked, this, &TSmallPickerForm::reject);
+  connect(filterItem_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    logic_->filter().setItem(i);
+    if (filterEdit_->text().isEmpty())
+      applyFilter();
+    else
+      filterEdit_->clear();
+  });
+  connect(filterEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    logic_->filter().setText(t);
+    applyFilter();
+  });
+
+  PickerKeys::Targets keys;
+  keys.filterEdit = filterEdit_;
+  keys.grid = grid_;
+  keys.choose = [this] { chooseCurrent(); };
+  keys.filterEnter = [this] {
+    if (!options_.enterChooses && filterEdit_->text().isEmpty()) return false;
+    chooseCurrent();
+    return true;
+  };
+  keys.formKey = [this](QKeyEvent* e) {
+    return options_.editor && NavigatorKey(e, grid_, [this] { insertRow(); }, [this] { deleteRow(); });
+  };
+  new PickerKeys(this, keys);
+  if (options_.enterChooses)
+    grid_->setEnterHandler([this] {
+      chooseCurrent();
+      return true;
+    });
+  resize(560, 420);
+}
+
+void TSmallPickerForm::start(const QList<ui::GridColumn>& columns, const QString& filterText) {
+  db::RowSet& rows = logic_->rows();
+  grid_->setRowSet(&rows, columns);
+  connect(&rows, &db::RowSet::reset, this, &TSmallPickerForm::applyFilter);
+  connect(&rows, &db::RowSet::rowsInserted, this, &TSmallPickerForm::applyFilter);
+  connect(&rows, &db::RowSet::rowsRemoved, this, &TSmallPickerForm::applyFilter);
+  ConnectDoubleClick(grid_, doubleClick_, [this] { chooseCurrent(); });
+  if (filterEdit_->text() == filterText)
+    applyFilter();
+  else
+    filterEdit_->setText(filterText);
+  if (!grid_->view()->currentIndex().isValid()) {
+    const int first = logic_->firstShownRow();
+    if (first >= 0) grid_->setCurrentCell(first, firstShownColumn(grid_->view()));
+  }
+  filterEdit_->setFocus();
+}
+
+void TSmallPickerForm::applyFilter() {
+  QTableView* v = grid_->view();
+  const db::RowSet& rows = logic_->rows();
+  for (int r = 0; r < rows.rowCount(); ++r) {
+    const bool hidden = !logic_->shows(r);
+    v->setRowHidden(r, hidden);
+    grid_->frozenView()->setRowHidden(r, hidden);
+  }
+  const QModelIndex cur = v->currentIndex();
+  if (cur.isValid() && logic_->shows(cur.row())) return;
+  const int first = logic_->firstShownRow();
+  if (first >= 0)
+    grid_->setCurrentCell(first, cur.isValid() ? cur.column() : firstShownColumn(v));
+  else
+    v->setCurrentIndex(QModelIndex());
+}
+
+void TSmallPickerForm::chooseCurrent() {
+  CommitGridEdit(grid_);
+  const QModelIndex cur = grid_->view()->currentIndex();
+  bool chosen = false;
+  RunGuarded(this, [&] { chosen = cur.isValid() && logic_->choose(cur.row()); });
+  if (chosen) accept();
+}
+
+void TSmallPickerForm::saveRows() {
+  CommitGridEdit(grid_);
+  bool saved = false;
+  RunGuarded(this, [&] { saved = logic_->save(); });
+  const int failed = logic_->failedRow();
+  if (saved || failed < 0) return;
+  // The row that lacks a value is shown, also when the filter had hidden it.
+  if (!logic_->shows(failed)) filterEdit_->clear();
+  grid_->setCurrentCell(failed, firstShownColumn(grid_->view()));
+}
+
+void TSmallPickerForm::insertRow() {
+  if (!logic_->editable()) return;
+  CommitGridEdit(grid_);
+  int row = -1;
+  RunGuarded(this, [&] { row = logic_->insertRow(); });
+  if (row < 0) return;
+  applyFilter();
+  const int mc = grid_->columnOf(QStringLiteral("MC"));
+  grid_->setCurrentCell(row, mc >= 0 ? mc : firstShownColumn(grid_->view()));
+  grid_->view()->setFocus();
+}
+
+void TSmallPickerForm::deleteRow() {
+  if (!logic_->editable()) return;
+  CommitGridEdit(grid_);
+  const QModelIndex cur = grid_->view()->currentIndex();
+  if (!cur.isValid() || !logic_->shows(cur.row())) return;
+  RunGuarded(this, [&] { logic_->deleteRow(cur.row()); });
+  applyFilter();
+}
+
+void TSmallPickerForm::done(int r) {
+  CommitGridEdit(grid_);
+  bool close = false;
+  RunGuarded(this, [&] { close = logic_->canClose(); });
+  if (close) QDialog::done(r);
+}
+
+}  // namespace till

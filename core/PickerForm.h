@@ -1,0 +1,161 @@
+#pragma once
+// The widgets the pickers share: the picker keys (Esc cancels, "+" typed anywhere chooses, F1/F2/F3
+// focus the filter text, the grid and the category tree, Up and Down in the filter text move the
+// grid's current row, Enter in the filter text as the picker decides, elsewhere the Enter rule),
+// the record navigator, a double click that chooses while "双击选中" is ticked, and the small
+// picker form on which the code, colour and staff pickers are built.
+
+#include "core/PickerLogic.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/KeyFilter.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace till {
+
+class PickerKeys : public ui::KeyPreview {
+  Q_OBJECT
+ public:
+  struct Targets {
+    QLineEdit* filterEdit = nullptr;
+    ui::DataGrid* grid = nullptr;
+    QWidget* tree = nullptr;  // F3; none in the small pickers
+    std::function<void()> choose;
+    // Enter in the filter text; true when it handled the key (else the Enter rule applies).
+    std::function<bool()> filterEnter;
+    // Keys that belong to the form before the picker keys (Insert and Ctrl+Delete of an editor).
+    std::function<bool(QKeyEvent*)> formKey;
+  };
+  PickerKeys(QDialog* form, Targets targets);
+
+ protected:
+  bool previewKey(QKeyEvent* e, QWidget* receiver) override;
+
+ private:
+  QDialog* dialog_;
+  Targets t_;
+};
+
+// Moves the grid's current row by `delta` over the rows its view shows.
+void StepGridRow(ui::DataGrid* grid, int delta);
+// True while a cell editor of the grid is open.
+bool GridEditing(const ui::DataGrid* grid);
+// Ends an edit open in a cell of the grid, so what was typed reaches the row set.
+void CommitGridEdit(ui::DataGrid* grid);
+// Insert and Ctrl+Delete in the grid (not while a cell is edited) are the navigator's insert and
+// delete buttons; true when the key was one of them.
+bool NavigatorKey(const QKeyEvent* e, const ui::DataGrid* grid, const std::function<void()>& insert,
+                  const std::function<void()>& remove);
+// Spreads the shown columns over the grid's width.
+void FitColumnsToWidth(ui::DataGrid* grid);
+// Pixels of `chars` characters of the widget's font, as the grids measure display widths.
+int CharsWide(const QWidget* w, int chars);
+// A double click on the grid chooses while the box is ticked (then it opens no cell editor);
+// without a box it always chooses.
+void ConnectDoubleClick(ui::DataGrid* grid, QCheckBox* box, std::function<void()> choose);
+// Runs a database action of a form; a database error is shown as the program's error message.
+bool RunGuarded(QWidget* window, const std::function<void()>& work);
+
+// The record navigator of the editable lists: first, prior, next, last, insert, delete.
+class RecordNavigator : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RecordNavigator(QWidget* parent, bool withEditing = true);
+  QToolButton* button(int i) const { return buttons_.value(i); }  // 0..5 in the order above
+
+ signals:
+  void first();
+  void prior();
+  void next();
+  void last();
+  void insertRow();
+  void deleteRow();
+
+ private:
+  QList<QToolButton*> buttons_;
+};
+
+// The code, colour and staff pickers: caption, the filter item box and filter text, the grid
+// over the picker's rows, and for the editable ones the navigator, "保存[&S]", "简拼[&J]" and
+// "双击选中". The filter text applies at once; choosing takes the current row.
+class TSmallPickerForm : public QDialog {
+  Q_OBJECT
+ public:
+  struct Options {
+    bool editor = false;        // navigator, save and initials buttons, "双击选中"
+    bool enterChooses = false;  // Enter in the filter text or the grid always chooses (staff)
+    QString statusText;         // the status line under the grid
+  };
+
+  SmallPicker& logic() { return *logic_; }
+  ui::DataGrid* grid() const { return grid_; }
+  QComboBox* filterItemBox() const { return filterItem_; }
+  QLineEdit* filterEdit() const { return filterEdit_; }
+  QCheckBox* doubleClickBox() const { return doubleClick_; }
+  QPushButton* chooseButton() const { return btChoose_; }
+  QPushButton* saveButton() const { return btSave_; }
+  QPushButton* initialsButton() const { return btInitials_; }
+  RecordNavigator* navigator() const { return navigator_; }
+
+  // "选中[&O]", "+", a double click, Enter: the current row, when it has a code.
+  void chooseCurrent();
+  void saveRows();
+  void insertRow();
+  void deleteRow();
+  // Shows the rows that pass the filter; the current row moves to the first of them when the
+  // filter hid it.
+  void applyFilter();
+
+  void done(int r) override;
+
+ protected:
+  TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> logic, const QString& caption, Options options);
+  // The grid's columns, then the caller's filter text (applied at once).
+  void start(const QList<ui::GridColumn>& columns, const QString& filterText);
+
+ private:
+  std::unique_ptr<SmallPicker> logic_;
+  Options options_;
+  ui::DataGrid* grid_ = nullptr;
+  QComboBox* filterItem_ = nullptr;
+  QLineEdit* filterEdit_ = nullptr;
+  QCheckBox* doubleClick_ = nullptr;
+  QPushButton* btChoose_ = nullptr;
+  QPushButton* btSave_ = nullptr;
+  QPushButton* btInitials_ = nullptr;
+  QPushButton* btExit_ = nullptr;
+  RecordNavigator* navigator_ = nullptr;
+  QLabel* status_ = nullptr;
+};
+
+// The picker routines: the form created with the application as owner, shown modally and freed;
+// on OK the chosen code and name go to the outputs (otherwise they stay as they were); pending
+// window messages are processed. Errors of the database are shown, and count as cancelled.
+template <class Form, class... Args>
+bool RunPicker(QString& code, QString& name, Args&&... args) {
+  bool chosen = false;
+  RunGuarded(nullptr, [&] {
+    Form form(nullptr, std::forward<Args>(args)...);
+    if (form.exec() != QDialog::Accepted) return;
+    code = form.picker().code();
+    name = form.picker().name();
+    chosen = true;
+  });
+  QCoreApplication::processEvents();
+  return chosen;
+}
+
+}  // namespace till

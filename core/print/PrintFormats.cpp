@@ -1,0 +1,248 @@
+#include "core/print/PrintFormats.h"
+
+#include "core/AppPaths.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/IniFile.h"
+#include "core/Process.h"
+#include "core/Rights.h"
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportValues.h"
+#include "core/print/TextReceipt.h"
+#include "core/ui/Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+
+namespace till {
+namespace {
+
+const QString kGlobalSub = QStringLiteral("全局打印格式");
+const QString kCustomSub = QStringLiteral("自定义打印格式");
+
+bool inList(const char* list, const QString& kind) {
+  return QString::fromLatin1(list).split(u',').contains(kind.trimmed(), Qt::CaseInsensitive);
+}
+
+// A time in the steps of 2 seconds that file times are compared in.
+QDateTime twoSecondSteps(QDateTime t) {
+  if (!t.isValid()) return t;
+  t = t.addMSecs(-t.time().msec());
+  if (t.time().second() % 2) t = t.addSecs(-1);
+  return t;
+}
+
+// The local copy of the global format: kept while it is not older than the upload, otherwise
+// replaced by the uploaded bytes (or removed when there are none).
+QString globalCopy(const QString& kind, const db::Rows& row) {
+  const QString name = GlobalFormatFileName(row.text(0, QStringLiteral("FullName")), row.text(0, QStringLiteral("Attribute")),
+                                            row.text(0, QStringLiteral("FileName")));
+  if (name.isEmpty()) return {};
+  const QString dir = GlobalFormatFolder();
+  QDir().mkpath(dir);
+  const QString path = dir + name;
+  const QDateTime uploaded = twoSecondSteps(row.dateTime(0, QStringLiteral("AddDate")));
+  if (QFileInfo(path).isFile() && (!uploaded.isValid() || GetFileDate(path, 1) >= uploaded)) return path;
+
+  const QVariant data = mainDb().scalar(QStringLiteral("select FileData from GG_PZ where ShortName=?"), {kind});
+  const QByteArray bytes = data.toByteArray();
+  if (bytes.isEmpty() || !writeFileAtomically(path, bytes)) {
+    QFile::remove(path);
+    return {};
+  }
+  if (uploaded.isValid()) {
+    // Stamped with the upload's time, so the next comparison does not depend on this till's clock.
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) f.setFileTime(row.dateTime(0, QStringLiteral("AddDate")), QFileDevice::FileModificationTime);
+  }
+  return path;
+}
+
+void showPrintFailure(const QString& reason, QWidget* parent) {
+  ui::warning(QStringLiteral("打印失败！原因：") + reason, QStringLiteral("提示"), parent);
+}
+
+}  // namespace
+
+QString ResolveFormatFile(const QString& name, const QString& fullName) {
+  const QString bare = safeFileName(name);
+  const QString custom = CustomFormatFolder(fullName);
+  if (bare.isEmpty() || custom.isEmpty()) return {};
+  if (QFileInfo(custom + bare).isFile()) return custom + bare;
+  return DefaultFormatFolder(fullName) + bare;
+}
+
+QString PrintFormatFolder() { return app().AppPath + QStringLiteral("PrintFormatDJ/"); }
+
+QString CustomFormatFolder(const QString& fullName) {
+  const QString kind = safeFileName(fullName);
+  return kind.isEmpty() ? QString() : PrintFormatFolder() + kCustomSub + u'/' + kind + u'/';
+}
+
+QString DefaultFormatFolder(const QString& fullName) {
+  const QString kind = safeFileName(fullName);
+  return kind.isEmpty() ? QString() : PrintFormatFolder() + kind + u'/';
+}
+
+QString GlobalFormatFolder() { return PrintFormatFolder() + kGlobalSub + u'/'; }
+
+QString GlobalFormatFileName(const QString& fullName, const QString& attribute, const QString& fileName) {
+  const QString suffix = QFileInfo(safeFileName(fileName)).suffix();
+  if (fullName.trimmed().isEmpty()) return {};
+  return safeFileName(fullName.trimmed() + QStringLiteral("打印格式") + attribute.trimmed() +
+                      (suffix.isEmpty() ? QString() : u'.' + suffix));
+}
+
+bool KindHasLinesPerPage(const QString& kind) { return inList("DHD,RKD,THD,DBD,XTD,XTD_POS,XSD,XSD_POS", kind); }
+bool KindHasCopies(const QString& kind) { return inList("XSD,XSD_POS", kind); }
+
+QString PrintFormatMode() {
+  if (IsAdministrator()) return QStringLiteral("2");
+  Query& q = FormDM->SQL_1;
+  q.open(QStringLiteral("select PrintFormatDJ from BM_YG where BM=?"), {app().login.StaffCode});
+  return q.isEmpty() ? QString() : q.rows().text(0, QStringLiteral("PrintFormatDJ")).trimmed();
+}
+
+bool FindPrintFormat(QString& path, bool& preview, const QString& kind) {
+  const QString mode = PrintFormatMode();
+  Query& q = FormDM->SQL_1;
+  q.open(QStringLiteral("select FullName,Attribute,FileName,Preview,AllRows,AllCopies,AddDate from GG_PZ where ShortName=?"), {kind});
+  const bool hasRow = !q.isEmpty();
+  const db::Rows& row = q.rows();
+  const QString fullName = hasRow ? row.text(0, QStringLiteral("FullName")) : QString();
+  if (hasRow) InstallDefaultFormat(kind, fullName);
+
+  if (mode == u"1") {
+    IniFile& ini = *app().PrintFormatIni;
+    const QString fileKey = QStringLiteral("FileName");
+    path = ResolveFormatFile(ini.readString(kind, fileKey, hasRow ? row.text(0, fileKey) : QString()), fullName);
+    preview = ini.readBool(kind, QStringLiteral("Preview"), hasRow && row.flag(0, QStringLiteral("Preview")));
+    if (hasRow && KindHasLinesPerPage(kind)) {
+      for (const QString& key : {QStringLiteral("AllRows"), QStringLiteral("AllCopies")})
+        q.setValue(0, key, ini.readInteger(kind, key, int(row.integer(0, key))));
+    }
+  } else if (mode == u"2") {
+    preview = hasRow && row.flag(0, QStringLiteral("Preview"));
+    path = hasRow ? globalCopy(kind, row) : QString();
+  }
+  if (path.isEmpty() || !QFileInfo(path).isFile()) path.clear();
+  return !path.isEmpty();
+}
+
+int PrintFormatRows() {
+  const Query& q = FormDM->SQL_1;
+  const int n = q.isEmpty() || !q.rows().hasColumn(QStringLiteral("AllRows")) ? 0 : int(q.rows().integer(0, QStringLiteral("AllRows")));
+  return n > 0 ? n : 7;
+}
+
+int PrintFormatCopies() {
+  const Query& q = FormDM->SQL_1;
+  const int n =
+      q.isEmpty() || !q.rows().hasColumn(QStringLiteral("AllCopies")) ? 0 : int(q.rows().integer(0, QStringLiteral("AllCopies")));
+  return n > 0 ? n : 1;
+}
+
+QString InstallDefaultFormat(const QString& kind, const QString& fullName) {
+  const QString name = safeFileName(kind) + QStringLiteral(".rtpl");
+  const QString dir = DefaultFormatFolder(fullName);
+  if (name.size() <= 5 || dir.isEmpty() || !QFile::exists(QStringLiteral(":/PrintFormatDJ/") + name)) return {};
+  const QString path = dir + name;
+  if (QFileInfo::exists(path)) return path;
+  if (!QDir().mkpath(dir) || !ExtractResourceToFile(QStringLiteral("PrintFormatDJ"), name, path)) return {};
+  return path;
+}
+
+QDateTime GetFileDate(const QString& path, int which) {
+  const QFileInfo fi(path);
+  if (!fi.exists()) return {};
+  QDateTime t;
+  switch (which) {
+    case 0:
+      t = fi.birthTime();
+      if (!t.isValid()) t = fi.lastModified();
+      break;
+    case 2:
+      t = fi.lastRead();
+      break;
+    default:
+      t = fi.lastModified();
+      break;
+  }
+  return twoSecondSteps(t.toLocalTime());
+}
+
+bool CheckCompanyInfo() {
+  const LoginState& l = app().login;
+  if (!l.CompanyFullName.isEmpty() && !l.CompanyAddress.isEmpty() && !l.CompanyPhone.isEmpty()) return false;
+  ui::warning(QStringLiteral("请先在[系统维护->帐套选项->常规]中设置本单位的全称、简称、地址及电话！"));
+  return true;
+}
+
+PrintFormatType printFormatType(const QString& path) {
+  const QString name = safeFileName(path);
+  if (IsReceiptFormatFile(name)) return PrintFormatType::Receipt;
+  return QFileInfo(name).suffix().compare(u"rtpl", Qt::CaseInsensitive) == 0 ? PrintFormatType::Report
+                                                                            : PrintFormatType::Unsupported;
+}
+
+bool RefuseUnsupportedFormat(const QString& path, QWidget* parent) {
+  if (printFormatType(path) != PrintFormatType::Unsupported) return false;
+  const bool frf = QFileInfo(safeFileName(path)).suffix().compare(u"frf", Qt::CaseInsensitive) == 0;
+  ui::warning(QStringLiteral("打印格式文件(") + path + QStringLiteral(")是") +
+                  (frf ? QStringLiteral("FastReport") : QStringLiteral("ReportMachine")) +
+                  QStringLiteral("报表，本系统不能使用！\r请在[打印格式设置]中改用报表格式文件(*.rtpl)或小票打印格式文件(*.xpf)。"),
+              QStringLiteral("提示："), parent);
+  return true;
+}
+
+bool DocumentPrintFormat::load(const QString& k) {
+  kind = k;
+  path.clear();
+  preview = false;
+  FindPrintFormat(path, preview, kind);
+  rowsPerPage = PrintFormatRows();
+  copies = PrintFormatCopies();
+  return !path.isEmpty();
+}
+
+bool PrintDocument(const DocumentPrintFormat& format, DocumentReportData& data, QWidget* parent, QPrinter* printer) {
+  if (format.empty()) return false;
+  if (RefuseUnsupportedFormat(format.path, parent)) return false;
+  const int copies = std::max(1, format.copies);
+  if (printFormatType(format.path) == PrintFormatType::Receipt) {
+    const IniFile file(format.path);
+    for (int c = 0; c < copies; ++c)
+      if (!PrintTextReceipt(data.header(), data.lines(), file)) return false;
+    return true;
+  }
+  QString error;
+  const auto tpl = report::ReportTemplate::load(format.path, &error);
+  if (!tpl) {
+    showPrintFailure(QStringLiteral("报表格式文件(") + format.path + QStringLiteral(")不能读取：") + error, parent);
+    return false;
+  }
+  report::ReportDocument doc;
+  try {
+    doc = report::LayoutReport(*tpl, data);
+  } catch (const db::DbError& e) {
+    showPrintFailure(e.text(), parent);
+    return false;
+  }
+  data.setCurrentLine(0);
+  QPrinter defaultPrinter(QPrinter::HighResolution);
+  QPrinter& target = printer ? *printer : defaultPrinter;
+  if (format.preview) {
+    report::PreviewReport(doc, target, parent);
+    return true;
+  }
+  target.setCopyCount(copies);
+  if (!report::PrintReport(doc, target, &error)) {
+    showPrintFailure(error, parent);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace till

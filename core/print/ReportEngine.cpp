@@ -1,0 +1,307 @@
+#include "core/print/ReportEngine.h"
+
+#include "core/Numbers.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace till::report {
+namespace {
+
+// Stands for the number of pages until the layout knows it.
+const QString kTotalPagesMark = QStringLiteral("\uE000TOTALPAGES\uE001");
+constexpr double kEpsilon = 1e-6;
+constexpr double kFramePaddingMm = 0.8;
+
+QString evaluate(const QString& expression, ReportData& data, const QString& dataset, int page, int line) {
+  const QString e = expression.trimmed();
+  const QString upper = e.toUpper();
+  if (upper == u"PAGE#") return QString::number(page);
+  if (upper == u"TOTALPAGES#") return kTotalPagesMark;
+  if (upper == u"LINE#") return line >= 0 ? QString::number(line + 1) : QString();
+  // dataset.[field]
+  const qsizetype dot = e.indexOf(u'.');
+  if (dot > 0 && e.size() > dot + 3 && e[dot + 1] == u'[' && e.back() == u']') {
+    const QString ds = e.left(dot).trimmed();
+    const QString field = e.mid(dot + 2, e.size() - dot - 3).trimmed();
+    if (isPlainFieldName(field)) {
+      const auto v = ds.compare(dataset, Qt::CaseInsensitive) == 0 ? data.lineField(field) : data.field(ds, field);
+      if (v) return *v;
+    }
+  }
+  return data.variable(e).value_or(QString());
+}
+
+QString withDecimals(const QString& value, int decimals) {
+  if (decimals < 0) return value;
+  const auto v = parsePlainDecimal(value.trimmed());
+  if (!v) return value;
+  return QString::number(RoundDecimals(decimals, {}, *v), 'f', decimals);
+}
+
+class Layouter {
+ public:
+  Layouter(const ReportTemplate& tpl, ReportData& data) : tpl_(tpl), data_(data) {
+    doc_.page = tpl.page;
+    const QSizeF size = tpl.page.size();
+    top_ = tpl.page.top;
+    bottom_ = size.height() - tpl.page.bottom;
+    const Band* footer = tpl.band(BandType::PageFooter);
+    limit_ = bottom_ - (footer ? footer->height : 0);
+  }
+
+  ReportDocument run() {
+    const int lines = std::max(0, data_.lineCount());
+    setLine(lines > 0 ? 0 : -1);
+    const int perPage = linesPerPage();
+    startPage(true);
+    const Band* master = tpl_.band(BandType::MasterData);
+    for (int i = 0; i < lines && master; ++i) {
+      const bool full = perPage > 0 && linesOnPage_ >= perPage;
+      if (linesOnPage_ > 0 && (full || y_ + master->height > limit_ + kEpsilon)) {
+        finishPage();
+        setLine(i);
+        startPage(false);
+      }
+      setLine(i);
+      place(*master);
+      lastLine_ = i;
+      ++linesOnPage_;
+    }
+    if (const Band* summary = tpl_.band(BandType::Summary)) {
+      setLine(lines - 1);
+      if (y_ > bodyTop_ + kEpsilon && y_ + summary->height > limit_ + kEpsilon) {
+        finishPage();
+        startPage(false);
+      }
+      setLine(lines - 1);
+      place(*summary);
+    }
+    if (lastLine_ < 0) lastLine_ = lines - 1;
+    finishPage();
+    const QString total = QString::number(doc_.pages.size());
+    for (ReportPage& p : doc_.pages)
+      for (PlacedText& t : p.items) t.text.replace(kTotalPagesMark, total);
+    return std::move(doc_);
+  }
+
+ private:
+  int linesPerPage() {
+    const Band* master = tpl_.band(BandType::MasterData);
+    if (!master || master->linesPerPage.trimmed().isEmpty()) return 0;
+    QString text;
+    for (const TextPart& part : splitExpressions(master->linesPerPage))
+      text += part.expression ? evaluate(part.text, data_, tpl_.dataset, 1, line_) : part.text;
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+  }
+
+  void setLine(int line) {
+    line_ = line;
+    data_.setCurrentLine(line);
+  }
+
+  void startPage(bool first) {
+    doc_.pages.emplace_back();
+    y_ = top_;
+    linesOnPage_ = 0;
+    if (first)
+      if (const Band* b = tpl_.band(BandType::Title)) place(*b);
+    if (const Band* b = tpl_.band(BandType::PageHeader)) place(*b);
+    if (const Band* b = tpl_.band(BandType::ColumnHeader)) place(*b);
+    bodyTop_ = y_;
+  }
+
+  void finishPage() {
+    if (const Band* b = tpl_.band(BandType::PageFooter)) {
+      if (lastLine_ >= 0) setLine(lastLine_);
+      y_ = bottom_ - b->height;
+      place(*b);
+    }
+  }
+
+  void place(const Band& band) {
+    ReportPage& page = doc_.pages.back();
+    const int pageNo = int(doc_.pages.size());
+    for (const TextItem& it : band.items) {
+      PlacedText t;
+      t.rect = QRectF(tpl_.page.left + it.x, y_ + it.y, it.width, it.height);
+      for (const TextPart& part : splitExpressions(it.text))
+        t.text += part.expression ? withDecimals(evaluate(part.text, data_, tpl_.dataset, pageNo, line_), it.decimals)
+                                  : part.text;
+      t.font = it.font;
+      t.align = it.align;
+      t.valign = it.valign;
+      t.borders = it.borders;
+      t.borderWidth = it.borderWidth;
+      t.wordWrap = it.wordWrap;
+      t.band = band.type;
+      page.items.push_back(std::move(t));
+    }
+    y_ += band.height;
+  }
+
+  const ReportTemplate& tpl_;
+  ReportData& data_;
+  ReportDocument doc_;
+  double top_ = 0, bottom_ = 0, limit_ = 0, y_ = 0, bodyTop_ = 0;
+  int line_ = -1, lastLine_ = -1, linesOnPage_ = 0;
+};
+
+int alignFlags(const PlacedText& t) {
+  int f = t.align == HAlign::Center ? Qt::AlignHCenter : t.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+  f |= t.valign == VAlign::Top ? Qt::AlignTop : t.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
+  f |= t.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+  return f;
+}
+
+// The paper's portrait size and the orientation of the document's page.
+QPageLayout pageLayoutOf(const ReportDocument& doc) {
+  const QSizeF s = doc.pageSize();
+  const bool landscape = s.width() > s.height();
+  const QSizeF portrait = landscape ? s.transposed() : s;
+  return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, const std::vector<int>& pages) {
+  bool first = true;
+  for (int p : pages) {
+    if (p < 0 || p >= doc.pageCount()) continue;
+    if (!first && !device.newPage()) return false;
+    first = false;
+    PaintPage(painter, doc, p);
+  }
+  return true;
+}
+
+// The preview paints on the printer through a picture engine of its own.
+bool isPreviewPainting(QPrinter* printer) {
+  return printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Picture;
+}
+
+}  // namespace
+
+std::vector<const PlacedText*> ReportPage::itemsOf(BandType band) const {
+  std::vector<const PlacedText*> out;
+  for (const PlacedText& t : items)
+    if (t.band == band) out.push_back(&t);
+  return out;
+}
+
+ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data) { return Layouter(tpl, data).run(); }
+
+void PaintPage(QPainter& painter, const ReportDocument& doc, int page) {
+  if (page < 0 || page >= doc.pageCount()) return;
+  QPaintDevice* device = painter.device();
+  const double sx = device->logicalDpiX() / 25.4, sy = device->logicalDpiY() / 25.4;
+  painter.save();
+  for (const PlacedText& t : doc.pages[size_t(page)].items) {
+    const QRectF r(t.rect.x() * sx, t.rect.y() * sy, t.rect.width() * sx, t.rect.height() * sy);
+    if (!t.text.isEmpty()) {
+      QFont font(t.font.family);
+      font.setPointSizeF(t.font.size);
+      font.setBold(t.font.bold);
+      font.setItalic(t.font.italic);
+      font.setUnderline(t.font.underline);
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      // Framed text keeps a little room from its lines.
+      const double pad = t.borders ? kFramePaddingMm * sx : 0;
+      painter.drawText(r.adjusted(pad, 0, -pad, 0), alignFlags(t), t.text);
+    }
+    if (t.borders) {
+      painter.setPen(QPen(Qt::black, std::max(1.0, t.borderWidth * sx)));
+      if (t.borders & BorderLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
+      if (t.borders & BorderTop) painter.drawLine(r.topLeft(), r.topRight());
+      if (t.borders & BorderRight) painter.drawLine(r.topRight(), r.bottomRight());
+      if (t.borders & BorderBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+  }
+  painter.restore();
+}
+
+QImage RenderPageImage(const ReportDocument& doc, int page, double dpi) {
+  const QSizeF mm = doc.pageSize();
+  QImage image(std::max(1, int(std::lround(mm.width() * dpi / 25.4))), std::max(1, int(std::lround(mm.height() * dpi / 25.4))),
+               QImage::Format_RGB32);
+  image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+  image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  PaintPage(painter, doc, page);
+  return image;
+}
+
+std::vector<int> PrintPlan(const QPrinter& printer, int pageCount) {
+  std::vector<int> range;
+  const bool ranged = printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty();
+  for (int p = 1; p <= pageCount; ++p)
+    if (!ranged || printer.pageRanges().contains(p)) range.push_back(p - 1);
+  const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+  std::vector<int> plan;
+  if (printer.collateCopies()) {
+    for (int c = 0; c < copies; ++c) plan.insert(plan.end(), range.begin(), range.end());
+  } else {
+    for (int p : range) plan.insert(plan.end(), size_t(copies), p);
+  }
+  return plan;
+}
+
+void SetupPage(QPagedPaintDevice& device, const ReportDocument& doc) {
+  if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setFullPage(true);
+  const QPageLayout layout = pageLayoutOf(doc);
+  if (!device.setPageLayout(layout)) {
+    device.setPageSize(layout.pageSize());
+    device.setPageOrientation(layout.orientation());
+  }
+}
+
+bool RenderPages(const ReportDocument& doc, QPagedPaintDevice& device, const std::vector<int>& pages, QString* error) {
+  SetupPage(device, doc);
+  QPainter painter;
+  if (!painter.begin(&device)) {
+    if (error) *error = QStringLiteral("没有正确安装打印机驱动程序！");
+    return false;
+  }
+  const bool ok = paintPages(painter, device, doc, pages);
+  painter.end();
+  if (!ok && error) *error = QStringLiteral("打印机不能换页");
+  return ok;
+}
+
+bool PrintReport(const ReportDocument& doc, QPrinter& printer, QString* error) {
+  return RenderPages(doc, printer, PrintPlan(printer, doc.pageCount()), error);
+}
+
+void PreviewReport(const ReportDocument& doc, QPrinter& printer, QWidget* parent) {
+  SetupPage(printer, doc);
+  QPrintPreviewDialog dialog(&printer, parent);
+  dialog.setWindowTitle(QStringLiteral("打印预览"));
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&doc](QPrinter* target) {
+    std::vector<int> pages;
+    if (isPreviewPainting(target)) {
+      for (int p = 0; p < doc.pageCount(); ++p) pages.push_back(p);
+    } else {
+      pages = PrintPlan(*target, doc.pageCount());
+    }
+    QPainter painter;
+    if (!painter.begin(target)) return;
+    paintPages(painter, *target, doc, pages);
+    painter.end();
+  });
+  dialog.exec();
+}
+
+}  // namespace till::report

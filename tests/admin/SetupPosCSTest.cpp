@@ -1,0 +1,257 @@
+// The front-desk settings dialog offscreen on both engines (its payment methods come from the
+// account set): what it shows, the keys it writes, the drawer test that saves nothing, an empty
+// display model, a settings file that cannot be written, and the input-method choices.
+
+#include "admin/SetupPosCS.h"
+#include "admin/SetupPosCSForm.h"
+#include "core/Settings.h"
+#include "core/ui/LookupCombo.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace till;
+using admin::TFormSetupPosCS;
+using till::test::DbTest;
+
+namespace {
+
+// The boxes of the dialog by key.
+struct SetupBoxes {
+  explicit SetupBoxes(TFormSetupPosCS& f) : form(f) {}
+  QComboBox* box(const char* name) const { return form.findChild<QComboBox*>(name); }
+  QCheckBox* check(const char* name) const { return form.findChild<QCheckBox*>(name); }
+  QPushButton* button(const QString& text) const {
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
+  TFormSetupPosCS& form;
+};
+
+void showActive(QWidget& w) {
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Replaces the text of an editable box by typing.
+void typeInto(QComboBox* b, const QString& text) {
+  b->setFocus();
+  b->lineEdit()->selectAll();
+  QTest::keyClick(b->lineEdit(), Qt::Key_Delete);
+  // Characters outside ASCII arrive as an input method would hand them over: text without a key.
+  for (const QChar ch : text) {
+    if (ch.unicode() < 0x80) QTest::keyClick(b->lineEdit(), ch.toLatin1());
+    else QTest::sendKeyEvent(QTest::Click, b->lineEdit(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+}
+
+class SetupPosCSTest : public DbTest {
+ protected:
+  IniFile& ini() { return *app().DefaultIni; }
+  // Default.ini as a computer set up earlier has it, loaded into the program-wide values.
+  void configure() {
+    const QString pub = "Public";
+    ini().writeString(pub, "SRF", "fcitx5");
+    ini().writeString(pub, "JSFS", "02");
+    ini().writeString(pub, "QXFS", "LPT1");
+    ini().writeString(pub, "QXBTL", "9600");
+    ini().writeString(pub, "QXSTR", "02:Chr(27)+'p'+Chr(0)+Chr(17)+Chr(8)");
+    ini().writeString(pub, "GXType", "无顾显");
+    ini().writeString(pub, "GXPort", "COM2");
+    ini().writeString(pub, "CardType", "HCE300");
+    ini().writeString(pub, "CardPort", "USB");
+    ini().writeBool("POS", "QX", true);
+    LoadSettings();
+  }
+};
+
+TEST_P(SetupPosCSTest, OpeningShowsTheCurrentValues) {
+  configure();
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  EXPECT_EQ(form.windowTitle(), "参数配置");
+  EXPECT_EQ(b.box("ComboBox_srf")->currentText(), "fcitx5");
+  EXPECT_EQ(b.box("DBLookupComboboxEh_JSFS")->currentText(), "02");
+  EXPECT_EQ(form.findChild<QLineEdit*>("st_jsfsmc")->text(), "银行卡");
+  EXPECT_EQ(b.box("ComboBox_QX_FS")->currentText(), "LPT1");
+  EXPECT_EQ(b.box("ComboBox_QX_BTL")->currentText(), "9600");
+  EXPECT_EQ(b.box("ComboBox_QX_KZF")->currentText(), "02:Chr(27)+'p'+Chr(0)+Chr(17)+Chr(8)");
+  EXPECT_EQ(b.box("ComboBox_GX_XH")->currentText(), "");  // "无顾显" means none
+  EXPECT_EQ(b.box("ComboBox_GX_DK")->currentText(), "COM2");
+  EXPECT_EQ(b.box("ComboBox_Card_XH")->currentText(), "HCE300");
+  EXPECT_EQ(b.box("ComboBox_Card_DK")->currentText(), "USB");
+  // The POS flags with their defaults: only DH is on unless set.
+  EXPECT_TRUE(b.check("CheckBox1")->isChecked());
+  EXPECT_TRUE(b.check("CheckBox2")->isChecked());
+  EXPECT_FALSE(b.check("CheckBox3")->isChecked());
+  EXPECT_FALSE(b.check("CheckBox4")->isChecked());
+  EXPECT_FALSE(b.check("CheckBox5")->isChecked());
+  EXPECT_EQ(b.check("CheckBox5")->text(), "营业员必选");
+
+  // The choices, and the payment methods in use only.
+  EXPECT_EQ(b.box("ComboBox_QX_FS")->count(), 14);
+  EXPECT_EQ(b.box("ComboBox_QX_FS")->itemText(13), "驱动");
+  EXPECT_EQ(b.box("ComboBox_QX_KZF")->itemText(0), "01:chr(27)+'p'+chr(7)");
+  EXPECT_EQ(b.box("ComboBox_Card_DK")->itemText(8), "USB");
+  db().exec("update BM_JSFS set QY_FLAG='F' where BM='04'");
+  TFormSetupPosCS again;
+  auto* jsfs = again.findChild<ui::LookupCombo*>("DBLookupComboboxEh_JSFS");
+  for (int r = 0; r < jsfs->list()->rowCount(); ++r) EXPECT_NE(jsfs->list()->text(r, "BM"), "04");
+  EXPECT_GT(jsfs->list()->rowCount(), 2);
+}
+
+TEST_P(SetupPosCSTest, SaveWritesTheKeysAsTheBoxesShowThem) {
+  configure();
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  showActive(form);
+  typeInto(b.box("ComboBox_srf"), "ibus");
+  typeInto(b.box("DBLookupComboboxEh_JSFS"), "01");
+  QTest::keyClick(b.box("DBLookupComboboxEh_JSFS")->lineEdit(), Qt::Key_Return);  // Enter moves on
+  EXPECT_EQ(form.findChild<QLineEdit*>("st_jsfsmc")->text(), "现金");
+  typeInto(b.box("ComboBox_QX_FS"), "COM3");
+  typeInto(b.box("ComboBox_QX_BTL"), "19200");
+  typeInto(b.box("ComboBox_QX_KZF"), "/usr/bin/kick-drawer --now");  // a program, as free text
+  typeInto(b.box("ComboBox_GX_XH"), "VT-LED8CV");
+  typeInto(b.box("ComboBox_GX_DK"), "COM5");
+  typeInto(b.box("ComboBox_Card_XH"), "自制读卡器");
+  typeInto(b.box("ComboBox_Card_DK"), "COM8");
+  b.check("CheckBox1")->setFocus();
+  QTest::keyClick(b.check("CheckBox1"), Qt::Key_Space);
+  QTest::keyClick(b.check("CheckBox4"), Qt::Key_Space);
+  QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "保存成功！");
+  EXPECT_EQ(msgs.shown[0].title, "提示：");
+
+  const IniFile disk(ini().fileName());
+  const struct { const char* section; const char* key; const char* value; } keys[] = {
+      {"Public", "SRF", "ibus"},       {"Public", "JSFS", "01"},          {"Public", "QXFS", "COM3"},
+      {"Public", "QXBTL", "19200"},    {"Public", "QXSTR", "/usr/bin/kick-drawer --now"},
+      {"Public", "GXType", "VT-LED8CV"}, {"Public", "GXPort", "COM5"},   {"Public", "CardType", "自制读卡器"},
+      {"Public", "CardPort", "COM8"},  {"POS", "DH", "0"},              {"POS", "QX", "1"},
+      {"POS", "DY", "0"},              {"POS", "LJ", "1"},              {"POS", "BX", "0"},
+  };
+  for (const auto& k : keys) EXPECT_EQ(disk.readString(k.section, k.key), QString::fromUtf8(k.value)) << k.key;
+  EXPECT_TRUE(form.isVisible());  // the dialog stays open
+  // Closing reloads the settings from the file.
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(app().settings.QXFS, "COM3");
+  EXPECT_EQ(app().settings.JSFS, "01");
+  EXPECT_EQ(app().settings.GXType, "VT-LED8CV");
+}
+
+TEST_P(SetupPosCSTest, AnEmptyDisplayModelIsWrittenEmpty) {
+  configure();
+  ini().writeString("Public", "GXType", "HK-VC110");
+  LoadSettings();
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  showActive(form);
+  EXPECT_EQ(b.box("ComboBox_GX_XH")->currentText(), "HK-VC110");
+  typeInto(b.box("ComboBox_GX_XH"), "");
+  QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
+  const IniFile disk(ini().fileName());
+  EXPECT_TRUE(disk.valueExists("Public", "GXType"));
+  EXPECT_EQ(disk.readString("Public", "GXType", "unset"), "");
+  form.reject();
+  EXPECT_EQ(app().settings.GXType, "");
+}
+
+TEST_P(SetupPosCSTest, DrawerTestThenCloseWithoutSavingChangesNothing) {
+  configure();
+  // LPT2 stands for a file here; LPT1, the saved route, for another.
+  const QString lpt1 = appPath() + "lpt1", lpt2 = appPath() + "lpt2";
+  ini().writeString("Devices", "LPT1", lpt1);
+  ini().writeString("Devices", "LPT2", lpt2);
+  ASSERT_TRUE(test::writeFileBytes(lpt1, {}));
+  ASSERT_TRUE(test::writeFileBytes(lpt2, {}));
+  const QByteArray iniBefore = test::readFileBytes(ini().fileName());
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  showActive(form);
+  typeInto(b.box("ComboBox_QX_FS"), "LPT2");
+  typeInto(b.box("ComboBox_QX_KZF"), "01:chr(27)+'p'+chr(7)");
+  typeInto(b.box("ComboBox_QX_BTL"), "4800");
+  QTest::mouseClick(b.button("测试钱箱"), Qt::LeftButton);
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+  EXPECT_EQ(test::readFileBytes(lpt2), QByteArray::fromHex("1b7007"));  // the values on screen
+  EXPECT_EQ(test::readFileBytes(lpt1), QByteArray());
+  EXPECT_EQ(app().settings.QXFS, "LPT2");  // until the dialog closes
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(test::readFileBytes(ini().fileName()), iniBefore);
+  EXPECT_EQ(app().settings.QXFS, "LPT1");
+  EXPECT_EQ(app().settings.QXSTR, "02:Chr(27)+'p'+Chr(0)+Chr(17)+Chr(8)");
+  EXPECT_EQ(app().settings.QXBTL, "9600");
+}
+
+TEST_P(SetupPosCSTest, ASettingsFileThatCannotBeWrittenIsNoSuccess) {
+  configure();
+  app().DefaultIni = std::make_unique<IniFile>(appPath() + "missing/Default.ini");
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  showActive(form);
+  QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_TRUE(msgs.shown[0].text.startsWith("保存失败！原因：")) << msgs.shown[0].text.toStdString();
+  EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SetupPosCSTest, TILL_ENGINES);
+
+// ---------------------------------------------------------------- input methods
+
+class InputMethodEnv {
+ public:
+  InputMethodEnv(const char* qt, const char* gtk, const char* x) {
+    for (int i = 0; i < 3; ++i) {
+      saved_[i] = qgetenv(names_[i]);
+      had_[i] = qEnvironmentVariableIsSet(names_[i]);
+    }
+    set(names_[0], qt);
+    set(names_[1], gtk);
+    set(names_[2], x);
+  }
+  ~InputMethodEnv() {
+    for (int i = 0; i < 3; ++i) {
+      if (had_[i]) qputenv(names_[i], saved_[i]);
+      else qunsetenv(names_[i]);
+    }
+  }
+
+ private:
+  static void set(const char* name, const char* value) {
+    if (value) qputenv(name, value);
+    else qunsetenv(name);
+  }
+  const char* names_[3] = {"QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS"};
+  QByteArray saved_[3];
+  bool had_[3] = {};
+};
+
+TEST(InputMethodChoices, StoredValueThenTheSessionsFrameworks) {
+  struct Case { const char* stored; const char* qt; const char* gtk; const char* x; QStringList choices; } cases[] = {
+      {"", nullptr, nullptr, nullptr, {}},
+      {"搜狗拼音", nullptr, nullptr, nullptr, {"搜狗拼音"}},
+      {"", "fcitx", "fcitx", "@im=fcitx", {"fcitx"}},
+      {"五笔", "ibus", "ibus", "@im=ibus", {"五笔", "ibus"}},
+      {"", "fcitx5", "ibus", "@im=fcitx", {"fcitx5", "ibus", "fcitx"}},
+      {"IBUS", "ibus", "", " @im=none ", {"IBUS", "none"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    InputMethodEnv env(c.qt, c.gtk, c.x);
+    EXPECT_EQ(admin::inputMethodChoices(QString::fromUtf8(c.stored)), c.choices);
+  }
+}
+
+}  // namespace

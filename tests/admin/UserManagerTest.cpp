@@ -1,0 +1,199 @@
+// Server logins as roles of the real test server: a login made, used, given a new password and
+// dropped; names and passwords with quotes and spaces; the md5 rule; the checks of the boxes; the
+// dialog under key events.
+
+#include "admin/UserManager.h"
+#include "admin/UserManagerForm.h"
+#include "core/StoredText.h"
+#include "tests/admin/AccountSetFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace till;
+using admin::ServerLogins;
+
+namespace {
+
+class RoleLoginTest : public test::DbTest {
+ protected:
+  // Logs in to the test database as `user`; the reason when refused.
+  bool logsIn(const QString& user, const QString& password, QString* why = nullptr) {
+    db::ConnectParams p = testDb().params();
+    p.user = user;
+    p.password = password;
+    db::Database d;
+    QString err;
+    const bool ok = d.open(p, &err);
+    if (why) *why = err;
+    if (ok) {
+      // The rights of an owner of the account set's data.
+      d.exec("insert into BM_YS(BM, MC) values(?, 'login')", {user.left(6)});
+      d.exec("delete from BM_YS where BM=?", {user.left(6)});
+    }
+    return ok;
+  }
+  void TearDown() override {
+    // Roles belong to the whole server: leave none behind.
+    for (const QString& r : made_) {
+      try {
+        db().tryExec(db().scalar("select format('DROP OWNED BY %I', CAST(? AS text))", {r}).toString());
+        db().tryExec(db().scalar("select format('DROP ROLE IF EXISTS %I', CAST(? AS text))", {r}).toString());
+      } catch (const db::DbError&) {
+      }
+    }
+    test::DbTest::TearDown();
+  }
+  QStringList made_;
+};
+
+TEST_P(RoleLoginTest, MakeUseChangeAndDropALoginWithQuotesAndSpaces) {
+  const QString name = "o'k \"x\" 1";  // 9 characters, within the boxes' 12
+  const QString pw = "p'w \"1";
+  made_ << name;
+  ServerLogins logins(db());
+  ASSERT_TRUE(logins.addLogin(name, pw, pw)) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.lastText(), "新建用户成功！");
+  EXPECT_TRUE(logins.list().contains(name));
+  QString why;
+  EXPECT_TRUE(logsIn(name, pw, &why)) << why.toStdString();
+  EXPECT_FALSE(logsIn(name, "wrong"));
+  // The password is kept as the server's verifier, not in the clear.
+  const QString stored = db().scalar("select rolpassword from pg_authid where rolname=?", {name}).toString();
+  EXPECT_TRUE(stored.startsWith("SCRAM-SHA-256$")) << stored.toStdString();
+  EXPECT_FALSE(stored.contains(pw));
+
+  // A second login of the same name is refused by the server, and nothing changes.
+  msgs.clear();
+  EXPECT_FALSE(logins.addLogin(name, "other", "other"));
+  EXPECT_TRUE(msgs.lastText().startsWith("新建用户失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_TRUE(logsIn(name, pw));
+
+  // A wrong old password changes nothing.
+  msgs.clear();
+  EXPECT_FALSE(logins.changePassword(name, "wrong", "new'pw", "new'pw"));
+  EXPECT_TRUE(msgs.lastText().startsWith("修改密码失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_FALSE(msgs.lastText().contains("wrong"));
+  EXPECT_TRUE(logsIn(name, pw));
+
+  msgs.clear();
+  ASSERT_TRUE(logins.changePassword(name, pw, "new'pw", "new'pw")) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.lastText(), "修改密码成功！");
+  EXPECT_TRUE(logsIn(name, "new'pw"));
+  EXPECT_FALSE(logsIn(name, pw));
+
+  // Deleting asks first (No keeps it), then drops the role and its rights, never a table.
+  msgs.clear();
+  msgs.answers = {ui::Answer::No};
+  EXPECT_FALSE(logins.dropLogin(name));
+  EXPECT_EQ(msgs.shown[0].text, "您确信要删除用户[" + name + "]吗？");
+  EXPECT_EQ(msgs.shown[0].defaultAnswer, ui::Answer::No);
+  EXPECT_TRUE(logins.list().contains(name));
+  msgs.clear();
+  msgs.answers = {ui::Answer::Yes};
+  ASSERT_TRUE(logins.dropLogin(name)) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.lastText(), "删除用户成功！");
+  EXPECT_FALSE(logins.list().contains(name));
+  EXPECT_FALSE(logsIn(name, "new'pw"));
+  EXPECT_GT(db().scalar("select count(*) from BM_SP").toInt(), 0);
+}
+
+TEST_P(RoleLoginTest, NamesWithMd5KeepTheDigestOfThePassword) {
+  struct Case {
+    const char* name;
+    QString loginPassword;  // what a login must send
+  };
+  const Case cases[] = {{"shop_md5", MD5Hex("abc")}, {"SHOP_MD5", "abc"}, {"md5", MD5Hex("abc")}};
+  ServerLogins logins(db());
+  for (const Case& c : cases) {
+    const QString name = QString::fromLatin1(c.name);
+    made_ << name;
+    ASSERT_TRUE(logins.addLogin(name, "abc", "abc")) << msgs.lastText().toStdString();
+    EXPECT_EQ(ServerLogins::storedPassword(name, "abc"), c.loginPassword);
+    QString why;
+    EXPECT_TRUE(logsIn(name, c.loginPassword, &why)) << c.name << ": " << why.toStdString();
+    if (c.loginPassword != "abc") {
+      EXPECT_FALSE(logsIn(name, "abc")) << c.name;
+    }
+  }
+  // The password change follows the same rule for the old and the new password.
+  ASSERT_TRUE(logins.changePassword("shop_md5", "abc", "xyz", "xyz")) << msgs.lastText().toStdString();
+  EXPECT_TRUE(logsIn("shop_md5", MD5Hex("xyz")));
+}
+
+TEST_P(RoleLoginTest, TheBoxesAreCheckedFirst) {
+  ServerLogins logins(db());
+  struct NewCase {
+    const char *name, *pw, *verify, *message;
+  };
+  for (const NewCase& c : {NewCase{"", "a", "a", "[用户名]还没有填写呢！"}, NewCase{"u", "", "a", "[密码]还没有填写呢！"},
+                           NewCase{"u", "a", "", "[验证密码]还没有填写呢！"},
+                           NewCase{"u", "a", "b", "密码]与[验证密码]不一致，请重新填写！"}}) {
+    msgs.clear();
+    EXPECT_FALSE(logins.addLogin(c.name, c.pw, c.verify));
+    EXPECT_EQ(msgs.texts(), QStringList({QString::fromUtf8(c.message)}));
+    EXPECT_EQ(msgs.shown[0].title, "提示：");
+  }
+  struct ChangeCase {
+    const char *name, *old, *pw, *verify, *message;
+  };
+  for (const ChangeCase& c :
+       {ChangeCase{"", "o", "a", "a", "[用户名]还没有填写呢！"}, ChangeCase{"u", "", "a", "a", "[原密码]还没有填写呢！"},
+        ChangeCase{"u", "o", "", "a", "[新密码]还没有填写呢！"}, ChangeCase{"u", "o", "a", "", "[验证密码]还没有填写呢！"},
+        ChangeCase{"u", "o", "a", "b", "[新密码]与[验证密码]不一致，请重新填写！"}}) {
+    msgs.clear();
+    EXPECT_FALSE(logins.changePassword(c.name, c.old, c.pw, c.verify));
+    EXPECT_EQ(msgs.texts(), QStringList({QString::fromUtf8(c.message)}));
+  }
+  EXPECT_TRUE(db().scalar("select 1 from pg_roles where rolname='u'").isNull());
+}
+
+TEST_P(RoleLoginTest, DialogUnderKeys) {
+  made_ << "keyuser";
+  auto form = admin::TFormUserManager::CreateForConnection(nullptr, db());
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(form->windowTitle(), "PostgreSQL数据库登录用户维护");
+  auto* n1 = form->findChild<QLineEdit*>("LabeledEdit_N1");
+  auto* p1 = form->findChild<QLineEdit*>("LabeledEdit_P1");
+  ASSERT_TRUE(n1 && p1);
+  for (const char* box : {"LabeledEdit_N1", "LabeledEdit_P1", "LabeledEdit_V1", "LabeledEdit_N2", "LabeledEdit_O",
+                          "LabeledEdit_N", "LabeledEdit_V2"})
+    EXPECT_EQ(form->findChild<QLineEdit*>(box)->maxLength(), 12) << box;
+  EXPECT_EQ(p1->echoMode(), QLineEdit::Password);
+  n1->setFocus();
+  QTest::keyClicks(n1, "keyuser");
+  QTest::keyClick(n1, Qt::Key_Return);  // Enter moves on
+  ASSERT_EQ(QApplication::focusWidget(), p1);
+  QTest::keyClicks(p1, "k1");
+  QTest::keyClick(p1, Qt::Key_Return);
+  QTest::keyClicks(QApplication::focusWidget(), "k1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.lastText(), "新建用户成功！");
+  EXPECT_TRUE(logsIn("keyuser", "k1"));
+
+  // The list of logins, and deleting from it.
+  auto* pages = form->findChild<QTabWidget*>("PageControl1");
+  pages->setCurrentIndex(2);
+  auto* list = form->findChild<QListWidget*>("ListBox_Users");
+  const auto found = list->findItems("keyuser", Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  list->setCurrentItem(found[0]);
+  msgs.clear();
+  msgs.answers = {ui::Answer::Yes};
+  QTest::keyClick(list, Qt::Key_D, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return msgs.shown.size() == 2; }));
+  EXPECT_EQ(msgs.lastText(), "删除用户成功！");
+  EXPECT_TRUE(list->findItems("keyuser", Qt::MatchExactly).isEmpty());
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, RoleLoginTest, testing::Values(db::Engine::PostgreSQL), test::engineName);
+
+}  // namespace

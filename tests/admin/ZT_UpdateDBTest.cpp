@@ -1,0 +1,222 @@
+// The account-set upgrade: the script's routing between the local file and the account set's
+// database, skipped and failing lines, the built-in script on both engines (twice), the version
+// stamp, script files, and the dialog offscreen.
+
+#include "admin/ZT_UpdateDB.h"
+#include "admin/ZT_UpdateDBForm.h"
+#include "core/Gbk.h"
+#include "core/db/Catalogue.h"
+#include "tests/admin/AccountSetFixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace till;
+using test::AccountSetTest;
+
+namespace {
+
+class UpgradeTest : public AccountSetTest {
+ protected:
+  bool hasColumn(const QString& table, const QString& column) {
+    for (const QString& c : db().columnNames(table))
+      if (c.compare(column, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  }
+};
+
+TEST_P(UpgradeTest, LinesGoToTheirTargetInOrderAndFailuresAreNamed) {
+  const QStringList script = {
+      "insert into BM_YS(BM, MC) values('901', '无标记')",  // no marker yet: the account set
+      "[ZT]",
+      "insert into GG_ZT(XH, MC) values(9, '脚本账套')",
+      "",
+      "update NO_SUCH_TABLE set A=1",
+      "  [DB]\r",
+      "   update BM_YS set MC='改过' where BM='901'  \r",
+      "update NO_SUCH_TABLE set A=1",
+      "insert into BM_YS(BM, MC) values('902', '失败之后')",
+  };
+  const admin::UpgradeResult r = admin::runUpgradeScript(script, db(), &zt());
+  EXPECT_EQ(r.ran, 4);
+  EXPECT_EQ(r.skipped, 0);
+  ASSERT_EQ(r.failures.size(), 2);
+  EXPECT_EQ(r.failures[0].line, 5);
+  EXPECT_EQ(r.failures[1].line, 8);
+  EXPECT_EQ(r.failures[1].statement, "update NO_SUCH_TABLE set A=1");
+  EXPECT_FALSE(r.failures[1].reason.isEmpty());
+  EXPECT_EQ(db().scalar("select MC from BM_YS where BM='901'").toString(), "改过");
+  EXPECT_EQ(db().scalar("select MC from BM_YS where BM='902'").toString(), "失败之后");
+  EXPECT_EQ(zt().scalar("select MC from GG_ZT where XH=9").toString(), "脚本账套");
+  EXPECT_FALSE(db().tableExists("GG_ZT"));
+
+  const QString report = admin::upgradeReport(r);
+  EXPECT_TRUE(report.startsWith("账套升级成功！\r\r")) << report.toStdString();
+  EXPECT_TRUE(report.contains("\r第5行：")) << report.toStdString();
+  EXPECT_TRUE(report.contains("\r第8行：")) << report.toStdString();
+  EXPECT_EQ(admin::upgradeReport({}), "账套升级成功！");
+
+  // With the local file closed its lines are skipped, not failed (the inserts fail now: their
+  // rows are there already).
+  FormDM->closeLocalFile();
+  const admin::UpgradeResult closed = admin::runUpgradeScript(script, db(), &zt());
+  EXPECT_EQ(closed.skipped, 2);
+  ASSERT_EQ(closed.failures.size(), 3);
+  EXPECT_EQ(closed.failures[0].line, 1);
+  EXPECT_EQ(closed.failures[1].line, 8);
+  EXPECT_EQ(closed.failures[2].line, 9);
+  EXPECT_EQ(admin::runUpgradeScript(script, db(), nullptr).skipped, 2);
+}
+
+TEST_P(UpgradeTest, BuiltInScriptBringsBothCataloguesUpAndRunsAgain) {
+  zt().exec("insert into GG_ZT(XH, MC) values(1, '我的帐套')");
+  db().exec("insert into GG_PZ(ID, ShortName, FullName) values(71, 'JBD', 'old')");
+  const int hyjbColumns = zt().scalar("select max(XH) from TB_MX where TableName='BM_HYJB'").toInt();
+  const QStringList script = admin::builtInUpgradeScript(engine());
+
+  const admin::UpgradeResult first = admin::runUpgradeScript(script, db(), &zt());
+  // This catalogue has no handover lines: only that column cannot be added.
+  for (const admin::ScriptFailure& f : first.failures)
+    EXPECT_TRUE(f.statement.contains("JBD_MX")) << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
+  EXPECT_EQ(first.failures.size(), 1);
+
+  // The account set's database.
+  EXPECT_TRUE(db().tableExists("XSD_TZ"));
+  EXPECT_TRUE(db().tableExists("GG_TB_BL"));
+  EXPECT_TRUE(hasColumn("BM_HYJB", "full_discount"));
+  EXPECT_TRUE(hasColumn("GG_XTBL", "LXR"));
+  db().exec("insert into XSD_TZ(id, pay_amount, add_date) values('t1', 12.3456, ?)", {QDateTime::currentDateTime()});
+  EXPECT_THROW(db().exec("insert into XSD_TZ(id) values('t1')"), db::DbError);  // the key
+  EXPECT_EQ(db().scalar("select count(*) from GG_TB_ZB where TableName='XSD_TZ' and IsEnd=1 and IsType=2").toInt(), 1);
+  EXPECT_EQ(db().scalar("select count(*) from GG_TB_MX where TableName='XSD_TZ'").toInt(), 11);
+  EXPECT_EQ(db().scalar("select count(*) from GG_TB_ZB where TableName='GG_TB_BL'").toInt(), 0);  // catalogued locally only
+  EXPECT_EQ(db().scalar("select FullName from GG_PZ where ShortName='JBD'").toString(), "交接班单");
+  EXPECT_EQ(db().scalar("select count(*) from GG_QX where ZJF='SEE_ALL_HY'").toInt(), 1);
+  EXPECT_EQ(db().scalar("select count(*) from GG_TB_MX where TableName='BM_HYJB' and MC='full_discount'").toInt(), 1);
+
+  // The local file.
+  EXPECT_EQ(zt().scalar("select MC from GG_ZT where XH=1").toString(), "我的账套");
+  EXPECT_EQ(zt().scalar("select IsUse from TB_ZB where TableName='XSD_TZ'").toString(), "T");
+  EXPECT_EQ(zt().scalar("select count(*) from TB_ZB where TableName='GG_TB_BL' and IsType=9").toInt(), 1);
+  EXPECT_EQ(zt().scalar("select XH from TB_MX where TableName='BM_HYJB' and MC='full_discount'").toInt(), hyjbColumns + 1);
+  const db::Catalogue cat = db::Catalogue::fromDatabase(zt());
+  ASSERT_TRUE(cat.table("XSD_TZ"));
+  EXPECT_EQ(cat.table("XSD_TZ")->columns.size(), 11);
+  EXPECT_EQ(cat.table("XSD_TZ")->keyColumns(), QStringList({"id"}));
+  ASSERT_TRUE(cat.table("BM_HYJB")->column("full_discount"));
+  EXPECT_EQ(cat.table("BM_HYJB")->column("full_discount")->decimals, 4);
+
+  // Again: nothing is added twice; only columns that exist already fail (SQLite cannot skip them).
+  const admin::UpgradeResult again = admin::runUpgradeScript(script, db(), &zt());
+  for (const admin::ScriptFailure& f : again.failures) {
+    const bool expected = f.statement.contains("JBD_MX") || (engine() == db::Engine::SQLite && f.statement.startsWith("alter table"));
+    EXPECT_TRUE(expected) << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
+  }
+  EXPECT_EQ(zt().scalar("select count(*) from TB_ZB where TableName='XSD_TZ'").toInt(), 1);
+  EXPECT_EQ(zt().scalar("select count(*) from TB_MX where TableName='GG_TB_BL'").toInt(), 9);
+  EXPECT_EQ(db().scalar("select count(*) from GG_TB_MX where TableName='XSD_TZ'").toInt(), 11);
+  EXPECT_EQ(db().scalar("select count(*) from XSD_TZ").toInt(), 1);
+}
+
+TEST_P(UpgradeTest, VersionStampReplacesOnlyEmptyAndVerValues) {
+  struct Case {
+    QVariant before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {QVariant(), "Ver24.0312"},        {QString(""), "Ver24.0312"},   {QString("Ver20.0101"), "Ver24.0312"},
+      {QString("Ver99.0101"), "Ver24.0312"}, {QString("X1.0"), "X1.0"}, {QString("ver20"), "ver20"},
+  };
+  for (const Case& c : cases) {
+    db().exec("update GG_XTBL set SoftVersion=?", {c.before});
+    EXPECT_TRUE(admin::stampSoftVersion(db()));
+    EXPECT_EQ(db().scalar("select SoftVersion from GG_XTBL").toString(), QString::fromLatin1(c.after))
+        << c.before.toString().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpgradeTest, TILL_ENGINES);
+
+// ---------------------------------------------------------------- files and the dialog
+
+class UpgradeFormTest : public UpgradeTest {};
+
+TEST_P(UpgradeFormTest, ScriptFilesOfEitherEncoding) {
+  const QString gbk = appPath() + "gbk.txt";
+  {
+    QFile f(gbk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(toGbk("[DB]\r\nupdate BM_YS set MC='红色' where BM='001'\r\n"));
+  }
+  const QString utf8 = appPath() + "utf8.txt";
+  {
+    QFile f(utf8);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[ZT]\nselect 1\n");
+  }
+  QStringList lines;
+  QString err;
+  ASSERT_TRUE(admin::readScriptFile(gbk, &lines, &err));
+  EXPECT_EQ(lines.value(0), "[DB]");
+  EXPECT_EQ(lines.value(1), "update BM_YS set MC='红色' where BM='001'");
+  ASSERT_TRUE(admin::readScriptFile(utf8, &lines, &err));
+  EXPECT_EQ(lines.value(0), "[ZT]");
+  EXPECT_FALSE(admin::readScriptFile(appPath() + "none.txt", &lines, &err));
+}
+
+TEST_P(UpgradeFormTest, DialogShowsTheScriptOnDemandAndUpgrades) {
+  db().exec("update GG_XTBL set SoftVersion='Ver20.0101'");
+  admin::TFormZT_UpdateDB form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(form.windowTitle(), "升级数据库(账套升级)");
+  EXPECT_FALSE(form.memo()->isVisible());
+  EXPECT_TRUE(form.memo()->toPlainText().startsWith("[ZT]\nupdate TB_ZB set IsEnd=1"));
+  const QRect before = form.geometry();
+  auto* show = form.findChild<QCheckBox*>("CheckBox_Show");
+  ASSERT_TRUE(show);
+  show->setFocus();
+  QTest::keyClick(show, Qt::Key_Space);
+  EXPECT_TRUE(form.memo()->isVisible());
+  QTest::qWait(50);
+  EXPECT_EQ(form.memo()->height(), 235);
+  const int grown = form.height() - before.height();
+  EXPECT_GE(grown, 235);
+  EXPECT_LE(grown, 235 + 20);
+  EXPECT_NEAR(before.y() - form.y(), grown / 2, 3);  // moved up by half
+  QTest::keyClick(show, Qt::Key_Space);
+  EXPECT_FALSE(form.memo()->isVisible());
+  QTest::qWaitFor([&] { return form.geometry() == before; }, 1000);
+  EXPECT_EQ(form.geometry(), before);
+
+  // A script file replaces the built-in one.
+  const QString file = appPath() + "mine.txt";
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("update BM_YS set MC='脚本' where BM='001'\n");
+  }
+  msgs.files = {file};
+  QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.fileDialogs.empty(); }));
+  EXPECT_EQ(form.memo()->toPlainText(), QString("update BM_YS set MC='脚本' where BM='001'\n"));
+  ASSERT_EQ(msgs.fileDialogs.size(), 1u);
+  EXPECT_EQ(msgs.fileDialogs[0].title, "选择升级脚本文件");
+  EXPECT_EQ(msgs.fileDialogs[0].directory, appPath());
+
+  QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.lastText(), "账套升级成功！");
+  EXPECT_EQ(db().scalar("select MC from BM_YS where BM='001'").toString(), "脚本");
+  EXPECT_EQ(db().scalar("select SoftVersion from GG_XTBL").toString(), "Ver24.0312");
+  QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, UpgradeFormTest, testing::Values(db::Engine::SQLite), test::engineName);
+
+}  // namespace

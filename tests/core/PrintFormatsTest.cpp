@@ -1,0 +1,356 @@
+// Print formats on both engines: the lookup for an operator with custom ("1") or global ("2")
+// formats and for the administrator, the global copy taken from GG_PZ.FileData and fetched again
+// after a newer upload, names reduced to their file name, file dates, the company-data check, the
+// refusal of the print-format key, and printing a document by its format (".frf" refused, a
+// receipt format per copy, a report template on a PDF printer).
+
+#include "core/AppPaths.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/IniFile.h"
+#include "core/print/PrintFormatForm.h"
+#include "core/print/PrintFormats.h"
+#include "core/print/ReportValues.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/TestFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace till;
+using till::test::AppStateScope;
+using till::test::DbTest;
+
+namespace {
+
+const QString kSales = QStringLiteral("前台销售单");
+
+void putFile(const QString& path, const QByteArray& bytes) {
+  ASSERT_TRUE(till::test::writeFileMakingFolders(path, bytes)) << path.toStdString();
+}
+
+void setFileTime(const QString& path, const QDateTime& t) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+}
+
+class PrintFormatsTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    root = appPath() + "PrintFormatDJ/";
+    custom = root + "自定义打印格式/" + kSales + "/";
+    dflt = root + kSales + "/";
+    global = root + "全局打印格式/";
+  }
+
+  void loginAs(const QString& staff, const QString& loginName) {
+    app().login.StaffCode = staff;
+    app().login.LoginName = loginName;
+  }
+  void operatorWith(const char* mode) {
+    db().exec("update BM_YG set PrintFormatDJ=? where BM='0002'", {QString::fromLatin1(mode)});
+    loginAs("0002", "li");
+  }
+  void upload(const QString& kind, const QByteArray& bytes, const QDateTime& when) {
+    db().exec("update GG_PZ set FileData=?,AddDate=? where ShortName=?",
+              {bytes.isNull() ? QVariant() : QVariant(bytes), when.isValid() ? QVariant(when) : QVariant(), kind});
+  }
+  QString find(const QString& kind, bool* preview = nullptr) {
+    QString path;
+    bool pv = false;
+    FindPrintFormat(path, pv, kind);
+    if (preview) *preview = pv;
+    return path;
+  }
+
+  QString root, custom, dflt, global;
+};
+
+TEST_P(PrintFormatsTest, CustomFormatsOfAnOperator) {
+  operatorWith("1");
+  IniFile& ini = *app().PrintFormatIni;
+  putFile(appPath() + "evil.xpf", "outside");
+  putFile(root + "evil2.xpf", "outside");
+  QTemporaryDir elsewhere;
+  putFile(elsewhere.filePath("abs.xpf"), "outside");
+  struct Case {
+    const char* what;
+    QString iniFile;  // null: no FileName in the section
+    QStringList files;
+    QString expected;
+  } cases[] = {
+      {"a custom file", "my.xpf", {custom + "my.xpf"}, custom + "my.xpf"},
+      {"custom before default", "both.xpf", {custom + "both.xpf", dflt + "both.xpf"}, custom + "both.xpf"},
+      {"the default folder", "dflt.xpf", {dflt + "dflt.xpf"}, dflt + "dflt.xpf"},
+      {"the row's file name: the template that comes with the program", QString(), {}, dflt + "XSD_POS.rtpl"},
+      {"a missing file", "gone.xpf", {}, ""},
+      {"..\\ reduced to the file name", "..\\..\\..\\evil.xpf", {custom + "evil.xpf"}, custom + "evil.xpf"},
+      {"..\\ never leaves the folders", "..\\..\\evil2.xpf", {}, ""},
+      {"an absolute path reduced too", elsewhere.filePath("abs.xpf"), {}, ""},
+      {"a report of the old engine is found", "old.frf", {custom + "old.frf"}, custom + "old.frf"},
+  };
+  for (const Case& c : cases) {
+    ini.eraseSection("XSD_POS");
+    if (!c.iniFile.isNull()) ini.writeString("XSD_POS", "FileName", c.iniFile);
+    for (const QString& f : c.files) putFile(f, "format");
+    EXPECT_EQ(find("XSD_POS"), c.expected) << c.what;
+    EXPECT_EQ(FormDM->SQL_1.rows().text(0, "FullName"), kSales) << c.what;  // the row stays open
+  }
+  EXPECT_EQ(till::test::readFileBytes(appPath() + "evil.xpf"), "outside");
+}
+
+TEST_P(PrintFormatsTest, PreviewRowsAndCopiesOfACustomFormat) {
+  operatorWith("1");
+  db().exec("update GG_PZ set Preview=1,AllRows=5,AllCopies=2 where ShortName in ('XSD_POS','CZD')");
+  IniFile& ini = *app().PrintFormatIni;
+  bool preview = false;
+  EXPECT_FALSE(find("XSD_POS", &preview).isEmpty());
+  EXPECT_TRUE(preview);  // the row's
+  EXPECT_EQ(PrintFormatRows(), 5);
+  EXPECT_EQ(PrintFormatCopies(), 2);
+
+  ini.writeString("XSD_POS", "Preview", "0");
+  ini.writeString("XSD_POS", "AllRows", "12");
+  ini.writeString("XSD_POS", "AllCopies", "3");
+  find("XSD_POS", &preview);
+  EXPECT_FALSE(preview);
+  EXPECT_EQ(PrintFormatRows(), 12);
+  EXPECT_EQ(PrintFormatCopies(), 3);
+  EXPECT_EQ(db().scalar("select AllRows from GG_PZ where ShortName='XSD_POS'").toInt(), 5);  // not saved
+
+  // A kind without lines per page keeps the row's values; 0 means 7 lines and 1 copy.
+  ini.writeString("CZD", "AllRows", "12");
+  ini.writeString("CZD", "FileName", "card.xpf");
+  putFile(root + "自定义打印格式/储值卡充值单/card.xpf", "x");
+  EXPECT_FALSE(find("CZD").isEmpty());
+  EXPECT_EQ(PrintFormatRows(), 5);
+  db().exec("update GG_PZ set AllRows=0,AllCopies=0 where ShortName='CZD'");
+  find("CZD");
+  EXPECT_EQ(PrintFormatRows(), 7);
+  EXPECT_EQ(PrintFormatCopies(), 1);
+
+  DocumentPrintFormat f;
+  EXPECT_TRUE(f.load("XSD_POS"));
+  EXPECT_EQ(f.rowsPerPage, 12);
+  EXPECT_EQ(f.copies, 3);
+  EXPECT_FALSE(f.load("NOKIND"));  // no row, no format
+  EXPECT_EQ(f.rowsPerPage, 7);
+}
+
+TEST_P(PrintFormatsTest, GlobalFormatsAreCopiedFromTheDatabase) {
+  struct Case {
+    const char* who;
+    const char* staff;
+    const char* login;
+  } cases[] = {{"an operator with global formats", "0001", "zhang"}, {"the administrator", "0002", "admin"}};
+  for (const Case& c : cases) {
+    QDir(global).removeRecursively();
+    db().exec("update BM_YG set PrintFormatDJ='2' where BM='0001'");
+    db().exec("update BM_YG set PrintFormatDJ='1' where BM='0002'");  // the administrator ignores it
+    db().exec("update GG_PZ set Attribute='A',FileName='C:\\formats\\sales.XPF',Preview=1 where ShortName='XSD_POS'");
+    upload("XSD_POS", QByteArray(), QDateTime());
+    loginAs(c.staff, c.login);
+    app().PrintFormatIni->writeString("XSD_POS", "FileName", "my.xpf");  // not asked for global formats
+    putFile(custom + "my.xpf", "mine");
+
+    EXPECT_EQ(find("XSD_POS"), "") << c.who << ": nothing uploaded";
+    const QString copy = global + kSales + "打印格式A.XPF";
+    const QDateTime uploaded(QDate(2024, 3, 12), QTime(10, 20, 31));
+    upload("XSD_POS", "upload 1", uploaded);
+    bool preview = false;
+    EXPECT_EQ(find("XSD_POS", &preview), copy) << c.who;
+    EXPECT_TRUE(preview) << c.who;
+    EXPECT_EQ(till::test::readFileBytes(copy), "upload 1") << c.who;
+    EXPECT_EQ(GetFileDate(copy, 1), QDateTime(QDate(2024, 3, 12), QTime(10, 20, 30))) << c.who;  // stamped
+
+    // Not older than the upload: kept as it is.
+    putFile(copy, "edited here");
+    setFileTime(copy, uploaded);
+    EXPECT_EQ(find("XSD_POS"), copy) << c.who;
+    EXPECT_EQ(till::test::readFileBytes(copy), "edited here") << c.who;
+
+    // A newer upload is fetched again at the next print.
+    upload("XSD_POS", "upload 2", uploaded.addSecs(3600));
+    EXPECT_EQ(find("XSD_POS"), copy) << c.who;
+    EXPECT_EQ(till::test::readFileBytes(copy), "upload 2") << c.who;
+
+    // A newer row without bytes: the stale copy goes, nothing prints.
+    upload("XSD_POS", QByteArray(), uploaded.addSecs(7200));
+    EXPECT_EQ(find("XSD_POS"), "") << c.who;
+    EXPECT_FALSE(QFileInfo::exists(copy)) << c.who;
+    EXPECT_EQ(QDir(global).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.who;  // no temporary files left
+  }
+}
+
+TEST_P(PrintFormatsTest, GlobalNamesFromTheDatabaseStayInTheirFolder) {
+  loginAs("0002", "admin");
+  db().exec("update GG_PZ set FullName=?,Attribute=?,FileName=? where ShortName='XSD_POS'",
+            {QString("..\\..\\evil"), QString("/x/"), QString("../../a.frf")});
+  upload("XSD_POS", "bytes", QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
+  const QString path = find("XSD_POS");
+  EXPECT_EQ(QFileInfo(path).absolutePath() + "/", global);
+  EXPECT_EQ(QFileInfo(path).fileName(), ".frf") << path.toStdString();  // "/x/" + ".frf" reduced
+  EXPECT_EQ(GlobalFormatFileName("销售单", "B", "d:\\f\\x.rtpl"), "销售单打印格式B.rtpl");
+  EXPECT_EQ(GlobalFormatFileName("销售单", "", "noext"), "销售单打印格式");
+  EXPECT_EQ(GlobalFormatFileName("", "", "x.rtpl"), "");
+  EXPECT_EQ(CustomFormatFolder(".."), "");
+  EXPECT_EQ(DefaultFormatFolder("a/../b"), root + "b/");
+}
+
+TEST_P(PrintFormatsTest, OtherModesKeepTheCallersPathWhenItExists) {
+  db().exec("update BM_YG set PrintFormatDJ='' where BM='0001'");
+  loginAs("0001", "zhang");
+  const QString mine = appPath() + "given.xpf";
+  putFile(mine, "x");
+  QString path = mine;
+  bool preview = false;
+  EXPECT_TRUE(FindPrintFormat(path, preview, "XSD_POS"));
+  EXPECT_EQ(path, mine);
+  path = appPath() + "missing.xpf";
+  EXPECT_FALSE(FindPrintFormat(path, preview, "XSD_POS"));
+  EXPECT_EQ(path, "");
+}
+
+TEST_P(PrintFormatsTest, ThePrintFormatKeyRefusesOperatorsWithGlobalFormats) {
+  db().exec("update BM_YG set PrintFormatDJ='2' where BM='0001'");
+  loginAs("0001", "zhang");
+  EXPECT_FALSE(SetupPrintFormat("DJ", "XSD_POS"));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text,
+            "您在[基础资料->员工资料->单据打印格式]中设置的是使用[全局打印格式]。\r\r您无权进行[打印格式设置(即自定义格式)]操作！");
+  EXPECT_EQ(msgs.shown[0].title, "提示");
+
+  // The administrator is never refused: the chooser opens.
+  msgs.clear();
+  loginAs("0001", "admin");
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      caption = w->windowTitle();
+      w->close();
+    }
+  });
+  EXPECT_TRUE(SetupPrintFormat("DJ", "XSD_POS"));
+  EXPECT_EQ(caption, "<<前台销售单>>打印格式设置 ( 全局打印格式 )");
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+  EXPECT_FALSE(SetupPrintFormat("BB", "XS201"));
+}
+
+TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
+  ReceiptLines lines;
+  lines.rows.push_back({{"SPBM", "0201001"}, {"JE", 12.5}});
+  DocumentReportData data({{"ID", "2403120001"}, {"ZHJ", 12.5}}, lines, "销售出库单", 12.5);
+  DocumentPrintFormat format;
+  EXPECT_FALSE(PrintDocument(format, data));  // no format: nothing
+  EXPECT_TRUE(msgs.shown.empty());
+
+  // The engines of ".frf" and ".rmf" do not exist here.
+  for (const char* name : {"old.frf", "old.RMF"}) {
+    msgs.clear();
+    format.path = appPath() + name;
+    putFile(format.path, "binary");
+    EXPECT_FALSE(PrintDocument(format, data)) << name;
+    ASSERT_EQ(msgs.shown.size(), 1u) << name;
+    EXPECT_TRUE(msgs.shown[0].text.startsWith("打印格式文件(" + format.path + ")是")) << msgs.lastText().toStdString();
+    EXPECT_TRUE(msgs.shown[0].text.contains("本系统不能使用")) << name;
+  }
+
+  // A receipt format prints once per copy.
+  msgs.clear();
+  const QString device = appPath() + "lp0";
+  putFile(device, {});
+  app().DefaultIni->writeString("Devices", "LPT1", device);
+  format.path = appPath() + "ticket.xpf";
+  putFile(format.path, "[Public]\r\nXPPort=LPT1\r\n[Title]\r\nCount=1\r\nT0=[id]\r\n");
+  format.copies = 2;
+  EXPECT_TRUE(PrintDocument(format, data)) << msgs.lastText().toStdString();
+  EXPECT_EQ(till::test::readFileBytes(device).count("2403120001"), 2);
+
+  // A report template goes to the printer with its copies.
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("ticket.pdf"));
+  format.path = InstallDefaultFormat("XSD_POS", kSales);
+  ASSERT_EQ(format.path, dflt + "XSD_POS.rtpl");
+  format.copies = 3;
+  EXPECT_TRUE(PrintDocument(format, data, nullptr, &printer)) << msgs.lastText().toStdString();
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+  EXPECT_EQ(QString::fromLatin1(till::test::readFileBytes(dir.filePath("ticket.pdf"))).count(page), 3);
+  EXPECT_EQ(printer.copyCount(), 3);
+
+  // A template that cannot be read.
+  msgs.clear();
+  format.path = appPath() + "broken.rtpl";
+  putFile(format.path, "{broken");
+  EXPECT_FALSE(PrintDocument(format, data));
+  EXPECT_TRUE(msgs.lastText().startsWith("打印失败！原因：报表格式文件(" + format.path + ")不能读取：")) << msgs.lastText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PrintFormatsTest, TILL_ENGINES);
+
+TEST(GetFileDate, TwoSecondStepsAndMissingFiles) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("x.rtpl");
+  putFile(path, "x");
+  setFileTime(path, QDateTime(QDate(2024, 3, 12), QTime(10, 20, 31, 700)));
+  EXPECT_EQ(GetFileDate(path, 1), QDateTime(QDate(2024, 3, 12), QTime(10, 20, 30)));
+  EXPECT_TRUE(GetFileDate(path, 0).isValid());
+  EXPECT_TRUE(GetFileDate(path, 2).isValid());
+  EXPECT_EQ(GetFileDate(path, 0).time().second() % 2, 0);
+  EXPECT_FALSE(GetFileDate(dir.filePath("none"), 1).isValid());
+}
+
+TEST(CheckCompanyInfo, NeedsFullNameAddressAndPhone) {
+  AppStateScope scope;
+  ui::ScopedRecordingMessages msgs;
+  struct Case {
+    const char* full;
+    const char* address;
+    const char* phone;
+    bool stops;
+  } cases[] = {
+      {"演示通讯器材有限公司", "人民路88号", "0571-88886666", false},
+      {"", "人民路88号", "0571-88886666", true},
+      {"演示通讯器材有限公司", "", "0571-88886666", true},
+      {"演示通讯器材有限公司", "人民路88号", "", true},
+  };
+  for (const Case& c : cases) {
+    msgs.clear();
+    app().login.CompanyFullName = c.full;
+    app().login.CompanyAddress = c.address;
+    app().login.CompanyPhone = c.phone;
+    app().login.CompanyShortName.clear();  // the short name is not checked
+    EXPECT_EQ(CheckCompanyInfo(), c.stops) << c.full << c.address << c.phone;
+    ASSERT_EQ(msgs.shown.size(), c.stops ? 1u : 0u);
+    if (c.stops) {
+      EXPECT_EQ(msgs.shown[0].text, "请先在[系统维护->帐套选项->常规]中设置本单位的全称、简称、地址及电话！");
+      EXPECT_EQ(msgs.shown[0].title, "提示：");
+      EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Warning);
+    }
+  }
+}
+
+TEST(PrintFormatKinds, LinesPerPageAndCopies) {
+  for (const char* k : {"XSD_POS", "XTD_POS", "XSD", "XTD", "DHD", "RKD", "THD", "DBD"}) EXPECT_TRUE(KindHasLinesPerPage(k)) << k;
+  for (const char* k : {"JBD", "CZD", "DFD", "CLD", "BHD", "HYK", "SD", "XSD_PO", ""}) EXPECT_FALSE(KindHasLinesPerPage(k)) << k;
+  for (const char* k : {"XSD", "XSD_POS"}) EXPECT_TRUE(KindHasCopies(k)) << k;
+  for (const char* k : {"XTD_POS", "JBD", "SD"}) EXPECT_FALSE(KindHasCopies(k)) << k;
+  EXPECT_EQ(printFormatType("a.rtpl"), PrintFormatType::Report);
+  EXPECT_EQ(printFormatType("a.RTPL"), PrintFormatType::Report);
+  EXPECT_EQ(printFormatType("a.xpf"), PrintFormatType::Receipt);
+  EXPECT_EQ(printFormatType("noext"), PrintFormatType::Receipt);
+  EXPECT_EQ(printFormatType("C:\\a\\b.FRF"), PrintFormatType::Unsupported);
+  EXPECT_EQ(printFormatType("b.rmf"), PrintFormatType::Unsupported);
+}
+
+}  // namespace

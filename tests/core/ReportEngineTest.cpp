@@ -1,0 +1,418 @@
+// The report engine without a database: templates to and from JSON, the expressions, the layout of
+// title, headers, lines, summary and footer for 0, 1 and many lines, painting on images, the
+// printer's copies and page range, PDF output and the preview.
+
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportTemplate.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace till;
+using namespace till::report;
+
+namespace {
+
+// Lines of plain values and variables by name; remembers every variable asked for.
+class FakeData : public ReportData {
+ public:
+  std::vector<std::map<QString, QString>> lines;
+  std::map<QString, QString> variables;
+  std::map<QString, QString> header;
+  QStringList asked;
+  int current = -1;
+
+  int lineCount() const override { return int(lines.size()); }
+  void setCurrentLine(int line) override { current = line; }
+  std::optional<QString> lineField(const QString& name) const override {
+    if (current < 0 || current >= int(lines.size())) return std::nullopt;
+    const auto& l = lines[size_t(current)];
+    const auto it = l.find(name.toUpper());
+    return it == l.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  std::optional<QString> field(const QString& dataset, const QString& name) const override {
+    if (dataset != u"SQL_ZB") return std::nullopt;
+    const auto it = header.find(name.toUpper());
+    return it == header.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  std::optional<QString> variable(const QString& name) override {
+    asked << name;
+    const auto it = variables.find(name.toUpper());
+    return it == variables.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+
+  void addLines(int n) {
+    for (int i = 0; i < n; ++i)
+      lines.push_back({{"SPMC", QStringLiteral("商品%1").arg(i + 1)}, {"JE", QString::number(10.5 * (i + 1))}});
+  }
+};
+
+TextItem textAt(double x, double y, double w, double h, const QString& text) { return TextItem::at(x, y, w, h, text); }
+
+// A 100 x 100 mm page with 10 mm margins: title 10, page header 5, column header 5, lines 10,
+// summary 10, page footer 5 (so the lines end at 85 mm).
+ReportTemplate smallTemplate() {
+  ReportTemplate t;
+  t.page.paper = "Custom";
+  t.page.width = 100;
+  t.page.height = 100;
+  t.page.left = t.page.top = t.page.right = t.page.bottom = 10;
+  t.dataset = "SQL_MX";
+  t.ensureBand(BandType::Title).height = 10;
+  t.band(BandType::Title)->items.push_back(textAt(0, 0, 80, 10, "[TITLE]"));
+  t.band(BandType::Title)->items.back().font = {"黑体", 14, true, false, false};
+  t.band(BandType::Title)->items.back().align = HAlign::Center;
+  t.ensureBand(BandType::PageHeader).height = 5;
+  t.band(BandType::PageHeader)->items.push_back(textAt(0, 0, 80, 5, "单号：[SQL_ZB.[ID]]"));
+  t.ensureBand(BandType::ColumnHeader).height = 5;
+  t.band(BandType::ColumnHeader)->items.push_back(textAt(0, 0, 40, 5, "商品名称"));
+  t.ensureBand(BandType::MasterData).height = 10;
+  t.band(BandType::MasterData)->items.push_back(textAt(0, 0, 10, 10, "[LINE#]"));
+  t.band(BandType::MasterData)->items.push_back(textAt(10, 0, 40, 10, "[SQL_MX.[SPMC]]"));
+  t.band(BandType::MasterData)->items.push_back(textAt(50, 0, 30, 10, "[SQL_MX.[JE]]"));
+  t.band(BandType::MasterData)->items.back().decimals = 2;
+  t.band(BandType::MasterData)->items.back().align = HAlign::Right;
+  t.ensureBand(BandType::Summary).height = 10;
+  t.band(BandType::Summary)->items.push_back(textAt(0, 0, 80, 10, "合计：[DXJE]"));
+  t.ensureBand(BandType::PageFooter).height = 5;
+  t.band(BandType::PageFooter)->items.push_back(textAt(0, 0, 80, 5, "第[PAGE#]页 共[TOTALPAGES#]页"));
+  return t;
+}
+
+QStringList textsOf(const ReportPage& page, BandType band) {
+  QStringList out;
+  for (const PlacedText* t : page.itemsOf(band)) out << t->text;
+  return out;
+}
+
+std::vector<double> topsOf(const ReportPage& page, BandType band) {
+  std::vector<double> out;
+  for (const PlacedText* t : page.itemsOf(band)) out.push_back(t->rect.y());
+  return out;
+}
+
+TEST(ReportTemplate, JsonRoundTripKeepsEverything) {
+  ReportTemplate t = smallTemplate();
+  TextItem& it = t.band(BandType::MasterData)->items[1];
+  it.borders = BorderLeft | BorderBottom;
+  it.wordWrap = true;
+  it.valign = VAlign::Bottom;
+  it.font.underline = true;
+  t.band(BandType::MasterData)->linesPerPage = "[AllRows]";
+  t.page.landscape = true;
+  const auto back = ReportTemplate::fromJson(t.toJson());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, t);
+  EXPECT_EQ(back->page.size(), QSizeF(100, 100));
+}
+
+TEST(ReportTemplate, RefusesWhatIsNoTemplate) {
+  struct Case {
+    const char* json;
+    const char* why;
+  } cases[] = {
+      {"not json", "格式错误"},
+      {"[1,2]", "不是报表格式文件"},
+      {R"({"format":"other"})", "不是报表格式文件"},
+      {R"({"format":"till-report","version":2})", "版本太新"},
+      {R"({"format":"till-report","bands":[{"type":"script","height":5}]})", "未知的栏"},
+      {R"({"format":"till-report","bands":[{"type":"title"},{"type":"title"}]})", "重复的栏"},
+      {R"({"format":"till-report","bands":[{"type":"title","height":-5}]})", "超出范围"},
+      {R"({"format":"till-report","bands":[{"type":"title","height":1e9}]})", "超出范围"},
+      {R"({"format":"till-report","page":{"paper":"A9"}})", "未知的纸张"},
+  };
+  for (const Case& c : cases) {
+    QString error;
+    EXPECT_FALSE(ReportTemplate::fromJson(c.json, &error)) << c.json;
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << c.json << " -> " << error.toStdString();
+  }
+}
+
+TEST(ReportTemplate, BandsKeepTheirOrderAndLandscapeSwapsThePaper) {
+  ReportTemplate t;
+  t.ensureBand(BandType::PageFooter);
+  t.ensureBand(BandType::Title);
+  t.ensureBand(BandType::MasterData);
+  ASSERT_EQ(t.bands.size(), 3u);
+  EXPECT_EQ(t.bands[0].type, BandType::Title);
+  EXPECT_EQ(t.bands[1].type, BandType::MasterData);
+  EXPECT_EQ(t.bands[2].type, BandType::PageFooter);
+  t.page.paper = "A4";
+  EXPECT_EQ(t.page.size(), QSizeF(210, 297));
+  t.page.landscape = true;
+  EXPECT_EQ(t.page.size(), QSizeF(297, 210));
+}
+
+TEST(ReportTemplate, SplitsTextIntoLiteralsAndExpressions) {
+  struct Case {
+    QString text;
+    std::vector<TextPart> parts;
+  } cases[] = {
+      {"plain", {{false, "plain"}}},
+      {"[TITLE]", {{true, "TITLE"}}},
+      {"单号：[SQL_ZB.[ID]]号", {{false, "单号："}, {true, "SQL_ZB.[ID]"}, {false, "号"}}},
+      {"第[PAGE#]页[x]", {{false, "第"}, {true, "PAGE#"}, {false, "页"}, {true, "x"}}},
+      {"a[b", {{false, "a[b"}}},
+      {"a]b[", {{false, "a]b["}}},
+      {"[]", {{true, ""}}},
+  };
+  for (const Case& c : cases) {
+    const auto parts = splitExpressions(c.text);
+    ASSERT_EQ(parts.size(), c.parts.size()) << c.text.toStdString();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].expression, c.parts[i].expression) << c.text.toStdString();
+      EXPECT_EQ(parts[i].text, c.parts[i].text) << c.text.toStdString();
+    }
+  }
+  EXPECT_TRUE(isPlainFieldName("ZHJ_1"));
+  EXPECT_FALSE(isPlainFieldName("ZHJ;drop"));
+  EXPECT_FALSE(isPlainFieldName(""));
+  EXPECT_FALSE(isPlainFieldName("金额"));
+}
+
+TEST(ReportLayout, NoLinesGiveOnePageWithEveryBand) {
+  FakeData data;
+  data.variables = {{"TITLE", "演示通讯销售出库单"}, {"DXJE", "零元整"}};
+  data.header = {{"ID", "2403120001"}};
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  ASSERT_EQ(doc.pageCount(), 1);
+  const ReportPage& p = doc.pages[0];
+  EXPECT_EQ(textsOf(p, BandType::Title), QStringList{"演示通讯销售出库单"});
+  EXPECT_EQ(textsOf(p, BandType::PageHeader), QStringList{"单号：2403120001"});
+  EXPECT_TRUE(textsOf(p, BandType::MasterData).isEmpty());
+  EXPECT_EQ(textsOf(p, BandType::Summary), QStringList{"合计：零元整"});
+  EXPECT_EQ(topsOf(p, BandType::Summary), std::vector<double>{30});
+  EXPECT_EQ(textsOf(p, BandType::PageFooter), QStringList{"第1页 共1页"});
+  EXPECT_EQ(topsOf(p, BandType::PageFooter), std::vector<double>{85});
+  EXPECT_EQ(p.itemsOf(BandType::Title)[0]->rect, QRectF(10, 10, 80, 10));
+}
+
+TEST(ReportLayout, OneLineStandsUnderTheColumnHeader) {
+  FakeData data;
+  data.addLines(1);
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  ASSERT_EQ(doc.pageCount(), 1);
+  const ReportPage& p = doc.pages[0];
+  EXPECT_EQ(textsOf(p, BandType::MasterData), (QStringList{"1", "商品1", "10.50"}));
+  EXPECT_EQ(p.itemsOf(BandType::MasterData)[1]->rect, QRectF(20, 30, 40, 10));
+  EXPECT_EQ(topsOf(p, BandType::Summary), std::vector<double>{40});
+  EXPECT_EQ(textsOf(p, BandType::PageHeader), QStringList{"单号："});  // a header field the data lacks
+}
+
+TEST(ReportLayout, ManyLinesBreakAboveTheFooterWithHeadersOnEveryPage) {
+  FakeData data;
+  data.addLines(12);
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  ASSERT_EQ(doc.pageCount(), 3);
+  // Page 1: the title and the headers take 20 mm, 5 lines fit above 85 mm; page 2: 6 lines.
+  const int perPage[] = {5, 6, 1};
+  int line = 1;
+  for (int i = 0; i < 3; ++i) {
+    const ReportPage& p = doc.pages[size_t(i)];
+    EXPECT_EQ(textsOf(p, BandType::Title).size(), i == 0 ? 1 : 0) << i;
+    EXPECT_EQ(textsOf(p, BandType::PageHeader).size(), 1) << i;
+    EXPECT_EQ(textsOf(p, BandType::ColumnHeader), QStringList{"商品名称"}) << i;
+    EXPECT_EQ(topsOf(p, BandType::ColumnHeader), std::vector<double>{i == 0 ? 25.0 : 15.0}) << i;
+    const auto lines = p.itemsOf(BandType::MasterData);
+    ASSERT_EQ(int(lines.size()), perPage[i] * 3) << i;
+    EXPECT_EQ(lines.front()->rect.y(), i == 0 ? 30 : 20) << i;
+    for (size_t k = 0; k < lines.size(); k += 3) EXPECT_EQ(lines[k]->text, QString::number(line++));
+    EXPECT_LE(lines.back()->rect.bottom(), 85 + 1e-9) << i;
+    EXPECT_EQ(textsOf(p, BandType::PageFooter), QStringList{QStringLiteral("第%1页 共3页").arg(i + 1)}) << i;
+    EXPECT_EQ(textsOf(p, BandType::Summary).size(), i == 2 ? 1 : 0) << i;
+  }
+  EXPECT_EQ(doc.pages[2].itemsOf(BandType::MasterData)[1]->text, "商品12");
+}
+
+TEST(ReportLayout, SummaryThatDoesNotFitGoesToANewPage) {
+  FakeData data;
+  data.addLines(11);  // pages 1 and 2 are full
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  ASSERT_EQ(doc.pageCount(), 3);
+  EXPECT_TRUE(doc.pages[2].itemsOf(BandType::MasterData).empty());
+  EXPECT_EQ(topsOf(doc.pages[2], BandType::Summary), std::vector<double>{20});
+}
+
+TEST(ReportLayout, LinesPerPageFromAVariableAndOversizedBands) {
+  FakeData data;
+  data.addLines(7);
+  data.variables = {{"ALLROWS", "3"}};
+  ReportTemplate t = smallTemplate();
+  t.band(BandType::MasterData)->linesPerPage = "[AllRows]";
+  EXPECT_EQ(LayoutReport(t, data).pageCount(), 3);  // 3 + 3 + 1
+  data.variables = {{"ALLROWS", "0"}};
+  EXPECT_EQ(LayoutReport(t, data).pageCount(), 2);  // as many as fit
+  t.band(BandType::MasterData)->linesPerPage = "2";
+  EXPECT_EQ(LayoutReport(t, data).pageCount(), 4);
+
+  // A line taller than the page still gets a page of its own, and the layout ends.
+  t.band(BandType::MasterData)->linesPerPage.clear();
+  t.band(BandType::MasterData)->height = 500;
+  const ReportDocument doc = LayoutReport(t, data);
+  EXPECT_EQ(doc.pageCount(), 8);
+}
+
+TEST(ReportLayout, VariablesAreAskedByNameAndUnknownOnesPrintNothing) {
+  FakeData data;
+  data.addLines(2);
+  data.variables = {{"HYKH", "8800123"}};
+  ReportTemplate t;
+  t.page.paper = "A4";
+  Band& b = t.ensureBand(BandType::MasterData);
+  b.items.push_back(textAt(0, 0, 50, 5, "卡[HYKH]|[ NOSUCH ]|[SQL_MX.[NOFIELD]]|[SQL_MX.[SPMC]]"));
+  b.items.push_back(textAt(50, 0, 50, 5, "[SQL_MX.[A B]]"));  // no plain field: a variable name
+  const ReportDocument doc = LayoutReport(t, data);
+  ASSERT_EQ(doc.pageCount(), 1);
+  EXPECT_EQ(doc.pages[0].items[0].text, "卡8800123|||商品1");
+  EXPECT_EQ(doc.pages[0].items[2].text, "卡8800123|||商品2");
+  EXPECT_TRUE(data.asked.contains("HYKH"));
+  EXPECT_TRUE(data.asked.contains("NOSUCH"));
+  EXPECT_TRUE(data.asked.contains("SQL_MX.[NOFIELD]"));
+  EXPECT_TRUE(data.asked.contains("SQL_MX.[A B]"));
+  EXPECT_FALSE(data.asked.contains("SQL_MX.[SPMC]"));  // a field of the lines is the engine's own
+}
+
+TEST(ReportPaint, TextIsDrawnInsideItsRectangle) {
+  FakeData data;
+  data.variables = {{"TITLE", "演示通讯销售出库单"}};
+  data.addLines(1);
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  const QImage img = RenderPageImage(doc, 0, 100);
+  ASSERT_EQ(img.width(), 394);  // 100 mm at 100 dpi
+  auto darkIn = [&img](const QRectF& mm) {
+    const double s = 100 / 25.4;
+    int dark = 0;
+    for (int y = int(mm.top() * s); y < int(mm.bottom() * s); ++y)
+      for (int x = int(mm.left() * s); x < int(mm.right() * s); ++x)
+        if (qGray(img.pixel(x, y)) < 128) ++dark;
+    return dark;
+  };
+  EXPECT_GT(darkIn(QRectF(10, 10, 80, 10)), 20);  // the title
+  EXPECT_GT(darkIn(QRectF(60, 30, 30, 10)), 5);   // the line's amount, right aligned
+  EXPECT_EQ(darkIn(QRectF(10, 52, 80, 30)), 0);   // nothing between the summary and the footer
+  EXPECT_EQ(darkIn(QRectF(0, 0, 100, 9)), 0);     // the top margin
+}
+
+TEST(ReportPrint, PlanFollowsCopiesCollationAndPageRange) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  ASSERT_FALSE(printer.supportsMultipleCopies());  // the PDF printer leaves the copies to us
+  struct Case {
+    int copies;
+    bool collate;
+    int from, to;  // 0: all pages
+    std::vector<int> plan;
+  } cases[] = {
+      {1, true, 0, 0, {0, 1, 2}},
+      {2, true, 0, 0, {0, 1, 2, 0, 1, 2}},
+      {2, false, 0, 0, {0, 0, 1, 1, 2, 2}},
+      {1, true, 2, 3, {1, 2}},
+      {2, false, 2, 3, {1, 1, 2, 2}},
+      {3, true, 3, 3, {2, 2, 2}},
+      {1, true, 5, 9, {}},
+  };
+  for (const Case& c : cases) {
+    printer.setCopyCount(c.copies);
+    printer.setCollateCopies(c.collate);
+    if (c.from) {
+      printer.setPrintRange(QPrinter::PageRange);
+      printer.setFromTo(c.from, c.to);
+    } else {
+      printer.setPrintRange(QPrinter::AllPages);
+    }
+    EXPECT_EQ(PrintPlan(printer, 3), c.plan) << c.copies << c.collate << c.from;
+  }
+}
+
+int pdfPages(const QString& path) {
+  const QByteArray pdf = till::test::readFileBytes(path);
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+  return int(QString::fromLatin1(pdf).count(page));
+}
+
+TEST(ReportPrint, PrintsCopiesAndRangeIntoAPdf) {
+  QTemporaryDir dir;
+  FakeData data;
+  data.addLines(12);
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  ASSERT_EQ(doc.pageCount(), 3);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("all.pdf"));
+  QString error;
+  ASSERT_TRUE(PrintReport(doc, printer, &error)) << error.toStdString();
+  EXPECT_EQ(pdfPages(dir.filePath("all.pdf")), 3);
+
+  QPrinter two(QPrinter::HighResolution);
+  two.setOutputFormat(QPrinter::PdfFormat);
+  two.setOutputFileName(dir.filePath("two.pdf"));
+  two.setCopyCount(2);
+  two.setPrintRange(QPrinter::PageRange);
+  two.setFromTo(2, 3);
+  ASSERT_TRUE(PrintReport(doc, two, &error)) << error.toStdString();
+  EXPECT_EQ(pdfPages(dir.filePath("two.pdf")), 4);
+  EXPECT_EQ(two.pageLayout().fullRectPoints().size(), QPageSize(QSizeF(100, 100), QPageSize::Millimeter).sizePoints());
+
+  QPdfWriter writer(dir.filePath("writer.pdf"));
+  ASSERT_TRUE(RenderPages(doc, writer, {0, 2}, &error));
+  EXPECT_EQ(pdfPages(dir.filePath("writer.pdf")), 2);
+}
+
+TEST(ReportPrint, PreviewShowsEveryPageOnce) {
+  FakeData data;
+  data.addLines(12);
+  const ReportDocument doc = LayoutReport(smallTemplate(), data);
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("preview.pdf"));
+  printer.setCopyCount(2);
+  int shown = -1;
+  QTimer::singleShot(0, [&shown] {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      ADD_FAILURE() << "no preview";
+      return;
+    }
+    if (auto* view = dialog->findChild<QPrintPreviewWidget*>()) shown = view->pageCount();
+    dialog->reject();
+  });
+  PreviewReport(doc, printer);
+  EXPECT_EQ(shown, 3);
+}
+
+TEST(ReportTemplates, TheShippedTemplatesLoadAndLayOut) {
+  for (const char* kind : {"XSD_POS", "XTD_POS", "JBD"}) {
+    QString error;
+    const auto t = ReportTemplate::load(QStringLiteral(":/PrintFormatDJ/%1.rtpl").arg(QLatin1String(kind)), &error);
+    ASSERT_TRUE(t) << kind << ": " << error.toStdString();
+    FakeData data;
+    data.addLines(9);
+    data.variables = {{"ALLROWS", "7"}};
+    const ReportDocument doc = LayoutReport(*t, data);
+    EXPECT_GE(doc.pageCount(), 1) << kind;
+    for (const ReportPage& p : doc.pages)
+      for (const PlacedText& item : p.items) {
+        EXPECT_LE(item.rect.right(), t->page.size().width() - t->page.right + 1e-9) << kind;
+        EXPECT_LE(item.rect.bottom(), t->page.size().height() - t->page.bottom + 1e-9) << kind;
+      }
+  }
+}
+
+}  // namespace

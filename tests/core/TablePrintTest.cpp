@@ -1,0 +1,119 @@
+// The quick table print of a small row set: the title on the first page, the page header and the
+// column titles on every page, the footer with the page number, the columns fitted to the paper,
+// and the pages written into a PDF.
+
+#include "core/db/RowSet.h"
+#include "core/print/TablePrint.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
+
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace till;
+using namespace till::report;
+
+namespace {
+
+void fill(db::RowSet& rs, int rows) {
+  std::vector<QVariantList> data;
+  for (int i = 1; i <= rows; ++i)
+    data.push_back({QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i), 10.5 * i});
+  rs.load(db::Rows({"BM", "MC", "JE"}, std::move(data)));
+  db::FieldInfo f = rs.field(1);
+  f.label = "名称";
+  rs.setFieldDisplay(1, f);
+  f = rs.field(2);
+  f.label = "金额";
+  rs.setFieldDisplay(2, f);
+}
+
+QStringList textsOf(const ReportPage& page, BandType band) {
+  QStringList out;
+  for (const PlacedText* t : page.itemsOf(band)) out << t->text;
+  return out;
+}
+
+TEST(TablePrint, HeaderOnEveryPageAndThePageNumberInTheFooter) {
+  db::RowSet rs;
+  fill(rs, 60);
+  rs.setCurrentRow(30);
+  TablePrintOptions o;
+  o.title = "会员清单";
+  o.header = "日期:2024-03-01至2024-03-12";
+  o.footer = "制表日期：2024-03-12";
+  o.titleAlign = 1;
+  const ReportDocument doc = LayoutTable(o, rs);
+  EXPECT_EQ(rs.currentRow(), 0);  // set to the first row
+  ASSERT_EQ(doc.pageCount(), 2);
+  int cells = 0;
+  for (int p = 0; p < doc.pageCount(); ++p) {
+    const ReportPage& page = doc.pages[size_t(p)];
+    EXPECT_EQ(textsOf(page, BandType::Title), p == 0 ? QStringList{"会员清单"} : QStringList{}) << p;
+    EXPECT_EQ(textsOf(page, BandType::PageHeader), QStringList{"日期:2024-03-01至2024-03-12"}) << p;
+    EXPECT_EQ(textsOf(page, BandType::ColumnHeader), (QStringList{"BM", "名称", "金额"})) << p;
+    EXPECT_EQ(textsOf(page, BandType::PageFooter), QStringList{QStringLiteral("制表日期：2024-03-12    第%1页").arg(p + 1)}) << p;
+    const auto heads = page.itemsOf(BandType::ColumnHeader);
+    const auto lines = page.itemsOf(BandType::MasterData);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_DOUBLE_EQ(lines.front()->rect.top(), heads.front()->rect.bottom()) << p;  // the lines start under the titles
+    cells += int(lines.size());
+    const auto title = page.itemsOf(BandType::Title);
+    if (!title.empty()) {
+      EXPECT_EQ(title[0]->font.family, "黑体");
+      EXPECT_TRUE(title[0]->font.bold);
+      EXPECT_EQ(title[0]->align, HAlign::Center);
+    }
+    EXPECT_EQ(heads[0]->font.family, "宋体");
+    EXPECT_EQ(page.itemsOf(BandType::PageHeader)[0]->font.family, "宋体");
+    EXPECT_EQ(page.itemsOf(BandType::PageHeader)[0]->align, HAlign::Left);
+  }
+  EXPECT_EQ(cells, 60 * 3);
+  const auto first = doc.pages[0].itemsOf(BandType::MasterData);
+  EXPECT_EQ(first[0]->text, "0001");
+  EXPECT_EQ(first[1]->text, "商品1");
+  EXPECT_EQ(first[2]->text, "10.5");
+  EXPECT_EQ(first[2]->align, HAlign::Right);  // numbers to the right
+  EXPECT_EQ(doc.pages[1].itemsOf(BandType::MasterData).back()->text, "630");
+
+  QTemporaryDir dir;
+  QPdfWriter pdf(dir.filePath("table.pdf"));
+  QString error;
+  ASSERT_TRUE(RenderPages(doc, pdf, {0, 1}, &error)) << error.toStdString();
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+  EXPECT_EQ(QString::fromLatin1(till::test::readFileBytes(dir.filePath("table.pdf"))).count(page), 2);
+}
+
+TEST(TablePrint, WithoutFooterTextOnlyThePageNumberAndColumnsFitThePaper) {
+  db::RowSet rs;
+  fill(rs, 3);
+  TablePrintOptions o;
+  o.title = "交接班记录";
+  o.paperSize = 8;  // A3
+  o.landscape = true;
+  o.titleAlign = 2;
+  std::vector<TableColumn> wide;
+  for (int i = 0; i < 12; ++i) wide.push_back({"MC", QStringLiteral("列%1").arg(i), 40, false});
+  const ReportDocument doc = LayoutTable(o, rs, wide);
+  ASSERT_EQ(doc.pageCount(), 1);
+  EXPECT_EQ(doc.pageSize(), QSizeF(420, 297));
+  const ReportPage& p = doc.pages[0];
+  EXPECT_EQ(textsOf(p, BandType::PageFooter), QStringList{"第1页"});
+  EXPECT_TRUE(p.itemsOf(BandType::PageHeader).empty());  // no header text, no header
+  EXPECT_EQ(p.itemsOf(BandType::Title)[0]->align, HAlign::Right);
+  const auto heads = p.itemsOf(BandType::ColumnHeader);
+  ASSERT_EQ(heads.size(), 12u);
+  EXPECT_NEAR(heads.back()->rect.right(), 410, 1e-6);  // 12 × 74 mm shrunk into 400 mm
+  EXPECT_EQ(textsOf(p, BandType::MasterData).mid(0, 2), (QStringList{"商品1", "商品1"}));
+
+  // A caption with brackets is text, never an expression.
+  std::vector<TableColumn> odd{{"BM", "[TITLE#]", 0, false}, {"NOSUCH", "无此字段", 0, false}};
+  const ReportDocument doc2 = LayoutTable(o, rs, odd);
+  EXPECT_EQ(textsOf(doc2.pages[0], BandType::ColumnHeader), (QStringList{"[TITLE#]", "无此字段"}));
+  EXPECT_EQ(doc2.pages[0].itemsOf(BandType::MasterData)[1]->text, "");
+}
+
+}  // namespace

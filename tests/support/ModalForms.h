@@ -1,0 +1,47 @@
+#pragma once
+// Driving modal forms offscreen: run keys and clicks on a dialog once its exec() has shown it,
+// and type text of any script as key events that carry it (QTest::keyClicks types Latin-1 only).
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace till::test {
+
+// Runs `drive` on the modal dialog of type Form once it is shown and active. A dialog that is
+// still open a few seconds later is rejected with a failure, so a case whose keys did not close
+// it ends instead of waiting.
+template <class Form>
+void whenShown(std::function<void(Form*)> drive) {
+  QTimer::singleShot(0, [drive] {
+    auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
+    if (!form) {
+      ADD_FAILURE() << "no modal dialog";
+      return;
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    drive(form);
+    QPointer<Form> open(form);
+    QTimer::singleShot(3000, [open] {
+      if (!open || !open->isVisible()) return;
+      ADD_FAILURE() << "the dialog stayed open";
+      open->reject();
+    });
+  });
+}
+
+// Types the text into the widget as key presses that carry it.
+inline void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+}  // namespace till::test
