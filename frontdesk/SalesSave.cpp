@@ -361,12 +361,8 @@ void SalesSave::Print() {
 
 std::optional<QVariant> SalesSave::ReportVariable(const QString& name) const {
   if (name == u"AllRows") return RowsPerPage;
-  if (name == u"HYKH") {
-    if (!t_.CardNo.isEmpty()) return t_.CardNo;
-    const db::Rows r = t_.database().query(u"select CARD from HY_CARD where KHBM=? order by CARD"_s,
-                                           {t_.headerText(u"DWBM"_s)});
-    return r.text(0, u"CARD"_s);
-  }
+  // The card entered for this sale; without one the shared values give the customer's card.
+  if (name == u"HYKH" && !t_.CardNo.isEmpty()) return t_.CardNo;
   if (name.startsWith(u"JSFS#")) {
     const QString code = name.mid(5, 2);
     const db::RowSet& js = t_.settlement();

@@ -68,8 +68,8 @@ class SalesSave {
   // Print values of the loaded format (the printer sets them): rows per page (7 when 0) and copies.
   int RowsPerPage = 7;
   int Copies = 1;
-  // The report variables the ticket answers itself ("AllRows", "HYKH", "JSFS#xx"); none for the
-  // others, which the shared report values answer.
+  // The report variables the ticket answers itself ("AllRows", "HYKH" when a card was entered,
+  // "JSFS#xx"); none for the others, which the shared report values answer.
   std::optional<QVariant> ReportVariable(const QString& name) const;
   // "CurrentXJ": the sum of JE of each page of RowsPerPage lines, page by page.
   std::vector<double> PageSubtotals() const;

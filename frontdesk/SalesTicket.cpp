@@ -13,6 +13,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
+#include "frontdesk/CX_CQWFKJLForm.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTotals.h"
@@ -173,7 +174,7 @@ void SalesTicket::Create(const QString& ticketNumber) {
   readRights();
   readPosKeys();
   SetCommandTimeouts(db_);
-  printer_->loadPrintFormat();
+  printer_->loadPrintFormat(*this);
   entry_->InstallHooks();
   openLists();
   if (!ticketNumber.isEmpty()) {
@@ -341,17 +342,27 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
   CardNo.clear();
   db::Rows rows;
   if (!code.isEmpty()) {
+    db::RowSet partners;
+    partners.setTable(u"BM_WLDW"_s);
     if (typed) {
       const QString like = db_.dialect().like();
       const QString pattern = u'%' + code + u'%';
-      rows = db_.query(u"select * from BM_WLDW where (BM=?\nor JP "_s + like + u" ? or DH "_s + like + u" ? or SJ "_s +
-                           like + u" ?\n) and QY_FLAG=? order by BM"_s,
-                       {code, pattern, pattern, pattern, u"T"_s});
+      partners.open(db_,
+                    u"select * from BM_WLDW where (BM=?\nor JP "_s + like + u" ? or DH "_s + like + u" ? or SJ "_s +
+                        like + u" ?\n) and QY_FLAG=? order by BM"_s,
+                    {code, pattern, pattern, pattern, u"T"_s});
     } else {
-      rows = db_.query(u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {code, u"T"_s});
+      partners.open(db_, u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {code, u"T"_s});
     }
+    if (partners.rowCount() >= 2) {
+      partners.setCurrentRow(0);
+      if (!ui_->choosePartnerRow(partners) && typed) ui_->focus(SalesTicketUi::Focus::Customer);
+    }
+    // The partner at the list's cursor, as stored.
+    if (partners.currentRow() >= 0)
+      rows = db_.query(u"select * from BM_WLDW where BM=?"_s, {partners.text(partners.currentRow(), u"BM"_s)});
   }
-  int row = 0;
+  const int row = 0;
   if (rows.empty()) {
     if (typed) {
       ui::warning(u"无符合条件的客户！"_s, u"提示："_s, ui_->window());
@@ -368,12 +379,9 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
         if (rows.empty()) return;
       }
     }
-  } else if (rows.size() >= 2) {
-    if (!ui_->choosePartnerRow(rows, row) && typed) ui_->focus(SalesTicketUi::Focus::Customer);
-    row = std::clamp(row, 0, rows.size() - 1);
   }
-  const int kind = rows.empty() ? 0 : int(rows.integer(row, u"DWLX"_s));
-  if (!rows.empty() && kind < 4 &&
+  // Suppliers, dealers and members are looked up for overdue receivables first.
+  if (!rows.empty() && OverdueCheckApplies(int(rows.integer(row, u"DWLX"_s))) &&
       !ui_->overdueAllowsSale(rows.text(row, u"BM"_s), rows.text(row, u"MC"_s)))
     return;
   takeCustomerRow(rows, row);

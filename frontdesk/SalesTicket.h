@@ -9,6 +9,7 @@
 
 #include "core/DataModule.h"
 #include "core/db/RowSet.h"
+#include "frontdesk/SalesTicketDialogs.h"
 #include "frontdesk/SalesTicketUi.h"
 
 #include <QDate>
@@ -30,7 +31,8 @@ inline constexpr const char16_t* kRetail = u"零售";
 
 class SalesTicket {
  public:
-  // The ticket works on the account set in use; `ui` (kept by the caller) answers its questions.
+  // The ticket works on the account set in use; `ui` (kept by the caller) answers its questions,
+  // `printer` prints it (by default with the print format of "XSD_POS").
   explicit SalesTicket(SalesTicketUi* ui = nullptr, TicketPrinter* printer = nullptr, db::Database& db = mainDb());
   ~SalesTicket();
   SalesTicket(const SalesTicket&) = delete;
@@ -192,7 +194,7 @@ class SalesTicket {
 
   db::Database& db_;
   SalesTicketUi defaultUi_;
-  TicketPrinter defaultPrinter_;
+  SalesTicketPrinter defaultPrinter_;
   SalesTicketUi* ui_;
   TicketPrinter* printer_;
   db::RowSet header_, lines_, settlement_, depts_, staff_;

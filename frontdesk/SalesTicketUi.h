@@ -54,11 +54,11 @@ class SalesTicketUi {
   virtual void setBusy(bool) {}
 
   // ---- pickers and lists (shown only when needed)
-  // The partner list for two or more matches: `row` is the list's cursor when it closes; false
+  // The partner list for two or more matches: the partner taken is the current row of
+  // `partners` when it closes (the list may leave out the rows the operator may not see); false
   // when it was cancelled.
-  virtual bool choosePartnerRow(const db::Rows& rows, int& row) {
-    (void)rows;
-    row = 0;
+  virtual bool choosePartnerRow(db::RowSet& partners) {
+    (void)partners;
     return false;
   }
   // The customer picker of the button beside the customer box (partner kind "KH").
@@ -134,8 +134,9 @@ class SalesTicketUi {
 class TicketPrinter {
  public:
   virtual ~TicketPrinter() = default;
-  // Finds and loads the format (at creation and after the print-format setup).
-  virtual void loadPrintFormat() {}
+  // Finds and loads the format (at creation and after the print-format setup) and gives the
+  // ticket its lines per page and copies.
+  virtual void loadPrintFormat(SalesTicket& ticket) { (void)ticket; }
   // Prints the ticket; false when nothing was printed (no format, incomplete company data, a
   // printer failure that was shown).
   virtual bool printTicket(SalesTicket& ticket) {

@@ -26,9 +26,9 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
  public:
   QWidget* window() override { return &owner; }
   void focus(Focus f) override { focused.push_back(f); }
-  bool choosePartnerRow(const db::Rows& rows, int& row) override {
-    partnerLists.push_back(rows.size());
-    row = partnerRow;
+  bool choosePartnerRow(db::RowSet& partners) override {
+    partnerLists.push_back(partners.rowCount());
+    partners.setCurrentRow(partnerRow);
     return !cancelPartnerList;
   }
   bool overdueAllowsSale(const QString& code, const QString&) override {
@@ -125,7 +125,7 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
 // A printer that counts what it printed.
 class FakePrinter : public frontdesk::TicketPrinter {
  public:
-  void loadPrintFormat() override { ++loads; }
+  void loadPrintFormat(frontdesk::SalesTicket&) override { ++loads; }
   bool printTicket(frontdesk::SalesTicket& t) override {
     printed << t.TicketId;
     return ok;

@@ -202,8 +202,7 @@ TEST_P(SalesLineEntryTest, SerialsTypedIntoTheGrid) {
 }
 
 TEST_P(SalesLineEntryTest, ColoursDiscountsAndPlanTypes) {
-  db().exec("insert into BM_TCLX (BM,MC,JP) values ('01','畅聊套餐','CLTC')");
-  db().exec("insert into BM_TCLX (BM,MC,JP) values ('02','流量套餐','LLTC')");
+  // The demo plan types: 01 畅聊套餐 (CLTC), 02 流量套餐 (LLTC), 03 校园套餐 (XYTC).
   SalesTicket& tk = open();
   lines().setText(line(), "YSBM", "001");
   EXPECT_EQ(msgs.texts(), QStringList{"请先填写[商品编码]！"});

@@ -290,7 +290,7 @@ TEST_P(SalesTicketTest, TheChecksOfASave) {
     EXPECT_EQ(line(), faulty);
     EXPECT_TRUE(focusedOn(c.focus));
     EXPECT_TRUE(tk.IsNewTicket);  // nothing saved
-    EXPECT_DOUBLE_EQ(stored("select count(*) from XSD_ZB"), 0);
+    EXPECT_DOUBLE_EQ(stored("select count(*) from XSD_ZB where ID=?", {tk.TicketId}), 0);
     msgs.clear();
     while (lines().rowCount() > 0) lines().deleteRow(0);
   }
@@ -425,7 +425,7 @@ TEST_P(SalesTicketTest, ReportVariablesTheTicketAnswers) {
   ASSERT_TRUE(tk.saving().Settle());
   SalesSave& s = tk.saving();
   EXPECT_EQ(s.ReportVariable("AllRows"), QVariant(7));
-  EXPECT_EQ(s.ReportVariable("HYKH"), QVariant("C1"));  // the member's first card
+  EXPECT_FALSE(s.ReportVariable("HYKH").has_value());  // the shared values give the member's card
   tk.CardNo = "C2";
   EXPECT_EQ(s.ReportVariable("HYKH"), QVariant("C2"));
   EXPECT_DOUBLE_EQ(s.ReportVariable("JSFS#01")->toDouble(), 40);
