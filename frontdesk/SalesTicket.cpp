@@ -511,6 +511,11 @@ bool SalesTicket::RunAction(int xh) {
   switch (xh) {
     case a::FocusDocNo: ui_->focus(Focus::IdBox); return true;
     case a::CashDrawer: OpenCashDrawer(); return true;
+    case a::PrintFormatSetup:
+      ui_->setupPrintFormat();
+      printer_->loadPrintFormat(*this);
+      return true;
+    case a::ScreenLock: ui_->lockScreen(); return true;
     case a::PreviousDocument:
     case a::NextDocument: {
       const QString n = GetNeighbourDocNo(u"XSD"_s, TicketId, xh == a::PreviousDocument ? u"prior"_s : u"next"_s);

@@ -6,7 +6,9 @@
 #include "core/ChoiceYSForm.h"
 #include "core/Numbers.h"
 #include "core/ShowWLDWForm.h"
+#include "core/print/PrintFormatForm.h"
 #include "core/print/ReportValues.h"
+#include "core/ui/LockScreenForm.h"
 #include "core/ui/InputQueryForm.h"
 #include "frontdesk/CX_CQWFKJLForm.h"
 #include "frontdesk/SalesSave.h"
@@ -47,6 +49,10 @@ bool SalesTicketDialogs::retrieveHeldTicket(QString& number) {
   number = ChooseHeldTicket(owner_);
   return true;
 }
+
+void SalesTicketDialogs::setupPrintFormat() { SetupPrintFormat(u"DJ"_s, u"XSD_POS"_s, owner_); }
+
+void SalesTicketDialogs::lockScreen() { LockScreen(owner_); }
 
 // ---------------------------------------------------------------- printing
 

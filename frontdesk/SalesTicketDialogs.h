@@ -29,6 +29,8 @@ class SalesTicketDialogs : public SalesTicketUi {
   bool inputCardNo(QString& memberCode, QString& cardNo) override;
   bool inputQueryText(const QString& caption, const QString& prompt, int mode, QString& text) override;
   bool retrieveHeldTicket(QString& number) override;
+  void setupPrintFormat() override;
+  void lockScreen() override;
 
  private:
   QWidget* owner_;

@@ -125,6 +125,9 @@ class SalesTicketUi {
     (void)payment;
     return false;
   }
+  // The print-format setup of "XSD_POS" (hot key 421) and the screen lock (490).
+  virtual void setupPrintFormat() {}
+  virtual void lockScreen() {}
   // The manager's price sign-off of the saved ticket.
   virtual void signOffPrices(const QString& ticketId) { (void)ticketId; }
 };

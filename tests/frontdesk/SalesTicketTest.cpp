@@ -338,6 +338,9 @@ TEST_P(SalesTicketTest, PrintingBeforeAndAfterTheFinalize) {
   tk.saving().Print();
   EXPECT_EQ(printer.printed.size(), 2);
   EXPECT_EQ(msgs.texts(), QStringList{"对不起，您没有该单据的[打印权]！\r\r请在[系统维护->权限设置->单据]中设置！"});
+  // The print-format setup loads the format again, on an audited ticket too.
+  EXPECT_TRUE(tk.RunAction(action::PrintFormatSetup));
+  EXPECT_EQ(printer.loads, 2);
 }
 
 TEST_P(SalesTicketTest, TheWholeTicketDiscount) {
