@@ -6,9 +6,6 @@
 #include "core/db/Dialect.h"
 #include "tests/support/TestDb.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <atomic>
 #include <thread>
 
@@ -253,13 +250,7 @@ TEST_P(BalancesTest, TwoTillsPayFromOneCard) {
 
     if (engine() == db::Engine::PostgreSQL) {
       // Wait until the second till is blocked on the member's row, so both really overlap.
-      auto watch = testDb().connect();
-      QElapsedTimer t;
-      t.start();
-      while (watch->scalar("select count(*) from pg_stat_activity where datname=current_database() "
-                           "and wait_event_type='Lock'").toInt() == 0 && t.elapsed() < 10000)
-        QThread::msleep(2);
-      EXPECT_LT(t.elapsed(), 10000) << "the second till never waited";
+      EXPECT_TRUE(testDb().waitForLockWaiter()) << "the second till never waited";
       EXPECT_FALSE(secondDone.load());
     }
     tx.commit();

@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
 
@@ -164,6 +166,19 @@ std::unique_ptr<db::Database> TestDatabase::connect() const {
   QString err;
   if (!d->open(params_, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
   return d;
+}
+
+bool TestDatabase::waitForLockWaiter(int timeoutMs) const {
+  auto watch = connect();
+  QElapsedTimer t;
+  t.start();
+  while (watch->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname=current_database() "
+                                      "and wait_event_type='Lock'"))
+             .toInt() == 0) {
+    if (t.elapsed() >= timeoutMs) return false;
+    QThread::msleep(2);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- fixtures

@@ -44,6 +44,9 @@ class TestDatabase {
   const db::ConnectParams& params() const { return params_; }
   // A second, independent connection to the same database.
   std::unique_ptr<db::Database> connect() const;
+  // PostgreSQL: waits (at most `timeoutMs`) until a connection of this database waits for a lock;
+  // false when none did. Two tills overlap for real once one of them waits on the other's row.
+  bool waitForLockWaiter(int timeoutMs = 10000) const;
 
  private:
   db::ConnectParams params_;

@@ -1,0 +1,573 @@
+#include "frontdesk/SalesLineEntry.h"
+
+#include "core/AppState.h"
+#include "core/DocNumbers.h"
+#include "core/GridLayouts.h"
+#include "core/Numbers.h"
+#include "core/Prices.h"
+#include "core/db/Dialect.h"
+#include "core/ui/Messages.h"
+#include "core/ui/MsgBox.h"
+#include "frontdesk/SalesTicket.h"
+#include "frontdesk/SalesTotals.h"
+
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace till::frontdesk {
+
+using Focus = SalesTicketUi::Focus;
+
+// ---------------------------------------------------------------- RowSetLine
+
+double RowSetLine::value(LineColumn column) const { return rows_.number(row_, lineColumnName(column)); }
+void RowSetLine::setValue(LineColumn column, double value) { rows_.setValue(row_, lineColumnName(column), value); }
+bool RowSetLine::gift() const { return rows_.text(row_, u"ZP"_s) == u"T"; }
+
+// ---------------------------------------------------------------- hooks
+
+namespace {
+
+// The line columns whose change recomputes the line (ZP counts as a quantity change).
+const std::vector<std::pair<const char*, LineColumn>>& recalcColumns() {
+  static const std::vector<std::pair<const char*, LineColumn>> c = {
+      {"SL", LineColumn::SL}, {"ZP", LineColumn::SL},       {"YJ", LineColumn::YJ}, {"YJ_HS", LineColumn::YJ_HS},
+      {"ZK", LineColumn::ZK}, {"DJ", LineColumn::DJ},       {"DJ_HS", LineColumn::DJ_HS}, {"JE", LineColumn::JE},
+      {"RT", LineColumn::RT}, {"SE", LineColumn::SE},       {"HJ", LineColumn::HJ}};
+  return c;
+}
+
+// The number-entry field of a decimal line column: its stored decimals, the engine's label, and
+// the tax rate's lower bound.
+DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
+  const db::FieldInfo& f = rs.field(col);
+  DecimalField d;
+  const std::optional<LineColumn> lc = lineColumnByName(f.name);
+  d.displayLabel = lc ? lineColumnLabel(*lc) : f.title();
+  d.size = f.decimals;
+  if (lc == LineColumn::RT) d.above = -100;
+  d.value = rs.value(row, col);
+  return d;
+}
+
+}  // namespace
+
+void SalesLineEntry::InstallHooks() {
+  db::RowSet& l = t_.lines();
+  // The fields of the lines (the hooks stay with their names when the lines are opened again).
+  if (!l.active()) l.open(t_.database(), u"select * from XSD_MX where ID=?"_s, {QString()});
+  // Every decimal line column but ZK takes typed numbers through the number entry.
+  SetBCDSetText(l, [](db::RowSet& rs, int row, int col, const QString& text) {
+    DecimalField d = decimalFieldOf(rs, row, col);
+    if (InvalidNumber(d, text)) return;
+    SetFieldNumber(d, text);
+    rs.setValue(row, col, d.value);  // also the same number again: the line is recomputed
+  });
+  const auto onRow = [this](void (SalesLineEntry::*fn)(const QString&)) {
+    return [this, fn](db::RowSet& rs, int row, int, const QString& text) {
+      rs.setCurrentRow(row);
+      (this->*fn)(text);
+    };
+  };
+  l.setTextHook(u"SPBM"_s, onRow(&SalesLineEntry::GoodsCodeText));
+  l.setTextHook(u"YSBM"_s, onRow(&SalesLineEntry::ColourText));
+  l.setTextHook(u"ZK"_s, onRow(&SalesLineEntry::DiscountText));
+  l.setTextHook(u"TCBM"_s, onRow(&SalesLineEntry::PlanText));
+  l.setTextHook(u"CHKH"_s, [this](db::RowSet& rs, int row, int, const QString& text) {
+    rs.setCurrentRow(row);
+    SerialText(text, true);
+  });
+
+  for (const auto& [name, column] : recalcColumns()) {
+    const LineColumn c = column;
+    l.setChangeHook(QString::fromLatin1(name), [this, c](db::RowSet& rs, int row, int) {
+      RowSetLine line(rs, row);
+      LineColumnChanged(c, line, t_.RecalcOn, [this] { t_.totals().RecalcTotals(true); });
+    });
+  }
+  l.setChangeHook(u"JF"_s, [this](db::RowSet&, int, int) {
+    if (t_.RecalcOn) t_.totals().RecalcTotals(true);
+  });
+  // A new colour gives the line the stock cost of that colour.
+  l.setChangeHook(u"YSBM"_s, [this](db::RowSet& rs, int row, int) {
+    if (!t_.RecalcOn || !IsStockGoods(rs.text(row, u"SXBM"_s))) return;
+    rs.setValue(row, u"CBJJ"_s,
+                GetStockCost(t_.StockDept, rs.text(row, u"SPBM"_s), rs.text(row, u"YSBM"_s), rs.text(row, u"CHKH"_s),
+                             t_.database()));
+    t_.totals().RecalcTotals(false);
+  });
+}
+
+// ---------------------------------------------------------------- small rules
+
+bool SalesLineEntry::departmentChosen() {
+  if (CheckRequired(t_.ui().window(), t_.headerValue(u"BMBM"_s), u"部门"_s)) {
+    t_.ui().focus(Focus::Department);
+    return false;
+  }
+  return true;
+}
+
+bool SalesLineEntry::lineHasGoods(int row) const {
+  const db::RowSet& l = t_.lines();
+  return row >= 0 && row < l.rowCount() && !l.text(row, u"SPBM"_s).isEmpty();
+}
+
+int SalesLineEntry::AppendLine() {
+  if (!t_.isOpen() || t_.isAudited()) return -1;
+  db::RowSet& l = t_.lines();
+  const int r = l.appendRow();
+  l.setValue(r, u"XH"_s, l.rowCount());
+  return r;
+}
+
+int SalesLineEntry::newLineIfFilled() {
+  db::RowSet& l = t_.lines();
+  const int cur = l.currentRow();
+  if (cur < 0 || lineHasGoods(cur)) return AppendLine();
+  return cur;
+}
+
+double SalesLineEntry::taxRate(const db::Rows& goods) const {
+  const double rt = goods.number(0, u"RT"_s);
+  if (rt == 0 && app().settings.RT > 0) return app().settings.RT;
+  return rt;
+}
+
+void SalesLineEntry::fillFromGoods(int row, const db::Rows& g, bool bySerial) {
+  db::RowSet& l = t_.lines();
+  GuardOff off(t_.RecalcOn);
+  l.setValue(row, u"SPBM"_s, g.value(0, u"BM"_s));
+  l.setValue(row, u"SPTM"_s, g.value(0, u"TM"_s));
+  for (const char* c : {"SPMC", "PZMC", "CDMC", "SXBM", "SXMC", "JLDW", "BXQX"}) {
+    const QString to = QString::fromLatin1(c);
+    l.setValue(row, to, g.value(0, to == u"SPMC" ? u"MC"_s : to));
+  }
+  const int months = int(g.integer(0, u"BXQX"_s));
+  QVariant until;
+  if (months > 0)
+    until = QDateTime(bySerial ? t_.DateBox.addDays(30 * months) : t_.DateBox.addMonths(months), QTime(0, 0));
+  l.setValue(row, u"BXQZ"_s, until);
+  l.setValue(row, u"JFGZ"_s, g.value(0, u"JFGZ"_s));
+  l.setValue(row, u"ZPCX"_s, g.value(0, u"ZPCX"_s));
+  for (const char* c : {"YSBM", "YSMC", "CHKH", "DWBM", "DWMC"}) l.setValue(row, QString::fromLatin1(c), QString());
+  l.setValue(row, u"JF"_s, g.flag(0, u"JF_FLAG"_s) ? u"T"_s : u"F"_s);
+  l.setValue(row, u"ZP"_s, g.flag(0, u"ZP_FLAG"_s) ? u"T"_s : u"F"_s);
+  l.setValue(row, u"DZ"_s, g.flag(0, u"DZ_FLAG"_s) ? u"T"_s : u"F"_s);
+  l.setValue(row, u"RT"_s, taxRate(g));
+  l.setValue(row, u"SL"_s, 1);
+  l.setValue(row, u"YJ"_s, QVariant());
+  l.setValue(row, u"YJ_HS"_s, QVariant());
+  l.setValue(row, u"DJ_LSJ"_s, g.number(0, u"LSJ"_s));
+  l.setValue(row, u"DJ_ZDJ"_s, g.number(0, u"ZDJ"_s));
+  t_.LastGoodsName = g.text(0, u"MC"_s);
+}
+
+// ---------------------------------------------------------------- price order
+
+void SalesLineEntry::PriceLine(int row, bool entering) {
+  db::RowSet& l = t_.lines();
+  const QString code = l.text(row, u"SPBM"_s);
+  if (code.isEmpty()) return;
+  db::Database& db = t_.database();
+  const Settings& s = app().settings;
+  t_.RecalcOn = false;
+  if (t_.LastPrice) {
+    const double last = GetLastSalePrice(
+        t_.headerText(u"DWBM"_s), code, [&](const QString& f, const QVariant& v) { l.setValue(row, f, v); }, db);
+    if (last > 0) {
+      RowSetLine line(l, row);
+      t_.RecalcOn = true;
+      if (entering) {
+        LineColumnChanged(LineColumn::SL, line, t_.RecalcOn, [this] { t_.totals().RecalcTotals(true); });
+      } else {
+        RecalcLine(LineColumn::SL, line, t_.RecalcOn);
+        t_.RecalcOn = false;
+      }
+      return;
+    }
+  }
+  double p = GetSpecialPrice(t_.StockDept, code, t_.PriceField, app().BusinessDate, db);
+  if (p > 0) {
+    // A special price takes no whole-ticket discount and earns no points.
+    l.setValue(row, u"DZ"_s, u"F"_s);
+    l.setValue(row, u"JF"_s, u"F"_s);
+  }
+  if (p == 0) p = GetDepartmentPrice(t_.StockDept, code, t_.PriceField, db);
+  if (p == 0) p = GetGoodsField(t_.PriceField, code, db);
+  const double zk = l.text(row, u"DZ"_s) == u"T" ? t_.TicketDiscount : 100;
+  l.setValue(row, u"ZK"_s, zk);
+  if (entering && zk == 100) {
+    if (s.SJ_GZFS == u"DJ") l.setValue(row, u"YJ"_s, l.number(row, u"DJ_LSJ"_s));
+    if (s.SJ_GZFS == u"DJ_HS") l.setValue(row, u"YJ_HS"_s, l.number(row, u"DJ_LSJ"_s));
+  }
+  if (entering) {
+    t_.RecalcOn = true;  // the basis column's change recomputes the line, then the totals
+    l.setValue(row, s.SJ_GZFS, p);
+  } else {
+    l.setValue(row, s.SJ_GZFS, p);
+    RowSetLine line(l, row);
+    RecalcLineFrom(u"SJ"_s, line);
+  }
+}
+
+// ---------------------------------------------------------------- A: the entry box
+
+void SalesLineEntry::EntryBoxEnter(const QString& text) {
+  if (!t_.isOpen() || t_.isAudited()) return;
+  if (text.isEmpty()) {
+    t_.ui().focus(t_.pos.BX ? Focus::Salesperson : Focus::FinalizeButton);
+    return;
+  }
+  db::RowSet& l = t_.lines();
+  if (l.currentRow() < 0) AppendLine();
+  const int row = l.currentRow();
+  if (IsPlusNumber(text)) {
+    l.setText(row, u"SL"_s, text.mid(1));
+  } else if (IsDecimalText(text) && !t_.rights.pricesReadOnly) {
+    l.setText(row, u"DJ"_s, text);
+  } else if (text.size() < 14) {
+    newLineIfFilled();
+    FindGoods(text, 3);
+  } else {
+    newLineIfFilled();
+    SerialText(text, false);
+  }
+}
+
+// ---------------------------------------------------------------- B: goods lookup
+
+bool SalesLineEntry::FindGoods(const QString& text, int mode) {
+  if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return false;
+  db::Database& db = t_.database();
+  const Settings& s = app().settings;
+  QString sql =
+      u"select * from BM_SP S left join\n(select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=?\n"_s +
+      (s.ALLOW_FKC ? QString() : u"and KCSL>0\n"_s) + u"group by SPBM) K on S.BM=K.SPBM where\n"_s;
+  QVariantList args{t_.StockDept};
+  if (mode == 1) {
+    sql += u"S.BM=?"_s;
+    args << text;
+  } else if (t_.FastSearch) {
+    sql += u"(S.TM=? or S.BM=?)"_s;
+    args << text << text;
+  } else {
+    sql += u"(S.TM=? or S.BM=? or S.JP "_s + db.dialect().like() + u" ?)"_s;
+    args << text << text << u'%' + text + u'%';
+  }
+  sql += u"\nand S.QY_FLAG=?"_s;
+  args << u"T"_s;
+  if (!s.ALLOW_FKC) {
+    // Only goods in stock in the department, and fee goods.
+    sql += u" and (K.SL>0 or S.SXBM=?)"_s;
+    args << u"F"_s;
+  }
+  sql += u" order by S.LB,S.BM"_s;
+  const db::Rows found = db.query(sql, args);
+  QWidget* w = t_.ui().window();
+  if (found.empty()) {
+    ui::warning(u"无符合条件的商品！"_s, u"提示："_s, w);
+    if (mode == 2) t_.ui().focus(Focus::StepBack);
+    return false;
+  }
+  int pick = 0;
+  if (found.size() >= 2 && !t_.ui().chooseGoodsRow(found, t_.PriceField, pick)) {
+    if (mode == 2) t_.ui().focus(Focus::StepBack);
+    return false;
+  }
+  pick = std::clamp(pick, 0, found.size() - 1);
+  const db::Rows goods(found.columns(), {found.data().at(size_t(pick))});
+  db::RowSet& l = t_.lines();
+  if (l.currentRow() < 0) AppendLine();
+  const int row = l.currentRow();
+  const QString code = goods.text(0, u"BM"_s);
+  {
+    GuardOff off(t_.RecalcOn);
+    fillFromGoods(row, goods, false);
+    // One stock row in the department gives the line its colour, supplier and serial at once.
+    const db::Rows stock = db.query(u"select * from KC_KCDTB where BMBM=?\nand SPBM=?"_s, {t_.StockDept, code});
+    double cost = 0;
+    if (stock.size() == 1) {
+      for (const char* c : {"YSBM", "YSMC", "DWBM", "DWMC", "CHKH"})
+        l.setValue(row, QString::fromLatin1(c), stock.text(0, QString::fromLatin1(c)));
+      cost = stock.number(0, u"CBJJ"_s);
+    }
+    if (s.ALLOW_FKC && cost == 0) cost = goods.number(0, u"JJ"_s);
+    l.setValue(row, u"CBJJ"_s, cost);
+  }
+  PriceLine(row, true);
+  if (s.Input_Auto && l.text(row, u"YSBM"_s).isEmpty() && l.text(row, u"CHKH"_s).isEmpty()) PickSerialNumbers();
+  return true;
+}
+
+void SalesLineEntry::GoodsCodeText(const QString& text) { FindGoods(text, 2); }
+
+// ---------------------------------------------------------------- C: serial numbers
+
+void SalesLineEntry::SerialText(const QString& text, bool typed) {
+  if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return;
+  db::RowSet& l = t_.lines();
+  if (l.currentRow() < 0) AppendLine();
+  const int row = l.currentRow();
+  db::Database& db = t_.database();
+  QWidget* w = t_.ui().window();
+  const QString notInStock = u"该[串号卡号]在库存中不存在！"_s;
+  if (lineHasGoods(row)) {
+    const QString kind = l.text(row, u"SXBM"_s);
+    if (!AllowSerialInput(w, kind, true)) return;
+    if (!CheckColorInput(w, kind, l.text(row, u"YSBM"_s))) {
+      t_.ui().focus(Focus::GridColour);
+      return;
+    }
+    double cost = 0;
+    if (!TryGetStockCost(t_.StockDept, l.text(row, u"SPBM"_s), l.text(row, u"YSBM"_s), text, cost, db)) {
+      ui::warning(notInStock, u"提示："_s, w);
+      if (typed) t_.ui().focus(Focus::StepBack);
+      return;
+    }
+    l.setValue(row, u"CBJJ"_s, cost);
+    l.setValue(row, u"CHKH"_s, text);
+    // The cost changed: the line's sales cost must follow before the ticket is saved.
+    t_.totals().RecalcTotals(false);
+    return;
+  }
+  const db::Rows stock =
+      db.query(u"select * from KC_KCDTB where CHKH=? and KCSL>0 and BMBM=? order by SPBM,YSBM"_s, {text, t_.StockDept});
+  const db::Rows goods = stock.empty() ? db::Rows()
+                                       : db.query(u"select * from BM_SP where BM=?"_s, {stock.text(0, u"SPBM"_s)});
+  if (goods.empty()) {
+    ui::warning(notInStock, u"提示："_s, w);
+    t_.ui().focus(Focus::StepBack);
+    return;
+  }
+  {
+    GuardOff off(t_.RecalcOn);
+    fillFromGoods(row, goods, true);
+    for (const char* c : {"YSBM", "YSMC", "DWBM", "DWMC"})
+      l.setValue(row, QString::fromLatin1(c), stock.text(0, QString::fromLatin1(c)));
+    l.setValue(row, u"CHKH"_s, text);
+    double cost = stock.number(0, u"CBJJ"_s);
+    if (app().settings.ALLOW_FKC && cost == 0) cost = goods.number(0, u"JJ"_s);
+    l.setValue(row, u"CBJJ"_s, cost);
+  }
+  PriceLine(row, true);
+}
+
+// ---------------------------------------------------------------- D: colour
+
+int SalesLineEntry::lineTakingColour() {
+  if (!t_.isOpen() || t_.isAudited()) return -1;
+  db::RowSet& l = t_.lines();
+  const int row = l.currentRow();
+  if (row < 0) return -1;
+  QWidget* w = t_.ui().window();
+  if (CheckRequired(w, l.value(row, u"SPBM"_s), u"商品编码"_s)) {
+    t_.ui().focus(Focus::GridGoodsCode);
+    return -1;
+  }
+  return AllowColorInput(w, l.text(row, u"SXBM"_s), true) ? row : -1;
+}
+
+void SalesLineEntry::takeColour(int row, const QString& code, const QString& name) {
+  db::RowSet& l = t_.lines();
+  l.setValue(row, u"YSMC"_s, name);
+  l.setValue(row, u"YSBM"_s, code);
+  if (app().settings.Input_Auto) PickSerialNumbers();
+}
+
+void SalesLineEntry::ColourText(const QString& text) {
+  const int row = lineTakingColour();
+  if (row < 0) return;
+  db::RowSet& l = t_.lines();
+  if (text.isEmpty()) {
+    l.setValue(row, u"YSMC"_s, QString());
+    l.setValue(row, u"YSBM"_s, QString());
+    return;
+  }
+  db::Database& db = t_.database();
+  const QString like = db.dialect().like();
+  const QString pattern = u'%' + text + u'%';
+  const db::Rows c = db.query(u"select BM,MC from BM_YS where BM=? or MC "_s + like + u" ? or JP "_s + like + u" ?"_s,
+                              {text, pattern, pattern});
+  QString code, name;
+  if (c.size() == 1) {
+    code = c.text(0, u"BM"_s);
+    name = c.text(0, u"MC"_s);
+  } else if (!t_.ui().chooseColor(l.text(row, u"SPBM"_s), text, t_.StockDept, code, name)) {
+    return;
+  }
+  takeColour(row, code, name);
+}
+
+void SalesLineEntry::ChooseColour() {
+  const int row = lineTakingColour();
+  QString code, name;
+  if (row < 0 || !t_.ui().chooseColor(t_.lines().text(row, u"SPBM"_s), QString(), t_.StockDept, code, name)) return;
+  takeColour(row, code, name);
+}
+
+// ---------------------------------------------------------------- E, F: discount and plan type
+
+void SalesLineEntry::DiscountText(const QString& text) {
+  if (!t_.isOpen() || t_.isAudited()) return;
+  db::RowSet& l = t_.lines();
+  const int row = l.currentRow();
+  if (row < 0) return;
+  const DecimalField d = decimalFieldOf(l, row, l.fieldIndex(u"ZK"_s));
+  if (InvalidNumber(d, text)) return;
+  if (l.text(row, u"DZ"_s) != u"T") {
+    ui::warning(u"该商品不允许打折！"_s, u"提示："_s, t_.ui().window());
+    return;
+  }
+  // An emptied discount keeps the line as it is.
+  if (text.trimmed().isEmpty()) return;
+  l.setValue(row, u"ZK"_s, parsePlainDecimal(QStringView(text).trimmed()).value_or(100));
+}
+
+void SalesLineEntry::PlanText(const QString& text) {
+  if (!t_.isOpen() || t_.isAudited() || text.isEmpty()) return;
+  db::RowSet& l = t_.lines();
+  const int row = l.currentRow();
+  if (row < 0) return;
+  db::Database& db = t_.database();
+  const db::Rows c = db.query(u"select BM,MC from BM_TCLX where BM=? or JP "_s + db.dialect().like() + u" ?"_s,
+                              {text, u'%' + text + u'%'});
+  QString code, name;
+  if (c.size() == 1) {
+    code = c.text(0, u"BM"_s);
+    name = c.text(0, u"MC"_s);
+  } else if (!t_.ui().chooseCode(u"套餐类型"_s, u"BM_TCLX"_s, text, code, name)) {
+    return;
+  }
+  l.setValue(row, u"TCBM"_s, code);
+  l.setValue(row, u"TCMC"_s, name);
+}
+
+void SalesLineEntry::ChoosePlan() {
+  if (!t_.isOpen() || t_.isAudited()) return;
+  db::RowSet& l = t_.lines();
+  const int row = l.currentRow();
+  QString code, name;
+  if (row < 0 || !t_.ui().chooseCode(u"套餐类型"_s, u"BM_TCLX"_s, QString(), code, name)) return;
+  l.setValue(row, u"TCBM"_s, code);
+  l.setValue(row, u"TCMC"_s, name);
+}
+
+// ---------------------------------------------------------------- G: serial picker
+
+void SalesLineEntry::PickSerialNumbers() {
+  if (!t_.isOpen() || t_.isAudited()) return;
+  db::RowSet& l = t_.lines();
+  const int row = l.currentRow();
+  if (row < 0) return;
+  if (CheckRequired(t_.ui().window(), l.value(row, u"SPBM"_s), u"商品编码"_s)) {
+    t_.ui().focus(Focus::GridGoodsCode);
+    return;
+  }
+  if (!AllowSerialInput(nullptr, l.text(row, u"SXBM"_s), false)) return;
+  std::vector<SerialPick> picks;
+  const int mode = t_.headerText(u"LX"_s) == QString::fromUtf16(kRetail) ? 1 : 0;
+  if (!t_.ui().pickSerialNumbers(l, t_.StockDept, mode, picks) || picks.empty()) return;
+  {
+    GuardOff off(t_.RecalcOn);
+    QVariantList before;
+    for (int c = 0; c < l.fieldCount(); ++c) before << l.value(row, c);
+    int target = row;
+    for (size_t i = 0; i < picks.size(); ++i) {
+      if (i > 0) {
+        target = AppendLine();
+        if (target < 0) break;
+        for (int c = 0; c < l.fieldCount(); ++c) {
+          const QString& name = l.field(c).name;
+          if (name.compare(u"ID"_s, Qt::CaseInsensitive) == 0 || name.compare(u"XH"_s, Qt::CaseInsensitive) == 0)
+            continue;
+          l.setValue(target, c, before.at(c));
+        }
+      }
+      const SerialPick& p = picks[i];
+      l.setValue(target, u"YSBM"_s, p.YSBM);
+      l.setValue(target, u"YSMC"_s, p.YSMC);
+      l.setValue(target, u"CHKH"_s, p.CHKH);
+      l.setValue(target, u"DWBM"_s, p.DWBM);
+      l.setValue(target, u"DWMC"_s, p.DWMC);
+      l.setValue(target, u"CBJJ"_s, p.CBJJ);
+      l.setValue(target, u"SL"_s, 1);
+      RowSetLine line(l, target);
+      RecalcLineFrom(u"SJ"_s, line);
+    }
+  }
+  t_.RecalcOn = true;
+  t_.totals().RecalcTotals(true);
+}
+
+// ---------------------------------------------------------------- H: goods picker
+
+void SalesLineEntry::ChooseGoods() {
+  if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return;
+  QStringList codes;
+  if (!t_.ui().chooseStockGoods(t_.StockDept, t_.PriceField, codes)) return;
+  for (int i = 0; i < codes.size(); ++i) {
+    if (i > 0 && AppendLine() < 0) return;
+    FindGoods(codes.at(i), 1);
+  }
+}
+
+// ---------------------------------------------------------------- I: split-off of the current line
+
+void SalesLineEntry::SplitOffLine() {
+  if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return;
+  SplitOffResult r;
+  if (!t_.ui().splitOffLine(r) || r.itemCode.isEmpty()) return;
+  db::RowSet& l = t_.lines();
+  const int cur = l.currentRow();
+  if (cur < 0 || (lineHasGoods(cur) && l.text(cur, u"SPBM"_s) != r.itemCode)) AppendLine();
+  if (!FindGoods(r.componentCode, 1)) return;
+  if (l.text(l.currentRow(), u"CHKH"_s) != r.componentSerial) SerialText(r.componentSerial, false);
+  t_.ui().focus(Focus::GridQuantity);
+}
+
+// ---------------------------------------------------------------- J: re-pricing
+
+void SalesLineEntry::RepriceAll() {
+  db::RowSet& l = t_.lines();
+  if (!t_.isOpen() || l.rowCount() == 0) return;
+  const int current = l.currentRow();
+  {
+    GuardOff off(t_.RecalcOn);
+    for (int r = 0; r < l.rowCount(); ++r) {
+      PriceLine(r, false);
+      t_.RecalcOn = false;
+    }
+    // The gift promotions once every line has its new price: a promotion's own lines are set
+    // from the amounts now on the ticket, and re-pricing never undoes a cash-off line.
+    std::set<QString> done;
+    for (int r = 0; r < l.rowCount(); ++r) {
+      const QString goods = l.text(r, u"SPBM"_s);
+      if (goods.isEmpty() || l.text(r, u"ZP"_s) == u"T" || done.count(goods)) continue;
+      done.insert(goods);
+      t_.totals().ApplyGiftPromotion(r);
+    }
+  }
+  l.setCurrentRow(current);
+  t_.RecalcOn = true;
+  t_.totals().RecalcTotals(false);
+}
+
+// ---------------------------------------------------------------- L: deleting lines
+
+bool SalesLineEntry::DeleteLine(int row) {
+  db::RowSet& l = t_.lines();
+  if (!t_.isOpen() || t_.isAudited() || row < 0 || row >= l.rowCount()) return false;
+  if (t_.rights.lacksDeleteLine && lineHasGoods(row)) return false;
+  l.setCurrentRow(row);
+  if (t_.RecalcOn) {
+    t_.totals().RemoveGiftLines(row);
+    row = l.currentRow();
+  }
+  l.deleteRow(row);
+  t_.totals().RecalcTotals(false);
+  return true;
+}
+
+}  // namespace till::frontdesk

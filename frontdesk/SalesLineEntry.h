@@ -1,0 +1,99 @@
+#pragma once
+// How goods lines get onto the sales ticket and how each line is priced: the entry box under the
+// grid, the text typed into the grid's goods, colour, serial, discount and plan columns, the
+// pickers behind SalesTicketUi, the goods lookup with the department's stock, the serial lookup in
+// stock, the price order (last price, special price, department price, price level), re-pricing
+// of every line, deleting lines and the split-off of the current line.
+
+#include "core/LineCalc.h"
+#include "core/db/RowSet.h"
+
+#include <QString>
+
+namespace till::frontdesk {
+
+class SalesTicket;
+
+// One line of a row set as the line engine sees it; every write goes through the row set and
+// fires the column's change hook.
+class RowSetLine : public LineFields {
+ public:
+  RowSetLine(db::RowSet& rows, int row) : rows_(rows), row_(row) {}
+  double value(LineColumn column) const override;
+  void setValue(LineColumn column, double value) override;
+  bool gift() const override;
+
+ private:
+  db::RowSet& rows_;
+  int row_;
+};
+
+// Holds a recalculation guard false for a scope and gives it back its earlier value.
+class GuardOff {
+ public:
+  explicit GuardOff(bool& guard) : guard_(guard), old_(guard) { guard_ = false; }
+  ~GuardOff() { guard_ = old_; }
+  GuardOff(const GuardOff&) = delete;
+  GuardOff& operator=(const GuardOff&) = delete;
+
+ private:
+  bool& guard_;
+  bool old_;
+};
+
+class SalesLineEntry {
+ public:
+  explicit SalesLineEntry(SalesTicket& ticket) : t_(ticket) {}
+
+  // The change and text hooks of the line columns (installed when the form is created).
+  void InstallHooks();
+
+  // The entry box "商品条码：": Enter with its text. The form empties the box after a text that
+  // was not empty.
+  void EntryBoxEnter(const QString& text);
+  // FindGoods: mode 1 an exact goods code, 2 typed into the grid's goods-code column, 3 the
+  // entry box. True when the current line was filled.
+  bool FindGoods(const QString& text, int mode);
+  // The serial column's text (typed by the cashier, or handed over by the program).
+  void SerialText(const QString& text, bool typed);
+  // The colour column's text, button (and hot key 403).
+  void ColourText(const QString& text);
+  void ChooseColour();
+  // The discount column's text.
+  void DiscountText(const QString& text);
+  // The plan-type column's text and button.
+  void PlanText(const QString& text);
+  void ChoosePlan();
+  // PickSerialNumbers: the serial column's button, hot key 405 and Input_Auto.
+  void PickSerialNumbers();
+  // The goods column's button and hot key 402; a code typed into the goods column.
+  void ChooseGoods();
+  void GoodsCodeText(const QString& text);
+  // "拆零[&C]".
+  void SplitOffLine();
+  // Re-pricing every line (customer chosen, sale type changed, last-price box clicked).
+  void RepriceAll();
+  // Hot key 801 / the grid's delete: false when refused (silently).
+  bool DeleteLine(int row);
+  // A new line at the end (refused on an audited ticket: -1).
+  int AppendLine();
+
+  // The price order on one line: `entering` for the lookups (with the retail price taken as the
+  // undiscounted price and the totals recomputed with promotions), false for the re-pricing
+  // (the caller holds the recalculation guard off and recomputes the totals).
+  void PriceLine(int row, bool entering);
+
+ private:
+  bool departmentChosen();
+  // The current line when it has goods that take a colour (else -1, after the refusal).
+  int lineTakingColour();
+  void takeColour(int row, const QString& code, const QString& name);
+  bool lineHasGoods(int row) const;
+  int newLineIfFilled();
+  void fillFromGoods(int row, const db::Rows& goods, bool bySerial);
+  double taxRate(const db::Rows& goods) const;
+
+  SalesTicket& t_;
+};
+
+}  // namespace till::frontdesk

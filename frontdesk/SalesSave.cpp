@@ -1,0 +1,391 @@
+#include "frontdesk/SalesSave.h"
+
+#include "core/AmountSound.h"
+#include "core/AppState.h"
+#include "core/DocNumbers.h"
+#include "core/Numbers.h"
+#include "core/Rights.h"
+#include "core/db/Dialect.h"
+#include "core/devices/CashDrawer.h"
+#include "core/ui/Messages.h"
+#include "core/ui/MsgBox.h"
+#include "frontdesk/CustomerDisplay.h"
+#include "frontdesk/Payment.h"
+#include "frontdesk/SalesTicket.h"
+#include "frontdesk/SalesTotals.h"
+#include "members/Notices.h"
+
+using namespace Qt::StringLiterals;
+
+namespace till::frontdesk {
+
+using Focus = SalesTicketUi::Focus;
+
+// ---------------------------------------------------------------- transaction 2
+
+void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
+  db::Database::Transaction tx(db);
+  for (const SaleBooking::Line& line : b.lines)
+    MoveStock(db, b.stockDept, line.stock, line.quantity, line.amount, StockDirection::Out, u"落单"_s);
+  // The ticket's own customer, read under its row lock.
+  PartnerRow partner(b.customerCode);
+  UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, false, db);
+  UpdateMemberAccount(partner, b.member, MemberAccountMode::Sale, db);
+  db.execOne(u"update XSD_ZB set SHR=?,SH=? where ID=? and SH=?"_s, {b.auditor, u"T"_s, b.ticketId, u"F"_s},
+             u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
+  partner.post(db);
+  for (const QString& v : b.vouchers) {
+    // A voucher is used once: another till that took it first makes this sale fail.
+    if (db.exec(u"update DJQ_MX set ID=?,ZT=1 where HM=? and (ZT is null or ZT<>1)"_s, {b.ticketId, v}) == 0 &&
+        !db.query(u"select HM from DJQ_MX where HM=?"_s, {v}).empty())
+      throw db::DbError(db::DbError::Kind::Conflict, u"代金券编号("_s + v + u")已使用！"_s);
+  }
+  if (beforeCommit) beforeCommit(db);
+  tx.commit();
+}
+
+SaleBooking SalesSave::Booking() const {
+  SaleBooking b;
+  b.ticketId = t_.TicketId;
+  b.customerCode = t_.headerText(u"DWBM"_s);
+  b.stockDept = t_.StockDept;
+  b.auditor = app().login.StaffName;
+  b.unsettled = t_.headerNumber(u"WJS"_s);
+  b.member.YJS = t_.headerNumber(u"YJS"_s);
+  b.member.BCJF = t_.headerNumber(u"BCJF"_s);
+  b.member.DXJF = t_.headerNumber(u"DXJF"_s);
+  b.member.CZJE = t_.headerNumber(u"CZJE"_s);
+  b.vouchers = t_.VoucherList;
+  const db::RowSet& l = t_.lines();
+  for (int r = l.rowCount() - 1; r >= 0; --r) {
+    if (IsFeeGoods(l.text(r, u"SXBM"_s))) continue;
+    SaleBooking::Line line;
+    line.stock = {l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), l.text(r, u"YSMC"_s),
+                  l.text(r, u"SXBM"_s)};
+    line.quantity = l.number(r, u"SL"_s);
+    line.amount = l.number(r, u"XSCB"_s);
+    b.lines.push_back(line);
+  }
+  return b;
+}
+
+// ---------------------------------------------------------------- A: save
+
+void SalesSave::reopenTicket() {
+  // The rows as stored (with the database's defaults), so the next save compares with them.
+  const int current = t_.lines().currentRow();
+  db::Database& db = t_.database();
+  t_.header().open(db, u"select * from XSD_ZB  where ID=?"_s, {t_.TicketId});
+  t_.lines().open(db, u"select * from XSD_MX where ID=? order by XH"_s, {t_.TicketId});
+  t_.settlement().open(db, u"select * from XSD_JS where ID=? order by XH"_s, {t_.TicketId});
+  t_.lines().setCurrentRow(current);
+}
+
+bool SalesSave::SaveTicket(bool skipChecks) {
+  if (!t_.isOpen()) return false;
+  db::RowSet& h = t_.header();
+  QWidget* w = t_.ui().window();
+  if (!t_.IsNewTicket &&
+      DocStateChanged(u"XSD"_s, t_.TicketId, h.originalValue(0, h.fieldIndex(u"SH"_s)).toString(),
+                      h.originalValue(0, h.fieldIndex(u"PZH"_s)).toString(), w))
+    return false;
+  if (!skipChecks && (!CheckHeader() || !CheckLines())) return false;
+  if (!t_.totals().CheckSettlement()) return false;
+  db::Database& db = t_.database();
+  try {
+    db::Database::Transaction tx(db);
+    if (t_.IsNewTicket && t_.pos.DH) {
+      QString number = t_.TicketId;
+      SaveDocumentNumber(u"XSD"_s, number, db);
+      if (number != t_.TicketId) {
+        // Another till saved this number meanwhile: the ticket takes the next free one.
+        t_.TicketId = number;
+        t_.IdText = number;
+        for (db::RowSet* rs : {&t_.header(), &t_.lines(), &t_.settlement()}) {
+          const bool hooks = rs->hooksEnabled();
+          rs->setHooksEnabled(false);
+          for (int r = 0; r < rs->rowCount(); ++r) rs->setValue(r, u"ID"_s, number);
+          rs->setHooksEnabled(hooks);
+        }
+      }
+    }
+    h.applyUpdates(db);
+    t_.lines().applyUpdates(db);
+    t_.settlement().applyUpdates(db);
+    tx.commit();
+  } catch (const db::DbError& e) {
+    MsgBoxReason(w, u"保存失败！"_s, e.text());
+    return false;
+  }
+  t_.IsNewTicket = false;
+  reopenTicket();
+  return true;
+}
+
+// ---------------------------------------------------------------- B, C: checks
+
+bool SalesSave::CheckHeader() {
+  if (!t_.isOpen()) return false;
+  const QDateTime now = GetServerDate();
+  const QDate day = app().BusinessDate;
+  t_.setHeaderValue(u"RQ"_s, now);
+  t_.setHeaderValue(u"SKQZ"_s, QDateTime(day.addDays(t_.headerNumber(u"SKQX"_s)), QTime(0, 0)));
+  t_.setHeaderValue(u"PJLX"_s, u"0"_s);
+  QWidget* w = t_.ui().window();
+  const struct {
+    const char* field;
+    const char16_t* label;
+    Focus focus;
+  } required[] = {{"DWBM", u"客户", Focus::Customer}, {"BMBM", u"部门", Focus::Department},
+                  {"JBRBM", u"营业员", Focus::Salesperson}};
+  for (const auto& r : required)
+    if (CheckRequired(w, t_.headerValue(QString::fromLatin1(r.field)), QString::fromUtf16(r.label))) {
+      t_.ui().focus(r.focus);
+      return false;
+    }
+  return true;
+}
+
+bool SalesSave::CheckLines() {
+  db::RowSet& l = t_.lines();
+  QWidget* w = t_.ui().window();
+  int r = 0;
+  while (r < l.rowCount()) {
+    if (l.text(r, u"SPBM"_s).isEmpty()) {
+      l.deleteRow(r);
+      continue;
+    }
+    const QString kind = l.text(r, u"SXBM"_s);
+    QString missing;
+    Focus focus = Focus::GridQuantity;
+    if (l.number(r, u"SL"_s) == 0 && l.text(r, u"ZP"_s) != u"T") missing = u"数量"_s;
+    if (AllowSerialInput(nullptr, kind, false) && l.text(r, u"CHKH"_s).isEmpty()) {
+      missing = u"串号卡号"_s;
+      focus = Focus::GridSerial;
+    }
+    if (AllowColorInput(nullptr, kind, false) && l.text(r, u"YSBM"_s).isEmpty()) {
+      missing = u"颜色"_s;
+      focus = Focus::GridColour;
+    }
+    if (!missing.isEmpty()) {
+      l.setCurrentRow(r);
+      ui::warning(u"当前行的["_s + missing + u"]还没有填写呢！"_s, u"提示："_s, w);
+      t_.ui().focus(focus);
+      return false;
+    }
+    if (l.integer(r, u"XH"_s) != r + 1 || l.value(r, u"XH"_s).isNull()) l.setValue(r, u"XH"_s, r + 1);
+    if (l.text(r, u"ID"_s) != t_.TicketId) l.setValue(r, u"ID"_s, t_.TicketId);
+    if (r == 0) {
+      QString summary = t_.headerText(u"ZY"_s);
+      if (SetDocSummary(u"XSD_POS"_s, summary, l.text(r, u"SPMC"_s))) t_.setHeaderValue(u"ZY"_s, summary);
+    }
+    ++r;
+  }
+  if (l.rowCount() == 0) {
+    ui::warning(u"还没有填写商品明细呢！"_s, u"提示："_s, w);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- D: payment
+
+bool SalesSave::Settle() {
+  if (t_.VoiceOn) PlayAmountSound(u"总计"_s, t_.headerNumber(u"YJS"_s));
+  SalesPayment pay(t_.header(), t_.settlement(), t_.paymentMethods(), t_.systemOptions(),
+                   [this](int kind, double amount) { t_.ShowOnCustomerDisplay(kind, amount); }, &t_.ui());
+  pay.IsMember = t_.IsMember;
+  pay.NonDiscountAmount = t_.totals().nonDiscountAmount();
+  if (t_.IsMember && !t_.customer().empty()) pay.RemainingPoints = t_.customer().number(0, u"SYJF"_s);
+  pay.Show();
+  const bool ok = t_.ui().runPayment(pay) && pay.Confirmed;
+  pay.Close();
+  if (!ok) return false;
+  t_.ShowOnCustomerDisplay(kDisplayChange, t_.headerNumber(u"ZL"_s));
+  if (t_.VoiceOn) {
+    PlayAmountSound(u"收款"_s, t_.headerNumber(u"SK"_s));
+    PlayAmountSound(u"找零"_s, t_.headerNumber(u"ZL"_s));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- E, F: hold and retrieve
+
+void SalesSave::Hold() {
+  if (!t_.isOpen() || t_.isAudited()) return;
+  if (SaveTicket(false)) t_.NewTicket();
+}
+
+void SalesSave::Retrieve() {
+  if (!t_.isOpen() || t_.isAudited()) return;
+  QString number;
+  if (t_.ui().retrieveHeldTicket(number) && !number.isEmpty()) t_.OpenNumber(number);
+  // The cashier who retrieves a held ticket becomes its maker (stored by the next save).
+  if (!t_.IdText.isEmpty() && t_.isOpen() && !t_.isAudited()) t_.setHeaderValue(u"ZDR"_s, app().login.StaffName);
+}
+
+// ---------------------------------------------------------------- G: finalize
+
+bool SalesSave::checkMemberCard() {
+  db::Database& db = t_.database();
+  QWidget* w = t_.ui().window();
+  const db::Rows card =
+      t_.CardNo.isEmpty()
+          ? db.query(u"select YXQZ,STATE,MM from HY_CARD where\nKHBM=? and STATE=?"_s,
+                     {t_.headerText(u"DWBM"_s), u"在用"_s})
+          : db.query(u"select YXQZ,STATE,MM from HY_CARD where\nCARD=?"_s, {t_.CardNo});
+  if (card.empty()) return true;
+  const QDate until = card.dateTime(0, u"YXQZ"_s).date();
+  if (until.isValid() && until < app().BusinessDate) {
+    ui::warning(u"该会员卡号已过期！\r\r有效期至："_s + until.toString(u"yyyy-MM-dd"_s), u"提示："_s, w);
+    return false;
+  }
+  const QString state = card.text(0, u"STATE"_s);
+  if (state != u"在用") {
+    ui::warning(u"该会员卡号已"_s + state + u"！"_s, u"提示："_s, w);
+    return false;
+  }
+  const QString password = card.text(0, u"MM"_s);
+  if (!password.isEmpty()) {
+    QString typed;
+    if (!t_.ui().inputQueryText(u"密码验证"_s, u"请输入会员卡密码："_s, 1, typed)) return false;
+    if (typed != password) {
+      ui::warning(u"密码错!"_s, u"提示："_s, w);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SalesSave::checkLinePrices() {
+  // Checked before the stock is locked, so no till waits on this ticket's rows while the cashier
+  // answers.
+  db::Database& db = t_.database();
+  const db::RowSet& l = t_.lines();
+  QWidget* w = t_.ui().window();
+  for (int r = l.rowCount() - 1; r >= 0; --r) {
+    if (IsFeeGoods(l.text(r, u"SXBM"_s)) || l.text(r, u"ZP"_s) == u"T") continue;
+    const double dj = l.number(r, u"DJ"_s);
+    const double zdj = l.number(r, u"DJ_ZDJ"_s);
+    if (zdj > dj) {
+      MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于最低售价("_s + generalNumberText(zdj) + u")！"_s);
+      return false;
+    }
+    const db::Rows stock =
+        db.query(u"select CBJJ from KC_KCDTB where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
+                 {t_.StockDept, l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)});
+    if (stock.empty() || !(stock.number(0, u"CBJJ"_s) > dj)) continue;
+    if (t_.rights.lacksLowPrice) {
+      MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于成本均价！"_s);
+      return false;
+    }
+    if (app().settings.TS_Auto &&
+        !ui::askYesNo(u"当前行商品的售价低于成本均价，您确信要落单吗？"_s, u"提示"_s, false, w))
+      return false;
+  }
+  return true;
+}
+
+bool SalesSave::Finalize(bool exactPayment) {
+  if (!t_.isOpen() || t_.isAudited()) return false;
+  if (exactPayment) t_.setHeaderValue(u"SK"_s, t_.headerNumber(u"YJS"_s));
+  QWidget* w = t_.ui().window();
+  if (LacksDocRight(u"XSD_POS"_s, u"OK"_s)) return false;
+  if (!CheckHeader() || !CheckLines() || !Settle()) return false;
+  if (!SaveTicket(true)) return false;
+  if (t_.headerNumber(u"WJS"_s) > 0) {
+    if (t_.rights.lacksArrears) {
+      ui::warning(u"有欠款，不能销售！！"_s, u"提示："_s, w);
+      return false;
+    }
+    if (!ui::askYesNo(u"有欠款，您确信要落单吗？"_s, u"提示"_s, false, w)) return false;
+  }
+  if ((t_.headerNumber(u"CZJE"_s) > 0 || !t_.CardNo.isEmpty()) && !checkMemberCard()) return false;
+  if (!checkLinePrices()) return false;
+  t_.ui().setBusy(true);
+  try {
+    BookSale(t_.database(), Booking(), bookingHook);
+  } catch (const db::DbError& e) {
+    t_.ui().setBusy(false);
+    MsgBoxReason(w, u"落单失败！"_s, e.text());
+    return false;
+  }
+  t_.ui().setBusy(false);
+  afterSale();
+  return true;
+}
+
+void SalesSave::afterSale() {
+  db::RowSet& h = t_.header();
+  {
+    // The client copy takes what transaction 2 stored.
+    const bool hooks = h.hooksEnabled();
+    h.setHooksEnabled(false);
+    h.setValue(0, u"SHR"_s, app().login.StaffName);
+    h.setValue(0, u"SH"_s, u"T"_s);
+    h.setHooksEnabled(hooks);
+    h.commitUpdates();
+  }
+  db::Database& db = t_.database();
+  if (t_.IsMember) {
+    try {
+      const db::Rows customer = db.query(u"select * from BM_WLDW where BM=?"_s, {t_.headerText(u"DWBM"_s)});
+      const db::Rows header = db.query(u"select * from XSD_ZB where ID=?"_s, {t_.TicketId});
+      const members::NoticeMember member = members::NoticeMember::fromRow(customer);
+      if (app().settings.msgXf)
+        members::SendConsumeWxMessage(members::NoticeSale::fromRow(header), member);
+      else
+        members::SendConsumeSms(member, t_.CardNo, t_.headerNumber(u"BCJF"_s), t_.headerNumber(u"ZJE"_s));
+    } catch (const db::DbError&) {
+      // A notice never undoes the sale.
+    }
+  }
+  if (t_.pos.QX) OpenCashDrawer();
+  if (t_.pos.DY) t_.printer().printTicket(t_);
+  t_.previous = {t_.headerNumber(u"YJS"_s), t_.headerNumber(u"SK"_s), t_.headerNumber(u"ZL"_s)};
+  t_.ShowOnCustomerDisplay(kDisplayClear, 0);
+  t_.NewTicket();
+}
+
+// ---------------------------------------------------------------- H, I: printing
+
+void SalesSave::Print() {
+  if (!t_.isOpen() || LacksDocRight(u"XSD_POS"_s, u"Print"_s)) return;
+  if (!t_.isAudited()) {
+    if (t_.LacksRightShown(u"POS_PrePrint"_s) || !SaveTicket(false)) return;
+  }
+  if (t_.printer().printTicket(t_))
+    ui::messages().show({u"打印完成！"_s, u"提示："_s, ui::Icon::Information, ui::Buttons::Ok, ui::Answer::Ok},
+                        t_.ui().window());
+}
+
+std::optional<QVariant> SalesSave::ReportVariable(const QString& name) const {
+  if (name == u"AllRows") return RowsPerPage;
+  // The card entered for this sale; without one the shared values give the customer's card.
+  if (name == u"HYKH" && !t_.CardNo.isEmpty()) return t_.CardNo;
+  if (name.startsWith(u"JSFS#")) {
+    const QString code = name.mid(5, 2);
+    const db::RowSet& js = t_.settlement();
+    for (int r = 0; r < js.rowCount(); ++r)
+      if (js.text(r, u"BM"_s) == code) return js.number(r, u"JSJE"_s);
+    return 0.0;
+  }
+  return std::nullopt;
+}
+
+std::vector<double> SalesSave::PageSubtotals() const {
+  std::vector<double> pages;
+  const db::RowSet& l = t_.lines();
+  const int per = RowsPerPage > 0 ? RowsPerPage : 7;
+  double running = 0;
+  for (int r = 0; r < l.rowCount(); ++r) {
+    running += l.number(r, u"JE"_s);
+    if ((r + 1) % per == 0 || r + 1 == l.rowCount()) {
+      pages.push_back(RoundMoney(QString(), running));
+      running = 0;
+    }
+  }
+  return pages;
+}
+
+}  // namespace till::frontdesk

@@ -1,0 +1,89 @@
+#pragma once
+// How the sales ticket is written: the save of header, lines and settlement lines in one
+// transaction (also holding a ticket), retrieving a held one, printing, and finalizing ("落单"):
+// the payment, the arrears question, the member card, then a second transaction that moves stock
+// line by line, books the unsettled amount and the member's account, marks the ticket audited and
+// the vouchers used; afterwards the notice, the drawer, the receipt, the display and the next
+// ticket. A finalize that fails in its second transaction leaves the ticket saved and not audited,
+// with nothing of that transaction written.
+
+#include "core/Balances.h"
+#include "frontdesk/StockMove.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace till::frontdesk {
+
+class SalesTicket;
+
+// What transaction 2 of a sale writes, taken from the saved ticket.
+struct SaleBooking {
+  QString ticketId;
+  QString customerCode;  // the header's own customer (DWBM)
+  QString stockDept;
+  QString auditor;       // SHR
+  double unsettled = 0;  // WJS, added to the customer's receivable
+  MemberDocTotals member;
+  QStringList vouchers;  // voucher numbers marked used with this ticket
+  struct Line {
+    StockLine stock;
+    double quantity = 0;  // SL
+    double amount = 0;    // XSCB
+  };
+  std::vector<Line> lines;  // from the last line to the first, fee goods left out
+};
+
+// Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
+// conditional update that must find the ticket not audited), the vouchers. `beforeCommit` runs
+// last inside the transaction. Throws db::DbError after rolling everything back.
+void BookSale(db::Database& db, const SaleBooking& booking,
+              const std::function<void(db::Database&)>& beforeCommit = {});
+
+class SalesSave {
+ public:
+  explicit SalesSave(SalesTicket& ticket) : t_(ticket) {}
+
+  // SaveTicket: true when header, lines and settlement lines were written. `skipChecks` leaves
+  // out the header and line checks (the settlement check always runs).
+  bool SaveTicket(bool skipChecks);
+  bool CheckHeader();
+  bool CheckLines();
+  // The payment step: false when the payment dialog was not confirmed.
+  bool Settle();
+  // "挂单(&G)" / 602, "提单(&T)" / 603, "落单(&L)" / 601 (600: exact payment first), "打印(&P)" / 604.
+  void Hold();
+  void Retrieve();
+  bool Finalize(bool exactPayment);
+  void Print();
+
+  // The booking of the saved ticket as it stands.
+  SaleBooking Booking() const;
+
+  // Print values of the loaded format (the printer sets them): rows per page (7 when 0) and copies.
+  int RowsPerPage = 7;
+  int Copies = 1;
+  // The report variables the ticket answers itself ("AllRows", "HYKH" when a card was entered,
+  // "JSFS#xx"); none for the others, which the shared report values answer.
+  std::optional<QVariant> ReportVariable(const QString& name) const;
+  // "CurrentXJ": the sum of JE of each page of RowsPerPage lines, page by page.
+  std::vector<double> PageSubtotals() const;
+
+  // Runs inside transaction 2 just before its commit (the tests hold the transaction open there).
+  std::function<void(db::Database&)> bookingHook;
+
+ private:
+  bool checkMemberCard();
+  bool checkLinePrices();
+  void afterSale();
+  void reopenTicket();
+
+  SalesTicket& t_;
+};
+
+}  // namespace till::frontdesk

@@ -1,0 +1,571 @@
+#include "frontdesk/SalesTicket.h"
+
+#include "core/AppState.h"
+#include "core/DocNumbers.h"
+#include "core/DocumentKeys.h"
+#include "core/Lists.h"
+#include "core/Numbers.h"
+#include "core/Prices.h"
+#include "core/Rights.h"
+#include "core/SmallServices.h"
+#include "core/db/Dialect.h"
+#include "core/devices/CashDrawer.h"
+#include "core/ui/Messages.h"
+#include "core/ui/MsgBox.h"
+#include "frontdesk/CustomerDisplay.h"
+#include "frontdesk/CX_CQWFKJLForm.h"
+#include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesSave.h"
+#include "frontdesk/SalesTotals.h"
+
+using namespace Qt::StringLiterals;
+
+namespace till::frontdesk {
+
+namespace {
+
+const QString kPosSection = u"POS"_s;
+const QString kFormSection = u"XSD_POS"_s;
+
+// Runs a header assignment without its change hook (the defaults of a new header).
+class QuietHooks {
+ public:
+  explicit QuietHooks(db::RowSet& rs) : rs_(rs), old_(rs.hooksEnabled()) { rs_.setHooksEnabled(false); }
+  ~QuietHooks() { rs_.setHooksEnabled(old_); }
+
+ private:
+  db::RowSet& rs_;
+  bool old_;
+};
+
+}  // namespace
+
+QString FormatPreviousAmount(double v) { return FormatAmount(12, 2, false, v); }
+
+SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database& db)
+    : db_(db),
+      ui_(ui ? ui : &defaultUi_),
+      printer_(printer ? printer : &defaultPrinter_),
+      entry_(std::make_unique<SalesLineEntry>(*this)),
+      totals_(std::make_unique<SalesTotals>(*this)),
+      save_(std::make_unique<SalesSave>(*this)) {
+  header_.setTable(u"XSD_ZB"_s);
+  lines_.setTable(u"XSD_MX"_s);
+  settlement_.setTable(u"XSD_JS"_s);
+
+  // The header's own changes.
+  header_.setChangeHook(u"BMBM"_s, [this](db::RowSet& rs, int row, int) {
+    {
+      QuietHooks quiet(rs);
+      rs.setValue(row, u"JBRBM"_s, QString());
+      rs.setValue(row, u"JBRMC"_s, QString());
+    }
+    const QString code = rs.text(row, u"BMBM"_s);
+    if (!isAudited()) {
+      ChosenDept = code;
+      if (code.isEmpty()) return;
+      const int d = depts_.find(u"BM"_s, code);
+      if (d >= 0) {
+        QuietHooks quiet(rs);
+        rs.setValue(row, u"BMMC"_s, depts_.text(d, u"MZ"_s));
+      }
+    }
+    QString stock = code;
+    GetStockDeptCode(stock, nullptr, 0, db_);
+    StockDept = stock;
+    OpenStaffList(staff_, code, false);
+  });
+  header_.setChangeHook(u"JBRBM"_s, [this](db::RowSet& rs, int row, int) {
+    const QString code = rs.text(row, u"JBRBM"_s);
+    if (code.isEmpty() || isAudited()) return;
+    QString name;
+    const int s = staff_.active() ? staff_.find(u"BM"_s, code) : -1;
+    if (s >= 0) name = staff_.text(s, u"MC"_s);
+    else name = db::Rows(db_.query(u"select MC from BM_YG where BM=?"_s, {code})).text(0, u"MC"_s);
+    QuietHooks quiet(rs);
+    rs.setValue(row, u"JBRMC"_s, name);
+  });
+  const auto due = [this](db::RowSet&, int, int) { totals_->DueChanged(); };
+  header_.setChangeHook(u"ZHJ"_s, due);
+  header_.setChangeHook(u"TJE"_s, due);
+  header_.setChangeHook(u"ZDZK"_s, [this](db::RowSet&, int, int) { totals_->TicketDiscountChanged(); });
+  header_.setChangeHook(u"LX"_s, [this](db::RowSet& rs, int row, int) {
+    if (isAudited()) return;
+    SaleType = rs.text(row, u"LX"_s);
+    ChooseCustomerAgain();
+  });
+  header_.setTextHook(u"DWBM"_s, [this](db::RowSet&, int, int, const QString& text) { SetCustomerText(text, true); });
+  header_.setTextHook(u"TJE"_s, [](db::RowSet& rs, int row, int col, const QString& text) {
+    DecimalField f{u"调减"_s, 2, std::nullopt, rs.value(row, col)};
+    if (InvalidNumber(f, text, u"调减"_s)) return;
+    SetFieldNumber(f, text, u"调减"_s);
+    rs.setValue(row, col, f.value);
+  });
+}
+
+SalesTicket::~SalesTicket() = default;
+
+// ---------------------------------------------------------------- creation and closing
+
+void SalesTicket::readBanner() {
+  banner = Banner{};
+  try {
+    const db::Rows r = db_.query(u"select * from GG_XTBL"_s + db_.dialect().limit(1));
+    options_ = r;
+    if (r.empty()) return;
+    const QString word = r.hasColumn(u"Adv_Word"_s) ? r.text(0, u"Adv_Word"_s) : QString();
+    banner.title = u" - "_s + (word.isEmpty() ? app().login.CompanyFullName : word);
+    if (r.hasColumn(u"Adv_FontName"_s)) banner.fontName = r.text(0, u"Adv_FontName"_s);
+    if (r.hasColumn(u"Adv_FontSize"_s)) banner.fontSize = int(r.integer(0, u"Adv_FontSize"_s));
+    if (r.hasColumn(u"Adv_FontColor"_s)) banner.fontColor = r.text(0, u"Adv_FontColor"_s);
+    if (r.hasColumn(u"MSG"_s)) banner.message = r.text(0, u"MSG"_s);
+  } catch (const db::DbError&) {
+    banner = Banner{};
+  }
+}
+
+void SalesTicket::readRights() {
+  rights.lacksStockQuantity = LacksRight(nullptr, u"POS_SEE_KCSL"_s);
+  rights.customerReadOnly = LacksRight(nullptr, u"HY_SG"_s);
+  rights.saleTypeFixed = LacksRight(nullptr, u"CanUsePFJ"_s);
+  const IniFile* ini = app().DefaultIni.get();
+  if (rights.saleTypeFixed)
+    SaleType = QString::fromUtf16(kRetail);
+  else
+    SaleType = ini ? ini->readString(kFormSection, u"LX"_s, QString::fromUtf16(kRetail)) : QString::fromUtf16(kRetail);
+  PriceField = u"LSJ"_s;
+  rights.lacksLowPrice = LacksRight(nullptr, u"CanLowPrice"_s);
+  rights.lacksDeleteLine = LacksRight(nullptr, u"POS_DeleteSP"_s);
+  rights.lacksArrears = LacksRight(nullptr, u"POS_AllowArrears"_s);
+  rights.salespersonFixed = LacksRight(nullptr, u"POS_ChangeYYY"_s);
+  rights.pricesReadOnly = LacksRight(nullptr, u"SJTZ"_s);
+  rights.giftFlagsReadOnly = LacksRight(nullptr, u"SPTZ"_s);
+  rights.reductionReadOnly = LacksRight(nullptr, u"JETJ"_s);
+}
+
+void SalesTicket::readPosKeys() {
+  const IniFile* ini = app().DefaultIni.get();
+  if (!ini) return;
+  pos.DH = ini->readBool(kPosSection, u"DH"_s, true);
+  pos.QX = ini->readBool(kPosSection, u"QX"_s, false);
+  pos.DY = ini->readBool(kPosSection, u"DY"_s, false);
+  pos.LJ = ini->readBool(kPosSection, u"LJ"_s, false);
+  pos.BX = ini->readBool(kPosSection, u"BX"_s, false);
+  VoiceOn = ini->readBool(kFormSection, u"Sound"_s, true);
+  FastSearch = ini->readBool(kFormSection, u"SearchFast"_s, false);
+}
+
+void SalesTicket::openLists() {
+  OpenDeptList(depts_, false, true, false);
+  methods_ = db_.query(u"select * from BM_JSFS where QY_FLAG=? order by BM"_s, {u"T"_s});
+  DefaultMethodName.clear();
+  for (int i = 0; i < methods_.size(); ++i)
+    if (methods_.text(i, u"BM"_s) == app().settings.JSFS) DefaultMethodName = methods_.text(i, u"MC"_s);
+  // The promotions in force today, first and last day counting whole.
+  const db::Dialect& d = db_.dialect();
+  promotions_ = db_.query(u"select * from BM_ZPCX where "_s + d.now() + u" between QSSJ and "_s +
+                              d.addDays(u"JZSJ"_s, u"1"_s) + u" and QY_FLAG=?"_s,
+                          {u"T"_s});
+}
+
+void SalesTicket::Create(const QString& ticketNumber) {
+  readBanner();
+  RecalcOn = true;
+  readRights();
+  readPosKeys();
+  SetCommandTimeouts(db_);
+  printer_->loadPrintFormat(*this);
+  entry_->InstallHooks();
+  openLists();
+  if (!ticketNumber.isEmpty()) {
+    IdText = ticketNumber;
+    idChanged_ = true;
+    LeaveIdBox();
+  } else {
+    NewTicket();
+  }
+}
+
+void SalesTicket::Close() {
+  if (IniFile* ini = app().DefaultIni.get()) {
+    ini->writeString(kFormSection, u"LX"_s, SaleType);
+    ini->writeBool(kFormSection, u"Sound"_s, VoiceOn);
+    ini->writeBool(kFormSection, u"SearchFast"_s, FastSearch);
+  }
+  printer_->release();
+  CloseTicket();
+}
+
+// ---------------------------------------------------------------- state
+
+bool SalesTicket::isAudited() const { return isOpen() && header_.text(0, u"SH"_s) == u"T"; }
+
+QVariant SalesTicket::headerValue(const QString& field) const { return isOpen() ? header_.value(0, field) : QVariant(); }
+QString SalesTicket::headerText(const QString& field) const { return isOpen() ? header_.text(0, field) : QString(); }
+double SalesTicket::headerNumber(const QString& field) const { return isOpen() ? header_.number(0, field) : 0; }
+void SalesTicket::setHeaderValue(const QString& field, const QVariant& v) {
+  if (isOpen()) header_.setValue(0, field, v);
+}
+
+void SalesTicket::ShowOnCustomerDisplay(int kind, double amount) const {
+  if (display) display(kind, amount);
+}
+
+bool SalesTicket::LacksRightShown(const QString& code) { return LacksRight(ui_->window(), code); }
+
+// ---------------------------------------------------------------- ticket life
+
+void SalesTicket::CloseTicket() {
+  header_.close();
+  lines_.close();
+  settlement_.close();
+  customer_ = db::Rows();
+  balances = Balances{};
+  totals_->clearFooter();
+}
+
+void SalesTicket::SetIdText(const QString& text) {
+  IdText = text;
+  CloseTicket();
+  idChanged_ = true;
+}
+
+void SalesTicket::LeaveIdBox() {
+  if (!idChanged_) return;
+  idChanged_ = false;
+  openTicket();
+}
+
+void SalesTicket::OpenNumber(const QString& number) {
+  SetIdText(number);
+  LeaveIdBox();
+}
+
+void SalesTicket::NewTicket() {
+  if (pos.DH) {
+    QString number;
+    NewDocumentNumber(u"XSD"_s, number, db_);
+    IdEditable = false;
+    OpenNumber(number);
+    ui_->focus(SalesTicketUi::Focus::EntryBox);
+  } else {
+    SetIdText(QString());
+    idChanged_ = false;
+    IdEditable = true;
+    ui_->focus(SalesTicketUi::Focus::IdBox);
+  }
+}
+
+void SalesTicket::openTicket() {
+  TicketId = IdText;
+  if (TicketId.isEmpty()) return;
+  if (LacksDocRight(u"XSD_POS"_s, u"See"_s)) return;
+  header_.open(db_, u"select * from XSD_ZB  where ID=?"_s, {TicketId});
+  const bool found = header_.rowCount() > 0;
+  if (found && header_.text(0, u"ZDR"_s) != app().login.StaffName && LacksRightShown(u"SEE_ALL_DJ"_s)) {
+    SetIdText(QString());
+    idChanged_ = false;
+    return;
+  }
+  if (!found && LacksDocRight(u"XSD_POS"_s, u"Add"_s)) {
+    SetIdText(QString());
+    idChanged_ = false;
+    return;
+  }
+  lines_.open(db_, u"select * from XSD_MX where ID=? order by XH"_s, {TicketId});
+  settlement_.open(db_, u"select * from XSD_JS where ID=? order by XH"_s, {TicketId});
+  totals_->clearFooter();
+  if (!found) {
+    IsNewTicket = true;
+    DateBox = app().BusinessDate;
+    TicketDiscount = 100;
+    appendNewHeader();
+    entry_->AppendLine();
+    ui_->focus(SalesTicketUi::Focus::GridGoodsCode);
+    return;
+  }
+  IsNewTicket = false;
+  DateBox = header_.dateTime(0, u"RQ"_s).date();
+  TicketDiscount = header_.number(0, u"ZDZK"_s);
+  // The department box shows the stored department: its stock department and staff list.
+  {
+    const QString code = header_.text(0, u"BMBM"_s);
+    if (!isAudited()) ChosenDept = code;
+    QString stock = code;
+    GetStockDeptCode(stock, nullptr, 0, db_);
+    StockDept = stock;
+    OpenStaffList(staff_, code, false);
+  }
+  customer_ = db_.query(u"select * from BM_WLDW where BM=?"_s, {header_.text(0, u"DWBM"_s)});
+  ShowPartnerBalances();
+  ApplyPriceLevel();
+  if (lines_.rowCount() > 0) totals_->RecalcTotals(false);
+}
+
+void SalesTicket::appendNewHeader() {
+  const LoginState& login = app().login;
+  const int r = header_.appendRow();
+  {
+    QuietHooks quiet(header_);
+    header_.setValue(r, u"ID"_s, TicketId);
+    header_.setValue(r, u"ZDR"_s, login.StaffName);
+    header_.setValue(r, u"ZDZK"_s, 100);
+    header_.setValue(r, u"JSFSBM"_s, app().settings.JSFS);
+    header_.setValue(r, u"JSFSMC"_s, DefaultMethodName);
+    header_.setValue(r, u"JQH"_s, app().HostName);
+    header_.setValue(r, u"ZY"_s, QString());
+    header_.setValue(r, u"BZ"_s, QString());
+    header_.setValue(r, u"LX"_s, SaleType);
+    header_.setValue(r, u"SH"_s, u"F"_s);
+  }
+  // The department's hook empties the salesperson and opens the department's staff.
+  header_.setValue(r, u"BMBM"_s, ChosenDept.isEmpty() ? login.DeptCode : ChosenDept);
+  if (!pos.BX) {
+    QString code = login.StaffCode;
+    if (login.LoginName.toLower() == u"admin" && staff_.active() && staff_.rowCount() > 0)
+      code = staff_.text(std::max(0, staff_.currentRow()), u"BM"_s);
+    header_.setValue(r, u"JBRBM"_s, code);
+  }
+  // No default customer counts as a code that matches none: the first ordinary customer.
+  chooseCustomer(app().settings.DefaultCustomerCode, false);
+}
+
+// ---------------------------------------------------------------- customer
+
+void SalesTicket::SetCustomerText(const QString& text, bool typed) {
+  if (text.isEmpty()) return;
+  chooseCustomer(text, typed);
+}
+
+void SalesTicket::chooseCustomer(const QString& code, bool typed) {
+  if (!isOpen()) return;
+  CardNo.clear();
+  db::Rows rows;
+  if (!code.isEmpty()) {
+    db::RowSet partners;
+    partners.setTable(u"BM_WLDW"_s);
+    if (typed) {
+      const QString like = db_.dialect().like();
+      const QString pattern = u'%' + code + u'%';
+      partners.open(db_,
+                    u"select * from BM_WLDW where (BM=?\nor JP "_s + like + u" ? or DH "_s + like + u" ? or SJ "_s +
+                        like + u" ?\n) and QY_FLAG=? order by BM"_s,
+                    {code, pattern, pattern, pattern, u"T"_s});
+    } else {
+      partners.open(db_, u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {code, u"T"_s});
+    }
+    if (partners.rowCount() >= 2) {
+      partners.setCurrentRow(0);
+      if (!ui_->choosePartnerRow(partners) && typed) ui_->focus(SalesTicketUi::Focus::Customer);
+    }
+    // The partner at the list's cursor, as stored.
+    if (partners.currentRow() >= 0)
+      rows = db_.query(u"select * from BM_WLDW where BM=?"_s, {partners.text(partners.currentRow(), u"BM"_s)});
+  }
+  const int row = 0;
+  if (rows.empty()) {
+    if (typed) {
+      ui::warning(u"无符合条件的客户！"_s, u"提示："_s, ui_->window());
+      ui_->focus(SalesTicketUi::Focus::Customer);
+    } else {
+      const QString first = u"select * from BM_WLDW where DWLX=4 order by BM"_s + db_.dialect().limit(1);
+      rows = db_.query(first);
+      if (rows.empty()) {
+        // The walk-in customer, written at once; a failure ends the choice without a message.
+        if (!db_.tryExec(u"insert into BM_WLDW (BM,MC,JP,DWLX,QY_FLAG) values (?,?,?,?,?)"_s,
+                         {u"40001"_s, u"零散客户"_s, u"LSKH"_s, 4, u"T"_s}))
+          return;
+        rows = db_.query(first);
+        if (rows.empty()) return;
+      }
+    }
+  }
+  // Suppliers, dealers and members are looked up for overdue receivables first.
+  if (!rows.empty() && OverdueCheckApplies(int(rows.integer(row, u"DWLX"_s))) &&
+      !ui_->overdueAllowsSale(rows.text(row, u"BM"_s), rows.text(row, u"MC"_s)))
+    return;
+  takeCustomerRow(rows, row);
+}
+
+void SalesTicket::takeCustomerRow(const db::Rows& rows, int row) {
+  if (rows.empty()) {
+    customer_ = db::Rows(rows.columns(), {});
+  } else {
+    customer_ = db::Rows(rows.columns(), {rows.data().at(size_t(row))});
+  }
+  const bool has = !customer_.empty();
+  {
+    QuietHooks quiet(header_);
+    header_.setValue(0, u"DWBM"_s, has ? customer_.text(0, u"BM"_s) : QString());
+    header_.setValue(0, u"DWMC"_s, has ? customer_.text(0, u"MC"_s) : QString());
+    header_.setValue(0, u"SKQX"_s, has ? customer_.integer(0, u"XYTS"_s) : 0);
+  }
+  ShowPartnerBalances();
+  ApplyPriceLevel();
+  if (lines_.rowCount() > 0) entry_->RepriceAll();
+}
+
+void SalesTicket::ChooseCustomerAgain() { SetCustomerText(headerText(u"DWBM"_s), false); }
+
+void SalesTicket::ChooseCustomer() {
+  if (!isOpen() || isAudited()) return;
+  QString code, name;
+  if (ui_->choosePartner(code, name)) SetCustomerText(code, false);
+}
+
+void SalesTicket::ShowPartnerBalances() {
+  balances = Balances{};
+  const bool has = !customer_.empty();
+  const auto number = [&](const char* c) {
+    const QString col = QString::fromLatin1(c);
+    return has && customer_.hasColumn(col) ? customer_.number(0, col) : 0.0;
+  };
+  IsMember = has && customer_.integer(0, u"DWLX"_s) == 3;
+  DoublePoints = has && customer_.hasColumn(u"SB_FLAG"_s) && customer_.flag(0, u"SB_FLAG"_s);
+  const auto show = [](BalanceBox& box, double v) {
+    box.value = v;
+    box.shown = v != 0;
+  };
+  show(balances.advance, number("YUSYE"));
+  if (balances.advance.shown && IsMember && isOpen() && !isAudited()) {
+    for (int i = 0; i < methods_.size(); ++i)
+      if (methods_.integer(i, u"LX"_s) == 2) {
+        QuietHooks quiet(header_);
+        header_.setValue(0, u"JSFSBM"_s, methods_.text(i, u"BM"_s));
+        break;
+      }
+  }
+  show(balances.receivable, number("YINSYE"));
+  show(balances.payable, number("YINFYE"));
+  show(balances.points, number("LJJF"));
+  show(balances.remaining, number("SYJF"));
+}
+
+void SalesTicket::ApplyPriceLevel() {
+  if (IsMember) {
+    const double zk = customer_.number(0, u"SYZK"_s);
+    TicketDiscount = zk == 0 ? 100 : zk;
+    PriceField = PriceLevelToField(customer_.text(0, u"SYJG"_s));
+  } else {
+    TicketDiscount = 100;
+    PriceField = SaleType == QString::fromUtf16(kWholesale) ? u"PFJ"_s : u"LSJ"_s;
+  }
+  const double store = app().settings.StoreDiscountPercent;
+  if (store < 100 && store < TicketDiscount) TicketDiscount = store;
+}
+
+// ---------------------------------------------------------------- department, salesperson, sale type
+
+void SalesTicket::SetDepartment(const QString& code) {
+  if (!isOpen()) return;
+  if (isAudited()) {
+    // The box only shows another department's staff on an audited ticket.
+    QString stock = code;
+    GetStockDeptCode(stock, nullptr, 0, db_);
+    StockDept = stock;
+    OpenStaffList(staff_, code, false);
+    return;
+  }
+  header_.setValue(0, u"BMBM"_s, code);
+}
+
+void SalesTicket::SetSalesperson(const QString& code) {
+  if (!isOpen() || isAudited() || rights.salespersonFixed) return;
+  header_.setValue(0, u"JBRBM"_s, code);
+}
+
+void SalesTicket::LeaveSalesperson() {
+  if (pos.BX) ui_->focus(SalesTicketUi::Focus::FinalizeButton);
+}
+
+void SalesTicket::SetSaleType(const QString& type) {
+  if (!isOpen() || isAudited() || rights.saleTypeFixed) return;
+  header_.setValue(0, u"LX"_s, type);
+}
+
+void SalesTicket::SetLastPrice(bool on) {
+  LastPrice = on;
+  if (isOpen() && !isAudited()) ChooseCustomerAgain();
+}
+
+bool SalesTicket::HasUnsavedChanges() const {
+  return isOpen() && !isAudited() && (HasPendingChanges(header_) || HasPendingChanges(lines_));
+}
+
+bool SalesTicket::CanShowConsumption() {
+  if (LacksRightShown(u"POS_SEE_XFJL"_s) || !isOpen()) return false;
+  if (CheckRequired(ui_->window(), headerValue(u"DWBM"_s), u"客户"_s)) {
+    ui_->focus(SalesTicketUi::Focus::Customer);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- hot keys
+
+bool SalesTicket::RunAction(int xh) {
+  using Focus = SalesTicketUi::Focus;
+  namespace a = action;
+  const bool open = isOpen();
+  const bool editing = open && !isAudited();
+  switch (xh) {
+    case a::FocusDocNo: ui_->focus(Focus::IdBox); return true;
+    case a::CashDrawer: OpenCashDrawer(); return true;
+    case a::PrintFormatSetup:
+      ui_->setupPrintFormat();
+      printer_->loadPrintFormat(*this);
+      return true;
+    case a::ScreenLock: ui_->lockScreen(); return true;
+    case a::PreviousDocument:
+    case a::NextDocument: {
+      const QString n = GetNeighbourDocNo(u"XSD"_s, TicketId, xh == a::PreviousDocument ? u"prior"_s : u"next"_s);
+      if (!n.isEmpty()) OpenNumber(n);
+      return true;
+    }
+    default: break;
+  }
+  if (!editing) return false;
+  switch (xh) {
+    case a::FocusDept: ui_->focus(Focus::Department); return true;
+    case a::FocusCustomer: ui_->focus(Focus::Customer); return true;
+    case a::FocusSalesperson: ui_->focus(Focus::Salesperson); return true;
+    case a::FocusSaleType: ui_->focus(Focus::SaleType); return true;
+    case a::FocusEntryBox: ui_->focus(Focus::EntryBox); return true;
+    case a::FocusReduction: ui_->focus(Focus::Reduction); return true;
+    case a::FocusRemark: ui_->focus(Focus::Remark); return true;
+    case a::FocusLines: ui_->focus(Focus::GridGoodsCode); return true;
+    case a::ChoosePartner:
+      if (!rights.customerReadOnly) ui_->focus(Focus::Customer);
+      ChooseCustomer();
+      return true;
+    case a::ChooseGoods: ui_->focus(Focus::GridGoodsCode); entry_->ChooseGoods(); return true;
+    case a::ChooseColor: ui_->focus(Focus::GridColour); entry_->ChooseColour(); return true;
+    case a::ChooseSerial: ui_->focus(Focus::GridSerial); entry_->PickSerialNumbers(); return true;
+    case a::MemberCard: {
+      QString member, card;
+      if (ui_->inputCardNo(member, card)) {
+        SetCustomerText(member, false);
+        CardNo = card;
+      }
+      return true;
+    }
+    case a::WholeDiscount: totals_->AskWholeTicketDiscount(); return true;
+    case a::PriceSignOff:
+      if (save_->SaveTicket(false)) {
+        ui_->signOffPrices(TicketId);
+        header_.refresh();
+        lines_.refresh();
+        totals_->RecalcTotals(false);
+      }
+      return true;
+    case a::PayExact: save_->Finalize(true); return true;
+    case a::Finalize: save_->Finalize(false); return true;
+    case a::Hold: save_->Hold(); return true;
+    case a::Retrieve: save_->Retrieve(); return true;
+    case a::Print: save_->Print(); return true;
+    case a::DeleteLine: entry_->DeleteLine(lines_.currentRow()); return true;
+    default: return false;
+  }
+}
+
+}  // namespace till::frontdesk

@@ -1,0 +1,211 @@
+#pragma once
+// The sales ticket without its form: one ticket at a time, its header (XSD_ZB), goods lines
+// (XSD_MX) and settlement lines (XSD_JS) held as row sets that only the save writes, the working
+// values the ticket form keeps, the start of a new ticket and the opening of a stored one, the
+// header defaults, the customer with the customer's price basis, department, salesperson and sale
+// type, and the hot-key actions. Line entry, totals, saving and payment are the parts beside it
+// (SalesLineEntry, SalesTotals, SalesSave, SalesPayment); the form TFormXS_XSD_POS shows all of it
+// and fills SalesTicketUi with its pickers and dialogs.
+
+#include "core/DataModule.h"
+#include "core/db/RowSet.h"
+#include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/SalesTicketUi.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace till::frontdesk {
+
+class SalesLineEntry;
+class SalesTotals;
+class SalesSave;
+
+// The sale types of the header's LX.
+inline constexpr const char16_t* kWholesale = u"批发";
+inline constexpr const char16_t* kRetail = u"零售";
+
+class SalesTicket {
+ public:
+  // The ticket works on the account set in use; `ui` (kept by the caller) answers its questions,
+  // `printer` prints it (by default with the print format of "XSD_POS").
+  explicit SalesTicket(SalesTicketUi* ui = nullptr, TicketPrinter* printer = nullptr, db::Database& db = mainDb());
+  ~SalesTicket();
+  SalesTicket(const SalesTicket&) = delete;
+  SalesTicket& operator=(const SalesTicket&) = delete;
+
+  // ---- the form's creation (everything that is not a widget), then the first ticket: the given
+  // number (CreateForTicket) is opened, an empty one starts a new ticket.
+  void Create(const QString& ticketNumber = {});
+  // Closing: the remembered keys are written, the display is closed, the print format released.
+  void Close();
+
+  // ---- the data
+  db::Database& database() { return db_; }
+  db::RowSet& header() { return header_; }
+  db::RowSet& lines() { return lines_; }
+  db::RowSet& settlement() { return settlement_; }
+  db::RowSet& departments() { return depts_; }
+  db::RowSet& staff() { return staff_; }
+  const db::Rows& customer() const { return customer_; }  // the customer's BM_WLDW row (or none)
+  const db::Rows& paymentMethods() const { return methods_; }
+  const db::Rows& promotions() const { return promotions_; }
+  const db::Rows& systemOptions() const { return options_; }  // the GG_XTBL row
+
+  SalesLineEntry& entry() { return *entry_; }
+  SalesTotals& totals() { return *totals_; }
+  SalesSave& saving() { return *save_; }
+  SalesTicketUi& ui() { return *ui_; }
+  TicketPrinter& printer() { return *printer_; }
+
+  // ---- working values of the open ticket
+  QString TicketId;
+  bool IsNewTicket = false;
+  QString SaleType;
+  QString PriceField = QStringLiteral("LSJ");
+  double TicketDiscount = 100;
+  QString ChosenDept;
+  QString StockDept;
+  bool IsMember = false;
+  bool DoublePoints = false;
+  QString CardNo;
+  QStringList VoucherList;  // voucher numbers of the settlement lines (bound one by one when used)
+  QString DefaultMethodName;
+  bool RecalcOn = true;
+
+  // Default.ini [POS]: automatic numbering, drawer and print after a sale, the add-up flag (read,
+  // without effect on the ticket), salesperson chosen by hand.
+  struct PosKeys {
+    bool DH = true, QX = false, DY = false, LJ = false, BX = false;
+  } pos;
+  // Rights looked up once when the form is created (true: the operator lacks them).
+  struct RightsSeen {
+    bool lacksLowPrice = true;      // CanLowPrice
+    bool lacksDeleteLine = true;    // POS_DeleteSP
+    bool lacksArrears = true;       // POS_AllowArrears
+    bool lacksStockQuantity = true; // POS_SEE_KCSL: the goods list hides its stock column
+    bool customerReadOnly = true;   // without HY_SG
+    bool saleTypeFixed = true;      // without CanUsePFJ
+    bool salespersonFixed = true;   // without POS_ChangeYYY
+    bool pricesReadOnly = true;     // without SJTZ: YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,DZ
+    bool giftFlagsReadOnly = true;  // without SPTZ: ZP,JF
+    bool reductionReadOnly = true;  // without JETJ
+  } rights;
+  // The three check boxes under the grid.
+  bool VoiceOn = true;     // "语音报价"
+  bool FastSearch = false; // "检索加速"
+  bool LastPrice = false;  // "使用当前客户最近一次购买价格"
+
+  // The banner of the title panel and the message memo (GG_XTBL).
+  struct Banner {
+    QString title, fontName, fontColor, message;
+    int fontSize = 0;
+  } banner;
+  // The five balance boxes: a value shows when `shown`.
+  struct BalanceBox {
+    double value = 0;
+    bool shown = false;
+  };
+  struct Balances {
+    BalanceBox advance, receivable, payable, points, remaining;  // YUSYE, YINSYE, YINFYE, LJJF, SYJF
+  } balances;
+  // The previous ticket's due, received and change ("前单应收", "前单收款", "前单找零").
+  struct Previous {
+    double due = 0, received = 0, change = 0;
+  } previous;
+  // The ID box: its text, whether the cashier may type in it, and whether it changed since the
+  // last opening.
+  QString IdText;
+  bool IdEditable = false;
+  // The date box (the business date on a new ticket, the stored date otherwise).
+  QDate DateBox;
+  // The name of the last goods entered, shown under the grid.
+  QString LastGoodsName;
+
+  // The customer display (kind, amount); set by the form that owns the display.
+  std::function<void(int kind, double amount)> display;
+  void ShowOnCustomerDisplay(int kind, double amount) const;
+
+  // ---- state
+  bool isOpen() const { return header_.active() && header_.rowCount() > 0; }
+  bool isAudited() const;
+  // The header's value (null when no ticket is open).
+  QVariant headerValue(const QString& field) const;
+  QString headerText(const QString& field) const;
+  double headerNumber(const QString& field) const;
+  void setHeaderValue(const QString& field, const QVariant& v);
+
+  // ---- ticket life
+  // NewTicket: a drawn number (DH) opened at once, or an empty editable ID box.
+  void NewTicket();
+  // Edit_IDChange: a new text closes header, lines and settlement lines.
+  void SetIdText(const QString& text);
+  // Edit_IDExit: opens the number in the box when it changed since the last opening.
+  void LeaveIdBox();
+  // Puts a number into the box and opens it (even when it is the number already shown).
+  void OpenNumber(const QString& number);
+  // Closes the open ticket (what changing the ID box does).
+  void CloseTicket();
+
+  // ---- customer, department, salesperson, sale type
+  // SQL_ZBDWBMSetText: `typed` when the cashier typed the text into the customer box.
+  void SetCustomerText(const QString& text, bool typed);
+  // The same customer again, not typed (sale type or last-price box changed).
+  void ChooseCustomerAgain();
+  void ShowPartnerBalances();
+  void ApplyPriceLevel();
+  // The department box's key changed.
+  void SetDepartment(const QString& code);
+  // The salesperson box's key changed.
+  void SetSalesperson(const QString& code);
+  // Leaving the salesperson box.
+  void LeaveSalesperson();
+  void SetSaleType(const QString& type);
+  void SetLastPrice(bool on);
+  // The customer picker button.
+  void ChooseCustomer();
+
+  // Esc: an open ticket that is not audited with unsaved header or lines asks before closing.
+  bool HasUnsavedChanges() const;
+  // "消费[&X]": true when the consumption record of the customer may be shown (right
+  // POS_SEE_XFJL, an open ticket with a customer; the refusals are shown).
+  bool CanShowConsumption();
+
+  // ---- hot keys: runs an action of the table (false when it is not available now)
+  bool RunAction(int xh);
+
+  // Shows the rights refusal of `code` when the operator lacks it.
+  bool LacksRightShown(const QString& code);
+
+ private:
+  void readPosKeys();
+  void readRights();
+  void readBanner();
+  void openLists();
+  void openTicket();            // step list B
+  void appendNewHeader();
+  void chooseCustomer(const QString& code, bool typed);
+  void takeCustomerRow(const db::Rows& rows, int row);
+  void applyAuditState();
+
+  db::Database& db_;
+  SalesTicketUi defaultUi_;
+  SalesTicketPrinter defaultPrinter_;
+  SalesTicketUi* ui_;
+  TicketPrinter* printer_;
+  db::RowSet header_, lines_, settlement_, depts_, staff_;
+  db::Rows customer_, methods_, promotions_, options_;
+  bool idChanged_ = false;
+  std::unique_ptr<SalesLineEntry> entry_;
+  std::unique_ptr<SalesTotals> totals_;
+  std::unique_ptr<SalesSave> save_;
+};
+
+// An amount of the previous-ticket boxes: width 12, 2 decimals, empty when 0.
+QString FormatPreviousAmount(double v);
+
+}  // namespace till::frontdesk

@@ -1,0 +1,109 @@
+#include "frontdesk/SalesTicketDialogs.h"
+
+#include "core/CardEntry.h"
+#include "core/ChoiceCodeForm.h"
+#include "core/ChoiceWldwForm.h"
+#include "core/ChoiceYSForm.h"
+#include "core/Numbers.h"
+#include "core/ShowWLDWForm.h"
+#include "core/print/PrintFormatForm.h"
+#include "core/print/ReportValues.h"
+#include "core/ui/LockScreenForm.h"
+#include "core/ui/InputQueryForm.h"
+#include "frontdesk/CX_CQWFKJLForm.h"
+#include "frontdesk/SalesSave.h"
+#include "frontdesk/SalesTicket.h"
+#include "frontdesk/XS_TDForm.h"
+
+using namespace Qt::StringLiterals;
+
+namespace till::frontdesk {
+
+// ---------------------------------------------------------------- dialogs
+
+bool SalesTicketDialogs::choosePartnerRow(db::RowSet& partners) { return !ShowPartnerList(partners); }
+
+bool SalesTicketDialogs::choosePartner(QString& code, QString& name) { return ChoosePartner(code, name, u"KH"_s); }
+
+bool SalesTicketDialogs::overdueAllowsSale(const QString& code, const QString& name) {
+  return ShowOverdueReceivables(owner_, code, name);
+}
+
+bool SalesTicketDialogs::chooseColor(const QString& goodsCode, const QString& filter, const QString& stockDept,
+                                     QString& code, QString& name) {
+  return ChooseColor(code, name, goodsCode, stockDept, filter);
+}
+
+bool SalesTicketDialogs::chooseCode(const QString& caption, const QString& table, const QString& filter, QString& code,
+                                    QString& name) {
+  return ChooseCode(code, name, caption, table, filter);
+}
+
+bool SalesTicketDialogs::inputCardNo(QString& memberCode, QString& cardNo) { return InputCardNo(memberCode, cardNo); }
+
+bool SalesTicketDialogs::inputQueryText(const QString& caption, const QString& prompt, int mode, QString& text) {
+  return InputQueryText(caption, prompt, mode, text);
+}
+
+bool SalesTicketDialogs::retrieveHeldTicket(QString& number) {
+  number = ChooseHeldTicket(owner_);
+  return true;
+}
+
+void SalesTicketDialogs::setupPrintFormat() { SetupPrintFormat(u"DJ"_s, u"XSD_POS"_s, owner_); }
+
+void SalesTicketDialogs::lockScreen() { LockScreen(owner_); }
+
+// ---------------------------------------------------------------- printing
+
+namespace {
+
+ReceiptRecord recordOf(const db::RowSet& rs, int row) {
+  ReceiptRecord r;
+  for (int c = 0; c < rs.fieldCount(); ++c) r.set(rs.field(c).name, rs.value(row, c));
+  return r;
+}
+
+}  // namespace
+
+void SalesTicketPrinter::loadPrintFormat(SalesTicket& ticket) {
+  format_ = DocumentPrintFormat{};
+  try {
+    format_.load(u"XSD_POS"_s);
+  } catch (const db::DbError&) {
+    format_ = DocumentPrintFormat{};
+  }
+  ticket.saving().RowsPerPage = format_.rowsPerPage > 0 ? format_.rowsPerPage : 7;
+  ticket.saving().Copies = format_.copies > 0 ? format_.copies : 1;
+}
+
+std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket) {
+  ReceiptLines lines;
+  const db::RowSet& l = ticket.lines();
+  for (int r = 0; r < l.rowCount(); ++r) lines.rows.push_back(recordOf(l, r));
+  auto data = std::make_unique<DocumentReportData>(recordOf(ticket.header(), 0), std::move(lines), u"销售出库单"_s,
+                                                   ticket.headerNumber(u"YJS"_s));
+  const SalesSave& save = ticket.saving();
+  data->setVariableHook([&save, pages = save.PageSubtotals()](const QString& name,
+                                                              const DocumentReportData& d) -> std::optional<QString> {
+    if (name.compare(u"CurrentXJ"_s, Qt::CaseInsensitive) == 0) {
+      const size_t page = size_t(std::max(0, d.lines().current) / std::max(1, save.RowsPerPage));
+      return generalNumberText(page < pages.size() ? pages[page] : 0);
+    }
+    const std::optional<QVariant> v = save.ReportVariable(name);
+    if (!v) return std::nullopt;
+    if (v->typeId() == QMetaType::QString) return v->toString();
+    return generalNumberText(RoundDecimals(4, QString(), v->toDouble()));
+  });
+  return data;
+}
+
+bool SalesTicketPrinter::printTicket(SalesTicket& ticket) {
+  if (format_.empty() || !ticket.isOpen() || CheckCompanyInfo()) return false;
+  const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(ticket);
+  DocumentPrintFormat format = format_;
+  format.copies = ticket.saving().Copies;
+  return PrintDocument(format, *data, ticket.ui().window());
+}
+
+}  // namespace till::frontdesk

@@ -1,0 +1,56 @@
+#pragma once
+// The figures of the sales ticket: line cost, margin and discount amount, the header totals with
+// the amount due and the unsettled amount, the benefit against retail prices, the gift or cash-off
+// promotion of a goods item and the spend tiers that give a ticket reduction, the whole-ticket
+// discount, and the points a member earns and redeems with the card amount, computed from the
+// settlement lines by every save.
+
+#include <QString>
+
+namespace till::frontdesk {
+
+class SalesTicket;
+
+class SalesTotals {
+ public:
+  explicit SalesTotals(SalesTicket& ticket) : t_(ticket) {}
+
+  // RecalcTotals: with promotions after a line field changed, a line was entered or serials were
+  // picked; without after a ticket was opened, a customer chosen, a colour changed, a line deleted,
+  // the whole-ticket discount changed or the sign-off closed.
+  void RecalcTotals(bool withPromotions);
+  // The change of ZHJ or TJE on a ticket that is not audited: amount due, unsettled, display.
+  void DueChanged();
+  // The gift or cash-off promotion of the line's goods; RemoveGiftLines takes its lines away.
+  void ApplyGiftPromotion(int row);
+  void RemoveGiftLines(int row);
+  // The spend tiers: TJE from the promoted amounts.
+  void ApplyTieredPromotion();
+  // Hot key 409 (needs SJTZ, silently nothing without it).
+  void AskWholeTicketDiscount();
+  // The change of ZDZK: every discountable line takes it.
+  void TicketDiscountChanged();
+  // CheckSettlement: false (after its message) when the settlement may not be saved.
+  bool CheckSettlement();
+
+  // The accumulators of the last computation.
+  double pointsBase() const { return pointsBase_; }
+  double rulePoints() const { return rulePoints_; }
+  double nonDiscountAmount() const { return nonDiscount_; }
+
+  // The footer texts under SL, JE, SE, HJ, ZKJE, XSCB and XSML (empty when 0).
+  struct Footer {
+    QString SL, JE, SE, HJ, ZKJE, XSCB, XSML;
+  };
+  const Footer& footer() const { return footer_; }
+  void clearFooter() { footer_ = Footer{}; }
+
+ private:
+  SalesTicket& t_;
+  double pointsBase_ = 0;
+  double rulePoints_ = 0;
+  double nonDiscount_ = 0;
+  Footer footer_;
+};
+
+}  // namespace till::frontdesk
