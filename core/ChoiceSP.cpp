@@ -457,12 +457,21 @@ void LabelGoodsList(db::RowSet& goods) {
   };
   static const Shown shown[] = {{"BM", "商品编码", 15}, {"MC", "商品名称", 30}, {"PZMC", "配置", 15},
                                 {"CDMC", "产地", 15},   {"SXMC", "属性", 15},   {"JLDW", "单位", 4}};
+  // The price levels the caller may show next get their titles too.
+  static const Shown prices[] = {{"JJ", "进价", 10},   {"PFJ", "批发价", 10}, {"LSJ", "零售价", 10},
+                                 {"HYJ", "会员价", 10}, {"P1", "售价一", 10},  {"P2", "售价二", 10},
+                                 {"P3", "售价三", 10},  {"P4", "售价四", 10},  {"P5", "售价五", 10}};
   for (int c = 0; c < goods.fieldCount(); ++c) {
     db::FieldInfo f = goods.field(c);
     f.visible = false;
     for (const Shown& s : shown) {
       if (f.name.compare(QLatin1String(s.field), Qt::CaseInsensitive) != 0) continue;
       f.visible = true;
+      f.label = QString::fromUtf8(s.label);
+      f.displayWidth = s.width;
+    }
+    for (const Shown& s : prices) {
+      if (f.name.compare(QLatin1String(s.field), Qt::CaseInsensitive) != 0) continue;
       f.label = QString::fromUtf8(s.label);
       f.displayWidth = s.width;
     }

@@ -83,27 +83,45 @@ db::SqlCondition HistoryStatement(const HistoryQuery& q) {
 
 void LoadHistory(db::RowSet& rows, const HistoryQuery& q) {
   const db::SqlCondition c = HistoryStatement(q);
-  rows.open(mainDb(), c.sql, c.args);
+  const db::Rows read = mainDb().query(c.sql, c.args);
+  // Numbers and times alike on both engines, so the list shows and sorts them as such.
+  const int rq = read.columnIndex(QStringLiteral("RQ"));
+  QList<int> numbers;
+  for (const char* f : {"SL", "DJ", "JE", "SE", "HJ"}) numbers << read.columnIndex(QString::fromLatin1(f));
+  const int summed[4] = {numbers[0], numbers[2], numbers[3], numbers[4]};
   double sums[4] = {0, 0, 0, 0};
-  const char* summed[4] = {"SL", "JE", "SE", "HJ"};
-  for (int r = 0; r < rows.rowCount(); ++r)
-    for (int i = 0; i < 4; ++i) sums[i] += rows.number(r, QString::fromLatin1(summed[i]));
+  std::vector<QVariantList> data;
+  for (QVariantList values : read.data()) {
+    if (rq >= 0 && !values[rq].isNull()) values[rq] = db::toDateTime(values[rq]);
+    for (int n : numbers)
+      if (n >= 0) values[n] = db::toNumber(values[n]);
+    for (int i = 0; i < 4; ++i)
+      if (summed[i] >= 0) sums[i] += values[summed[i]].toDouble();
+    data.push_back(values);
+  }
+  // The total row: in the list only, never written (the list has no table to write to).
+  QVariantList total(read.columns().size());
+  total[read.columnIndex(QStringLiteral("ID"))] = kTotal;
+  for (int i = 0; i < 4; ++i)
+    if (summed[i] >= 0) total[summed[i]] = sums[i];
+  if (numbers[1] >= 0) total[numbers[1]] = QVariant(QMetaType::fromType<double>());
+  data.push_back(total);
+  rows.load(db::Rows(read.columns(), std::move(data)));
   setLabel(rows, "RQ", "单据日期", 19, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   setLabel(rows, "ID", "单据号码", 16);
   setLabel(rows, "BMMC", "部门", 20);
   setLabel(rows, "DWMC", q.kind == HistoryKind::Purchase ? "供货商" : "客户", 20);
-  setLabel(rows, "SL", "数量", 10);
+  setLabel(rows, "SL", "数量", 10, QStringLiteral("0.00"));
   setLabel(rows, "DJ", "单价", 10, QStringLiteral("0.000"));
-  setLabel(rows, "JE", "金额", 10);
-  setLabel(rows, "SE", "税额", 10);
-  setLabel(rows, "HJ", "价税合计", 10);
+  setLabel(rows, "JE", "金额", 10, QStringLiteral("0.00"));
+  setLabel(rows, "SE", "税额", 10, QStringLiteral("0.00"));
+  setLabel(rows, "HJ", "价税合计", 10, QStringLiteral("0.00"));
   setLabel(rows, "JBRMC", "经办人", 10);
   setLabel(rows, "BZ", "备注", 30);
-  QVariantMap total{{QStringLiteral("ID"), kTotal}};
-  for (int i = 0; i < 4; ++i) total.insert(QString::fromLatin1(summed[i]), sums[i]);
-  rows.appendClientRow(total);
   rows.setCurrentRow(0);
 }
+
+bool IsHistoryTotal(const db::RowSet& rows, int row) { return rows.text(row, QStringLiteral("ID")) == kTotal; }
 
 bool HistoryRowShown(const db::RowSet& rows, int row, const QString& filterText) {
   if (filterText.isEmpty()) return true;
@@ -115,25 +133,24 @@ void SortHistory(db::RowSet& rows, const QString& field, bool descending) {
   if (col < 0) return;
   const db::FieldType type = rows.field(col).type;
   std::vector<QVariantList> data;
-  QVariantMap total;
+  QVariantList totalValues;
   for (int r = 0; r < rows.rowCount(); ++r) {
-    if (rows.isClientRow(r)) {
-      for (int c = 0; c < rows.fieldCount(); ++c) total.insert(rows.field(c).name, rows.value(r, c));
-      continue;
-    }
     QVariantList values;
     for (int c = 0; c < rows.fieldCount(); ++c) values << rows.value(r, c);
-    data.push_back(values);
+    if (IsHistoryTotal(rows, r))
+      totalValues = values;
+    else
+      data.push_back(values);
   }
   std::stable_sort(data.begin(), data.end(), [&](const QVariantList& a, const QVariantList& b) {
     const int d = compareValues(a[col], b[col], type);
     return descending ? d > 0 : d < 0;
   });
+  if (!totalValues.isEmpty()) data.push_back(totalValues);
   std::vector<db::FieldInfo> fields;
   for (int c = 0; c < rows.fieldCount(); ++c) fields.push_back(rows.field(c));
   rows.load(db::Rows(rows.fieldNames(), std::move(data)));
   for (int c = 0; c < rows.fieldCount() && c < int(fields.size()); ++c) rows.setFieldDisplay(c, fields[size_t(c)]);
-  if (!total.isEmpty()) rows.appendClientRow(total);
   rows.setCurrentRow(0);
 }
 
@@ -145,7 +162,15 @@ void LoadDeptStock(db::RowSet& rows, const QString& goods) {
   if (LacksRight(nullptr, QStringLiteral("SEE_ALL_KC"))) sql += DeptRightFilter(QStringLiteral("K.BMBM"), QStringLiteral("and"), args);
   sql += QStringLiteral(" and K.SPBM=? group by B.BM,B.MC order by B.BM");
   args << goods;
-  rows.open(mainDb(), sql, args);
+  const db::Rows read = mainDb().query(sql, args);
+  // The quantity as a number on both engines (a sum of whole numbers reads as an integer on SQLite).
+  const int sl = read.columnIndex(QStringLiteral("SL"));
+  std::vector<QVariantList> data;
+  for (QVariantList values : read.data()) {
+    if (sl >= 0) values[sl] = db::toNumber(values[sl]);
+    data.push_back(values);
+  }
+  rows.load(db::Rows(read.columns(), std::move(data)));
   const int bm = rows.fieldIndex(QStringLiteral("BM"));
   if (bm >= 0) {
     db::FieldInfo f = rows.field(bm);

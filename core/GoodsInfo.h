@@ -30,9 +30,11 @@ struct HistoryQuery {
 
 // The statement of the audited lines of the goods item, newest first. Values are bound.
 db::SqlCondition HistoryStatement(const HistoryQuery& q);
-// Opens the lines, labels the columns and appends the total row "合  计" (client only) with the
-// sums of SL, JE, SE and HJ; the rows stay on the first one.
+// Reads the lines, labels the columns and adds the total row "合  计" with the sums of SL, JE, SE
+// and HJ (the list has no table: nothing of it is ever written); the rows stay on the first one.
 void LoadHistory(db::RowSet& rows, const HistoryQuery& q);
+// The total row "合  计" (the last one).
+bool IsHistoryTotal(const db::RowSet& rows, int row);
 // The filter text over the partner name DWMC (the total row has none); empty shows every row.
 bool HistoryRowShown(const db::RowSet& rows, int row, const QString& filterText);
 // Sorts the loaded lines by a column (ascending or descending); the total row stays last.
