@@ -17,6 +17,7 @@
 #include "tests/support/FormKeys.h"
 #include "tests/support/TestDb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -235,6 +236,25 @@ TEST_P(GoodsFormsTest, TheGoodsEditorInTheForm) {
   key(Qt::Key_S, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return msgs.lastText() == "保存成功！"; }));
   EXPECT_EQ(db().scalar("select MC from BM_SP where BM='0301002'").toString(), "皮套");
+  // The ellipsis of the configuration cell opens the code chooser with an empty filter.
+  QStringList asked;
+  form.picker().setCodeChooser([&](QString& code, QString& name, const QString& title, const QString& table,
+                                   const QString& filter) {
+    asked << title + "|" + table + "|" + filter;
+    code = "03";
+    name = "透明";
+    return true;
+  });
+  form.grid()->setCurrentCell(row, form.grid()->columnOf("PZMC"));
+  static_cast<QAbstractItemView*>(form.grid()->view())->edit(form.grid()->view()->currentIndex());
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : form.grid()->findChildren<QLineEdit*>())
+    if (e->isVisible() && !e->actions().isEmpty()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  editor->actions().first()->trigger();
+  EXPECT_EQ(asked, QStringList({"商品配置|BM_PZ|"}));
+  EXPECT_EQ(rows.text(row, "PZMC"), "透明");
+  EXPECT_FALSE(GridEditing(form.grid()));
   // An inactive row is drawn grey.
   rows.setValue(row, "QY_FLAG", "F");
   const QVariant fg = form.grid()->gridModel()->index(row, 1).data(Qt::ForegroundRole);
