@@ -10,7 +10,6 @@
 #include "core/db/Dialect.h"
 #include "core/ui/Messages.h"
 
-#include <QApplication>
 #include <QSet>
 
 namespace till {
@@ -112,19 +111,7 @@ void PartnerPicker::prepareFields() {
 }
 
 void PartnerPicker::loadPage() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    PagedQuery q;
-    q.table = QStringLiteral("BM_WLDW");
-    q.key = QStringLiteral("BM");
-    q.condition = condition();
-    q.pageSize = pageSize_;
-    OpenPagedQuery(rows_, mainDb(), q, page_, pages_, records_, &cursor_);
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
+  LoadCodePage(rows_, QStringLiteral("BM_WLDW"), condition(), pageSize_, page_, pages_, records_, &cursor_);
   rows_.setCurrentRow(0);
 }
 
@@ -148,16 +135,7 @@ bool PartnerPicker::hasSubCategories() const {
 }
 
 int PartnerPicker::insertRow() {
-  if (category_ == u"%") {
-    ui::warning(QStringLiteral("请先在左侧窗口中选择具体的[") + categoryText_ + QStringLiteral("]！"), QStringLiteral("提示："),
-                window_);
-    return -1;
-  }
-  if (hasSubCategories()) {
-    ui::warning(QStringLiteral("请先在左侧窗口中选择[") + categoryText_ + QStringLiteral("]的最下一级类别！"),
-                QStringLiteral("提示："), window_);
-    return -1;
-  }
+  if (RefuseRowOutsideLeaf(category_, categoryText_, [this] { return hasSubCategories(); }, window_)) return -1;
   QString code = rows_.isEmpty() ? QString() : rows_.text(rows_.rowCount() - 1, QStringLiteral("BM"));
   NextCode(code, category_, QStringLiteral("0001"), QStringLiteral("BM_WLDW"), QStringLiteral("lb"));
   if (rows_.find(QStringLiteral("BM"), code) >= 0) code.clear();  // taken by a row not saved yet

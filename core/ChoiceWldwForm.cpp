@@ -125,20 +125,10 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   lay->addLayout(tools);
 
   auto* pager = new QHBoxLayout;
-  const char* pageCaptions[] = {"首页", "上页", "下页", "尾页"};
-  for (int i = 0; i < 4; ++i) {
-    pageButtons_[i] = new QPushButton(QString::fromUtf8(pageCaptions[i]), right);
-    pageButtons_[i]->setAutoDefault(false);
-    pager->addWidget(pageButtons_[i]);
-  }
-  pageLabel_ = new QLabel(right);
-  pager->addWidget(pageLabel_);
-  pager->addStretch();
-  pager->addWidget(new QLabel(QStringLiteral("每页显示行数："), right));
-  pageSize_ = new QLineEdit(right);
-  pageSize_->setToolTip(QStringLiteral("值为[0]时不分页"));
-  pageSize_->setMaximumWidth(60);
-  pager->addWidget(pageSize_);
+  const PagerControls pagerControls = AddPagerControls(pager, right);
+  for (int i = 0; i < 4; ++i) pageButtons_[i] = pagerControls.buttons[i];
+  pageLabel_ = pagerControls.label;
+  pageSize_ = pagerControls.pageSize;
   doubleClick_ = new QCheckBox(QStringLiteral("双击选中"), right);
   doubleClick_->setChecked(true);
   pager->addWidget(doubleClick_);
@@ -180,24 +170,8 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   connect(filterEdit_, &QLineEdit::textChanged, this, [this] {
     if (picker_.pageSize() == 0) reload([this] { picker_.setPage(1); });
   });
-  connect(pageButtons_[0], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(1); }); });
-  connect(pageButtons_[1], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(picker_.page() - 1); }); });
-  connect(pageButtons_[2], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(picker_.page() + 1); }); });
-  connect(pageButtons_[3], &QPushButton::clicked, this, [this] { reload([this] { picker_.setPage(picker_.pages()); }); });
-  connect(pageSize_, &QLineEdit::editingFinished, this, [this] {
-    // A text that is no whole number counts as 0; below 0 is no paging either.
-    const int n = std::max(StrToIntSafe(pageSize_->text()), 0);
-    if (n != picker_.pageSize())
-      reload([&] {
-        picker_.setPageSize(n);
-        picker_.setPage(1);
-      });
-    pageSize_->setText(QString::number(picker_.pageSize()));
-  });
-  connect(navigator_, &RecordNavigator::first, this, [this] { StepGridRow(grid_, std::numeric_limits<int>::min()); });
-  connect(navigator_, &RecordNavigator::prior, this, [this] { StepGridRow(grid_, -1); });
-  connect(navigator_, &RecordNavigator::next, this, [this] { StepGridRow(grid_, 1); });
-  connect(navigator_, &RecordNavigator::last, this, [this] { StepGridRow(grid_, std::numeric_limits<int>::max()); });
+  ConnectPager(this, pagerControls, PageStateOf(picker_), [this](const std::function<void()>& change) { return reload(change); });
+  ConnectNavigatorMoves(navigator_, grid_);
   connect(navigator_, &RecordNavigator::insertRow, this, &TFormChoiceWldw::insertRow);
   connect(navigator_, &RecordNavigator::deleteRow, this, &TFormChoiceWldw::deleteRow);
   connect(btChoose, &QPushButton::clicked, this, &TFormChoiceWldw::chooseCurrent);
@@ -220,15 +194,8 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   keys.grid = grid_;
   keys.tree = tv_lb;
   keys.choose = [this] { chooseCurrent(); };
-  keys.filterEnter = [this] {
-    if (picker_.pageSize() < 1) {
-      if (filterEdit_->text().isEmpty()) return false;
-      chooseCurrent();
-      return true;
-    }
-    reload([this] { picker_.setPage(1); });  // with paging the text applies on Enter
-    return true;
-  };
+  keys.filterEnter = PagedFilterEnter(filterEdit_, [this] { return picker_.pageSize(); }, [this] { chooseCurrent(); },
+                                      [this] { reload([this] { picker_.setPage(1); }); });
   keys.formKey = [this](QKeyEvent* e) { return NavigatorKey(e, grid_, [this] { insertRow(); }, [this] { deleteRow(); }); };
   new PickerKeys(this, keys);
 

@@ -1,5 +1,6 @@
 #include "core/PickerForm.h"
 
+#include "core/Numbers.h"
 #include "core/ui/Messages.h"
 
 #include <QAbstractItemDelegate>
@@ -140,6 +141,102 @@ void FitColumnsToWidth(ui::DataGrid* grid) {
     lastShown = c;
   }
   if (lastShown >= 0 && used < avail) grid->setColumnWidth(lastShown, grid->column(lastShown).width + avail - used);
+}
+
+TRowChoiceForm::TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& caption, int width) : QDialog(owner) {
+  setWindowTitle(caption);
+  auto* lay = new QVBoxLayout(this);
+  grid_ = new ui::DataGrid(this);
+  grid_->setReadOnly(true);
+  grid_->setRowSet(&rows);
+  lay->addWidget(grid_, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(new QLabel(QStringLiteral("双击.回车或+ =>选中  Esc=>退出"), this), 1);
+  btChoose_ = new QPushButton(QStringLiteral("选中(&O)"), this);
+  btChoose_->setAutoDefault(false);
+  bottom->addWidget(btChoose_);
+  lay->addLayout(bottom);
+
+  connect(btChoose_, &QPushButton::clicked, this, &QDialog::accept);
+  grid_->setEnterHandler([this] {
+    accept();
+    return true;
+  });
+  ConnectDoubleClick(grid_, nullptr, [this] { accept(); });
+  PickerKeys::Targets keys;
+  keys.grid = grid_;
+  keys.choose = [this] { accept(); };
+  new PickerKeys(this, keys);
+  if (rows.rowCount() > 0) grid_->setCurrentCell(std::max(rows.currentRow(), 0), 0);
+  resize(width, 360);
+  grid_->view()->setFocus();
+}
+
+void TRowChoiceForm::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  FitColumnsToWidth(grid_);
+}
+
+void TRowChoiceForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  FitColumnsToWidth(grid_);
+}
+
+PagerControls AddPagerControls(QHBoxLayout* row, QWidget* parent) {
+  PagerControls p;
+  const char* captions[] = {"首页", "上页", "下页", "尾页"};
+  for (int i = 0; i < 4; ++i) {
+    p.buttons[i] = new QPushButton(QString::fromUtf8(captions[i]), parent);
+    p.buttons[i]->setAutoDefault(false);
+    row->addWidget(p.buttons[i]);
+  }
+  p.label = new QLabel(parent);
+  row->addWidget(p.label);
+  row->addStretch();
+  row->addWidget(new QLabel(QStringLiteral("每页显示行数："), parent));
+  p.pageSize = new QLineEdit(parent);
+  p.pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
+  p.pageSize->setMaximumWidth(60);
+  row->addWidget(p.pageSize);
+  return p;
+}
+
+void ConnectPager(QWidget* form, const PagerControls& pager, const PageState& s,
+                  const std::function<bool(const std::function<void()>&)>& reload) {
+  QObject::connect(pager.buttons[0], &QPushButton::clicked, form, [=] { reload([=] { s.setPage(1); }); });
+  QObject::connect(pager.buttons[1], &QPushButton::clicked, form, [=] { reload([=] { s.setPage(s.page() - 1); }); });
+  QObject::connect(pager.buttons[2], &QPushButton::clicked, form, [=] { reload([=] { s.setPage(s.page() + 1); }); });
+  QObject::connect(pager.buttons[3], &QPushButton::clicked, form, [=] { reload([=] { s.setPage(s.pages()); }); });
+  QLineEdit* box = pager.pageSize;
+  QObject::connect(box, &QLineEdit::editingFinished, form, [=] {
+    const int n = std::max(StrToIntSafe(box->text()), 0);
+    if (n != s.pageSize())
+      reload([=] {
+        s.setPageSize(n);
+        s.setPage(1);
+      });
+    box->setText(QString::number(s.pageSize()));
+  });
+}
+
+std::function<bool()> PagedFilterEnter(QLineEdit* filter, std::function<int()> pageSize, std::function<void()> choose,
+                                       std::function<void()> reloadFirstPage) {
+  return [=] {
+    if (pageSize() < 1) {
+      if (filter->text().isEmpty()) return false;
+      choose();
+      return true;
+    }
+    reloadFirstPage();
+    return true;
+  };
+}
+
+void ConnectNavigatorMoves(RecordNavigator* navigator, ui::DataGrid* grid) {
+  QObject::connect(navigator, &RecordNavigator::first, grid, [grid] { StepGridRow(grid, std::numeric_limits<int>::min()); });
+  QObject::connect(navigator, &RecordNavigator::prior, grid, [grid] { StepGridRow(grid, -1); });
+  QObject::connect(navigator, &RecordNavigator::next, grid, [grid] { StepGridRow(grid, 1); });
+  QObject::connect(navigator, &RecordNavigator::last, grid, [grid] { StepGridRow(grid, std::numeric_limits<int>::max()); });
 }
 
 int CharsWide(const QWidget* w, int chars) { return std::max(chars, 2) * w->fontMetrics().averageCharWidth() + 8; }

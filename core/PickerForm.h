@@ -18,6 +18,7 @@
 #include <memory>
 
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,45 @@ int CharsWide(const QWidget* w, int chars);
 void ConnectDoubleClick(ui::DataGrid* grid, QCheckBox* box, std::function<void()> choose);
 // Runs a database action of a form; a database error is shown as the program's error message.
 bool RunGuarded(QWidget* window, const std::function<void()>& work);
+
+// The footer of the paged lists: 首页, 上页, 下页, 尾页, the page label and the page-size box
+// "每页显示行数：" (hint "值为[0]时不分页"), added to `row`.
+struct PagerControls {
+  QPushButton* buttons[4] = {};
+  QLabel* label = nullptr;
+  QLineEdit* pageSize = nullptr;
+};
+PagerControls AddPagerControls(QHBoxLayout* row, QWidget* parent);
+// What the pager reads and changes of its list.
+struct PageState {
+  std::function<int()> page, pages, pageSize;
+  std::function<void(int)> setPage, setPageSize;
+};
+// The page state of a picker with page(), pages(), pageSize(), setPage() and setPageSize().
+template <class Picker>
+PageState PageStateOf(Picker& p) {
+  PageState s;
+  s.page = [&p] { return p.page(); };
+  s.pages = [&p] { return p.pages(); };
+  s.pageSize = [&p] { return p.pageSize(); };
+  s.setPage = [&p](int n) { p.setPage(n); };
+  s.setPageSize = [&p](int n) { p.setPageSize(n); };
+  return s;
+}
+// The page buttons load their page; leaving the page-size box takes its value (a text that is
+// no whole number, or below 0, counts as 0) and loads page 1. `reload` applies a change and
+// loads (false when the list stayed).
+void ConnectPager(QWidget* form, const PagerControls& pager, const PageState& state,
+                  const std::function<bool(const std::function<void()>&)>& reload);
+
+// Enter in the filter text of a paged list: without paging it chooses when there is a text (else
+// the Enter rule moves on: false); with paging the text applies, from page 1.
+std::function<bool()> PagedFilterEnter(QLineEdit* filter, std::function<int()> pageSize, std::function<void()> choose,
+                                       std::function<void()> reloadFirstPage);
+
+class RecordNavigator;
+// first, prior, next and last of the navigator move the grid's current row.
+void ConnectNavigatorMoves(RecordNavigator* navigator, ui::DataGrid* grid);
 
 // The record navigator of the editable lists: first, prior, next, last, insert, delete.
 class RecordNavigator : public QWidget {
@@ -139,6 +179,25 @@ class TSmallPickerForm : public QDialog {
   QPushButton* btExit_ = nullptr;
   RecordNavigator* navigator_ = nullptr;
   QLabel* status_ = nullptr;
+};
+
+// The list shown when a typed code matched several rows: the rows in a read-only grid, the footer
+// text "双击.回车或+ =>选中  Esc=>退出" and "选中(&O)"; Enter, "+", a double click or the button
+// choose (OK), Esc cancels. The grid starts on the rows' current row.
+class TRowChoiceForm : public QDialog {
+  Q_OBJECT
+ public:
+  TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& caption, int width);
+  ui::DataGrid* grid() const { return grid_; }
+  QPushButton* chooseButton() const { return btChoose_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  ui::DataGrid* grid_ = nullptr;
+  QPushButton* btChoose_ = nullptr;
 };
 
 // The picker routines: the form created with the application as owner, shown modally and freed;

@@ -2,9 +2,12 @@
 
 #include "core/AppState.h"
 #include "core/Codes.h"
+#include "core/DataModule.h"
 #include "core/Pinyin.h"
 #include "core/db/RowSet.h"
 #include "core/ui/Messages.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -105,6 +108,43 @@ int ReadPageSize(const QString& section, int limit) {
 
 void WritePageSize(const QString& section, int pageSize) {
   if (app().DefaultIni) app().DefaultIni->writeInteger(section, QStringLiteral("PageSize"), pageSize);
+}
+
+bool RefuseRowOutsideLeaf(const QString& category, const QString& nodeText, const std::function<bool()>& hasSubCategories,
+                          QWidget* window) {
+  if (category == u"%") {
+    ui::warning(QStringLiteral("请先在左侧窗口中选择具体的[") + nodeText + QStringLiteral("]！"), QStringLiteral("提示："), window);
+    return true;
+  }
+  if (hasSubCategories()) {
+    ui::warning(QStringLiteral("请先在左侧窗口中选择[") + nodeText + QStringLiteral("]的最下一级类别！"), QStringLiteral("提示："),
+                window);
+    return true;
+  }
+  return false;
+}
+
+void RunWithWaitCursor(const std::function<void()>& work) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    work();
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
+                  int& pages, int& records, PageCursor* cursor) {
+  RunWithWaitCursor([&] {
+    PagedQuery q;
+    q.table = table;
+    q.key = QStringLiteral("BM");
+    q.condition = condition;
+    q.pageSize = pageSize;
+    OpenPagedQuery(rows, mainDb(), q, page, pages, records, cursor);
+  });
 }
 
 }  // namespace till

@@ -4,6 +4,7 @@
 // is refused, the name fills the pinyin initials), the test of the required columns before a
 // batch is saved, and the size of a paged list's page.
 
+#include "core/Paging.h"
 #include "core/db/RowSet.h"
 
 #include <QList>
@@ -109,5 +110,19 @@ int CheckRequiredColumns(const db::RowSet& rows, const QList<RequiredColumn>& re
 // limit. WritePageSize puts it back when the form closes.
 int ReadPageSize(const QString& section, int limit);
 void WritePageSize(const QString& section, int pageSize);
+
+// A new row of a master-data editor needs a selected leaf category: refused (with the message,
+// "提示：") while the root "%" is selected ("请先在左侧窗口中选择具体的[<node>]！") or the node has
+// sub-categories ("请先在左侧窗口中选择[<node>]的最下一级类别！"). True when refused.
+bool RefuseRowOutsideLeaf(const QString& category, const QString& nodeText, const std::function<bool()>& hasSubCategories,
+                          QWidget* window);
+
+// Runs a load with the hourglass cursor (also when it throws).
+void RunWithWaitCursor(const std::function<void()>& work);
+
+// One page of a master table in the order of its code: the condition, the page size and page,
+// giving the pages and records.
+void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
+                  int& pages, int& records, PageCursor* cursor);
 
 }  // namespace till

@@ -3,32 +3,16 @@
 // address, telephone and mobile of the matching partners, read-only; Enter, "+", a double click or
 // "选中(&O)" choose, Esc cancels.
 
+#include "core/PickerForm.h"
 #include "core/db/RowSet.h"
-
-#include <QDialog>
-
-class QPushButton;
 
 namespace till {
 
-namespace ui {
-class DataGrid;
-}
-
-class TFormShowWLDW : public QDialog {
+class TFormShowWLDW : public TRowChoiceForm {
   Q_OBJECT
  public:
-  TFormShowWLDW(QWidget* owner, db::RowSet& partners);
-  ui::DataGrid* grid() const { return grid_; }
-  QPushButton* chooseButton() const { return btChoose_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-
- private:
-  ui::DataGrid* grid_ = nullptr;
-  QPushButton* btChoose_ = nullptr;
+  TFormShowWLDW(QWidget* owner, db::RowSet& partners)
+      : TRowChoiceForm(owner, partners, QStringLiteral("<<往来单位>>选择"), 640) {}
 };
 
 // For an open partner query: the rows the operator may not see are dropped first; fewer than two

@@ -4,13 +4,16 @@
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -205,6 +208,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       if (col.editor != CellEditor::Check) return {};
       return source_->data(si, Qt::EditRole).toString() == col.checkedValue ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole:
+      if (grid_->rowForeground_) {
+        const QColor c = grid_->rowForeground_(index.row());
+        if (c.isValid()) return QBrush(c);
+      }
+      return source_->data(si, role);
     default:
       return source_->data(si, role);
   }
@@ -263,6 +272,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   auto* edit = new QLineEdit(parent);
   edit->setFrame(false);
   if (grid_->isNumberColumn(index.column())) edit->setAlignment(Qt::AlignRight);
+  if (col.ellipsis) {
+    QAction* more = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    more->setText(QStringLiteral("..."));
+    const int row = index.row();
+    const auto run = col.ellipsis;
+    connect(more, &QAction::triggered, this, [this, edit, row, run] {
+      emit const_cast<GridDelegate*>(this)->closeEditor(edit, QAbstractItemDelegate::NoHint);
+      run(row);
+    });
+  }
   return edit;
 }
 

@@ -52,6 +52,8 @@ struct GridColumn {
   QString uncheckedValue = QStringLiteral("F");
   std::vector<std::pair<QVariant, QString>> pickList;  // stored value, shown text
   int pickRows = 20;  // rows the drop-down shows
+  // The ellipsis button of a text cell's editor: the editor closes, then this runs for the row.
+  std::function<void(int row)> ellipsis;
 };
 
 // A column of a field; an editable one has the blue title.
@@ -211,6 +213,8 @@ class DataGrid : public QWidget {
   EnterMode enterMode() const { return enterMode_; }
   // Called first on Enter; true when it handled the key.
   void setEnterHandler(std::function<bool()> handler) { enterHandler_ = std::move(handler); }
+  // The text colour of a row (an invalid colour: the view's own), e.g. grey for inactive rows.
+  void setRowForeground(std::function<QColor(int row)> colour) { rowForeground_ = std::move(colour); }
   // Down on the last row and Insert add a row; Ctrl+Delete deletes the current row. Off by default.
   void setAllowAppend(bool on) { allowAppend_ = on; }
   bool allowAppend() const { return allowAppend_; }
@@ -252,6 +256,7 @@ class DataGrid : public QWidget {
   int frozen_ = 0;
   EnterMode enterMode_ = EnterMode::NextCell;
   std::function<bool()> enterHandler_;
+  std::function<QColor(int row)> rowForeground_;
   bool allowAppend_ = false;
   bool allowDelete_ = false;
   bool readOnly_ = false;

@@ -11,6 +11,7 @@
 #include "core/ShowWLDWForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
+#include "tests/support/FormKeys.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -26,45 +27,11 @@
 
 using namespace till;
 using till::test::DbTest;
+using namespace till::test;
 
 namespace {
 
-void activate(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-}
-
-void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* f = QApplication::focusWidget();
-  ASSERT_NE(f, nullptr);
-  QTest::keyClick(f, Qt::Key(k), mods);
-}
-
-void typeChar(char c) { QTest::keyClick(QApplication::focusWidget(), c); }
-
-QStringList shownCodes(ui::DataGrid* grid) {
-  QStringList out;
-  db::RowSet* rows = grid->rowSet();
-  for (int r = 0; r < rows->rowCount(); ++r)
-    if (!grid->view()->isRowHidden(r)) out << rows->text(r, "BM");
-  return out;
-}
-
-QString currentCode(ui::DataGrid* grid) {
-  const QModelIndex i = grid->view()->currentIndex();
-  return i.isValid() ? grid->rowSet()->text(i.row(), "BM") : QString();
-}
-
 QString categoryCodeOfCurrent(TFormChoiceWldw& form) { return categoryCode(form.tree()->currentItem()); }
-
-void doubleClick(ui::DataGrid* grid, int row) {
-  QTableView* v = grid->view();
-  const QModelIndex i = v->model()->index(row, 1);
-  // A double click is a press followed by the double-click event on the same cell.
-  QTest::mousePress(v->viewport(), Qt::LeftButton, {}, v->visualRect(i).center());
-  QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(i).center());
-}
 
 class PickerFormsTest : public DbTest {
  protected:
