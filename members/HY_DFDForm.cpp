@@ -56,14 +56,14 @@ void TFormHY_DFD::refreshOwn() {
   Edit_SYJF->setText(d.memberRow().empty() ? QString() : QString::number(d.remainingPoints(), 'f', 2));
   Edit_DXJF->setText(points >= 0 ? d.header().displayText(0, points) : QString());
   Edit_DXJF->setModified(false);
-  // The department's earlier contents.
+  // The department's earlier contents, read again for every document.
   const QString dept = d.text(QStringLiteral("BMBM"));
-  if (d.isOpen() && (!contentFilled_ || dept != contentDept_)) {
+  const QString key = d.number() + QLatin1Char('|') + dept;
+  if (d.isOpen() && key != contentKey_) {
     guarded([&] {
       FillDistinctItems(QStringLiteral("DXNR from DFD_ZB where BMBM like ?"), Combo_DXNR, {dept + QStringLiteral("%")});
     });
-    contentDept_ = dept;
-    contentFilled_ = true;
+    contentKey_ = key;
   }
   if (Combo_DXNR->currentText() != d.text(QStringLiteral("DXNR"))) Combo_DXNR->setEditText(d.text(QStringLiteral("DXNR")));
 }

@@ -39,8 +39,7 @@ class TFormHY_DFD : public TFormMemberDocument {
   void pointsLeft();
 
   RedemptionDocument* redemption_;
-  QString contentDept_;
-  bool contentFilled_ = false;
+  QString contentKey_;  // the document and department whose contents the box offers
 };
 
 // The redemption for a member (the member register, the card windows), shown modally; a database

@@ -95,9 +95,9 @@ void TFormJS_CZD::commitOwnBoxes() { amountLeft(); }
 
 void TFormJS_CZD::runOwnHotKey(int xh) {
   switch (xh) {
-    case action::FocusTopUpType: Combo_LX->setFocus(); break;
-    case action::FocusTopUpAmount: Edit_JE->setFocus(); break;
-    case action::FocusPaymentMethod: Combo_JSFS->setFocus(); break;
+    case action::FocusTopUpType: FocusBox(Combo_LX); break;
+    case action::FocusTopUpAmount: FocusBox(Edit_JE); break;
+    case action::FocusPaymentMethod: FocusBox(Combo_JSFS); break;
     default: break;
   }
 }

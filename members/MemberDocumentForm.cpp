@@ -42,7 +42,13 @@ QLineEdit* shownBox(QWidget* parent, const char* name) {
 
 void tagged(QWidget* w) { ui::setTag(w, kTagDocumentControl); }
 
+
 }  // namespace
+
+void FocusBox(QWidget* box) {
+  // A box reached by a hot key or sent back to: typing replaces its text.
+  if (box) box->setFocus(Qt::ShortcutFocusReason);
+}
 
 void SetBoxLocked(QLineEdit* box, bool locked) {
   box->setReadOnly(locked);
@@ -235,6 +241,9 @@ void TFormMemberDocument::refresh() {
   btUnaudit->setEnabled(d.audited());
   SetBoxLocked(Edit_DWBM, memberLocked_);
   refreshOwn();
+  // The box that had the focus may be locked now: the number box takes it.
+  const QWidget* focus = focusWidget();
+  if (isVisible() && (!focus || !focus->isEnabled())) Edit_ID->setFocus();
   refreshing_ = false;
 }
 
@@ -250,9 +259,7 @@ QWidget* TFormMemberDocument::boxOf(DocBox box) const {
   }
 }
 
-void TFormMemberDocument::applyFocus() {
-  if (QWidget* w = boxOf(doc_->focusBox())) w->setFocus();
-}
+void TFormMemberDocument::applyFocus() { FocusBox(boxOf(doc_->focusBox())); }
 
 // ---------------------------------------------------------------- boxes
 
@@ -291,7 +298,7 @@ void TFormMemberDocument::commitBoxes() {
 
 void TFormMemberDocument::chooseMember() {
   if (!doc_->editable()) return;
-  Edit_DWBM->setFocus();
+  FocusBox(Edit_DWBM);
   QString code, name;
   if (!ChoosePartner(code, name, QStringLiteral("KH"))) return;
   bool taken = false;
@@ -336,12 +343,12 @@ void TFormMemberDocument::auditClick(int sh) {
 
 void TFormMemberDocument::runHotKey(int xh) {
   switch (xh) {
-    case action::FocusDocNo: Edit_ID->setFocus(); break;
-    case action::FocusDate: DateEdit_RQ->setFocus(); break;
-    case action::FocusDept: Combo_BM->setFocus(); break;
-    case action::FocusCustomer: Edit_DWBM->setFocus(); break;
-    case action::FocusHandler: Combo_JBR->setFocus(); break;
-    case action::FocusRemark: Memo_BZ->setFocus(); break;
+    case action::FocusDocNo: FocusBox(Edit_ID); break;
+    case action::FocusDate: FocusBox(DateEdit_RQ); break;
+    case action::FocusDept: FocusBox(Combo_BM); break;
+    case action::FocusCustomer: FocusBox(Edit_DWBM); break;
+    case action::FocusHandler: FocusBox(Combo_JBR); break;
+    case action::FocusRemark: FocusBox(Memo_BZ); break;
     case action::ChoosePartner: chooseMember(); break;
     case action::PrintFormatSetup:
       SetupPrintFormat(QStringLiteral("DJ"), doc_->kind(), this);
@@ -364,12 +371,15 @@ void TFormMemberDocument::runHotKey(int xh) {
 }
 
 bool TFormMemberDocument::formKeyPress(QKeyEvent* e) {
+  if (e->type() != QEvent::KeyPress || !ui::isEnterKey(e)) return false;
   // Enter walks on from the remark; Ctrl+Enter breaks its line.
-  if (e->type() == QEvent::KeyPress && ui::isEnterKey(e) && (e->modifiers() & Qt::ControlModifier) &&
-      focusWidget() == Memo_BZ) {
+  if ((e->modifiers() & Qt::ControlModifier) && focusWidget() == Memo_BZ) {
     if (!Memo_BZ->isReadOnly() && Memo_BZ->isEnabled()) Memo_BZ->insertPlainText(QStringLiteral("\n"));
     return true;
   }
+  // Enter in the number box opens the number first: while no document is open the boxes after
+  // it are disabled and the focus would have nowhere to go.
+  if (focusWidget() == Edit_ID) numberLeft();
   return false;
 }
 

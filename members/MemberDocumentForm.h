@@ -34,6 +34,8 @@ inline constexpr int kTagDocumentControl = 9;
 
 // A box the window fixes: read only, grey and skipped by Tab (or back to normal).
 void SetBoxLocked(QLineEdit* box, bool locked);
+// The focus on a box as a hot key puts it there: the text of a line edit is selected.
+void FocusBox(QWidget* box);
 
 class TFormMemberDocument : public TDocumentForm {
   Q_OBJECT

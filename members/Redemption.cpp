@@ -32,6 +32,7 @@ void RedemptionDocument::newHeader() {
 }
 
 bool RedemptionDocument::setPointsText(const QString& text) {
+  focus_ = DocBox::None;
   if (!editable()) return false;
   DecimalField field;
   field.displayLabel = kPoints;

@@ -61,6 +61,7 @@ void TopUpDocument::setType(const QString& code) {
 }
 
 bool TopUpDocument::setAmountText(const QString& text) {
+  focus_ = DocBox::None;
   if (!editable() || amountLocked()) return false;
   DecimalField field;
   field.displayLabel = QStringLiteral("充值金额");

@@ -39,8 +39,8 @@ class MemberDocsTest : public DbTest {
     // Members of known balances: WLYE = YINSYE - YUSYE - YINFYE + YUFYE.
     addPartner("9001", "测试会员", "CSHY", 3,
                {{"SJ", "13912340001"}, {"CARD_CZ", 50}, {"CARD_XF", 0}, {"CARD_YE", 50}, {"YUSYE", 50}, {"YINSYE", 10},
-                {"YINFYE", 0}, {"YUFYE", 5}, {"WLYE", -35}, {"LJJF", 100}, {"DXJF", 0}, {"SYJF", 100}});
-    addPartner("9002", "普通顾客", "PTGK", 4, {});
+                {"YINFYE", 0}, {"YUFYE", 5}, {"WLYE", -35}, {"LJJF", 100}, {"DXJF", 0}, {"SYJF", 100}, {"LB", "301"}, {"LLBM", "0101"}});
+    addPartner("9002", "普通顾客", "PTGK", 4, {{"LB", "401"}, {"LLBM", "0101"}});
   }
   void TearDown() override {
     members::ResetSmsState();
