@@ -5,6 +5,9 @@
 
 #include "core/DocNumbers.h"
 #include "core/print/PrintFormats.h"
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportTemplate.h"
+#include "core/print/ReportValues.h"
 #include "core/db/RowSet.h"
 #include "members/TopUp.h"
 #include "tests/members/MemberDocsFixture.h"
@@ -422,6 +425,35 @@ TEST_P(TopUpTest, PrintingSavesThenPrintsOneCopy) {
   EXPECT_FALSE(doc.print());
   EXPECT_EQ(msgs.texts(), QStringList{"请先填写[会员]！"});
   EXPECT_EQ(till::test::readFileBytes(device), printed);
+}
+
+TEST_P(TopUpTest, TheTemplatesThatComeWithTheProgramShowTheHeader) {
+  struct Case {
+    const char* kind;
+    const char* fullName;
+    const char* title;
+    ReceiptRecord header;
+    QStringList shown;
+  } cases[] = {
+      {"CZD", "储值卡充值单", "充值单",
+       {{"ID", "240312020001"}, {"DWMC", "测试会员"}, {"JE", 100}, {"ZS", 20}, {"HJ", 120}, {"LXMC", "充100送20"}},
+       {"充值单", "240312020001", "测试会员", "100.00", "20.00", "120.00", "充100送20"}},
+      {"DFD", "积分兑换单", "兑现积分单",
+       {{"ID", "240312020002"}, {"DWMC", "测试会员"}, {"DXJF", 40}, {"DXNR", "保温杯"}},
+       {"兑现积分单", "240312020002", "测试会员", "40.00", "保温杯"}},
+  };
+  for (const Case& c : cases) {
+    const QString path = InstallDefaultFormat(c.kind, c.fullName);
+    ASSERT_FALSE(path.isEmpty()) << c.kind;
+    const auto tpl = report::ReportTemplate::load(path);
+    ASSERT_TRUE(tpl.has_value()) << c.kind;
+    DocumentReportData data(c.header, {}, c.title, 0);
+    const report::ReportDocument laid = report::LayoutReport(*tpl, data);
+    ASSERT_EQ(laid.pageCount(), 1) << c.kind;
+    QStringList texts;
+    for (const report::PlacedText& t : laid.pages[0].items) texts << t.text;
+    for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString();
+  }
 }
 
 // ---------------------------------------------------------------- two tills at once
