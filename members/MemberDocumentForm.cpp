@@ -292,6 +292,8 @@ void TFormMemberDocument::memberLeft() {
 }
 
 void TFormMemberDocument::commitBoxes() {
+  // A button pressed by its letter or the mouse takes no focus: the boxes are not left.
+  numberLeft();
   memberLeft();
   commitOwnBoxes();
 }
@@ -323,6 +325,7 @@ void TFormMemberDocument::newClick() {
 }
 
 void TFormMemberDocument::deleteClick() {
+  commitBoxes();
   guarded([&] { doc_->remove(); });
   refresh();
 }
