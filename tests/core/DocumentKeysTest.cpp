@@ -5,6 +5,7 @@
 #include "core/DocumentKeys.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
+#include "tests/support/KeyInput.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -22,20 +23,9 @@ using till::test::DbTest;
 
 namespace {
 
-void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* w = QApplication::focusWidget();
-  ASSERT_NE(w, nullptr);
-  QTest::keyClick(w, Qt::Key(key), mods);
-}
-void type(const QString& text) {
-  for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-}
-
-void showActive(QWidget* w) {
-  w->show();
-  QApplication::setActiveWindow(w);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-}
+using till::test::press;
+using till::test::showActive;
+using till::test::type;
 
 class TestDocumentForm : public TDocumentForm {
  public:

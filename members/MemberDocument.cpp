@@ -1,0 +1,351 @@
+#include "members/MemberDocument.h"
+
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/DocNumbers.h"
+#include "core/GridLayouts.h"
+#include "core/Lists.h"
+#include "core/Rights.h"
+#include "core/ShowWLDWForm.h"
+#include "core/SmallServices.h"
+#include "core/db/Dialect.h"
+#include "core/print/ReportValues.h"
+#include "core/ui/Messages.h"
+#include "core/ui/MsgBox.h"
+
+#include <QDateTime>
+
+namespace till::members {
+
+namespace {
+
+const QString kTitle = QStringLiteral("提示：");
+
+LoginState& login() { return app().login; }
+
+}  // namespace
+
+QString StateChangedText() {
+  return QStringLiteral("当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
+}
+
+MemberDocument::MemberDocument(const QString& kind, const QString& title)
+    : kind_(kind), title_(title), partnerList_(ShowPartnerList) {
+  header_.setTable(headerTable());
+  date_ = app().BusinessDate;
+}
+
+MemberDocument::~MemberDocument() = default;
+
+db::Database& MemberDocument::db() { return mainDb(); }
+
+void MemberDocument::openLists() {
+  OpenDeptList(depts_, false, true, false);
+  openStaffFor(app().login.DeptCode);
+  openOwnLists();
+}
+
+bool MemberDocument::hasPendingChanges() const { return header_.active() && header_.hasPendingChanges(); }
+
+void MemberDocument::setDate(const QDate& d) {
+  if (editable()) date_ = d;
+}
+
+QString MemberDocument::text(const QString& field) const { return isOpen() ? header_.text(0, field) : QString(); }
+
+double MemberDocument::value(const QString& field) const { return isOpen() ? header_.number(0, field) : 0; }
+
+void MemberDocument::setField(const QString& field, const QVariant& v) { header_.setValue(0, field, v); }
+
+db::Rows MemberDocument::headerRows() const {
+  if (!isOpen()) return {};
+  QVariantList values;
+  for (int c = 0; c < header_.fieldCount(); ++c) values << header_.value(0, c);
+  return db::Rows(header_.fieldNames(), {values});
+}
+
+bool MemberDocument::refuse(DocBox box) {
+  focus_ = box;
+  return false;
+}
+
+void MemberDocument::stampDate() { setField(QStringLiteral("RQ"), QDateTime(date_, QTime(0, 0))); }
+
+bool MemberDocument::requireField(const QString& field, const QString& label, DocBox box) {
+  return CheckRequired(window_, header_.value(0, field), label) ? refuse(box) : true;
+}
+
+// ---------------------------------------------------------------- opening
+
+void MemberDocument::closeDocument() {
+  header_.close();
+  closeLines();
+  member_ = {};
+  new_ = false;
+}
+
+bool MemberDocument::openNumber(const QString& number) {
+  closeDocument();
+  focus_ = DocBox::None;
+  number_ = number;
+  if (number.isEmpty() || LacksDocRight(kind_, QStringLiteral("See"))) return false;
+  header_.open(db(), QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {number});
+  const bool found = header_.rowCount() > 0;
+  if (!found && LacksDocRight(kind_, QStringLiteral("Add"))) {
+    closeDocument();
+    number_.clear();
+    return false;
+  }
+  if (found && header_.text(0, QStringLiteral("ZDR")) != login().StaffName &&
+      LacksRight(window_, QStringLiteral("SEE_ALL_DJ"))) {
+    closeDocument();
+    number_.clear();
+    return false;
+  }
+  ApplyDecimals(header_);
+  openLines();
+  if (!found) {
+    header_.appendRow();
+    new_ = true;
+    // A new document is dated today, whatever document the date box showed before.
+    date_ = app().BusinessDate;
+    setField(QStringLiteral("ID"), number);
+    setField(QStringLiteral("ZDR"), login().StaffName);
+    newHeader();
+    return true;
+  }
+  const QDate d = db::toDate(header_.value(0, QStringLiteral("RQ")));
+  date_ = d.isValid() ? d : app().BusinessDate;
+  member_ = db().query(QStringLiteral("select * from BM_WLDW where BM=?"), {header_.text(0, QStringLiteral("DWBM"))});
+  openStaffFor(header_.text(0, QStringLiteral("BMBM")));
+  return true;
+}
+
+void MemberDocument::reopen(const QString& id) { openNumber(id); }
+
+bool MemberDocument::newDocument() {
+  QString n;
+  if (!NewDocumentNumber(kind_, n)) {
+    closeDocument();
+    number_.clear();
+    return false;
+  }
+  return openNumber(n);
+}
+
+bool MemberDocument::openNeighbour(bool prior) {
+  if (number_.isEmpty()) return false;
+  const QString n = GetNeighbourDocNo(kind_, number_, prior ? QStringLiteral("prior") : QStringLiteral("next"));
+  return !n.isEmpty() && openNumber(n);
+}
+
+// ---------------------------------------------------------------- values
+
+void MemberDocument::takeMember(const db::Rows& rows) {
+  member_ = rows;
+  setField(QStringLiteral("DWBM"), rows.empty() ? QVariant() : rows.value(0, QStringLiteral("BM")));
+  setField(QStringLiteral("DWMC"), rows.empty() ? QVariant() : rows.value(0, QStringLiteral("MC")));
+  memberChanged();
+}
+
+MemberTyped MemberDocument::typeMember(const QString& text) {
+  focus_ = DocBox::None;
+  if (!editable()) return MemberTyped::Ignored;
+  if (text.isEmpty()) {
+    takeMember({});
+    return MemberTyped::Cleared;
+  }
+  // Members only: the code itself or the initials that hold the text.
+  db::RowSet found;
+  found.open(db(),
+             QStringLiteral("select * from BM_WLDW where DWLX=3 and (BM=? or JP ") + db().dialect().like() +
+                 QStringLiteral(" ?) order by BM"),
+             {text, QStringLiteral("%") + text + QStringLiteral("%")});
+  if (found.rowCount() >= 2 && partnerList_(found)) {
+    focus_ = DocBox::Member;
+    return MemberTyped::Cancelled;
+  }
+  if (found.rowCount() == 0) {
+    ui::warning(QStringLiteral("无符合条件的往来单位！"), kTitle, window_);
+    takeMember({});
+    focus_ = DocBox::Member;
+    return MemberTyped::NotFound;
+  }
+  setMemberCode(found.text(0, QStringLiteral("BM")));
+  return MemberTyped::Taken;
+}
+
+bool MemberDocument::setMemberCode(const QString& code) {
+  if (!editable() || code.isEmpty()) return false;
+  const db::Rows rows = db().query(QStringLiteral("select * from BM_WLDW where BM=? and DWLX=3"), {code});
+  if (rows.empty()) return false;
+  takeMember(rows);
+  return true;
+}
+
+void MemberDocument::openStaffFor(const QString& dept) {
+  OpenStaffList(staff_, dept.isEmpty() ? QStringLiteral("%") : dept, false);
+}
+
+void MemberDocument::setDept(const QString& code) {
+  if (!editable()) return;
+  setField(QStringLiteral("BMBM"), code);
+  const int row = depts_.active() ? depts_.find(QStringLiteral("BM"), code) : -1;
+  setField(QStringLiteral("BMMC"), row >= 0 ? depts_.text(row, QStringLiteral("MZ")) : LookupName(QStringLiteral("BM_BM"), code));
+  setField(QStringLiteral("JBRBM"), QVariant());
+  setField(QStringLiteral("JBRMC"), QVariant());
+  openStaffFor(code);
+}
+
+void MemberDocument::setHandler(const QString& code) {
+  if (!editable()) return;
+  setField(QStringLiteral("JBRBM"), code);
+  const int row = staff_.active() ? staff_.find(QStringLiteral("BM"), code) : -1;
+  setField(QStringLiteral("JBRMC"), row >= 0 ? staff_.text(row, QStringLiteral("MC")) : LookupName(QStringLiteral("BM_YG"), code));
+}
+
+void MemberDocument::setRemark(const QString& text) {
+  const QString remark = text.left(250);  // the size of BZ
+  if (editable() && remark != header_.text(0, QStringLiteral("BZ"))) setField(QStringLiteral("BZ"), remark);
+}
+
+// ---------------------------------------------------------------- writing
+
+void MemberDocument::checkStoredState() {
+  const db::Rows stored = db().query(
+      QStringLiteral("select SH,PZH from ") + headerTable() + QStringLiteral(" where ID=?") + db().dialect().forUpdate(),
+      {header_.text(0, QStringLiteral("ID"))});
+  const auto asRead = [&](const char* field) {
+    const QVariant v = header_.originalValue(0, header_.fieldIndex(QLatin1String(field)));
+    return v.isNull() ? QString() : v.toString();
+  };
+  if (stored.empty() || stored.text(0, QStringLiteral("SH")) != asRead("SH") ||
+      stored.text(0, QStringLiteral("PZH")) != asRead("PZH"))
+    throw db::DbError(db::DbError::Kind::Conflict, StateChangedText());
+}
+
+bool MemberDocument::Save(bool quiet) {
+  focus_ = DocBox::None;
+  if (!isOpen()) return false;
+  if (!new_ && !saveAllowed()) return false;
+  if (!CheckZB()) return false;
+  beforeWrite();
+  try {
+    QString summary = header_.text(0, QStringLiteral("ZY"));
+    if (SetDocSummary(kind_, summary, header_.text(0, QStringLiteral("DWMC")))) setField(QStringLiteral("ZY"), summary);
+    db::Database::Transaction tx(db());
+    if (new_) {
+      // The number is claimed here: one another till or form took meanwhile moves on.
+      QString n = header_.text(0, QStringLiteral("ID"));
+      SaveDocumentNumber(kind_, n, db());
+      if (n != header_.text(0, QStringLiteral("ID"))) {
+        setField(QStringLiteral("ID"), n);
+        renumberLines(n);
+      }
+    } else {
+      checkStoredState();
+    }
+    header_.applyUpdates(db());
+    writeLines(db());
+    tx.commit();
+  } catch (const db::DbError& e) {
+    number_ = header_.text(0, QStringLiteral("ID"));
+    ui::warning(QStringLiteral("保存失败！原因：") + e.text(), kTitle, window_);
+    return false;
+  }
+  header_.commitUpdates();
+  linesWritten();
+  new_ = false;
+  number_ = header_.text(0, QStringLiteral("ID"));
+  if (!quiet) ui::info(QStringLiteral("保存成功！"), kTitle, window_);
+  return true;
+}
+
+QString MemberDocument::auditAssignments(QVariantList&) const { return {}; }
+
+bool MemberDocument::SH(int sh) {
+  focus_ = DocBox::None;
+  if (!isOpen()) return false;
+  const bool approve = sh == 1;
+  const QString action = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
+  if (LacksDocRight(kind_, approve ? QStringLiteral("OK") : QStringLiteral("Not OK"))) return false;
+  if (approve ? !Save(true) : !unapproveAllowed()) return false;
+  const QString id = header_.text(0, QStringLiteral("ID"));
+  try {
+    db::Database::Transaction tx(db());
+    // The state moves only from the one the window holds: a document another till approved or
+    // unapproved meanwhile touches no row, and nothing is moved twice.
+    QVariantList args{approve ? QStringLiteral("T") : QStringLiteral("F")};
+    QString sql = QStringLiteral("update ") + headerTable() + QStringLiteral(" set SH=?") + auditAssignments(args) +
+                  QStringLiteral(" where ID=?");
+    args << id;
+    if (approve) {
+      sql += QStringLiteral(" and (SH is null or SH<>?)");
+      args << QStringLiteral("T");
+    } else {
+      sql += QStringLiteral(" and SH=?");
+      args << QStringLiteral("T");
+      sql += unapproveCondition(args);
+    }
+    db().execOne(sql, args, StateChangedText());
+    moveMember(db(), approve, db().query(QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {id}));
+    tx.commit();
+  } catch (const db::DbError& e) {
+    ui::warning(action + QStringLiteral("失败！原因：") + e.text(), kTitle, window_);
+    return false;
+  }
+  reopen(id);
+  ui::info(action + QStringLiteral("成功！"), kTitle, window_);
+  if (approve) afterApproved();
+  return true;
+}
+
+bool MemberDocument::remove() {
+  focus_ = DocBox::None;
+  if (!isOpen() || LacksDocRight(kind_, QStringLiteral("Delete"))) return false;
+  if (!new_ && !deleteAllowed()) return false;
+  if (audited()) {
+    ui::warning(QStringLiteral("该单已审核通过，不能删除！"), kTitle, window_);
+    return false;
+  }
+  if (!ui::askYesNo(QStringLiteral("您确信要删除该单吗?"), kTitle, false, window_)) return false;
+  if (!new_) {
+    try {
+      db::Database::Transaction tx(db());
+      const QString id = header_.text(0, QStringLiteral("ID"));
+      deleteLines(db());
+      // Approved meanwhile by another till: nothing is deleted.
+      db().execOne(QStringLiteral("delete from ") + headerTable() + QStringLiteral(" where ID=? and (SH is null or SH<>?)"),
+                   {id, QStringLiteral("T")}, StateChangedText());
+      tx.commit();
+    } catch (const db::DbError& e) {
+      ui::warning(QStringLiteral("删除失败！原因：") + e.text(), kTitle, window_);
+      return false;
+    }
+  }
+  closeDocument();
+  number_.clear();
+  ui::info(QStringLiteral("删除成功！"), kTitle, window_);
+  return true;
+}
+
+// ---------------------------------------------------------------- printing
+
+void MemberDocument::GetPrintFormat() {
+  format_ = {};
+  format_.load(kind_);
+}
+
+bool MemberDocument::print(QPrinter* printer) {
+  focus_ = DocBox::None;
+  if (!isOpen() || LacksDocRight(kind_, QStringLiteral("Print"))) return false;
+  if (!Save(true)) return false;
+  DocumentPrintFormat format = format_;
+  format.copies = 1;
+  DocumentReportData data(ReceiptRecord::fromRow(headerRows(), 0), {}, title_, printAmount());
+  if (!PrintDocument(format, data, window_, printer)) return false;
+  if (!format.preview) ui::info(QStringLiteral("打印完成！"), kTitle, window_);
+  return true;
+}
+
+}  // namespace till::members
