@@ -16,10 +16,14 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "frontdesk/CashierReports.h"
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
 #include "frontdesk/XS_JBDForm.h"
+#include "members/HY_DFDForm.h"
 #include "members/InputCardForm.h"
+#include "members/JS_CZDForm.h"
+#include "members/MemberForms.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -45,6 +49,10 @@ void registerForms() {
   admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
   // The tickets' member card entry (InputCardNo).
   members::RegisterMemberCardEntry();
+  // The member documents the card windows and the cashier's document report open.
+  members::RegisterTopUpForm(members::ShowTopUpForMember);
+  members::RegisterRedemptionForm(members::ShowRedemptionForMember);
+  documentOpeners().topUp = members::ShowTopUpDocument;
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ bool CardIssue::topUp() {
   if (!save(true)) return false;
   if (LacksRight(window_, QStringLiteral("HY_CZ"))) return false;
   const int r = currentCard();
-  return ShowTopUpForMember(nullptr, r >= 0 ? cards_.text(r, QStringLiteral("KHBM")) : memberCode());
+  return OpenTopUpForMember(nullptr, r >= 0 ? cards_.text(r, QStringLiteral("KHBM")) : memberCode());
 }
 
 bool CardIssue::print(QPrinter* printer) {

@@ -162,14 +162,14 @@ bool CardEntry::issueCard() {
 
 bool CardEntry::topUp() {
   if (LacksRight(window_, QStringLiteral("HY_CZ"))) return false;
-  ShowTopUpForMember(nullptr, code_);
+  OpenTopUpForMember(nullptr, code_);
   if (!code_.isEmpty()) lookupMember();
   return true;
 }
 
 bool CardEntry::redeemPoints() {
   if (LacksRight(window_, QStringLiteral("HY_DXJF"))) return false;
-  ShowRedemptionForMember(nullptr, code_);
+  OpenRedemptionForMember(nullptr, code_);
   if (!code_.isEmpty()) lookupMember();
   return true;
 }

@@ -29,8 +29,8 @@ bool show(const MemberFormOpener& registered, QWidget* owner, const QString& mem
 void RegisterTopUpForm(MemberFormOpener opener) { topUp() = std::move(opener); }
 void RegisterRedemptionForm(MemberFormOpener opener) { redemption() = std::move(opener); }
 
-bool ShowTopUpForMember(QWidget* owner, const QString& memberCode) { return show(topUp(), owner, memberCode); }
-bool ShowRedemptionForMember(QWidget* owner, const QString& memberCode) {
+bool OpenTopUpForMember(QWidget* owner, const QString& memberCode) { return show(topUp(), owner, memberCode); }
+bool OpenRedemptionForMember(QWidget* owner, const QString& memberCode) {
   return show(redemption(), owner, memberCode);
 }
 

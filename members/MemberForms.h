@@ -18,7 +18,7 @@ void RegisterTopUpForm(MemberFormOpener opener);       // an empty one removes i
 void RegisterRedemptionForm(MemberFormOpener opener);
 
 // False, and nothing shown, while no form is registered.
-bool ShowTopUpForMember(QWidget* owner, const QString& memberCode);
-bool ShowRedemptionForMember(QWidget* owner, const QString& memberCode);
+bool OpenTopUpForMember(QWidget* owner, const QString& memberCode);
+bool OpenRedemptionForMember(QWidget* owner, const QString& memberCode);
 
 }  // namespace till::members
