@@ -21,6 +21,7 @@
 #include "frontdesk/XS203Form.h"
 #include "frontdesk/XS_JBDForm.h"
 #include "members/HY_DFDForm.h"
+#include "members/HY_POSForm.h"
 #include "members/InputCardForm.h"
 #include "members/JS_CZDForm.h"
 #include "members/MemberForms.h"
@@ -53,6 +54,10 @@ void registerForms() {
   members::RegisterTopUpForm(members::ShowTopUpForMember);
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
+  // 5: the member register. It asks for its query condition and shows a customer's consumption
+  // record through members::RegisterQueryConditionBuilder and members::RegisterConsumptionRecord
+  // (members/MemberForms.h); until those forms register there, both do nothing.
+  menu.members = members::ShowMemberRegister;
 }
 
 }  // namespace
