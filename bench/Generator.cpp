@@ -52,6 +52,9 @@ const struct {
                             {"白金会员", 92, 6000, 10000},
                             {"钻石会员", 90, 10000, 0}};
 
+// "101".."405": the kind, "0", the category's number within the kind.
+QString partnerCategoryCode(int kind, int n) { return QString::number(kind) + u'0' + QString::number(n); }
+
 int scaled(int n, double f) { return std::max(1, int(std::lround(n * f))); }
 
 void progress(const char* what, const QElapsedTimer& t) {
@@ -196,7 +199,7 @@ void fillPartners(db::Database& d, const Sizes& s) {
   BulkInsert cats(d, QStringLiteral("BM_DWLB"), {"BM", "MC", "LX", "FL", "QY_FLAG"});
   for (int kind = 1; kind <= 4; ++kind)
     for (int n = 1; n <= 5; ++n)
-      cats.add({QStringLiteral("%10%2").arg(kind).arg(n), QString::fromUtf8(kKindNames[kind]) + QStringLiteral("%1类").arg(n),
+      cats.add({partnerCategoryCode(kind, n), QString::fromUtf8(kKindNames[kind]) + QStringLiteral("%1类").arg(n),
                 kind, QStringLiteral("*"), QStringLiteral("T")});
   cats.finish();
   BulkInsert ins(d, QStringLiteral("BM_WLDW"),
@@ -365,7 +368,7 @@ int partnerKind(int p) {
   return m == 0 ? 1 : m <= 2 ? 2 : m <= 14 ? 3 : 4;
 }
 
-QString partnerCode(int p) { return QStringLiteral("%10%2").arg(partnerKind(p)).arg(p % 5 + 1) + pad(p, 5); }
+QString partnerCode(int p) { return partnerCategoryCode(partnerKind(p), p % 5 + 1) + pad(p, 5); }
 
 int ticketPartner(const Sizes& s, int t) { return t % 2 == 0 ? kWalkInPartner : int(qint64(t) * 13 % s.partners); }
 

@@ -58,7 +58,7 @@ QString ticketId(int t);
 // Ticket t is sold to partnerCode(ticketPartner(s, t)): the even tickets to the walk-in customer
 // kWalkInPartner (an ordinary customer; a shop sells most tickets to it), the odd ones spread
 // over all partners. Its line xh (1..kLinesPerTicket) holds goods ticketGoods(s, t, xh).
-inline constexpr int kWalkInPartner = 15;  // "40100015"
+inline constexpr int kWalkInPartner = 15;  // "40100015", kind 4
 int ticketPartner(const Sizes& s, int t);
 int ticketGoods(const Sizes& s, int t, int xh);
 
