@@ -29,7 +29,7 @@ namespace till::members {
 // The member columns of BM_WLDW: the columns a query condition of the register may test.
 const QStringList& MemberColumns();
 
-class MemberRegister {
+class MemberRegister : public ListPages {
  public:
   static constexpr const char* kLayoutName = "FormHY_POS";  // grid layout and Default.ini section
   static constexpr const char* kImportKey = "WLDW";
@@ -93,12 +93,6 @@ class MemberRegister {
   static QString readBirthdayDays();
   // On close: the page size and the text of the days box.
   void writeSettings(const QString& birthdayDaysText) const;
-  int pageSize() const { return pageSize_; }
-  void setPageSize(int n) { pageSize_ = n < 0 ? 0 : n; }
-  int page() const { return page_; }
-  void setPage(int p) { page_ = p < 1 ? 1 : p; }
-  int pages() const { return pages_; }
-  int records() const { return records_; }
 
   // ---- loading
   // With HY_SEE: pending changes may be saved first (operators with HY_BJ are asked
@@ -154,10 +148,6 @@ class MemberRegister {
   bool birthday_ = false;
   QString birthdayDays_;
   db::SqlCondition query_;
-  int pageSize_ = 0;
-  int page_ = 1;
-  int pages_ = 0;
-  int records_ = 0;
   bool opened_ = false;
   int failedRow_ = -1;
   bool importMode_ = false;

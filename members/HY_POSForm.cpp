@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -109,14 +108,9 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   outer->addLayout(
       ToolButtonRow(this, {"保存[&S]", "导入[&I]", "导出[&O]", "打印[&P]", "表栏[&B]", "条件[&T]", "汇总[&H]", "退出[&E]"}, tools_));
 
-  auto* split = new QSplitter(this);
-  outer->addWidget(split, 1);
-  tv_lb = new QTreeWidget(split);
-  tv_lb->setObjectName(QStringLiteral("tv_lb"));
-  auto* right = new QWidget(split);
-  split->setStretchFactor(1, 1);
-  auto* lay = new QVBoxLayout(right);
-  lay->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* lay = nullptr;
+  tv_lb = AddCategorySplit(outer, lay);
+  QWidget* right = lay->parentWidget();
 
   QHBoxLayout* upper = ToolButtonRow(right, {"发卡[&F]", "充值[&C]", "兑分[&D]", "清单[&L]"}, memberButtons_);
   upper->addWidget(new QLabel(QStringLiteral("过滤："), right));
@@ -171,23 +165,10 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   applyColumns();
 
   connect(tv_lb, &QTreeWidget::currentItemChanged, this, &TFormHY_POS::treeNodeChanged);
-  connect(dept_, &ui::LookupCombo::keyValueChanged, this, [this](const QVariant& key) {
-    if (syncing_) return;
-    if (!reload([&] {
-          logic_.setDept(key.toString());
-          logic_.setPage(1);
-        })) {
-      syncing_ = true;
-      dept_->setKeyValue(logic_.dept());
-      syncing_ = false;
-    }
-  });
-  connect(filterItem_, &QComboBox::currentIndexChanged, this, [this] { filterEdit_->clear(); });
-  connect(filterEdit_, &QLineEdit::textChanged, this, [this] {
-    if (logic_.pageSize() == 0) reload([this] { logic_.setPage(1); });
-  });
+  const ListReload reloadWith = [this](const std::function<void()>& change) { return reload(change); };
+  ConnectListFilters(this, {dept_, filterItem_, filterEdit_}, syncing_, logic_, reloadWith);
   connect(filterEdit_, &QLineEdit::returnPressed, this, &TFormHY_POS::filterEnter);
-  ConnectPager(this, pager, PageStateOf(logic_), [this](const std::function<void()>& change) { return reload(change); });
+  ConnectPager(this, pager, PageStateOf(logic_), reloadWith);
   connect(totals_, &QCheckBox::toggled, this, [this] { reload(); });
   // The birthdays change what is listed: from page 1, so the page shown is one that exists.
   connect(birthday_, &QCheckBox::toggled, this, [this] { reload([this] { logic_.setPage(1); }); });
@@ -231,20 +212,10 @@ void TFormHY_POS::applyColumns() {
 }
 
 void TFormHY_POS::treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous) {
-  if (syncing_ || !node) return;
-  const bool changed = reload([&] {
-    if (node->parent()) {
-      syncing_ = true;
-      RunGuarded(this, [&] { ExpandPartnerCategoryNode(tv_lb, tv_lb, 3, categoryCode(node), true); });
-      syncing_ = false;
-    }
-    logic_.setCategory(categoryCode(node), node->text(0));
-  });
-  if (!changed && previous) {
-    syncing_ = true;
-    tv_lb->setCurrentItem(previous);
-    syncing_ = false;
-  }
+  FollowCategoryNode(
+      tv_lb, node, previous, syncing_, [this](const std::function<void()>& change) { return reload(change); },
+      [this](QTreeWidgetItem* n) { ExpandPartnerCategoryNode(tv_lb, tv_lb, 3, categoryCode(n), true); },
+      [this](QTreeWidgetItem* n) { logic_.setCategory(categoryCode(n), n->text(0)); });
 }
 
 bool TFormHY_POS::reload(const std::function<void()>& change) {
@@ -296,19 +267,11 @@ void TFormHY_POS::showFailedRow() {
 }
 
 void TFormHY_POS::insertRow() {
-  CommitGridEdit(grid_);
-  int row = -1;
-  RunGuarded(this, [&] { row = logic_.insertRow(); });
-  if (row < 0) return;
-  grid_->setCurrentCell(row, std::max(grid_->columnOf(QStringLiteral("MC")), 0));
-  grid_->view()->setFocus();
+  InsertGridRow(grid_, [this] { return logic_.insertRow(); });
 }
 
 void TFormHY_POS::deleteRow() {
-  CommitGridEdit(grid_);
-  const int row = grid_->currentRow();
-  if (row < 0) return;
-  RunGuarded(this, [&] { logic_.deleteRow(row); });
+  DeleteGridRow(grid_, [this](int row) { logic_.deleteRow(row); });
 }
 
 void TFormHY_POS::issueCard() {
