@@ -30,6 +30,7 @@ class MemberRegisterFormTest : public MemberRegisterFixture {
  protected:
   void TearDown() override {
     RegisterTopUpForm({});
+    RegisterRedemptionForm({});
     RegisterConsumptionRecord({});
     RegisterQueryConditionBuilder({});
     MemberRegisterFixture::TearDown();
@@ -65,17 +66,25 @@ TEST_P(MemberRegisterFormTest, ANewMemberByKeys) {
   EXPECT_EQ(memberText("3090001", "MC"), "Li Si");
   EXPECT_EQ(memberText("3090001", "LB"), "309");
   EXPECT_EQ(memberText("3090001", "HYJB"), "01");
-  // An edit left pending asks on Esc; No keeps the window open.
-  form.logic().rows().setValue(0, "DZ", "新地址");
+  // Ctrl+Delete takes the member out of the list; Esc then asks, No keeps the window open.
+  key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_TRUE(shownCodes(form.grid()).isEmpty());
+  EXPECT_EQ(memberCount("3090001"), 1);
   msgs.clear();
   msgs.answers = {ui::Answer::No};
   key(Qt::Key_Escape);
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
-  msgs.answers = {ui::Answer::Yes};
+  msgs.clear();
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+  EXPECT_EQ(memberCount("3090001"), 0);
+  // Nothing pending: Esc closes at once.
+  msgs.clear();
   key(Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(memberText("3090001", "DZ"), "");
+  EXPECT_TRUE(msgs.shown.empty());
   EXPECT_EQ(app().DefaultIni->readString("FormHY_POS", "PageSize"), "0");
   EXPECT_EQ(app().DefaultIni->readString("Public", "Birthdy_Alert_Days"), "0");
 }
@@ -125,6 +134,7 @@ TEST_P(MemberRegisterFormTest, PagesFilterAndBirthdays) {
 TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
   QStringList opened;
   RegisterTopUpForm([&](QWidget*, const QString& code) { opened << "充值:" + code; });
+  RegisterRedemptionForm([&](QWidget*, const QString& code) { opened << "兑分:" + code; });
   RegisterConsumptionRecord([&](QWidget*, const QString& code) { opened << "消费:" + code; });
   QStringList builderColumns;
   RegisterQueryConditionBuilder(
@@ -140,11 +150,14 @@ TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
   key(Qt::Key_C, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }));
   EXPECT_EQ(opened, QStringList{"充值:3010001"});
+  key(Qt::Key_D, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened.last(), "兑分:3010001");
   doubleClick(form.grid(), 1);
   EXPECT_EQ(opened.last(), "消费:1002");
   // The builder's condition applies with the next load.
   key(Qt::Key_T, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 4; }));
   EXPECT_EQ(opened.last(), "条件:HYGL");
   EXPECT_TRUE(builderColumns.contains("SYJF"));
   EXPECT_EQ(shownCodes(form.grid()).size(), 5);
@@ -157,13 +170,13 @@ TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
     const char* right;
   };
   for (const Case c : {Case{Qt::Key_F, "会员发卡"}, Case{Qt::Key_L, "会员发卡"}, Case{Qt::Key_C, "会员充值"},
-                       Case{Qt::Key_O, "打印导出会员"}, Case{Qt::Key_P, "打印导出会员"}}) {
+                       Case{Qt::Key_D, "积分兑现"}, Case{Qt::Key_O, "打印导出会员"}, Case{Qt::Key_P, "打印导出会员"}}) {
     msgs.clear();
     key(c.key, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); })) << c.right;
     EXPECT_TRUE(msgs.lastText().startsWith(QString("对不起，您没有[%1]！").arg(c.right))) << msgs.lastText().toStdString();
   }
-  EXPECT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened.size(), 4);
 }
 
 TEST_P(MemberRegisterFormTest, ImportIntoTheChosenCategory) {
