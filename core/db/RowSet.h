@@ -92,7 +92,6 @@ class RowSet : public QObject {
   // read, and not compared as read, so what another till added to them meanwhile (a balance,
   // points) is kept beside this change. Kept across open().
   void setRelativeColumns(const QStringList& names) { relative_ = names; }
-  const QStringList& relativeColumns() const { return relative_; }
 
   // ---- fields
   int fieldCount() const { return int(fields_.size()); }
