@@ -16,6 +16,7 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "frontdesk/CX_TJForm.h"
 #include "frontdesk/CashierReports.h"
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
@@ -53,6 +54,8 @@ void registerForms() {
   members::RegisterTopUpForm(members::ShowTopUpForMember);
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
+  // The query-condition builder and the consumption record the member register opens.
+  frontdesk::RegisterReportDialogs();
 }
 
 }  // namespace
