@@ -310,17 +310,19 @@ void QueryConditionBuilder::fillTableValues(ConditionKind kind, const QString& t
   const QStringList columns = db.columnNames(table);
   for (const char* needed : {"BM", "MC", "QY_FLAG"})
     if (!columns.contains(QString::fromLatin1(needed), Qt::CaseInsensitive)) return;
+  // Code, name and level only (a staff row holds more than the list needs).
+  const bool levels = kind == ConditionKind::Lookup4 && columns.contains(QStringLiteral("CC"), Qt::CaseInsensitive);
   QVariantList args{QStringLiteral("T")};
-  QString sql = QStringLiteral("select * from ") + table + QStringLiteral(" where QY_FLAG=?");
+  QString sql = QStringLiteral("select BM,MC") + (levels ? QStringLiteral(",CC") : QString()) + QStringLiteral(" from ") +
+                table + QStringLiteral(" where QY_FLAG=?");
   if (table.compare(u"BM_BM", Qt::CaseInsensitive) == 0)
     sql += DeptRightFilter(QStringLiteral("BM"), QStringLiteral("and"), args);
   else if (table.compare(u"BM_YG", Qt::CaseInsensitive) == 0)
     sql += DeptRightFilter(QStringLiteral("BMBM"), QStringLiteral("and"), args);
   sql += QStringLiteral(" order by BM");
   const db::Rows rows = db.query(sql, args);
-  const bool tree = kind == ConditionKind::Lookup4 && rows.hasColumn(QStringLiteral("CC"));
   for (int r = 0; r < rows.size(); ++r) {
-    const int depth = tree ? std::max(int(rows.integer(r, QStringLiteral("CC"))), 0) : 0;
+    const int depth = levels ? std::max(int(rows.integer(r, QStringLiteral("CC"))), 0) : 0;
     values_.appendClientRow({{QStringLiteral("BM"), rows.text(r, QStringLiteral("BM"))},
                              {QStringLiteral("MC"), QString(4 * depth, u' ') + rows.text(r, QStringLiteral("MC"))}});
   }

@@ -8,7 +8,7 @@
 #include "frontdesk/CX_XFJLForm.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
-#include "tests/support/TestDb.h"
+#include "tests/frontdesk/ConditionFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,34 +24,22 @@
 
 using namespace till;
 using namespace till::frontdesk;
-using till::test::DbTest;
 using till::test::whenShown;
 
 namespace {
 
-class ConditionFormTest : public DbTest {
+class ConditionFormTest : public till::test::ConditionFixture {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
+    ConditionFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    app().login.StaffCode = "0002";
-    app().login.LoginName = "li";
-    app().login.RightsDept = "'0101'";
     app().BusinessDate = QDate(2024, 2, 1);
     RegisterReportDialogs();
   }
   void TearDown() override {
     RegisterQueryConditionDialog({});
     RegisterConsumptionRecord({});
-    DbTest::TearDown();
-  }
-
-  QStringList members(const db::SqlCondition& c) {
-    const db::SqlCondition all = db::SqlCondition(QStringLiteral("DWLX=?"), {3}) && c;
-    const db::Rows rows = db().query(QStringLiteral("select BM from BM_WLDW") + all.where() + QStringLiteral(" order by BM"), all.args);
-    QStringList codes;
-    for (int r = 0; r < rows.size(); ++r) codes << rows.text(r, QStringLiteral("BM"));
-    return codes;
+    ConditionFixture::TearDown();
   }
 };
 

@@ -6,7 +6,7 @@
 #include "core/ReportDialogs.h"
 #include "core/db/Dialect.h"
 #include "frontdesk/QueryCondition.h"
-#include "tests/support/TestDb.h"
+#include "tests/frontdesk/ConditionFixture.h"
 
 #include <functional>
 
@@ -14,21 +14,11 @@
 
 using namespace till;
 using namespace till::frontdesk;
-using till::test::DbTest;
 
 namespace {
 
-class QueryConditionTest : public DbTest {
+class QueryConditionTest : public till::test::ConditionFixture {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    if (HasFatalFailure() || IsSkipped()) return;
-    app().login.StaffCode = "0002";
-    app().login.LoginName = "li";
-    app().login.RightsDept = "'0101'";
-    app().BusinessDate = QDate(2024, 3, 20);
-  }
-
   static QStringList memberColumns() { return CatalogueColumns(QStringLiteral("BM_WLDW")); }
 
   // Makes the item of that name current.
@@ -45,15 +35,6 @@ class QueryConditionTest : public DbTest {
     for (int r = 0; r < b.values().rowCount(); ++r)
       if (b.values().text(r, QStringLiteral("BM")) == code) return r;
     return -1;
-  }
-
-  // The members the condition selects, joined to the list's own condition as the register does.
-  QStringList members(const db::SqlCondition& picked) {
-    const db::SqlCondition all = db::SqlCondition(QStringLiteral("DWLX=? or DWLX=?"), {3, 3}) && picked;
-    const db::Rows rows = db().query(QStringLiteral("select BM from BM_WLDW") + all.where() + QStringLiteral(" order by BM"), all.args);
-    QStringList codes;
-    for (int r = 0; r < rows.size(); ++r) codes << rows.text(r, QStringLiteral("BM"));
-    return codes;
   }
 
   QStringList savedTexts(const QString& key) {
@@ -187,6 +168,13 @@ TEST_P(QueryConditionTest, ValueListsOfTheLookupKinds) {
   EXPECT_FALSE(b.addText(QStringLiteral("x")));  // another kind's value adds nothing
   EXPECT_FALSE(b.addNumber(QStringLiteral("="), QString()));
   EXPECT_EQ(b.conditions().rowCount(), 0);
+  // A tree: the names indented by level, the condition shows the name alone.
+  db().exec(QStringLiteral("update BM_DWLB set CC=? where BM=?"), {1, QStringLiteral("301")});
+  choose(b, QStringLiteral("会员类别"));
+  const int row = valueRow(b, QStringLiteral("301"));
+  EXPECT_EQ(b.values().text(row, QStringLiteral("MC")), QStringLiteral("    普通会员"));
+  ASSERT_TRUE(b.addLookup(row));
+  EXPECT_EQ(b.conditions().text(0, QStringLiteral("Z1")), QStringLiteral("普通会员"));
 }
 
 TEST_P(QueryConditionTest, SavedConditionsComeBackInTheirOrder) {
