@@ -10,6 +10,7 @@
 #include "tests/support/ModalForms.h"
 #include "tests/frontdesk/ConditionFixture.h"
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -180,16 +181,32 @@ TEST_P(ConditionFormTest, TheConsumptionRecordFollowsTheCurrentRowAndEscCloses) 
              QStringLiteral("T"), 1, 80, 0, 80});
   db().exec(QStringLiteral("insert into XSD_MX (ID,XH,SPBM,SPMC,SL,JE) values (?,?,?,?,?,?)"),
             {QStringLiteral("240310020001"), 1, QStringLiteral("0201001"), QStringLiteral("数据线"), 1, 80});
+  db().exec(QStringLiteral("insert into XTD_ZB (ID,RQ,DWBM,SH,ZSL,YJS,EJS,WJS) values (?,?,?,?,?,?,?,?)"),
+            {QStringLiteral("240312020001"), QDateTime(QDate(2024, 3, 12), QTime(10, 0)), QStringLiteral("1002"),
+             QStringLiteral("T"), 1, 30, 30, 0});
+  db().exec(QStringLiteral("insert into XTD_MX (ID,XH,SPBM,SL,JE) values (?,?,?,?,?)"),
+            {QStringLiteral("240312020001"), 1, QStringLiteral("0201001"), 1, 30});
   whenShown<TFormCX_XFJL>([](TFormCX_XFJL* f) {
     EXPECT_EQ(f->windowTitle(), QStringLiteral("客户消费记录"));
     EXPECT_TRUE(f->consumptionLabel->text().startsWith(QStringLiteral("累计消费：")));
     EXPECT_EQ(f->pointsBox->text().count(u'\n'), 2);
     QTableView* list = f->documentGrid->view();
     EXPECT_TRUE(list->hasFocus());
-    EXPECT_EQ(f->record().documents().rowCount(), 4);  // totals, top-up, redemption, sale
+    EXPECT_EQ(f->record().documents().rowCount(), 5);  // totals, top-up, redemption, sale, return
+    // The unsettled sale is red, the totals row (with the same amount unsettled) is not.
+    const auto colour = [list](int row) {
+      return list->model()->index(row, 0).data(Qt::ForegroundRole).value<QBrush>().color();
+    };
+    EXPECT_EQ(colour(3), QColor(Qt::red));
+    EXPECT_NE(colour(0), QColor(Qt::red));
     for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(f->record().documents().currentRow(), 3);
     EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 1);
+    EXPECT_EQ(f->lineGrid->view()->model()->index(0, f->lineGrid->columnOf(QStringLiteral("JE"))).data().toString(),
+              QStringLiteral("30.00"));
+    QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 0);
     QTest::keyClick(list, Qt::Key_Escape);

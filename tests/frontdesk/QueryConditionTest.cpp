@@ -222,6 +222,9 @@ TEST_P(QueryConditionTest, SavedConditionsComeBackInTheirOrder) {
 
 TEST_P(QueryConditionTest, WithoutAReportKeyNothingIsSaved) {
   app().DefaultIni->writeBool(QStringLiteral("CX_TJ"), QStringLiteral("AutoSave"), true);
+  db().exec(QStringLiteral("insert into GG_CXTJ (CZYBM,BB,XH,XM,FH,Z1,Z2) values (?,?,?,?,?,?,?)"),
+            {QStringLiteral("0002"), QStringLiteral("PUBLIC"), 1, QStringLiteral("单据编号"), QStringLiteral("包含"),
+             QStringLiteral("02"), QStringLiteral("ID like '%02%'")});
   QueryConditionBuilder b(QString(), {QStringLiteral("RQ"), QStringLiteral("ID"), QStringLiteral("DWBM")});
   b.open();
   EXPECT_EQ(b.reportKey(), QStringLiteral("PUBLIC"));
@@ -231,6 +234,8 @@ TEST_P(QueryConditionTest, WithoutAReportKeyNothingIsSaved) {
   EXPECT_FALSE(b.autoSave());
   // Only the shared items whose columns the caller lists.
   ASSERT_EQ(b.items().rowCount(), 3);
+  ASSERT_EQ(b.conditions().rowCount(), 1);  // kept from before
+  b.deleteCondition(0);
   choose(b, QStringLiteral("单据编号"));
   b.addText(QStringLiteral("0308"));
   b.accept();
