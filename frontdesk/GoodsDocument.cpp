@@ -125,6 +125,10 @@ void GoodsDocument::closeDocument() {
   new_ = false;
 }
 
+void GoodsDocument::prepareLines() {
+  if (!lines_.active()) openLines(QString());
+}
+
 void GoodsDocument::openLines(const QString& id) {
   lines_.open(db(), u"select * from "_s + linesTable() + u" where ID=? order by XH"_s, {id});
   ApplyDecimals(lines_);

@@ -91,6 +91,8 @@ class GoodsDocument {
   void setRemark(const QString& text);
 
   // ---- opening
+  // The lines' fields before any document is open (a grid sets its columns up on them).
+  void prepareLines();
   // Closes the document shown; the number box keeps its text.
   void closeDocument();
   // Opens the number (the kind's rules); false when nothing opened. A refusal may empty the box.

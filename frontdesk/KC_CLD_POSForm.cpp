@@ -104,6 +104,7 @@ TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget* owner) : TDocumentForm(DocumentForm::S
   Memo_BZ->setFixedHeight(Memo_BZ->fontMetrics().lineSpacing() * 2 + 10);
   ui::setTag(Memo_BZ, kTag);
 
+  doc_.prepareLines();
   grid = new ui::DataGrid(this);
   grid->setObjectName(u"DBGrid1"_s);
   const auto hidden = [](ui::GridColumn c) {

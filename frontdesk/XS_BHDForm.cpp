@@ -86,6 +86,7 @@ TFormXS_BHD::TFormXS_BHD(QWidget* owner) : TDocumentForm(DocumentForm::Replenish
                      static_cast<QWidget*>(Combo_JBR), static_cast<QWidget*>(Edit_TM), static_cast<QWidget*>(Memo_BZ)})
     ui::setTag(w, kTag);
 
+  doc_.prepareLines();
   grid = new ui::DataGrid(this);
   grid->setObjectName(u"DBGrid1"_s);
   ui::GridColumn goods = ui::gridColumn(u"SPBM"_s, u"商品编码"_s, 100, true);
