@@ -126,6 +126,21 @@ TEST_P(ReplenishmentTest, ANewOrderTakesTheShortfallOfASalesOrder) {
   EXPECT_EQ(d.lines().rowCount(), 1);
 }
 
+TEST_P(ReplenishmentTest, AnOrderAuditedByAnotherTillIsNotRewritten) {
+  ReplenishmentOrder first;
+  ASSERT_TRUE(first.newDocument());
+  ASSERT_TRUE(first.FindGoods("0901001", true));
+  ASSERT_TRUE(first.Save(true));
+  ReplenishmentOrder second;
+  ASSERT_TRUE(second.openNumber(first.number()));
+  ASSERT_TRUE(first.Audit(true));
+  second.lines().setText(0, "SL", "9");
+  EXPECT_FALSE(second.Save(false));
+  EXPECT_EQ(msgs.lastText(),
+            "保存失败！原因：当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
+  EXPECT_EQ(db().scalar("select SL from BHD_MX where ID=?", {first.number()}).toDouble(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReplenishmentTest, TILL_ENGINES);
 
 }  // namespace

@@ -203,6 +203,22 @@ TEST_P(SplitOffTest, AnAmountEditedOnALineIsMovedBackSoThePartsAddUpToTheSet) {
   EXPECT_EQ(d.lines().number(0, "JE") + d.lines().number(1, "JE"), d.value("JE"));
 }
 
+TEST_P(SplitOffTest, ASecondWindowOnTheSameDocumentCannotMoveTheStockAgain) {
+  define({{"0901002", 1, 100}});
+  SplitOffDocument first;
+  openWithSet(first);
+  ASSERT_TRUE(first.Save(true));
+  SplitOffDocument second;  // another till opens the saved document
+  second.setTicketDept("0101");
+  ASSERT_TRUE(second.openNumber(first.number()));
+  ASSERT_TRUE(first.Audit(true));
+  EXPECT_FALSE(second.Audit(true));
+  EXPECT_EQ(msgs.lastText(), "当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
+  EXPECT_FALSE(second.remove());
+  EXPECT_EQ(stock("0901001").number(0, "KCSL"), 4);
+  EXPECT_EQ(stock("0901002").number(0, "KCSL"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SplitOffTest, TILL_ENGINES);
 
 }  // namespace
