@@ -161,7 +161,8 @@ bool ReplenishmentOrder::FindGoods(const QString& typed, bool exact) {
     ui::warning(u"无符合条件的商品！"_s, kTitle, window());
     return refuse(DocFocus::LineGoods, row);
   }
-  if (goods.rowCount() >= 2 && pickers_.goodsList(goods)) return refuse(DocFocus::LineGoods, row);
+  listShown_ = goods.rowCount() >= 2;
+  if (listShown_ && pickers_.goodsList(goods)) return refuse(DocFocus::LineGoods, row);
   takeGoods(row, goods, std::max(0, goods.currentRow()));
   RecalcTotals();
   return true;
@@ -247,7 +248,9 @@ void ReplenishmentOrder::installLineHooks() {
   lines_.setTextHook(u"SPBM"_s, [this](db::RowSet& rs, int row, int, const QString& typed) {
     if (!editable()) return;
     rs.setCurrentRow(row);
-    if (!FindGoods(typed.trimmed(), false) && focus_ == DocFocus::None) focus_ = DocFocus::LineGoods;
+    listShown_ = false;
+    const bool taken = FindGoods(typed.trimmed(), false);
+    if ((!taken || listShown_) && backToGoods_) backToGoods_(row);
   });
   lines_.setTextHook(u"YSBM"_s, [this](db::RowSet& rs, int row, int, const QString& typed) {
     if (!editable()) return;

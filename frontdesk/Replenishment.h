@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace till::frontdesk {
 
 class ReplenishmentOrder : public GoodsDocument {
@@ -39,6 +41,9 @@ class ReplenishmentOrder : public GoodsDocument {
   // The colour chooser of the current line (action 403, the cell's button).
   void chooseColour();
   void RecalcTotals();
+  // Where a goods code typed in the grid sends the cursor back to the code cell: when nothing was
+  // found and after the goods list.
+  void setBackToGoods(std::function<void(int row)> f) { backToGoods_ = std::move(f); }
 
  protected:
   void newHeader() override;
@@ -59,6 +64,8 @@ class ReplenishmentOrder : public GoodsDocument {
   void installLineHooks();
 
   QString salesOrder_;
+  std::function<void(int row)> backToGoods_;
+  bool listShown_ = false;
   db::RowSet depts_;
   db::RowSet staff_;
 };

@@ -218,7 +218,7 @@ bool SplitOffDocument::quantityText(const QString& typed) {
     ui::warning(u"拆零数量必须大于零！"_s, kTitle, window());
     return refuse(DocFocus::Quantity);
   }
-  setField(u"SL"_s, quantity(sl));
+  setField(u"SL"_s, sl);
   setField(u"JE"_s, money(value(u"DJ"_s) * value(u"SL"_s)));
   recomputeComponents();
   balance();

@@ -182,9 +182,9 @@ TFormXS_BHD::TFormXS_BHD(QWidget* owner) : TDocumentForm(DocumentForm::Replenish
   connect(Memo_BZ, &QPlainTextEdit::textChanged, this, [this] {
     if (!refreshing_) doc_.setRemark(Memo_BZ->toPlainText());
   });
-  connect(&doc_.lines(), &db::RowSet::valueChanged, this, [this] {
-    // A refused goods or colour text puts the cursor back on the goods cell.
-    if (!refreshing_ && doc_.focus() == DocFocus::LineGoods) QTimer::singleShot(0, this, [this] { applyFocus(); });
+  doc_.setBackToGoods([this](int row) {
+    // After the cell's editor has closed.
+    QTimer::singleShot(0, this, [this, row] { grid->setCurrentCell(row, grid->columnOf(u"SPBM"_s)); });
   });
   connect(grid->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.row() >= 0 && i.row() < doc_.lines().rowCount()) ShowGoodsPicture(doc_.lines().text(i.row(), u"SPBM"_s));

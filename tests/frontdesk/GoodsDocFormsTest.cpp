@@ -4,8 +4,10 @@
 
 #include "core/ui/DataGrid.h"
 #include "frontdesk/KC_CLD_POSForm.h"
+#include "frontdesk/SPSplitForm.h"
 #include "frontdesk/XS_BHDForm.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
+#include "tests/support/FormKeys.h"
 #include "tests/support/KeyInput.h"
 
 #include <QApplication>
@@ -72,6 +74,17 @@ TEST_P(GoodsDocFormsTest, ReplenishmentOrderByKeys) {
   EXPECT_EQ(form->document().lines().number(0, "JE"), 600);
   EXPECT_EQ(form->grid->footerText(form->grid->columnOf("SPMC")), "合  计");
   EXPECT_EQ(form->grid->footerText(form->grid->columnOf("JE")), "600.00");
+  // A code the goods do not know, typed in the grid: the cursor stays on the code cell.
+  form->grid->setFocus();
+  form->grid->setCurrentCell(0, form->grid->columnOf("SPMC"));
+  press(Qt::Key_Down);
+  ASSERT_EQ(form->document().lines().rowCount(), 2);
+  form->grid->setCurrentCell(1, form->grid->columnOf("SPBM"));
+  till::test::typeText("NOSUCH");
+  press(Qt::Key_Return);
+  EXPECT_EQ(msgs.lastText(), "无符合条件的商品！");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->grid->currentColumn() == form->grid->columnOf("SPBM"); }));
+  EXPECT_EQ(form->grid->currentRow(), 1);
   press(Qt::Key_Escape);  // Esc does not close the order
   EXPECT_TRUE(form->isVisible());
   press(Qt::Key_F12);  // 501: saved, then audited
@@ -81,6 +94,27 @@ TEST_P(GoodsDocFormsTest, ReplenishmentOrderByKeys) {
   EXPECT_EQ(stored("BHD_ZB", id).number(0, "ZJE"), 600);
   EXPECT_FALSE(form->btAudit->isEnabled());
   EXPECT_TRUE(form->btUnaudit->isEnabled());
+}
+
+TEST_P(GoodsDocFormsTest, SplitDefinitionByKeys) {
+  std::unique_ptr<TFormSPSplit> form(TFormSPSplit::CreateForSplitGoods(nullptr, "0901001"));
+  showActive(form.get());
+  EXPECT_EQ(form->windowTitle(), "商品拆零定义 － 品名：礼盒套装 单位：个");
+  form->grid->setFocus();
+  press(Qt::Key_Insert);
+  ASSERT_EQ(form->definition().rows().rowCount(), 1);
+  form->grid->setCurrentCell(0, form->grid->columnOf("SPLIT_SPBM"));
+  till::test::typeText("LHEJ");
+  press(Qt::Key_Return);
+  EXPECT_EQ(form->definition().rows().text(0, "SPMC"), "礼盒耳机");
+  press(Qt::Key_Escape);  // Esc does not close the editor
+  EXPECT_TRUE(form->isVisible());
+  QTest::keyClick(form.get(), Qt::Key_S, Qt::AltModifier);  // 保存[&S]
+  ASSERT_TRUE(QTest::qWaitFor([&] { return msgs.lastText() == "保存成功！"; }));
+  const db::Rows rows = db().query("select SPLIT_SPBM,SPLIT_NUM,CBBL from SP_SPLIT where SPBM=?", {"0901001"});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.text(0, "SPLIT_SPBM"), "0901002");
+  EXPECT_EQ(rows.number(0, "CBBL"), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GoodsDocFormsTest, TILL_ENGINES);
