@@ -2,6 +2,10 @@
 // through the entry box, saved, audited without any stock moving; the refusals of its checks and
 // rights; the lines filled from a sales order's shortfall.
 
+#include "core/print/PrintFormats.h"
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportTemplate.h"
+#include "core/print/ReportValues.h"
 #include "frontdesk/Replenishment.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
 
@@ -139,6 +143,35 @@ TEST_P(ReplenishmentTest, AnOrderAuditedByAnotherTillIsNotRewritten) {
   EXPECT_EQ(msgs.lastText(),
             "保存失败！原因：当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
   EXPECT_EQ(db().scalar("select SL from BHD_MX where ID=?", {first.number()}).toDouble(), 1);
+}
+
+TEST_P(ReplenishmentTest, TheTemplatesThatComeWithTheProgramShowHeaderAndLines) {
+  struct Case {
+    const char* kind;
+    const char* fullName;
+    const char* title;
+    ReceiptRecord header;
+    QStringList shown;
+  } cases[] = {
+      {"CLD", "拆零单", "拆零单", {{"ID", "240312020001"}, {"SPMC", "礼盒套装"}, {"JE", 200}},
+       {"拆零单", "单号：240312020001", "拆零商品：礼盒套装  ", "成本：200", "礼盒耳机", "6"}},
+      {"BHD", "补货单", "销售补货单", {{"ID", "240312020002"}, {"JBRMC", "李店长"}, {"ZJE", 600}},
+       {"销售补货单", "单号：240312020002", "经办人：李店长", "礼盒耳机", "6"}},
+  };
+  for (const Case& c : cases) {
+    const QString path = InstallDefaultFormat(c.kind, c.fullName);
+    ASSERT_FALSE(path.isEmpty()) << c.kind;
+    const auto tpl = report::ReportTemplate::load(path);
+    ASSERT_TRUE(tpl.has_value()) << c.kind;
+    ReceiptLines lines;
+    lines.rows.push_back(ReceiptRecord{{"SPMC", "礼盒耳机"}, {"SL", 6}});
+    DocumentReportData data(c.header, lines, c.title, 0);
+    const report::ReportDocument laid = report::LayoutReport(*tpl, data);
+    ASSERT_EQ(laid.pageCount(), 1) << c.kind;
+    QStringList texts;
+    for (const report::PlacedText& t : laid.pages[0].items) texts << t.text;
+    for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString() << " in " << texts.join("|").toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReplenishmentTest, TILL_ENGINES);
