@@ -2,12 +2,9 @@
 // through the entry box, saved, audited without any stock moving; the refusals of its checks and
 // rights; the lines filled from a sales order's shortfall.
 
-#include "core/print/PrintFormats.h"
-#include "core/print/ReportEngine.h"
-#include "core/print/ReportTemplate.h"
-#include "core/print/ReportValues.h"
 #include "frontdesk/Replenishment.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
+#include "tests/support/TemplateTexts.h"
 
 using namespace till;
 using namespace till::frontdesk;
@@ -159,18 +156,11 @@ TEST_P(ReplenishmentTest, TheTemplatesThatComeWithTheProgramShowHeaderAndLines) 
        {"销售补货单", "单号：240312020002", "经办人：李店长", "礼盒耳机", "6"}},
   };
   for (const Case& c : cases) {
-    const QString path = InstallDefaultFormat(c.kind, c.fullName);
-    ASSERT_FALSE(path.isEmpty()) << c.kind;
-    const auto tpl = report::ReportTemplate::load(path);
-    ASSERT_TRUE(tpl.has_value()) << c.kind;
     ReceiptLines lines;
     lines.rows.push_back(ReceiptRecord{{"SPMC", "礼盒耳机"}, {"SL", 6}});
     DocumentReportData data(c.header, lines, c.title, 0);
-    const report::ReportDocument laid = report::LayoutReport(*tpl, data);
-    ASSERT_EQ(laid.pageCount(), 1) << c.kind;
-    QStringList texts;
-    for (const report::PlacedText& t : laid.pages[0].items) texts << t.text;
-    for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString() << " in " << texts.join("|").toStdString();
+    const QStringList texts = till::test::TemplateTexts(c.kind, c.fullName, data);
+    for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString();
   }
 }
 
