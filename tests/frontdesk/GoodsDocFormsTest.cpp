@@ -77,6 +77,8 @@ TEST_P(GoodsDocFormsTest, ReplenishmentOrderByKeys) {
   // A code the goods do not know, typed in the grid: the cursor stays on the code cell.
   form->grid->setFocus();
   form->grid->setCurrentCell(0, form->grid->columnOf("SPMC"));
+  press(Qt::Key_Insert);  // Insert adds no line here
+  EXPECT_EQ(form->document().lines().rowCount(), 1);
   press(Qt::Key_Down);
   ASSERT_EQ(form->document().lines().rowCount(), 2);
   form->grid->setCurrentCell(1, form->grid->columnOf("SPBM"));

@@ -6,6 +6,7 @@
 #include "frontdesk/SplitDefinition.h"
 #include "frontdesk/SplitOff.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
+#include "tests/members/MemberDocsFixture.h"
 
 #include <vector>
 
@@ -217,6 +218,26 @@ TEST_P(SplitOffTest, ASecondWindowOnTheSameDocumentCannotMoveTheStockAgain) {
   EXPECT_FALSE(second.remove());
   EXPECT_EQ(stock("0901001").number(0, "KCSL"), 4);
   EXPECT_EQ(stock("0901002").number(0, "KCSL"), 1);
+}
+
+TEST_P(SplitOffTest, TwoTillsAuditingTheSameSplitOffMoveItsStockOnce) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "row locks between two server connections";
+  define({{"0901002", 1, 100}});
+  SplitOffDocument d;
+  openWithSet(d);
+  ASSERT_TRUE(d.Save(true));
+  const QString id = d.number();
+  // The other till audits it and holds its transaction until this one waits.
+  till::test::LockHolder other(testDb(), [&](db::Database& db2) {
+    db2.execOne("update CLD_ZB set SH='T',SHR=? where ID=? and SH='F'", {"别人", id}, "x");
+    db2.exec("update KC_KCDTB set KCSL=KCSL-1,KCJE=KCJE-100 where BMBM='0101' and SPBM='0901001'");
+  });
+  EXPECT_FALSE(d.Audit(true));
+  other.join();
+  EXPECT_EQ(other.error(), "");
+  EXPECT_EQ(msgs.lastText(), "保存失败！原因：当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
+  EXPECT_EQ(stock("0901001").number(0, "KCSL"), 4);
+  EXPECT_TRUE(stock("0901002").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SplitOffTest, TILL_ENGINES);
