@@ -32,8 +32,9 @@ class StockMoveError : public db::DbError {
 };
 
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
-// Throws StockMoveError when the quantity would fall below zero and ALLOW_FKC is off.
+// Throws StockMoveError when the quantity would fall below zero and ALLOW_FKC is off; its text
+// names the goods as `subject` ("当前行商品" for a document line, "拆零商品" for the item split).
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
-               StockDirection direction, const QString& action);
+               StockDirection direction, const QString& action, const QString& subject = QStringLiteral("当前行商品"));
 
 }  // namespace till::frontdesk
