@@ -20,6 +20,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <future>
+#include <thread>
+
 using namespace till;
 using namespace till::admin;
 using namespace Qt::StringLiterals;
@@ -141,6 +144,32 @@ TEST_P(UpDownDataTest, ASaleGoesUpOnceWithItsBalanceAndStock) {
   EXPECT_EQ(hoCount("select count(*) from XSD_MX where ID='261215990001'"), 1);
   s = hoStock("0201001", "");
   EXPECT_DOUBLE_EQ(s.number(0, "KCSL"), 1);
+}
+
+TEST_P(UpDownDataTest, TheBalanceWaitsForAnotherWriterAndAddsOnTop) {
+  addTicket("XSD_ZB", "261215990008", "0002", 100, 60, "0201001", 1, 50);
+  const double before = hoPartner("0002", "YINSYE");
+  // Another shop's upload at the head office holds the customer's row for a moment.
+  std::promise<void> locked;
+  std::string error;
+  std::thread other([&] {
+    try {
+      auto db = ho_->connect();
+      db::Database::Transaction tx(*db);
+      db->exec("update BM_WLDW set YINSYE=YINSYE+10,WLYE=WLYE+10 where BM='0002'");
+      locked.set_value();
+      ho_->waitForLockWaiter();
+      tx.commit();
+    } catch (const std::exception& e) {
+      error = e.what();
+      locked.set_value();
+    }
+  });
+  locked.get_future().wait();
+  EXPECT_TRUE(upload({"XSD_ZB"}));
+  other.join();
+  EXPECT_EQ(error, "");
+  EXPECT_DOUBLE_EQ(hoPartner("0002", "YINSYE"), before + 50);
 }
 
 TEST_P(UpDownDataTest, AReturnPutsStockBackAtTheHeadOffice) {
