@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Balances.h"
 #include "core/DataModule.h"
+#include "core/DocNumbers.h"
 #include "core/Numbers.h"
 #include "core/Rights.h"
 #include "core/SecretStore.h"
@@ -157,6 +158,8 @@ void UpdateHeadOfficeStock(db::Database& ho, const QString& direction, const db:
   line.YSMC = text(rows, row, "YSMC");
   line.SXBM = text(rows, row, "SXBM");
   line.CHKH = text(rows, row, "CHKH");
+  // Fee goods never moved stock in the shop, so they move none here either.
+  if (IsFeeGoods(line.SXBM)) return;
   const double amount = rows.hasColumn(amountColumn) ? rows.number(row, amountColumn) : 0.0;
   frontdesk::MoveStock(ho, dept, line, number(rows, row, "SL"), amount,
                        direction == u"JS" ? frontdesk::StockDirection::Out : frontdesk::StockDirection::In,

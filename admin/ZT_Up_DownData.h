@@ -51,7 +51,8 @@ bool ConnectHeadOffice(db::Database& Con_DB);
 
 // Moves one row's quantity `SL` and the amount in `amountColumn` on the head office's stock of
 // department `dept`: "JS" takes it out, "ZJ" puts it in. The head office repeats moves its shops
-// have made, so the quantity may go below zero. Inside the caller's transaction on `ho`.
+// have made, so the quantity may go below zero; fee goods (SXBM "F") move nothing, as in the shop.
+// Inside the caller's transaction on `ho`.
 void UpdateHeadOfficeStock(db::Database& ho, const QString& direction, const db::Rows& rows, int row,
                            const QString& amountColumn, const QString& dept);
 

@@ -189,8 +189,11 @@ TEST_P(UpDownDataTest, ACustomerTheHeadOfficeLacksMovesStockButNoBalance) {
   db().exec("insert into BM_WLDW (BM,MC,DWLX,YINSYE) values ('9009','新客户',4,0)");
   addTicket("XSD_ZB", "261215990003", "9009", 80, 0, "0201001", 2, 16, "");
   setHoStock("0201001", "", 1, 8);
+  // A fee line went up with the ticket but never moves stock.
+  db().exec("insert into XSD_MX (ID,XH,SPBM,YSBM,CHKH,SXBM,SL,XSCB) values ('261215990003',2,'F01','','','F',1,0)");
   ASSERT_TRUE(upload({"XSD_ZB"}));
-  EXPECT_EQ(hoCount("select count(*) from XSD_MX where ID='261215990003'"), 1);
+  EXPECT_EQ(hoCount("select count(*) from XSD_MX where ID='261215990003'"), 2);
+  EXPECT_EQ(hoCount("select count(*) from KC_KCDTB where SPBM='F01'"), 0);
   EXPECT_EQ(hoCount("select count(*) from BM_WLDW where BM='9009'"), 0);
   const db::Rows s = hoStock("0201001", "");
   EXPECT_DOUBLE_EQ(s.number(0, "KCSL"), -1);  // the head office repeats what the shop did
