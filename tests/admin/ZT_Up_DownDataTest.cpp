@@ -389,6 +389,14 @@ TEST_P(UpDownDataTest, TheDialogUploadsByKeysAndKeepsItsChecks) {
 
   form->findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
   EXPECT_EQ(label->text(), "<<2.门店下载基础数据>>功能相关表：");
+  auto* grid = form->findChild<ui::DataGrid*>("DBGridEh1");
+  EXPECT_GE(grid->rowSet()->find("TableName", "BM_SP"), 0);
+  // Alt+A now starts the download: nothing ticked, no new promotions.
+  msgs.clear();
+  QTest::keyClick(form, Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }, 5000));
+  EXPECT_EQ(texts(), QStringList{"下载成功！"});
+  EXPECT_TRUE(form->findChild<QPlainTextEdit*>("Memo_Down")->toPlainText().isEmpty());
   form->findChild<QCheckBox*>("CheckBox_WLDW")->setChecked(true);
   QTest::keyClick(form, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
