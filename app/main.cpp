@@ -9,6 +9,7 @@
 #include "admin/PosMenu.h"
 #include "admin/SetupPosCSForm.h"
 #include "admin/ZT_SetupForm.h"
+#include "admin/ZT_Up_DownDataForm.h"
 #include "app/TestDrive.h"
 #include "core/AmountSound.h"
 #include "core/AppPaths.h"
@@ -44,6 +45,7 @@ void registerForms() {
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
   menu.changePassword = admin::ChangePassword;                   // 6
+  menu.upDown = admin::ShowUpDownData;                           // 7
   menu.changeAccountSet = admin::ChangeAccountSet;               // 8
   menu.setup = admin::SetupPos;                                  // 9
   // "账套[&A]" of the login and of the account-set switch.

@@ -37,4 +37,10 @@ class StockMoveError : public db::DbError {
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
                StockDirection direction, const QString& action, const QString& subject = QStringLiteral("当前行商品"));
 
+// Whether a move may leave the quantity below zero: as ALLOW_FKC says, or always (the head office
+// repeats moves its shops have already made and refuses none of them).
+enum class NegativeStock { AsConfigured, Allowed };
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, NegativeStock negative);
+
 }  // namespace till::frontdesk
