@@ -43,15 +43,6 @@ db::FieldInfo nameField(const QString& name, const char* label) {
 
 }  // namespace
 
-const QStringList& MemberColumns() {
-  static const QStringList columns{
-      "BM",     "MC",      "DZ",      "DH",     "SJ",    "CZ",     "XB",      "SR",      "SFZ",     "XQAH",
-      "DWZY",   "BZ",      "HYJB",    "SYJG",   "SYZK",  "LJXF",   "LJJF",    "DXJF",    "SYJF",    "CARD_CZ",
-      "CARD_XF", "CARD_YE", "YUSYE",  "YINSYE", "YUFYE", "YINFYE", "WLYE",    "ZJXFRQ",  "DJRQ",    "DWLX",
-      "XYTS",   "LLBM",    "JP",      "LB",     "SB_FLAG", "SJ_FLAG", "QY_FLAG", "OpenId"};
-  return columns;
-}
-
 MemberRegister::MemberRegister() {
   rows_.setTable(QStringLiteral("BM_WLDW"));
   rows_.setRelativeColumns(balanceColumns().split(u','));

@@ -26,9 +26,6 @@ class QWidget;
 
 namespace till::members {
 
-// The member columns of BM_WLDW: the columns a query condition of the register may test.
-const QStringList& MemberColumns();
-
 class MemberRegister : public ListPages {
  public:
   static constexpr const char* kLayoutName = "FormHY_POS";  // grid layout and Default.ini section
@@ -79,7 +76,7 @@ class MemberRegister : public ListPages {
   }
   // The business date plus the days, or the business date itself when the text is no whole number.
   static QDate birthdayDay(const QString& daysText);
-  // The builder's condition (over MemberColumns(), values bound); empty at first.
+  // The builder's condition (over columns of BM_WLDW, values bound); empty at first.
   void setQueryCondition(const db::SqlCondition& c) { query_ = c; }
   const db::SqlCondition& queryCondition() const { return query_; }
   // Kind 3, the category, active members, the department (or, for all departments and an operator

@@ -7,6 +7,7 @@
 #include "core/ImportDataForm.h"
 #include "core/PickerForm.h"
 #include "core/Prices.h"
+#include "core/ReportDialogs.h"
 #include "core/Rights.h"
 #include "core/print/TablePrint.h"
 #include "core/ui/DataGrid.h"
@@ -296,13 +297,13 @@ void TFormHY_POS::showCardList() {
 
 void TFormHY_POS::showConsumption() {
   const QString code = logic_.currentCode();
-  if (!code.isEmpty()) OpenConsumptionRecord(this, code);
+  if (!code.isEmpty()) ShowConsumptionRecord(this, code);
 }
 
 void TFormHY_POS::editCondition() {
   // The condition applies with the next load.
-  db::SqlCondition c = logic_.queryCondition();
-  if (BuildQueryCondition(this, QString::fromLatin1(MemberRegister::kReportKey), MemberColumns(), c))
+  db::SqlCondition c;
+  if (AskQueryCondition(this, QString::fromLatin1(MemberRegister::kReportKey), CatalogueColumns(QStringLiteral("BM_WLDW")), c))
     logic_.setQueryCondition(c);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/AppState.h"
 #include "core/ImportDataForm.h"
+#include "core/ReportDialogs.h"
 #include "core/ui/DataGrid.h"
 #include "members/HY_POSForm.h"
 #include "members/MemberForms.h"
@@ -32,7 +33,7 @@ class MemberRegisterFormTest : public MemberRegisterFixture {
     RegisterTopUpForm({});
     RegisterRedemptionForm({});
     RegisterConsumptionRecord({});
-    RegisterQueryConditionBuilder({});
+    RegisterQueryConditionDialog({});
     MemberRegisterFixture::TearDown();
   }
 };
@@ -137,7 +138,7 @@ TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
   RegisterRedemptionForm([&](QWidget*, const QString& code) { opened << "兑分:" + code; });
   RegisterConsumptionRecord([&](QWidget*, const QString& code) { opened << "消费:" + code; });
   QStringList builderColumns;
-  RegisterQueryConditionBuilder(
+  RegisterQueryConditionDialog(
       [&](QWidget*, const QString& key, const QStringList& columns, db::SqlCondition& c) {
         opened << "条件:" + key;
         builderColumns = columns;
