@@ -10,6 +10,7 @@
 #include "core/db/Database.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace till::frontdesk {
 
@@ -24,6 +25,13 @@ struct StockLine {
 
 enum class StockDirection { Out, In };
 
+// Where a document's move differs from the sale's.
+struct StockMoveOptions {
+  bool refuseNegative = true;   // the negative-stock test (with ALLOW_FKC off); the return has none
+  QVariant newRowDate;          // RKRQ of a row the move creates (the return: its date)
+  bool writeColourName = false; // YSMC on every move, not only on a new row (the return)
+};
+
 // A move refused (negative stock): its text names the action, as in
 // "落单后，当前行商品的库存数量(1)将为负数！".
 class StockMoveError : public db::DbError {
@@ -31,9 +39,15 @@ class StockMoveError : public db::DbError {
   explicit StockMoveError(const QString& text) : db::DbError(db::DbError::Kind::Conflict, text) {}
 };
 
+// Reads the line's stock row under its row lock in the caller's open transaction, creating it when
+// missing (KCSL, KCJE, CBJJ). Throws DbError(Usage) outside a transaction.
+db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLine& line,
+                      const StockMoveOptions& options = {});
+
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
-// Throws StockMoveError when the quantity would fall below zero and ALLOW_FKC is off.
+// Throws StockMoveError when the quantity would fall below zero, ALLOW_FKC is off and the
+// options refuse negative stock.
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
-               StockDirection direction, const QString& action);
+               StockDirection direction, const QString& action, const StockMoveOptions& options = {});
 
 }  // namespace till::frontdesk
