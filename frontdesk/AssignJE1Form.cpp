@@ -27,6 +27,8 @@ TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : Q
   grid->setRowSet(&s_.lines(), cols);
   grid->setReadOnly(s_.Audited);
   grid->setEnterHandler([this] {
+    CommitGridEdit(grid);
+    showSums();
     const int next = s_.NextRow(grid->currentRow());
     if (next >= 0) grid->setCurrentCell(next, 2);
     return true;
@@ -75,6 +77,8 @@ TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : Q
 }
 
 void TFormAssignJE1::showSums() {
+  // The change hook of the amount may not have run yet when the value is announced.
+  s_.Recompute();
   Label_Sum->setText(s_.SumText().trimmed());
   Label_Remainder->setText(s_.RemainderText().trimmed());
 }

@@ -110,13 +110,7 @@ TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, 
   Edit_ID->setFocus();
 }
 
-void TFormCX_CKDJ::guarded(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const db::DbError& e) {
-    ui::warning(e.text(), u"提示："_s, this);
-  }
-}
+void TFormCX_CKDJ::guarded(const std::function<void()>& work) { ShowingDbErrors(this, work); }
 
 void TFormCX_CKDJ::reload() {
   Edit_ID->clear();

@@ -2,7 +2,9 @@
 // The key preview of the return's small dialogs: the dialog's own keys first (a handler that
 // returns true swallows the key), then the Enter rule (EnterToNextControl with no hot key).
 
+#include "core/db/Database.h"
 #include "core/ui/KeyFilter.h"
+#include "core/ui/Messages.h"
 
 #include <QKeyEvent>
 
@@ -24,5 +26,14 @@ class DialogKeys : public ui::KeyPreview {
  private:
   std::function<bool(QKeyEvent*)> own_;
 };
+
+// Runs a database action of the cashier; an error is shown in a message box over `window`.
+inline void ShowingDbErrors(QWidget* window, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const db::DbError& e) {
+    ui::warning(e.text(), QStringLiteral("提示："), window);
+  }
+}
 
 }  // namespace till::frontdesk

@@ -13,6 +13,7 @@
 #include "core/ui/WaitCursor.h"
 #include "frontdesk/AssignJE1Form.h"
 #include "frontdesk/CX_CKDJForm.h"
+#include "frontdesk/DialogKeys.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesTotals.h"
@@ -341,13 +342,7 @@ void TFormXS_THD_POS::connectWidgets() {
 bool TFormXS_THD_POS::documentOpen() const { return ret_->ticket().isOpen(); }
 bool TFormXS_THD_POS::documentAudited() const { return ret_->ticket().isAudited(); }
 
-void TFormXS_THD_POS::guarded(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const db::DbError& e) {
-    ui::warning(e.text(), u"提示："_s, this);
-  }
-}
+void TFormXS_THD_POS::guarded(const std::function<void()>& work) { ShowingDbErrors(this, work); }
 
 void TFormXS_THD_POS::refresh() {
   if (refreshing_) return;

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace till;
 using namespace till::frontdesk;
 using till::test::ReturnFixture;
@@ -25,6 +27,26 @@ namespace {
 
 class ReturnFormTest : public ReturnFixture {
  protected:
+  // Acts on the modal dialog of that class once it is shown (a button's mnemonic opens it a
+  // moment after the key); a dialog that never comes fails the test and closes what is open.
+  template <class Dialog, class Act>
+  void whenShown(Act act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+      if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+        timer->deleteLater();
+        timer->stop();
+        act(d);
+      } else if (++*tries > 250) {
+        timer->stop();
+        timer->deleteLater();
+        ADD_FAILURE() << "the dialog never showed";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      }
+    });
+    timer->start(20);
+  }
   void scan(TFormXS_THD_POS& f, const char* text) {
     f.Edit_Codebar->setFocus();
     test::typeText(text);
@@ -50,13 +72,10 @@ TEST_P(ReturnFormTest, ScannedGoodsAreApprovedThroughTheSettlementDialog) {
 
   // The cashier pays 50 back in cash and leaves the rest owed.
   bool settled = false;
-  QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<TFormAssignJE1*>(QApplication::activeModalWidget());
-    if (!d) {
-      ADD_FAILURE() << "no settlement dialog";
-      return;
-    }
+  whenShown<TFormAssignJE1>([&](TFormAssignJE1* d) {
     EXPECT_EQ(d->windowTitle(), "结算金额分配");
+    test::activate(d);
+    EXPECT_EQ(d->grid->currentRow(), 0);  // on the default method, cash
     test::typeText("50");
     test::key(Qt::Key_Return);
     EXPECT_EQ(d->Label_Sum->text(), "50.00");
