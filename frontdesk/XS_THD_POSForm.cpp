@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -134,6 +135,7 @@ TFormXS_THD_POS::TFormXS_THD_POS(QWidget* owner, const QString& number)
   ret_ = std::make_unique<ReturnTicket>(dialogs_.get(), dialogs_.get(), nullptr);
   buildWidgets();
   ret_->Create(number);
+  showBanner();
   ApplyDecimals(ticket().lines());
   Check_PrintDJ->setChecked(ret_->PrintAfterApproval);
   connectWidgets();
@@ -153,7 +155,35 @@ TFormXS_THD_POS* TFormXS_THD_POS::CreateForTicket(QWidget* owner, const QString&
   return new TFormXS_THD_POS(owner, number);
 }
 
+void TFormXS_THD_POS::showBanner() {
+  const SalesTicket::Banner& b = ticket().banner;
+  Label_Title->setText(b.title);
+  QFont font = Label_Title->font();
+  if (!b.fontName.isEmpty()) font.setFamily(b.fontName);
+  if (b.fontSize > 0) font.setPointSize(b.fontSize);
+  Label_Title->setFont(font);
+  if (const QColor colour = QColor::fromString(b.fontColor); colour.isValid()) {
+    QPalette p = Label_Title->palette();
+    p.setColor(QPalette::WindowText, colour);
+    Label_Title->setPalette(p);
+  }
+  Memo_MSG->setPlainText(b.message);
+  // A screen narrower than 1024 pixels has no room for the messages.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const bool narrow = screen && screen->geometry().width() < 1024;
+  Label_Info->setVisible(!narrow);
+  Memo_MSG->setVisible(!narrow);
+}
+
 void TFormXS_THD_POS::buildWidgets() {
+  Label_Title = new QLabel(this);
+  Label_Title->setObjectName(u"Label_Title"_s);
+  Label_Info = new QLabel(u"信息："_s, this);
+  Memo_MSG = new QPlainTextEdit(this);
+  Memo_MSG->setObjectName(u"Memo_MSG"_s);
+  Memo_MSG->setReadOnly(true);
+  Memo_MSG->setFocusPolicy(Qt::NoFocus);
+  Memo_MSG->setFixedHeight(Memo_MSG->fontMetrics().lineSpacing() * 2 + 10);
   Edit_ID = new QLineEdit(this);
   Edit_ID->setObjectName(u"Edit_ID"_s);
   Edit_ID->setMaxLength(16);
@@ -215,7 +245,9 @@ void TFormXS_THD_POS::buildWidgets() {
 
   auto* tools = new QHBoxLayout;
   for (QPushButton* b : {tbBL, tbHotKey, tbXF, tbCK}) tools->addWidget(b);
-  tools->addStretch();
+  tools->addWidget(Label_Title, 1);
+  tools->addWidget(Label_Info);
+  tools->addWidget(Memo_MSG, 1);
 
   auto* head = new QGridLayout;
   const auto pair = [&](int row, int col, const QString& label, QWidget* box) {

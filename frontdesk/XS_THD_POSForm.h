@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace till {
@@ -39,6 +40,9 @@ class TFormXS_THD_POS : public TDocumentForm {
   ReturnTicket& logic() { return *ret_; }
   SalesTicket& ticket() { return ret_->ticket(); }
 
+  QLabel* Label_Title = nullptr;  // the banner of GG_XTBL
+  QLabel* Label_Info = nullptr;   // "信息："
+  QPlainTextEdit* Memo_MSG = nullptr;
   QLineEdit* Edit_ID = nullptr;
   QLabel* Label_RQ = nullptr;
   QComboBox* Combo_LX = nullptr;
@@ -79,6 +83,7 @@ class TFormXS_THD_POS : public TDocumentForm {
  private:
   class Dialogs;
   void buildWidgets();
+  void showBanner();
   void connectWidgets();
   void focusOn(SalesTicketUi::Focus f);
   void commitBoxes();

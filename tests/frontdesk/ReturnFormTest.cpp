@@ -48,7 +48,8 @@ class ReturnFormTest : public ReturnFixture {
     timer->start(20);
   }
   void scan(TFormXS_THD_POS& f, const char* text) {
-    f.Edit_Codebar->setFocus();
+    test::key(Qt::Key_F2);  // hot key 301: the entry box
+    EXPECT_TRUE(f.Edit_Codebar->hasFocus());
     test::typeText(text);
     test::key(Qt::Key_Return);
   }
@@ -99,7 +100,18 @@ TEST_P(ReturnFormTest, ScannedGoodsAreApprovedThroughTheSettlementDialog) {
 TEST_P(ReturnFormTest, EscOnAnUnsavedReturnAsksAndNoStays) {
   TFormXS_THD_POS f;
   test::activate(&f);
-  scan(f, "6900000000024");
+  scan(f, "6900000000017");
+  // F7 (hot key 405) opens the serial list on the handset's line.
+  whenShown<TFormInputCHKH1>([&](TFormInputCHKH1* d) {
+    test::activate(d);
+    test::typeText("S1");
+    test::key(Qt::Key_Return);
+    test::key(Qt::Key_Plus);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+  });
+  test::key(Qt::Key_F7);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.ticket().lines().text(0, "CHKH") == "S1"; }));
+  test::activate(&f);
   msgs.answers = {ui::Answer::No};
   test::key(Qt::Key_Escape);
   EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
