@@ -377,6 +377,21 @@ TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryNumbe
   EXPECT_THROW(ReferencePicker("0101", "", "BM_YG", "x", 2, db()), db::DbError);
 }
 
+TEST_P(ReturnTicketTest, TheReturnPrintsAsASalesReturnWithTheCardTakenOrTheMembers) {
+  db().exec("insert into HY_CARD (CARD,KHBM,KHMC,STATE) values ('C2','1001','陈会员','在用')");
+  openReturn();
+  rt().SetCustomerText("1001", true);
+  ret->EntryBoxEnter("6900000000024");
+  app().login.CompanyShortName = "人民路";
+  {
+    const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(rt());
+    EXPECT_EQ(data->variable("TITLE"), "人民路销售退货单");
+    EXPECT_EQ(data->variable("HYKH"), "C2");  // the member's card
+  }
+  rt().CardNo = "C1";
+  EXPECT_EQ(SalesTicketReportData(rt())->variable("HYKH"), "C1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReturnTicketTest, TILL_ENGINES);
 
 }  // namespace
