@@ -9,6 +9,7 @@
 #include "admin/PosMenu.h"
 #include "admin/SetupPosCSForm.h"
 #include "admin/ZT_SetupForm.h"
+#include "admin/ZT_Up_DownDataForm.h"
 #include "app/TestDrive.h"
 #include "core/AmountSound.h"
 #include "core/AppPaths.h"
@@ -16,6 +17,7 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "frontdesk/CX_TJForm.h"
 #include "frontdesk/CashierReports.h"
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
@@ -45,6 +47,7 @@ void registerForms() {
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
   menu.changePassword = admin::ChangePassword;                   // 6
+  menu.upDown = admin::ShowUpDownData;                           // 7
   menu.changeAccountSet = admin::ChangeAccountSet;               // 8
   menu.setup = admin::SetupPos;                                  // 9
   // "账套[&A]" of the login and of the account-set switch.
@@ -56,6 +59,8 @@ void registerForms() {
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
   documentOpeners().returnTicket = frontdesk::ShowReturnTicketFor;
+  // The query-condition builder and the consumption record the member register opens.
+  frontdesk::RegisterReportDialogs();
 }
 
 }  // namespace

@@ -31,7 +31,10 @@ const QString kPrintDJ = u"PrintDJ"_s;
 void BookReturn(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
   // No negative-stock test; a stock row the return creates is dated with the return.
-  const StockMoveOptions options{false, b.date, true};
+  StockMoveOptions options;
+  options.negative = NegativeStock::Allowed;
+  options.newRowDate = b.date;
+  options.writeColourName = true;
   for (const SaleBooking::Line& line : b.lines) {
     if (b.refuseRepeatedSerials && !line.stock.CHKH.isEmpty()) {
       // The serial may not be in stock anywhere. This till's own row is locked first and then

@@ -36,8 +36,9 @@ void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line
   const double kcje = RoundDecimals(4, QString(), row.number(0, u"KCJE"_s) + sign * amount);
   double cbjj = row.number(0, u"CBJJ"_s);
   if (kcsl > 0) cbjj = RoundDecimals(app().settings.PriceDecimals, u"成本均价"_s, kcje / kcsl);
-  if (options.refuseNegative && !app().settings.ALLOW_FKC && kcsl < 0)
-    throw StockMoveError(action + u"后，当前行商品的库存数量("_s + generalNumberText(oldQuantity) + u")将为负数！"_s);
+  if (options.negative == NegativeStock::AsConfigured && !app().settings.ALLOW_FKC && kcsl < 0)
+    throw StockMoveError(action + u"后，"_s + options.subject + u"的库存数量("_s + generalNumberText(oldQuantity) +
+                         u")将为负数！"_s);
   QString set = u"SXBM=?,KCSL=?,KCJE=?,CBJJ=?"_s;
   QVariantList args{line.SXBM, kcsl, kcje, cbjj};
   if (options.writeColourName) {
@@ -47,6 +48,20 @@ void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line
   db.execOne(u"update KC_KCDTB set "_s + set + u" where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
              args + QVariantList{stockDept, line.SPBM, line.YSBM, line.CHKH},
              u"库存记录[%1]已被其他用户删除！"_s.arg(line.SPBM));
+}
+
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, const QString& subject) {
+  StockMoveOptions options;
+  options.subject = subject;
+  MoveStock(db, stockDept, line, quantity, amount, direction, action, options);
+}
+
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, NegativeStock negative) {
+  StockMoveOptions options;
+  options.negative = negative;
+  MoveStock(db, stockDept, line, quantity, amount, direction, action, options);
 }
 
 }  // namespace till::frontdesk

@@ -25,18 +25,23 @@ struct StockLine {
 
 enum class StockDirection { Out, In };
 
-// Where a document's move differs from the sale's.
-struct StockMoveOptions {
-  bool refuseNegative = true;   // the negative-stock test (with ALLOW_FKC off); the return has none
-  QVariant newRowDate;          // RKRQ of a row the move creates (the return: its date)
-  bool writeColourName = false; // YSMC on every move, not only on a new row (the return)
-};
-
 // A move refused (negative stock): its text names the action, as in
 // "落单后，当前行商品的库存数量(1)将为负数！".
 class StockMoveError : public db::DbError {
  public:
   explicit StockMoveError(const QString& text) : db::DbError(db::DbError::Kind::Conflict, text) {}
+};
+
+// Whether a move may leave the quantity below zero: as ALLOW_FKC says, or always (the head office
+// repeats moves its shops have already made and refuses none of them; a return has no test).
+enum class NegativeStock { AsConfigured, Allowed };
+
+// Where a document's move differs from the sale's.
+struct StockMoveOptions {
+  NegativeStock negative = NegativeStock::AsConfigured;
+  QString subject = QStringLiteral("当前行商品");  // the goods as the negative-stock refusal names them
+  QVariant newRowDate;                             // RKRQ of a row the move creates (the return: its date)
+  bool writeColourName = false;                    // YSMC on every move, not only on a new row (the return)
 };
 
 // Reads the line's stock row under its row lock in the caller's open transaction, creating it when
@@ -45,9 +50,14 @@ db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLin
                       const StockMoveOptions& options = {});
 
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
-// Throws StockMoveError when the quantity would fall below zero, ALLOW_FKC is off and the
-// options refuse negative stock.
+// Throws StockMoveError when the quantity would fall below zero, ALLOW_FKC is off and the options
+// refuse negative stock; its text names the goods as `subject`.
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
-               StockDirection direction, const QString& action, const StockMoveOptions& options = {});
+               StockDirection direction, const QString& action, const StockMoveOptions& options);
+// The same with the options' defaults: "当前行商品" for a document line, "拆零商品" for the item split.
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, const QString& subject = QStringLiteral("当前行商品"));
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, NegativeStock negative);
 
 }  // namespace till::frontdesk

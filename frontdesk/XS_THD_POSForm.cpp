@@ -13,11 +13,11 @@
 #include "core/ui/WaitCursor.h"
 #include "frontdesk/AssignJE1Form.h"
 #include "frontdesk/CX_CKDJForm.h"
+#include "frontdesk/CX_XFJLForm.h"
 #include "frontdesk/DialogKeys.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesTotals.h"
-#include "frontdesk/TicketForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,7 +120,7 @@ class TFormXS_THD_POS::Dialogs : public SalesTicketDialogs, public ReturnDialogs
     return !number.isEmpty();
   }
   void showConsumption(const QString& customerCode) override {
-    if (ticketForms().consumptionRecord) ticketForms().consumptionRecord(form_, customerCode);
+    ShowConsumptionRecordForm(form_, customerCode);
   }
 
  private:
