@@ -22,6 +22,7 @@
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
 #include "frontdesk/XS_JBDForm.h"
+#include "frontdesk/XS_THD_POSForm.h"
 #include "members/HY_DFDForm.h"
 #include "members/HY_POSForm.h"
 #include "members/InputCardForm.h"
@@ -42,6 +43,7 @@ namespace {
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
+  menu.returns = frontdesk::ShowReturnTicket;                                            // 2
   menu.handover = [](QWidget* owner) { return ShowHandover(owner, QStringLiteral("前台")); };  // 3
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
@@ -57,6 +59,7 @@ void registerForms() {
   members::RegisterTopUpForm(members::ShowTopUpForMember);
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
+  documentOpeners().returnTicket = frontdesk::ShowReturnTicketFor;
   // The query-condition builder and the consumption record the member register opens.
   frontdesk::RegisterReportDialogs();
   // 5: the member register.

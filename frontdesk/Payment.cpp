@@ -184,12 +184,7 @@ void SalesPayment::buildLines() {
   int xh = 0;
   for (int i = 0; i < methods_.size(); ++i) {
     if (methods_.integer(i, u"LX"_s) == 9) continue;
-    const int r = js_.appendRow();
-    js_.setValue(r, u"ID"_s, id);
-    js_.setValue(r, u"XH"_s, ++xh);
-    for (const char* c : {"BM", "MC", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC"})
-      js_.setValue(r, QString::fromLatin1(c), methodText(methods_, i, c));
-    js_.setValue(r, u"LX"_s, methods_.integer(i, u"LX"_s));
+    const int r = AppendMethodLine(js_, methods_, i, id, ++xh);
     const auto k = kept.find(methods_.text(i, u"BM"_s));
     if (k != kept.end()) {
       restore(r, k->second);
@@ -203,6 +198,40 @@ void SalesPayment::buildLines() {
     for (int c = 0; c < js_.fieldCount(); ++c) js_.setValue(r, c, k.values.at(c));
     js_.setValue(r, u"XH"_s, ++xh);
   }
+}
+
+int AppendMethodLine(db::RowSet& js, const db::Rows& methods, int method, const QString& id, int xh) {
+  const int r = js.appendRow();
+  js.setValue(r, u"ID"_s, id);
+  js.setValue(r, u"XH"_s, xh);
+  for (const char* c : {"BM", "MC", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC"})
+    js.setValue(r, QString::fromLatin1(c), methodText(methods, method, c));
+  js.setValue(r, u"LX"_s, methods.integer(method, u"LX"_s));
+  return r;
+}
+
+void KeepSettledLines(db::RowSet& js, const QString& amountField, const db::Rows& methods, const QString& multiCode,
+                      const QString& multiName, db::RowSet& header) {
+  for (int r = js.rowCount() - 1; r >= 0; --r)
+    if (js.number(r, amountField) == 0) js.deleteRow(r);
+  for (int r = 0; r < js.rowCount(); ++r)
+    if (js.integer(r, u"XH"_s) != r + 1) js.setValue(r, u"XH"_s, r + 1);
+  QString code, name;
+  if (js.rowCount() >= 2) {
+    code = multiCode;
+    name = multiName;
+  } else if (js.rowCount() == 1) {
+    code = js.text(0, u"BM"_s);
+    name = js.text(0, u"MC"_s);
+  } else {
+    for (int i = 0; i < methods.size(); ++i)
+      if (methods.text(i, u"BM"_s) == app().settings.JSFS) {
+        code = methods.text(i, u"BM"_s);
+        name = methods.text(i, u"MC"_s);
+      }
+  }
+  header.setValue(0, u"JSFSBM"_s, code);
+  header.setValue(0, u"JSFSMC"_s, name);
 }
 
 void SalesPayment::placeCursor() {
@@ -347,26 +376,7 @@ bool SalesPayment::Confirm() {
     FocusRequest = Focus::Grid;
     return false;
   }
-  for (int r = js_.rowCount() - 1; r >= 0; --r)
-    if (js_.number(r, u"SK"_s) == 0) js_.deleteRow(r);
-  for (int r = 0; r < js_.rowCount(); ++r)
-    if (js_.integer(r, u"XH"_s) != r + 1) js_.setValue(r, u"XH"_s, r + 1);
-  QString code, name;
-  if (js_.rowCount() >= 2) {
-    code = MultiMethodCode;
-    name = MultiMethodName;
-  } else if (js_.rowCount() == 1) {
-    code = js_.text(0, u"BM"_s);
-    name = js_.text(0, u"MC"_s);
-  } else {
-    for (int i = 0; i < methods_.size(); ++i)
-      if (methods_.text(i, u"BM"_s) == app().settings.JSFS) {
-        code = methods_.text(i, u"BM"_s);
-        name = methods_.text(i, u"MC"_s);
-      }
-  }
-  header_.setValue(0, u"JSFSBM"_s, code);
-  header_.setValue(0, u"JSFSMC"_s, name);
+  KeepSettledLines(js_, u"SK"_s, methods_, MultiMethodCode, MultiMethodName, header_);
   Confirmed = true;
   return true;
 }

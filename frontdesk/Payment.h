@@ -63,6 +63,15 @@ PayAnswer ReadPayAnswer(const QString& path);
 
 // ---------------------------------------------------------------- the payment
 
+// Appends the settlement line of the payment method in row `method` of `methods` (active methods
+// of BM_JSFS): ID, XH, BM, MC, the accounts KM1BM..KMQC and the kind LX. Returns its row.
+int AppendMethodLine(db::RowSet& js, const db::Rows& methods, int method, const QString& id, int xh);
+// The confirmation's end: lines whose `amountField` is 0 go, the others are numbered 1..n, and
+// the header's JSFSBM/JSFSMC name the multi-account method (two or more lines), the one line's
+// method, or the default method [Public] JSFS (empty when it is not among `methods`).
+void KeepSettledLines(db::RowSet& js, const QString& amountField, const db::Rows& methods, const QString& multiCode,
+                      const QString& multiName, db::RowSet& header);
+
 class SalesPayment {
  public:
   // The ticket's own header and settlement lines, the active payment methods ordered by code, the

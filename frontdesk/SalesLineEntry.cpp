@@ -56,7 +56,7 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
 void SalesLineEntry::InstallHooks() {
   db::RowSet& l = t_.lines();
   // The fields of the lines (the hooks stay with their names when the lines are opened again).
-  if (!l.active()) l.open(t_.database(), u"select * from XSD_MX where ID=?"_s, {QString()});
+  if (!l.active()) l.open(t_.database(), u"select * from "_s + t_.kind().lineTable + u" where ID=?"_s, {QString()});
   // Every decimal line column but ZK takes typed numbers through the number entry.
   SetBCDSetText(l, [](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField d = decimalFieldOf(rs, row, col);
@@ -119,6 +119,25 @@ int SalesLineEntry::AppendLine() {
   db::RowSet& l = t_.lines();
   const int r = l.appendRow();
   l.setValue(r, u"XH"_s, l.rowCount());
+  return r;
+}
+
+QVariantList SalesLineEntry::LineValues(int row) const {
+  const db::RowSet& l = t_.lines();
+  QVariantList values;
+  for (int c = 0; c < l.fieldCount(); ++c) values << l.value(row, c);
+  return values;
+}
+
+int SalesLineEntry::AppendLineWith(const QVariantList& values) {
+  const int r = AppendLine();
+  if (r < 0) return r;
+  db::RowSet& l = t_.lines();
+  for (int c = 0; c < l.fieldCount() && c < values.size(); ++c) {
+    const QString& name = l.field(c).name;
+    if (name.compare(u"ID"_s, Qt::CaseInsensitive) == 0 || name.compare(u"XH"_s, Qt::CaseInsensitive) == 0) continue;
+    l.setValue(r, c, values.at(c));
+  }
   return r;
 }
 
@@ -198,7 +217,7 @@ void SalesLineEntry::PriceLine(int row, bool entering) {
   if (p == 0) p = GetGoodsField(t_.PriceField, code, db);
   const double zk = l.text(row, u"DZ"_s) == u"T" ? t_.TicketDiscount : 100;
   l.setValue(row, u"ZK"_s, zk);
-  if (entering && zk == 100) {
+  if (entering && zk == 100 && t_.kind().sale) {
     if (s.SJ_GZFS == u"DJ") l.setValue(row, u"YJ"_s, l.number(row, u"DJ_LSJ"_s));
     if (s.SJ_GZFS == u"DJ_HS") l.setValue(row, u"YJ_HS"_s, l.number(row, u"DJ_LSJ"_s));
   }
@@ -373,7 +392,7 @@ void SalesLineEntry::takeColour(int row, const QString& code, const QString& nam
   db::RowSet& l = t_.lines();
   l.setValue(row, u"YSMC"_s, name);
   l.setValue(row, u"YSBM"_s, code);
-  if (app().settings.Input_Auto) PickSerialNumbers();
+  if (app().settings.Input_Auto && t_.kind().sale) PickSerialNumbers();
 }
 
 void SalesLineEntry::ColourText(const QString& text) {
@@ -402,9 +421,13 @@ void SalesLineEntry::ColourText(const QString& text) {
 
 void SalesLineEntry::ChooseColour() {
   const int row = lineTakingColour();
+  if (row < 0) return;
   QString code, name;
-  if (row < 0 || !t_.ui().chooseColor(t_.lines().text(row, u"SPBM"_s), QString(), t_.StockDept, code, name)) return;
-  takeColour(row, code, name);
+  // The sale picks among the colours in stock, the return among all colours.
+  const bool chosen = t_.kind().sale
+                          ? t_.ui().chooseColor(t_.lines().text(row, u"SPBM"_s), QString(), t_.StockDept, code, name)
+                          : t_.ui().chooseCode(u"商品颜色"_s, u"BM_YS"_s, QString(), code, name);
+  if (chosen) takeColour(row, code, name);
 }
 
 // ---------------------------------------------------------------- E, F: discount and plan type
@@ -471,19 +494,12 @@ void SalesLineEntry::PickSerialNumbers() {
   if (!t_.ui().pickSerialNumbers(l, t_.StockDept, mode, picks) || picks.empty()) return;
   {
     GuardOff off(t_.RecalcOn);
-    QVariantList before;
-    for (int c = 0; c < l.fieldCount(); ++c) before << l.value(row, c);
+    const QVariantList before = LineValues(row);
     int target = row;
     for (size_t i = 0; i < picks.size(); ++i) {
       if (i > 0) {
-        target = AppendLine();
+        target = AppendLineWith(before);
         if (target < 0) break;
-        for (int c = 0; c < l.fieldCount(); ++c) {
-          const QString& name = l.field(c).name;
-          if (name.compare(u"ID"_s, Qt::CaseInsensitive) == 0 || name.compare(u"XH"_s, Qt::CaseInsensitive) == 0)
-            continue;
-          l.setValue(target, c, before.at(c));
-        }
       }
       const SerialPick& p = picks[i];
       l.setValue(target, u"YSBM"_s, p.YSBM);
@@ -542,7 +558,7 @@ void SalesLineEntry::RepriceAll() {
     // The gift promotions once every line has its new price: a promotion's own lines are set
     // from the amounts now on the ticket, and re-pricing never undoes a cash-off line.
     std::set<QString> done;
-    for (int r = 0; r < l.rowCount(); ++r) {
+    for (int r = 0; r < l.rowCount() && t_.kind().sale; ++r) {
       const QString goods = l.text(r, u"SPBM"_s);
       if (goods.isEmpty() || l.text(r, u"ZP"_s) == u"T" || done.count(goods)) continue;
       done.insert(goods);
@@ -561,7 +577,7 @@ bool SalesLineEntry::DeleteLine(int row) {
   if (!t_.isOpen() || t_.isAudited() || row < 0 || row >= l.rowCount()) return false;
   if (t_.rights.lacksDeleteLine && lineHasGoods(row)) return false;
   l.setCurrentRow(row);
-  if (t_.RecalcOn) {
+  if (t_.RecalcOn && t_.kind().sale) {
     t_.totals().RemoveGiftLines(row);
     row = l.currentRow();
   }

@@ -77,6 +77,10 @@ class SalesLineEntry {
   bool DeleteLine(int row);
   // A new line at the end (refused on an audited ticket: -1).
   int AppendLine();
+  // The values of a line, field by field; a new line at the end that takes them all but ID and XH
+  // (-1 when refused).
+  QVariantList LineValues(int row) const;
+  int AppendLineWith(const QVariantList& values);
 
   // The price order on one line: `entering` for the lookups (with the retail price taken as the
   // undiscounted price and the totals recomputed with promotions), false for the re-pricing

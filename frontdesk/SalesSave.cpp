@@ -44,6 +44,20 @@ void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(d
   tx.commit();
 }
 
+std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& l) {
+  std::vector<SaleBooking::Line> out;
+  for (int r = l.rowCount() - 1; r >= 0; --r) {
+    if (IsFeeGoods(l.text(r, u"SXBM"_s))) continue;
+    SaleBooking::Line line;
+    line.stock = {l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), l.text(r, u"YSMC"_s),
+                  l.text(r, u"SXBM"_s)};
+    line.quantity = l.number(r, u"SL"_s);
+    line.amount = l.number(r, u"XSCB"_s);
+    out.push_back(line);
+  }
+  return out;
+}
+
 SaleBooking SalesSave::Booking() const {
   SaleBooking b;
   b.ticketId = t_.TicketId;
@@ -56,16 +70,7 @@ SaleBooking SalesSave::Booking() const {
   b.member.DXJF = t_.headerNumber(u"DXJF"_s);
   b.member.CZJE = t_.headerNumber(u"CZJE"_s);
   b.vouchers = t_.VoucherList;
-  const db::RowSet& l = t_.lines();
-  for (int r = l.rowCount() - 1; r >= 0; --r) {
-    if (IsFeeGoods(l.text(r, u"SXBM"_s))) continue;
-    SaleBooking::Line line;
-    line.stock = {l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), l.text(r, u"YSMC"_s),
-                  l.text(r, u"SXBM"_s)};
-    line.quantity = l.number(r, u"SL"_s);
-    line.amount = l.number(r, u"XSCB"_s);
-    b.lines.push_back(line);
-  }
+  b.lines = StockMoveLines(t_.lines());
   return b;
 }
 
@@ -75,9 +80,10 @@ void SalesSave::reopenTicket() {
   // The rows as stored (with the database's defaults), so the next save compares with them.
   const int current = t_.lines().currentRow();
   db::Database& db = t_.database();
-  t_.header().open(db, u"select * from XSD_ZB  where ID=?"_s, {t_.TicketId});
-  t_.lines().open(db, u"select * from XSD_MX where ID=? order by XH"_s, {t_.TicketId});
-  t_.settlement().open(db, u"select * from XSD_JS where ID=? order by XH"_s, {t_.TicketId});
+  const TicketKind& k = t_.kind();
+  t_.header().open(db, u"select * from "_s + k.headerTable + u" where ID=?"_s, {t_.TicketId});
+  t_.lines().open(db, u"select * from "_s + k.lineTable + u" where ID=? order by XH"_s, {t_.TicketId});
+  t_.settlement().open(db, u"select * from "_s + k.settlementTable + u" where ID=? order by XH"_s, {t_.TicketId});
   t_.lines().setCurrentRow(current);
 }
 
@@ -86,7 +92,7 @@ bool SalesSave::SaveTicket(bool skipChecks) {
   db::RowSet& h = t_.header();
   QWidget* w = t_.ui().window();
   if (!t_.IsNewTicket &&
-      DocStateChanged(u"XSD"_s, t_.TicketId, h.originalValue(0, h.fieldIndex(u"SH"_s)).toString(),
+      DocStateChanged(t_.kind().numberKind, t_.TicketId, h.originalValue(0, h.fieldIndex(u"SH"_s)).toString(),
                       h.originalValue(0, h.fieldIndex(u"PZH"_s)).toString(), w))
     return false;
   if (!skipChecks && (!CheckHeader() || !CheckLines())) return false;
@@ -96,7 +102,7 @@ bool SalesSave::SaveTicket(bool skipChecks) {
     db::Database::Transaction tx(db);
     if (t_.IsNewTicket && t_.pos.DH) {
       QString number = t_.TicketId;
-      SaveDocumentNumber(u"XSD"_s, number, db);
+      SaveDocumentNumber(t_.kind().numberKind, number, db);
       if (number != t_.TicketId) {
         // Another till saved this number meanwhile: the ticket takes the next free one.
         t_.TicketId = number;
@@ -129,7 +135,8 @@ bool SalesSave::CheckHeader() {
   const QDateTime now = GetServerDate();
   const QDate day = app().BusinessDate;
   t_.setHeaderValue(u"RQ"_s, now);
-  t_.setHeaderValue(u"SKQZ"_s, QDateTime(day.addDays(t_.headerNumber(u"SKQX"_s)), QTime(0, 0)));
+  t_.setHeaderValue(t_.kind().dueDateColumn,
+                    QDateTime(day.addDays(qint64(t_.headerNumber(t_.kind().termColumn))), QTime(0, 0)));
   t_.setHeaderValue(u"PJLX"_s, u"0"_s);
   QWidget* w = t_.ui().window();
   const struct {
@@ -177,7 +184,7 @@ bool SalesSave::CheckLines() {
     if (l.text(r, u"ID"_s) != t_.TicketId) l.setValue(r, u"ID"_s, t_.TicketId);
     if (r == 0) {
       QString summary = t_.headerText(u"ZY"_s);
-      if (SetDocSummary(u"XSD_POS"_s, summary, l.text(r, u"SPMC"_s))) t_.setHeaderValue(u"ZY"_s, summary);
+      if (SetDocSummary(t_.kind().formKey, summary, l.text(r, u"SPMC"_s))) t_.setHeaderValue(u"ZY"_s, summary);
     }
     ++r;
   }
@@ -226,7 +233,7 @@ void SalesSave::Retrieve() {
 
 // ---------------------------------------------------------------- G: finalize
 
-bool SalesSave::checkMemberCard() {
+bool SalesSave::CheckMemberCard() {
   db::Database& db = t_.database();
   QWidget* w = t_.ui().window();
   const db::Rows card =
@@ -300,7 +307,7 @@ bool SalesSave::Finalize(bool exactPayment) {
     }
     if (!ui::askYesNo(u"有欠款，您确信要落单吗？"_s, u"提示"_s, false, w)) return false;
   }
-  if ((t_.headerNumber(u"CZJE"_s) > 0 || !t_.CardNo.isEmpty()) && !checkMemberCard()) return false;
+  if ((t_.headerNumber(u"CZJE"_s) > 0 || !t_.CardNo.isEmpty()) && !CheckMemberCard()) return false;
   if (!checkLinePrices()) return false;
   t_.ui().setBusy(true);
   try {
@@ -315,17 +322,19 @@ bool SalesSave::Finalize(bool exactPayment) {
   return true;
 }
 
-void SalesSave::afterSale() {
+void SalesSave::TakeAudit() {
+  // The client copy takes what the audit stored.
   db::RowSet& h = t_.header();
-  {
-    // The client copy takes what transaction 2 stored.
-    const bool hooks = h.hooksEnabled();
-    h.setHooksEnabled(false);
-    h.setValue(0, u"SHR"_s, app().login.StaffName);
-    h.setValue(0, u"SH"_s, u"T"_s);
-    h.setHooksEnabled(hooks);
-    h.commitUpdates();
-  }
+  const bool hooks = h.hooksEnabled();
+  h.setHooksEnabled(false);
+  h.setValue(0, u"SHR"_s, app().login.StaffName);
+  h.setValue(0, u"SH"_s, u"T"_s);
+  h.setHooksEnabled(hooks);
+  h.commitUpdates();
+}
+
+void SalesSave::afterSale() {
+  TakeAudit();
   db::Database& db = t_.database();
   if (t_.IsMember) {
     try {
@@ -350,9 +359,10 @@ void SalesSave::afterSale() {
 // ---------------------------------------------------------------- H, I: printing
 
 void SalesSave::Print() {
-  if (!t_.isOpen() || LacksDocRight(u"XSD_POS"_s, u"Print"_s)) return;
+  if (!t_.isOpen() || LacksDocRight(t_.kind().formKey, u"Print"_s)) return;
   if (!t_.isAudited()) {
-    if (t_.LacksRightShown(u"POS_PrePrint"_s) || !SaveTicket(false)) return;
+    // Printing an unaudited return needs no right of its own.
+    if ((t_.kind().sale && t_.LacksRightShown(u"POS_PrePrint"_s)) || !SaveTicket(false)) return;
   }
   if (t_.printer().printTicket(t_))
     ui::messages().show({u"打印完成！"_s, u"提示："_s, ui::Icon::Information, ui::Buttons::Ok, ui::Answer::Ok},
@@ -360,9 +370,10 @@ void SalesSave::Print() {
 }
 
 std::optional<QVariant> SalesSave::ReportVariable(const QString& name) const {
-  if (name == u"AllRows") return RowsPerPage;
-  // The card entered for this sale; without one the shared values give the customer's card.
+  // The card entered for this ticket; without one the shared values give the customer's card.
   if (name == u"HYKH" && !t_.CardNo.isEmpty()) return t_.CardNo;
+  if (!t_.kind().sale) return std::nullopt;  // the return's other variables are the shared ones
+  if (name == u"AllRows") return RowsPerPage;
   if (name.startsWith(u"JSFS#")) {
     const QString code = name.mid(5, 2);
     const db::RowSet& js = t_.settlement();

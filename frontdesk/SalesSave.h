@@ -8,6 +8,7 @@
 // with nothing of that transaction written.
 
 #include "core/Balances.h"
+#include "core/db/RowSet.h"
 #include "frontdesk/StockMove.h"
 
 #include <QString>
@@ -39,6 +40,9 @@ struct SaleBooking {
   std::vector<Line> lines;  // from the last line to the first, fee goods left out
 };
 
+// The stock moves of a ticket's lines: from the last line to the first, fee goods left out.
+std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
+
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
 // conditional update that must find the ticket not audited), the vouchers. `beforeCommit` runs
 // last inside the transaction. Throws db::DbError after rolling everything back.
@@ -61,6 +65,11 @@ class SalesSave {
   void Retrieve();
   bool Finalize(bool exactPayment);
   void Print();
+  // The member card of the ticket (a card payment or a card entered): false after the refusal of
+  // an expired card, a card not in use, or a wrong or cancelled password.
+  bool CheckMemberCard();
+  // After a committed audit: the header's client copy holds SHR and SH "T" as stored.
+  void TakeAudit();
 
   // The booking of the saved ticket as it stands.
   SaleBooking Booking() const;
@@ -78,7 +87,6 @@ class SalesSave {
   std::function<void(db::Database&)> bookingHook;
 
  private:
-  bool checkMemberCard();
   bool checkLinePrices();
   void afterSale();
   void reopenTicket();

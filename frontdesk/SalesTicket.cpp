@@ -25,7 +25,6 @@ namespace till::frontdesk {
 namespace {
 
 const QString kPosSection = u"POS"_s;
-const QString kFormSection = u"XSD_POS"_s;
 
 // Runs a header assignment without its change hook (the defaults of a new header).
 class QuietHooks {
@@ -42,16 +41,17 @@ class QuietHooks {
 
 QString FormatPreviousAmount(double v) { return FormatAmount(12, 2, false, v); }
 
-SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database& db)
+SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database& db, const TicketKind& kind)
     : db_(db),
+      kind_(kind),
       ui_(ui ? ui : &defaultUi_),
       printer_(printer ? printer : &defaultPrinter_),
       entry_(std::make_unique<SalesLineEntry>(*this)),
       totals_(std::make_unique<SalesTotals>(*this)),
       save_(std::make_unique<SalesSave>(*this)) {
-  header_.setTable(u"XSD_ZB"_s);
-  lines_.setTable(u"XSD_MX"_s);
-  settlement_.setTable(u"XSD_JS"_s);
+  header_.setTable(kind_.headerTable);
+  lines_.setTable(kind_.lineTable);
+  settlement_.setTable(kind_.settlementTable);
 
   // The header's own changes.
   header_.setChangeHook(u"BMBM"_s, [this](db::RowSet& rs, int row, int) {
@@ -132,7 +132,7 @@ void SalesTicket::readRights() {
   if (rights.saleTypeFixed)
     SaleType = QString::fromUtf16(kRetail);
   else
-    SaleType = ini ? ini->readString(kFormSection, u"LX"_s, QString::fromUtf16(kRetail)) : QString::fromUtf16(kRetail);
+    SaleType = ini ? ini->readString(kind_.formKey, u"LX"_s, QString::fromUtf16(kRetail)) : QString::fromUtf16(kRetail);
   PriceField = u"LSJ"_s;
   rights.lacksLowPrice = LacksRight(nullptr, u"CanLowPrice"_s);
   rights.lacksDeleteLine = LacksRight(nullptr, u"POS_DeleteSP"_s);
@@ -141,6 +141,11 @@ void SalesTicket::readRights() {
   rights.pricesReadOnly = LacksRight(nullptr, u"SJTZ"_s);
   rights.giftFlagsReadOnly = LacksRight(nullptr, u"SPTZ"_s);
   rights.reductionReadOnly = LacksRight(nullptr, u"JETJ"_s);
+  if (!kind_.sale) {
+    // The return knows no salesperson right, and SJTZ covers its gift and points flags too.
+    rights.salespersonFixed = false;
+    rights.giftFlagsReadOnly = rights.pricesReadOnly;
+  }
 }
 
 void SalesTicket::readPosKeys() {
@@ -151,8 +156,12 @@ void SalesTicket::readPosKeys() {
   pos.DY = ini->readBool(kPosSection, u"DY"_s, false);
   pos.LJ = ini->readBool(kPosSection, u"LJ"_s, false);
   pos.BX = ini->readBool(kPosSection, u"BX"_s, false);
-  VoiceOn = ini->readBool(kFormSection, u"Sound"_s, true);
-  FastSearch = ini->readBool(kFormSection, u"SearchFast"_s, false);
+  if (!kind_.sale) {
+    VoiceOn = false;
+    return;
+  }
+  VoiceOn = ini->readBool(kind_.formKey, u"Sound"_s, true);
+  FastSearch = ini->readBool(kind_.formKey, u"SearchFast"_s, false);
 }
 
 void SalesTicket::openLists() {
@@ -161,6 +170,7 @@ void SalesTicket::openLists() {
   DefaultMethodName.clear();
   for (int i = 0; i < methods_.size(); ++i)
     if (methods_.text(i, u"BM"_s) == app().settings.JSFS) DefaultMethodName = methods_.text(i, u"MC"_s);
+  if (!kind_.sale) return;
   // The promotions in force today, first and last day counting whole.
   const db::Dialect& d = db_.dialect();
   promotions_ = db_.query(u"select * from BM_ZPCX where "_s + d.now() + u" between QSSJ and "_s +
@@ -188,9 +198,11 @@ void SalesTicket::Create(const QString& ticketNumber) {
 
 void SalesTicket::Close() {
   if (IniFile* ini = app().DefaultIni.get()) {
-    ini->writeString(kFormSection, u"LX"_s, SaleType);
-    ini->writeBool(kFormSection, u"Sound"_s, VoiceOn);
-    ini->writeBool(kFormSection, u"SearchFast"_s, FastSearch);
+    ini->writeString(kind_.formKey, u"LX"_s, SaleType);
+    if (kind_.sale) {
+      ini->writeBool(kind_.formKey, u"Sound"_s, VoiceOn);
+      ini->writeBool(kind_.formKey, u"SearchFast"_s, FastSearch);
+    }
   }
   printer_->release();
   CloseTicket();
@@ -244,7 +256,7 @@ void SalesTicket::OpenNumber(const QString& number) {
 void SalesTicket::NewTicket() {
   if (pos.DH) {
     QString number;
-    NewDocumentNumber(u"XSD"_s, number, db_);
+    NewDocumentNumber(kind_.numberKind, number, db_);
     IdEditable = false;
     OpenNumber(number);
     ui_->focus(SalesTicketUi::Focus::EntryBox);
@@ -259,21 +271,21 @@ void SalesTicket::NewTicket() {
 void SalesTicket::openTicket() {
   TicketId = IdText;
   if (TicketId.isEmpty()) return;
-  if (LacksDocRight(u"XSD_POS"_s, u"See"_s)) return;
-  header_.open(db_, u"select * from XSD_ZB  where ID=?"_s, {TicketId});
+  if (LacksDocRight(kind_.formKey, u"See"_s)) return;
+  header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
   const bool found = header_.rowCount() > 0;
   if (found && header_.text(0, u"ZDR"_s) != app().login.StaffName && LacksRightShown(u"SEE_ALL_DJ"_s)) {
     SetIdText(QString());
     idChanged_ = false;
     return;
   }
-  if (!found && LacksDocRight(u"XSD_POS"_s, u"Add"_s)) {
+  if (!found && LacksDocRight(kind_.formKey, u"Add"_s)) {
     SetIdText(QString());
     idChanged_ = false;
     return;
   }
-  lines_.open(db_, u"select * from XSD_MX where ID=? order by XH"_s, {TicketId});
-  settlement_.open(db_, u"select * from XSD_JS where ID=? order by XH"_s, {TicketId});
+  lines_.open(db_, u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
+  settlement_.open(db_, u"select * from "_s + kind_.settlementTable + u" where ID=? order by XH"_s, {TicketId});
   totals_->clearFooter();
   if (!found) {
     IsNewTicket = true;
@@ -296,9 +308,7 @@ void SalesTicket::openTicket() {
     StockDept = stock;
     OpenStaffList(staff_, code, false);
   }
-  customer_ = db_.query(u"select * from BM_WLDW where BM=?"_s, {header_.text(0, u"DWBM"_s)});
-  ShowPartnerBalances();
-  ApplyPriceLevel();
+  ReadCustomer(header_.text(0, u"DWBM"_s));
   if (lines_.rowCount() > 0) totals_->RecalcTotals(false);
 }
 
@@ -367,6 +377,9 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
     if (typed) {
       ui::warning(u"无符合条件的客户！"_s, u"提示："_s, ui_->window());
       ui_->focus(SalesTicketUi::Focus::Customer);
+    } else if (!kind_.sale) {
+      // The return replaces no missing customer: a set from the program changes nothing.
+      return;
     } else {
       const QString first = u"select * from BM_WLDW where DWLX=4 order by BM"_s + db_.dialect().limit(1);
       rows = db_.query(first);
@@ -381,7 +394,7 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
     }
   }
   // Suppliers, dealers and members are looked up for overdue receivables first.
-  if (!rows.empty() && OverdueCheckApplies(int(rows.integer(row, u"DWLX"_s))) &&
+  if (kind_.sale && !rows.empty() && OverdueCheckApplies(int(rows.integer(row, u"DWLX"_s))) &&
       !ui_->overdueAllowsSale(rows.text(row, u"BM"_s), rows.text(row, u"MC"_s)))
     return;
   takeCustomerRow(rows, row);
@@ -398,11 +411,20 @@ void SalesTicket::takeCustomerRow(const db::Rows& rows, int row) {
     QuietHooks quiet(header_);
     header_.setValue(0, u"DWBM"_s, has ? customer_.text(0, u"BM"_s) : QString());
     header_.setValue(0, u"DWMC"_s, has ? customer_.text(0, u"MC"_s) : QString());
-    header_.setValue(0, u"SKQX"_s, has ? customer_.integer(0, u"XYTS"_s) : 0);
+    // The sale takes the customer's credit term; a return is due in one day.
+    const qint64 term = kind_.sale ? (has ? customer_.integer(0, u"XYTS"_s) : 0) : 1;
+    header_.setValue(0, kind_.termColumn, term);
   }
   ShowPartnerBalances();
   ApplyPriceLevel();
   if (lines_.rowCount() > 0) entry_->RepriceAll();
+}
+
+bool SalesTicket::ReadCustomer(const QString& code) {
+  customer_ = db_.query(u"select * from BM_WLDW where BM=?"_s, {code});
+  ShowPartnerBalances();
+  ApplyPriceLevel();
+  return !customer_.empty();
 }
 
 void SalesTicket::ChooseCustomerAgain() { SetCustomerText(headerText(u"DWBM"_s), false); }
@@ -427,7 +449,7 @@ void SalesTicket::ShowPartnerBalances() {
     box.shown = v != 0;
   };
   show(balances.advance, number("YUSYE"));
-  if (balances.advance.shown && IsMember && isOpen() && !isAudited()) {
+  if (kind_.sale && balances.advance.shown && IsMember && isOpen() && !isAudited()) {
     for (int i = 0; i < methods_.size(); ++i)
       if (methods_.integer(i, u"LX"_s) == 2) {
         QuietHooks quiet(header_);
@@ -518,7 +540,8 @@ bool SalesTicket::RunAction(int xh) {
     case a::ScreenLock: ui_->lockScreen(); return true;
     case a::PreviousDocument:
     case a::NextDocument: {
-      const QString n = GetNeighbourDocNo(u"XSD"_s, TicketId, xh == a::PreviousDocument ? u"prior"_s : u"next"_s);
+      const QString n =
+          GetNeighbourDocNo(kind_.numberKind, TicketId, xh == a::PreviousDocument ? u"prior"_s : u"next"_s);
       if (!n.isEmpty()) OpenNumber(n);
       return true;
     }

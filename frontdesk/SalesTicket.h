@@ -11,6 +11,7 @@
 #include "core/db/RowSet.h"
 #include "frontdesk/SalesTicketDialogs.h"
 #include "frontdesk/SalesTicketUi.h"
+#include "frontdesk/TicketKind.h"
 
 #include <QDate>
 #include <QString>
@@ -32,8 +33,10 @@ inline constexpr const char16_t* kRetail = u"零售";
 class SalesTicket {
  public:
   // The ticket works on the account set in use; `ui` (kept by the caller) answers its questions,
-  // `printer` prints it (by default with the print format of "XSD_POS").
-  explicit SalesTicket(SalesTicketUi* ui = nullptr, TicketPrinter* printer = nullptr, db::Database& db = mainDb());
+  // `printer` prints it (by default with the print format of the kind, "XSD_POS" for a sale).
+  // The return ticket runs on this logic with TicketKind::Return().
+  explicit SalesTicket(SalesTicketUi* ui = nullptr, TicketPrinter* printer = nullptr, db::Database& db = mainDb(),
+                       const TicketKind& kind = TicketKind::Sale());
   ~SalesTicket();
   SalesTicket(const SalesTicket&) = delete;
   SalesTicket& operator=(const SalesTicket&) = delete;
@@ -45,6 +48,7 @@ class SalesTicket {
   void Close();
 
   // ---- the data
+  const TicketKind& kind() const { return kind_; }
   db::Database& database() { return db_; }
   db::RowSet& header() { return header_; }
   db::RowSet& lines() { return lines_; }
@@ -158,6 +162,9 @@ class SalesTicket {
   void ChooseCustomerAgain();
   void ShowPartnerBalances();
   void ApplyPriceLevel();
+  // The customer's row by code with its balances and price level; the header and the lines stay
+  // (an opened ticket, the return's reference). False when no partner has the code.
+  bool ReadCustomer(const QString& code);
   // The department box's key changed.
   void SetDepartment(const QString& code);
   // The salesperson box's key changed.
@@ -193,6 +200,7 @@ class SalesTicket {
   void applyAuditState();
 
   db::Database& db_;
+  const TicketKind& kind_;
   SalesTicketUi defaultUi_;
   SalesTicketPrinter defaultPrinter_;
   SalesTicketUi* ui_;

@@ -50,7 +50,7 @@ bool SalesTicketDialogs::retrieveHeldTicket(QString& number) {
   return true;
 }
 
-void SalesTicketDialogs::setupPrintFormat() { SetupPrintFormat(u"DJ"_s, u"XSD_POS"_s, owner_); }
+void SalesTicketDialogs::setupPrintFormat() { SetupPrintFormat(u"DJ"_s, printKind_, owner_); }
 
 void SalesTicketDialogs::lockScreen() { LockScreen(owner_); }
 
@@ -69,24 +69,26 @@ ReceiptRecord recordOf(const db::RowSet& rs, int row) {
 void SalesTicketPrinter::loadPrintFormat(SalesTicket& ticket) {
   format_ = DocumentPrintFormat{};
   try {
-    format_.load(u"XSD_POS"_s);
+    format_.load(ticket.kind().formKey);
   } catch (const db::DbError&) {
     format_ = DocumentPrintFormat{};
   }
   ticket.saving().RowsPerPage = format_.rowsPerPage > 0 ? format_.rowsPerPage : 7;
-  ticket.saving().Copies = format_.copies > 0 ? format_.copies : 1;
+  // A return always prints one copy.
+  ticket.saving().Copies = format_.copies > 0 && ticket.kind().sale ? format_.copies : 1;
 }
 
 std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket) {
   ReceiptLines lines;
   const db::RowSet& l = ticket.lines();
   for (int r = 0; r < l.rowCount(); ++r) lines.rows.push_back(recordOf(l, r));
-  auto data = std::make_unique<DocumentReportData>(recordOf(ticket.header(), 0), std::move(lines), u"销售出库单"_s,
-                                                   ticket.headerNumber(u"YJS"_s));
+  auto data = std::make_unique<DocumentReportData>(recordOf(ticket.header(), 0), std::move(lines),
+                                                   ticket.kind().reportTitle, ticket.headerNumber(u"YJS"_s));
   const SalesSave& save = ticket.saving();
-  data->setVariableHook([&save, pages = save.PageSubtotals()](const QString& name,
-                                                              const DocumentReportData& d) -> std::optional<QString> {
-    if (name.compare(u"CurrentXJ"_s, Qt::CaseInsensitive) == 0) {
+  const bool sale = ticket.kind().sale;
+  data->setVariableHook([&save, sale, pages = save.PageSubtotals()](
+                            const QString& name, const DocumentReportData& d) -> std::optional<QString> {
+    if (sale && name.compare(u"CurrentXJ"_s, Qt::CaseInsensitive) == 0) {
       const size_t page = size_t(std::max(0, d.lines().current) / std::max(1, save.RowsPerPage));
       return generalNumberText(page < pages.size() ? pages[page] : 0);
     }
@@ -99,7 +101,8 @@ std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket) {
 }
 
 bool SalesTicketPrinter::printTicket(SalesTicket& ticket) {
-  if (format_.empty() || !ticket.isOpen() || CheckCompanyInfo()) return false;
+  // The return prints without the company check.
+  if (format_.empty() || !ticket.isOpen() || (ticket.kind().sale && CheckCompanyInfo())) return false;
   const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(ticket);
   DocumentPrintFormat format = format_;
   format.copies = ticket.saving().Copies;

@@ -16,7 +16,9 @@ namespace till::frontdesk {
 
 class SalesTicketDialogs : public SalesTicketUi {
  public:
-  explicit SalesTicketDialogs(QWidget* owner) : owner_(owner) {}
+  // `printKind`: the print-format kind of the setup (hot key 421), "XTD_POS" for the return.
+  explicit SalesTicketDialogs(QWidget* owner, QString printKind = QStringLiteral("XSD_POS"))
+      : owner_(owner), printKind_(std::move(printKind)) {}
 
   QWidget* window() override { return owner_; }
   bool choosePartnerRow(db::RowSet& partners) override;
@@ -34,11 +36,12 @@ class SalesTicketDialogs : public SalesTicketUi {
 
  private:
   QWidget* owner_;
+  QString printKind_;
 };
 
-// The ticket as report data ("销售出库单", the amount due): its own variables "AllRows",
-// "CurrentXJ" (the JE of the current line's page), "HYKH" and "JSFS#xx" first, then the shared
-// report values.
+// The ticket as report data (the kind's title, "销售出库单" for a sale, and the amount due): its own
+// variables "AllRows", "CurrentXJ" (the JE of the current line's page), "HYKH" and "JSFS#xx"
+// first (a return: "HYKH" alone), then the shared report values.
 std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket);
 
 class SalesTicketPrinter : public TicketPrinter {

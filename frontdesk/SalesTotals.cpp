@@ -34,7 +34,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
   db::RowSet& l = t_.lines();
   pointsBase_ = rulePoints_ = nonDiscount_ = 0;
   if (!t_.isOpen() || !l.active()) return;
-  if (withPromotions) {
+  if (withPromotions && t_.kind().sale) {
     ApplyGiftPromotion(l.currentRow());
     ApplyTieredPromotion();
   }
@@ -59,7 +59,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     sXSCB += xscb;
     sXSML += xsml;
     sZKJE += noDiscount ? 0 : zkje;
-    benefit += money(l.number(r, u"DJ_LSJ"_s) * sl) - je;
+    if (t_.kind().sale) benefit += money(l.number(r, u"DJ_LSJ"_s) * sl) - je;
     if (l.text(r, u"JF"_s) != u"T") continue;
     const QString rule = l.text(r, u"JFGZ"_s);
     if (!rule.contains(u'-')) {
@@ -85,7 +85,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
   t_.setHeaderValue(u"ZZK"_s, money(u"总折扣"_s, sZKJE));
   t_.setHeaderValue(u"ZCB"_s, money(u"总成本"_s, sXSCB));
   t_.setHeaderValue(u"ZML"_s, money(u"总毛利"_s, sXSML));
-  t_.setHeaderValue(u"YHE"_s, money(u"优惠额"_s, benefit));
+  if (t_.kind().sale) t_.setHeaderValue(u"YHE"_s, money(u"优惠额"_s, benefit));
 
   const auto text = [](int decimals, double v) { return FormatAmount(12, decimals, false, v); };
   footer_.SL = text(s.QuantityDecimals, sSL);
@@ -104,6 +104,8 @@ void SalesTotals::DueChanged() {
   const double due = money(t_.headerNumber(u"ZHJ"_s) - t_.headerNumber(u"TJE"_s));
   db::RowSet& h = t_.header();
   h.setValue(0, u"YJS"_s, due);
+  // The return's settlement dialog sets its sums again from the settlement lines.
+  if (!t_.kind().sale) return;
   h.setValue(0, u"XJS"_s, 0);
   h.setValue(0, u"EJS"_s, 0);
   h.setValue(0, u"WJS"_s, due);
@@ -148,14 +150,8 @@ void SalesTotals::ApplyGiftPromotion(int row) {
     for (int r = 0; r < l.rowCount() && g < 0; ++r)
       if (l.text(r, u"SPBM"_s) == goods && isGift(l, r)) g = r;
     if (g < 0) {
-      g = t_.entry().AppendLine();
+      g = t_.entry().AppendLineWith(t_.entry().LineValues(row));
       if (g < 0) return;
-      for (int c = 0; c < l.fieldCount(); ++c) {
-        const QString& name = l.field(c).name;
-        if (name.compare(u"ID"_s, Qt::CaseInsensitive) == 0 || name.compare(u"XH"_s, Qt::CaseInsensitive) == 0)
-          continue;
-        l.setValue(g, c, l.value(row, c));
-      }
       l.setValue(g, u"ZP"_s, u"T"_s);
     }
     const double je = -RoundDecimals(s.JD, QString(), cashOff * m);
@@ -306,6 +302,7 @@ bool SalesTotals::CheckSettlement() {
         break;
       case 4:
         if (!s.DJQ_JF) vouchers += amount;
+        if (!t_.kind().sale) break;  // the return marks no voucher used
         for (const QString& n : js.text(r, u"PH"_s).split(u',', Qt::SkipEmptyParts))
           if (!n.trimmed().isEmpty()) t_.VoucherList << n.trimmed();
         break;

@@ -10,6 +10,7 @@
 #include "core/db/Database.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace till::frontdesk {
 
@@ -31,15 +32,31 @@ class StockMoveError : public db::DbError {
   explicit StockMoveError(const QString& text) : db::DbError(db::DbError::Kind::Conflict, text) {}
 };
 
+// Whether a move may leave the quantity below zero: as ALLOW_FKC says, or always (the head office
+// repeats moves its shops have already made and refuses none of them; a return has no test).
+enum class NegativeStock { AsConfigured, Allowed };
+
+// Where a document's move differs from the sale's.
+struct StockMoveOptions {
+  NegativeStock negative = NegativeStock::AsConfigured;
+  QString subject = QStringLiteral("当前行商品");  // the goods as the negative-stock refusal names them
+  QVariant newRowDate;                             // RKRQ of a row the move creates (the return: its date)
+  bool writeColourName = false;                    // YSMC on every move, not only on a new row (the return)
+};
+
+// Reads the line's stock row under its row lock in the caller's open transaction, creating it when
+// missing (KCSL, KCJE, CBJJ). Throws DbError(Usage) outside a transaction.
+db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLine& line,
+                      const StockMoveOptions& options = {});
+
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
-// Throws StockMoveError when the quantity would fall below zero and ALLOW_FKC is off; its text
-// names the goods as `subject` ("当前行商品" for a document line, "拆零商品" for the item split).
+// Throws StockMoveError when the quantity would fall below zero, ALLOW_FKC is off and the options
+// refuse negative stock; its text names the goods as `subject`.
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, const StockMoveOptions& options);
+// The same with the options' defaults: "当前行商品" for a document line, "拆零商品" for the item split.
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
                StockDirection direction, const QString& action, const QString& subject = QStringLiteral("当前行商品"));
-
-// Whether a move may leave the quantity below zero: as ALLOW_FKC says, or always (the head office
-// repeats moves its shops have already made and refuses none of them).
-enum class NegativeStock { AsConfigured, Allowed };
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
                StockDirection direction, const QString& action, NegativeStock negative);
 

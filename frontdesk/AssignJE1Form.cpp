@@ -1,0 +1,121 @@
+#include "frontdesk/AssignJE1Form.h"
+
+#include "core/PickerForm.h"
+#include "core/ui/DataGrid.h"
+#include "frontdesk/DialogKeys.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace till::frontdesk {
+
+TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : QDialog(owner), s_(settlement) {
+  setWindowTitle(u"结算金额分配"_s);
+  auto* lay = new QVBoxLayout(this);
+  grid = new ui::DataGrid(this);
+  QList<ui::GridColumn> cols = {ui::gridColumn(u"XH"_s, u"序号"_s, 50), ui::gridColumn(u"MC"_s, u"结算方式"_s, 120),
+                                ui::gridColumn(u"JSJE"_s, u"结算金额"_s, 120, !s_.Audited),
+                                ui::gridColumn(u"PH"_s, u"票据号码"_s, 120)};
+  cols[0].readOnly = cols[1].readOnly = cols[3].readOnly = true;
+  cols[2].displayFormat = u"0.00"_s;
+  grid->setRowSet(&s_.lines(), cols);
+  grid->setReadOnly(s_.Audited);
+  grid->setEnterHandler([this] {
+    CommitGridEdit(grid);
+    showSums();
+    const int next = s_.NextRow(grid->currentRow());
+    if (next >= 0) grid->setCurrentCell(next, 2);
+    return true;
+  });
+  lay->addWidget(grid, 1);
+
+  auto* sums = new QHBoxLayout;
+  Label_Sum = new QLabel(this);
+  Label_Sum->setObjectName(u"Label_Sum"_s);
+  Label_Remainder = new QLabel(this);
+  Label_Remainder->setObjectName(u"Label_Remainder"_s);
+  sums->addWidget(new QLabel(u"合计"_s, this));
+  sums->addWidget(Label_Sum, 1);
+  sums->addWidget(new QLabel(u"余款"_s, this));
+  sums->addWidget(Label_Remainder, 1);
+  lay->addLayout(sums);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  btOK = new QPushButton(u"确定(F1或+)"_s, this);
+  btReset = new QPushButton(u"重置(F2)"_s, this);
+  for (QPushButton* b : {btOK, btReset}) {
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    bottom->addWidget(b);
+  }
+  btReset->setVisible(!s_.Audited);
+  lay->addLayout(bottom);
+
+  connect(btOK, &QPushButton::clicked, this, &TFormAssignJE1::confirm);
+  connect(btReset, &QPushButton::clicked, this, &TFormAssignJE1::reset);
+  connect(&s_.lines(), &db::RowSet::valueChanged, this, &TFormAssignJE1::showSums);
+  new DialogKeys(this, [this](QKeyEvent* k) { return ownKey(k); });
+
+  resize(460, 340);
+  if (s_.kind() == u"XTD_POS") {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && screen->geometry().width() > 1024) {
+      const double f = screen->geometry().width() / 1024.0;
+      resize(int(width() * f), int(height() * f));
+    }
+  }
+  showSums();
+  grid->setCurrentCell(std::max(0, s_.lines().currentRow()), 2);
+  grid->view()->setFocus();
+}
+
+void TFormAssignJE1::showSums() {
+  // The change hook of the amount may not have run yet when the value is announced.
+  s_.Recompute();
+  Label_Sum->setText(s_.SumText().trimmed());
+  Label_Remainder->setText(s_.RemainderText().trimmed());
+}
+
+bool TFormAssignJE1::ownKey(QKeyEvent* k) {
+  switch (k->key()) {
+    case Qt::Key_F1:
+    case Qt::Key_Plus:
+      confirm();
+      return true;
+    case Qt::Key_F2:
+      if (!s_.Audited) reset();
+      return true;
+    default: return false;
+  }
+}
+
+void TFormAssignJE1::confirm() {
+  CommitGridEdit(grid);
+  if (s_.Confirm()) {
+    accept();
+  } else {
+    showSums();
+    grid->view()->setFocus();
+  }
+}
+
+void TFormAssignJE1::reset() {
+  s_.Reset();
+  showSums();
+  grid->setCurrentCell(std::max(0, s_.lines().currentRow()), 2);
+  grid->view()->setFocus();
+}
+
+bool TFormAssignJE1::CreateForSettlement(QWidget* owner, ReturnSettlement& settlement) {
+  TFormAssignJE1 form(settlement, owner);
+  return form.exec() == QDialog::Accepted && settlement.Confirmed;
+}
+
+}  // namespace till::frontdesk

@@ -1,0 +1,44 @@
+#pragma once
+// "结算金额分配": the return's settlement (frontdesk/AssignJE1.h) over its settlement lines. The
+// amount column is typed; the footers "合计" and "余款" follow. "确定(F1或+)" (button, F1 or "+")
+// confirms, "重置(F2)" makes the lines again, Esc or the close button leave no settlement on a
+// return that is not audited. Enter in the grid moves to the next line, after the last the first.
+
+#include "frontdesk/AssignJE1.h"
+
+#include <QDialog>
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+namespace till::ui {
+class DataGrid;
+}
+
+namespace till::frontdesk {
+
+class TFormAssignJE1 : public QDialog {
+  Q_OBJECT
+ public:
+  TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner = nullptr);
+
+  // CreateForSettlement: shown modally over the caller's header and lines; true on OK.
+  static bool CreateForSettlement(QWidget* owner, ReturnSettlement& settlement);
+
+  ui::DataGrid* grid = nullptr;
+  QLabel* Label_Sum = nullptr;        // "合计"
+  QLabel* Label_Remainder = nullptr;  // "余款"
+  QPushButton* btOK = nullptr;        // "确定(F1或+)"
+  QPushButton* btReset = nullptr;     // "重置(F2)"
+
+ private:
+  bool ownKey(QKeyEvent* k);
+  void confirm();
+  void reset();
+  void showSums();
+
+  ReturnSettlement& s_;
+};
+
+}  // namespace till::frontdesk

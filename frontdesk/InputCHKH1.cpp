@@ -1,0 +1,132 @@
+#include "frontdesk/InputCHKH1.h"
+
+#include "core/ui/Messages.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace till::frontdesk {
+
+namespace {
+
+// Serial numbers a range is filled between: the first 8 characters, six digits, the last one.
+constexpr int kRangeMinimum = 15;
+constexpr int kPrefix = 8;
+constexpr int kDigits = 6;
+
+}  // namespace
+
+QString SerialRepeatText(const QString& serial, int xh) {
+  return u"您输入的串号卡号["_s + serial + u"]已在第["_s + QString::number(xh) + u"]行存在，请重输！"_s;
+}
+
+SerialEntryList::SerialEntryList(const QString& firstSerial, const QString& mode, QWidget* window)
+    : batch_(mode == u"S"), window_(window) {
+  db::FieldInfo xh;
+  xh.name = u"XH"_s;
+  xh.label = u"序号"_s;
+  xh.type = db::FieldType::Integer;
+  xh.readOnly = true;
+  xh.displayWidth = 6;
+  rows_.addClientField(xh);
+  db::FieldInfo chkh;
+  chkh.name = u"CHKH"_s;
+  chkh.label = batch_ ? u"串号卡号(F3)"_s : u"串号卡号"_s;
+  chkh.type = db::FieldType::Text;
+  chkh.size = 50;
+  chkh.displayWidth = 40;
+  rows_.addClientField(chkh);
+  rows_.setTextHook(u"CHKH"_s, [this](db::RowSet& rs, int row, int col, const QString& text) {
+    const int repeat = RepeatRow(text);
+    if (repeat >= 0) {
+      ui::warning(SerialRepeatText(text, int(rs.integer(repeat, u"XH"_s))), u"提示："_s, window_);
+      return;
+    }
+    rs.setValue(row, col, text);
+  });
+  const int r = AppendRow();
+  rows_.setValue(r, u"CHKH"_s, firstSerial);
+}
+
+int SerialEntryList::AppendRow() {
+  const int r = rows_.appendRow();
+  rows_.setValue(r, u"XH"_s, rows_.rowCount());
+  rows_.setValue(r, u"CHKH"_s, QString());
+  return r;
+}
+
+void SerialEntryList::renumber() {
+  for (int r = 0; r < rows_.rowCount(); ++r) rows_.setValue(r, u"XH"_s, r + 1);
+}
+
+void SerialEntryList::DeleteRow(int row) {
+  if (row < 0 || row >= rows_.rowCount()) return;
+  rows_.deleteRow(row);
+  renumber();
+}
+
+void SerialEntryList::DeleteAll() {
+  for (int r = rows_.rowCount() - 1; r >= 0; --r) rows_.deleteRow(r);
+}
+
+int SerialEntryList::RepeatRow(const QString& serial) const {
+  if (serial.isEmpty()) return -1;
+  for (int r = 0; r < rows_.rowCount(); ++r)
+    if (rows_.text(r, u"CHKH"_s) == serial) return r;
+  return -1;
+}
+
+bool SerialEntryList::Confirm() {
+  for (int r = rows_.rowCount() - 1; r >= 0; --r)
+    if (rows_.text(r, u"CHKH"_s).isEmpty()) rows_.deleteRow(r);
+  return true;
+}
+
+bool SerialEntryList::FillRange(const QString& start, const QString& end) {
+  if (!batch_ || start.isEmpty() || end.isEmpty()) return false;
+  QString refusal;
+  if (start.size() < kRangeMinimum)
+    refusal = u"[起始串号]不正确(少于15位)，请重新输入。"_s;
+  else if (end.size() < kRangeMinimum)
+    refusal = u"[截止串号]不正确(少于15位)，请重新输入。"_s;
+  else if (start.left(kPrefix) != end.left(kPrefix))
+    refusal = u"[起始串号]与[截止串号]的前8位不同，不能批量输入。"_s;
+  else if (start.right(1) != end.right(1))
+    refusal = u"[起始串号]与[截止串号]的最后一位不同，不能批量输入。"_s;
+  if (!refusal.isEmpty()) {
+    ui::messages().show({refusal, u"提示："_s, ui::Icon::None, ui::Buttons::Ok, ui::Answer::Ok}, window_);
+    return false;
+  }
+  int row = rows_.currentRow();
+  if (row < 0 || !rows_.text(row, u"CHKH"_s).isEmpty()) row = AppendRow();
+  rows_.setValue(row, u"CHKH"_s, start);
+  // Characters 9 to 14 of each number are the running number.
+  const auto number = [](const QString& serial, int& value) {
+    const QString digits = serial.mid(kPrefix, kDigits);
+    bool ok = false;
+    value = digits.toInt(&ok);
+    if (!ok) throw std::invalid_argument(("'" + digits + "' is not a valid integer value").toStdString());
+  };
+  try {
+    int from = 0, to = 0;
+    number(start, from);
+    number(end, to);
+    const QString prefix = start.left(kPrefix), last = start.right(1);
+    for (int k = from + 1; k <= to; ++k) {
+      const int r = AppendRow();
+      rows_.setValue(r, u"CHKH"_s, prefix + QString::number(k).rightJustified(kDigits, u'0') + last);
+    }
+  } catch (const std::invalid_argument& e) {
+    ui::warning(u"批量输入失败！原因："_s + QString::fromStdString(e.what()), u"提示："_s, window_);
+  }
+  return true;
+}
+
+QStringList SerialEntryList::serials() const {
+  QStringList out;
+  for (int r = 0; r < rows_.rowCount(); ++r) out << rows_.text(r, u"CHKH"_s);
+  return out;
+}
+
+}  // namespace till::frontdesk

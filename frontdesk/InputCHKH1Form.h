@@ -1,0 +1,49 @@
+#pragma once
+// "[串号.卡号]输入窗口": the serial list of a returned goods line (frontdesk/InputCHKH1.h). In
+// batch mode ("S") the top panel fills a range ("起始串号(F1)：", "截止串号(F2)：",
+// "批量输入(&I)", "全部删除(&D)"). "确定(&O)" or "+" closes with OK; Esc closes without; F3
+// focuses the grid.
+
+#include "frontdesk/InputCHKH1.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace till::ui {
+class DataGrid;
+}
+
+namespace till::frontdesk {
+
+class TFormInputCHKH1 : public QDialog {
+  Q_OBJECT
+ public:
+  TFormInputCHKH1(const QString& firstSerial, const QString& mode, QWidget* owner = nullptr);
+
+  // CreateForSerials: shown modally; true on OK with the serials in their order.
+  static bool CreateForSerials(QWidget* owner, const QString& firstSerial, const QString& mode, QStringList& serials);
+
+  SerialEntryList& list() { return list_; }
+
+  QWidget* panelRange = nullptr;
+  QLineEdit* Edit_Start = nullptr;   // "起始串号(F1)："
+  QLineEdit* Edit_End = nullptr;     // "截止串号(F2)："
+  QPushButton* btFill = nullptr;     // "批量输入(&I)"
+  QPushButton* btDeleteAll = nullptr;// "全部删除(&D)"
+  ui::DataGrid* grid = nullptr;
+  QPushButton* btOK = nullptr;       // "确定(&O)"
+
+ private:
+  bool ownKey(QKeyEvent* k);
+  void confirm();
+
+  SerialEntryList list_;
+};
+
+}  // namespace till::frontdesk

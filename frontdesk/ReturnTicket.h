@@ -1,0 +1,133 @@
+#pragma once
+// The return ticket without its form (TFormXS_THD_POS, "前台退货"), the document kind XTD with
+// XTD_ZB, XTD_MX and XTD_JS. It is the sales ticket's reduced twin and runs on the sales ticket's
+// logic (frontdesk/SalesTicket.h with TicketKind::Return()): the same header, line grid, price
+// levels, line engine, totals, checks and save. What the return adds lives here: its own goods
+// lookup (no stock), the free serial entry list, the copy of an audited sales ticket ("参考[&K]"),
+// the settlement dialog, and the approval "审核通过(&T)", which in one transaction puts the goods
+// back into stock, adds the unsettled amount to what the shop owes the customer (YINFYE) and
+// reverses the member's account.
+
+#include "core/Balances.h"
+#include "frontdesk/SalesSave.h"
+#include "frontdesk/SalesTicket.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace till::frontdesk {
+
+class ReturnSettlement;
+
+// What the return asks of its form beyond the sales ticket's dialogs (SalesTicketUi). Every
+// default answers "cancelled".
+class ReturnDialogs {
+ public:
+  virtual ~ReturnDialogs() = default;
+  // The goods picker (ChooseGoods with an empty list): the ticked codes in their order.
+  virtual bool chooseGoods(QStringList& codes) {
+    (void)codes;
+    return false;
+  }
+  // The serial entry list TFormInputCHKH1 in its plain mode, starting with the line's serial.
+  virtual bool enterSerials(const QString& firstSerial, QStringList& serials) {
+    (void)firstSerial, (void)serials;
+    return false;
+  }
+  // The settlement dialog TFormAssignJE1 over a settlement already shown: true on OK.
+  virtual bool settle(ReturnSettlement& settlement) {
+    (void)settlement;
+    return false;
+  }
+  // The reference picker TFormCX_CKDJ on the audited sales tickets: the chosen number.
+  virtual bool chooseReference(const QString& stockDept, const QString& customer, QString& number) {
+    (void)stockDept, (void)customer, (void)number;
+    return false;
+  }
+  // The customer's consumption record.
+  virtual void showConsumption(const QString& customerCode) { (void)customerCode; }
+};
+
+// What the approval writes, taken from the saved return.
+struct ReturnBooking {
+  QString ticketId;
+  QString customerCode;  // the header's own customer (DWBM)
+  QString stockDept;
+  QString auditor;       // SHR
+  QDateTime date;        // RQ: the date of a stock row the approval creates
+  double unsettled = 0;  // WJS, added to the customer's payable balance YINFYE
+  MemberDocTotals member;
+  bool refuseRepeatedSerials = true;  // unless ALLOW_Repeat
+  std::vector<SaleBooking::Line> lines;  // from the last line to the first, fee goods left out
+};
+
+// The approval's transaction on `db`: every line back into stock (a serial still in stock
+// anywhere refuses the approval), YINFYE, the member account reversed, the audit (a conditional
+// update that must find the return not audited). `beforeCommit` runs last inside the
+// transaction. Throws db::DbError after rolling everything back.
+void BookReturn(db::Database& db, const ReturnBooking& booking,
+                const std::function<void(db::Database&)>& beforeCommit = {});
+
+class ReturnTicket {
+ public:
+  // `ui` and `dialogs` (kept by the caller) answer the questions; `printer` prints (by default
+  // with the print format of "XTD_POS").
+  ReturnTicket(SalesTicketUi* ui = nullptr, ReturnDialogs* dialogs = nullptr, TicketPrinter* printer = nullptr,
+               db::Database& db = mainDb());
+
+  SalesTicket& ticket() { return ticket_; }
+  const SalesTicket& ticket() const { return ticket_; }
+
+  // FormCreate and the first return: the given number (CreateForTicket), else a new return.
+  void Create(const QString& number = {});
+  // Closing: [XTD_POS] LX and PrintDJ are written, the print format released.
+  void Close();
+
+  // "审核通过后打印单据" ([XTD_POS] PrintDJ).
+  bool PrintAfterApproval = false;
+
+  // ---- editing
+  // The entry box "商品条码：" (Enter with its text; the form empties the box afterwards).
+  void EntryBoxEnter(const QString& text);
+  // LookupGoods: mode 1 a code of the goods picker, 2 typed into the goods-code cell, 3 the
+  // entry box. True when the current line was filled.
+  bool LookupGoods(const QString& text, int mode);
+  // The goods-code "..." button and hot key 402.
+  void ChooseGoods();
+  // EnterSerials: the serial "..." button and hot key 405.
+  void EnterSerials();
+  // "参考[&K]": a copy of an audited sales ticket.
+  void Reference();
+  // "消费[&X]".
+  void ShowConsumption();
+
+  // ---- settlement, approval and printing
+  // Settle ("结算(&J)" and the approval): true when the settlement dialog closed with OK.
+  bool Settle();
+  // btOKClick: true when the return was approved (the next return is then open).
+  bool Approve();
+  // btPrintClick.
+  void Print();
+  // The booking of the saved return as it stands.
+  ReturnBooking Booking();
+  // Runs inside the approval's transaction just before its commit (the tests hold it open there).
+  std::function<void(db::Database&)> bookingHook;
+
+  // ---- hot keys: runs an action of the return (false when it is not available now)
+  bool RunAction(int xh);
+
+ private:
+  bool editing() const { return ticket_.isOpen() && !ticket_.isAudited(); }
+  bool departmentChosen();
+  void installHooks();
+
+  ReturnDialogs defaultDialogs_;
+  ReturnDialogs* dialogs_;
+  SalesTicket ticket_;
+};
+
+}  // namespace till::frontdesk

@@ -1,0 +1,157 @@
+// The return ticket's window driven by keys: goods scanned into the entry box, a quantity typed
+// there, the approval through its settlement dialog; the serial list and the reference picker
+// on their own keys; Esc on an unsaved return asks first.
+
+#include "frontdesk/AssignJE1Form.h"
+#include "frontdesk/CX_CKDJForm.h"
+#include "frontdesk/InputCHKH1Form.h"
+#include "frontdesk/XS_THD_POSForm.h"
+#include "core/ui/DataGrid.h"
+#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/support/FormKeys.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace till;
+using namespace till::frontdesk;
+using till::test::ReturnFixture;
+
+namespace {
+
+class ReturnFormTest : public ReturnFixture {
+ protected:
+  // Acts on the modal dialog of that class once it is shown (a button's mnemonic opens it a
+  // moment after the key); a dialog that never comes fails the test and closes what is open.
+  template <class Dialog, class Act>
+  void whenShown(Act act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+      if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+        timer->deleteLater();
+        timer->stop();
+        act(d);
+      } else if (++*tries > 250) {
+        timer->stop();
+        timer->deleteLater();
+        ADD_FAILURE() << "the dialog never showed";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      }
+    });
+    timer->start(20);
+  }
+  void scan(TFormXS_THD_POS& f, const char* text) {
+    test::key(Qt::Key_F2);  // hot key 301: the entry box
+    EXPECT_TRUE(f.Edit_Codebar->hasFocus());
+    test::typeText(text);
+    test::key(Qt::Key_Return);
+  }
+};
+
+TEST_P(ReturnFormTest, ScannedGoodsAreApprovedThroughTheSettlementDialog) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  const QString id = f.ticket().TicketId;
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(f.Edit_ID->text(), id);
+  EXPECT_FALSE(f.btJS->isEnabled());  // shown only on an audited return
+
+  scan(f, "6900000000024");
+  scan(f, "+3");
+  ASSERT_EQ(f.ticket().lines().rowCount(), 1);
+  EXPECT_EQ(f.ticket().lines().text(0, "SPBM"), "0201001");
+  EXPECT_DOUBLE_EQ(f.ticket().lines().number(0, "SL"), 3);
+  EXPECT_EQ(f.Label_YJS->text(), "81.00");
+  EXPECT_EQ(f.grid->footerText(f.grid->columnOf("SL")), "3");
+
+  // The cashier pays 50 back in cash and leaves the rest owed.
+  bool settled = false;
+  whenShown<TFormAssignJE1>([&](TFormAssignJE1* d) {
+    EXPECT_EQ(d->windowTitle(), "结算金额分配");
+    test::activate(d);
+    EXPECT_EQ(d->grid->currentRow(), 0);  // on the default method, cash
+    test::typeText("50");
+    test::key(Qt::Key_Return);
+    EXPECT_EQ(d->Label_Sum->text(), "50.00");
+    EXPECT_EQ(d->Label_Remainder->text(), "31.00");
+    settled = true;
+    test::key(Qt::Key_F1);
+  });
+  test::key(Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(msgs.texts(), QStringList{"审核成功！"});
+  EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {id}), "T");
+  EXPECT_DOUBLE_EQ(stored("select XJS from XTD_ZB where ID=?", {id}), 50);
+  EXPECT_DOUBLE_EQ(stored("select YINFYE from BM_WLDW where BM='0001'"), 31);
+  EXPECT_DOUBLE_EQ(stock("0201001"), 53);
+  EXPECT_NE(f.Edit_ID->text(), id);  // the next return
+  msgs.clear();
+  f.reject();
+}
+
+TEST_P(ReturnFormTest, EscOnAnUnsavedReturnAsksAndNoStays) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000017");
+  // F7 (hot key 405) opens the serial list on the handset's line.
+  whenShown<TFormInputCHKH1>([&](TFormInputCHKH1* d) {
+    test::activate(d);
+    test::typeText("S1");
+    test::key(Qt::Key_Return);
+    test::key(Qt::Key_Plus);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+  });
+  test::key(Qt::Key_F7);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.ticket().lines().text(0, "CHKH") == "S1"; }));
+  test::activate(&f);
+  msgs.answers = {ui::Answer::No};
+  test::key(Qt::Key_Escape);
+  EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  EXPECT_TRUE(f.isVisible());
+  msgs.answers = {ui::Answer::Yes};
+  test::key(Qt::Key_Escape);
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(ReturnFormTest, TheSerialListTakesTypedSerialsAndPlusConfirms) {
+  TFormInputCHKH1 plain{QString(), QString()};
+  EXPECT_FALSE(plain.panelRange->isVisibleTo(&plain));
+  TFormInputCHKH1 f(QString(), "S");
+  test::activate(&f);
+  EXPECT_TRUE(f.panelRange->isVisible());
+  test::key(Qt::Key_F1);
+  test::typeText("35123456000098X");
+  test::key(Qt::Key_F2);
+  test::typeText("35123456000100X");
+  f.btFill->click();
+  EXPECT_EQ(f.list().serials(), (QStringList{"35123456000098X", "35123456000099X", "35123456000100X"}));
+  test::key(Qt::Key_F3);
+  EXPECT_TRUE(f.grid->view()->hasFocus());
+  test::key(Qt::Key_Plus);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
+TEST_P(ReturnFormTest, TheReferencePickerFindsATypedNumberAndCtrlEnterChoosesIt) {
+  TFormCX_CKDJ f("0101", "0001", "XSD_ZB", "销售出库单", 2);
+  test::activate(&f);
+  EXPECT_EQ(f.windowTitle(), "参考单据 - 销售出库单");
+  EXPECT_FALSE(f.panelRange->isVisible());
+  EXPECT_EQ(f.picker().list().rowCount(), 0);
+  f.Edit_ID->setFocus();
+  test::typeText("24021002");
+  test::key(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_EQ(f.chosenNumber(), "240210020001");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReturnFormTest, TILL_ENGINES);
+
+}  // namespace
