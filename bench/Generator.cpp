@@ -21,7 +21,7 @@ namespace till::bench {
 namespace {
 
 // Bump when the generated rows change, so cached sets are made again.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 const char* const kBrands[] = {"星辰", "华彩", "青柠", "极光", "蓝海", "金盾", "飞鸿", "天成", "雷霆", "白鹭"};
 struct Kind {
@@ -43,6 +43,17 @@ const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "
                               "勇", "艳", "杰", "娟", "涛", "明", "超", "秀", "霞", "平"};
 const char* const kDistricts[] = {"城东", "城西", "城南", "城北"};
 const char* const kKindNames[] = {"", "供货商", "经销商", "会员", "客户"};
+const struct {
+  const char* name;
+  double zk, sx, xx;
+} kLevels[kMemberLevels] = {{"普通会员", 98, 0, 1000},
+                            {"银卡会员", 96, 1000, 3000},
+                            {"金卡会员", 95, 3000, 6000},
+                            {"白金会员", 92, 6000, 10000},
+                            {"钻石会员", 90, 10000, 0}};
+
+// "101".."405": the kind, "0", the category's number within the kind.
+QString partnerCategoryCode(int kind, int n) { return QString::number(kind) + u'0' + QString::number(n); }
 
 int scaled(int n, double f) { return std::max(1, int(std::lround(n * f))); }
 
@@ -178,7 +189,7 @@ void fillStock(db::Database& d, const Sizes& s, const std::vector<GoodsItem>& go
     const GoodsItem& it = goods[size_t(g)];
     const bool serial = isHandset(s, g);
     const double qty = serial ? 1 : r % 50 + 1;
-    ins.add({stockDepartment(s, r), it.code, serial ? pad(r % 3 + 1, 3) : QString(), serial ? stockSerial(r) : QString(),
+    ins.add({stockDepartment(s, r), it.code, serial ? stockColour(r) : QString(), serial ? stockSerial(r) : QString(),
              qty, qty * it.cost, it.cost});
   }
   ins.finish();
@@ -188,22 +199,38 @@ void fillPartners(db::Database& d, const Sizes& s) {
   BulkInsert cats(d, QStringLiteral("BM_DWLB"), {"BM", "MC", "LX", "FL", "QY_FLAG"});
   for (int kind = 1; kind <= 4; ++kind)
     for (int n = 1; n <= 5; ++n)
-      cats.add({QStringLiteral("%10%2").arg(kind).arg(n), QString::fromUtf8(kKindNames[kind]) + QStringLiteral("%1类").arg(n),
+      cats.add({partnerCategoryCode(kind, n), QString::fromUtf8(kKindNames[kind]) + QStringLiteral("%1类").arg(n),
                 kind, QStringLiteral("*"), QStringLiteral("T")});
   cats.finish();
   BulkInsert ins(d, QStringLiteral("BM_WLDW"),
-                 {"BM", "MC", "JP", "LB", "DWLX", "DH", "SJ", "DZ", "CZ", "SR", "XYTS", "QY_FLAG"});
+                 {"BM", "MC", "JP", "LB", "DWLX", "DH", "SJ", "DZ", "CZ", "SR", "XYTS", "QY_FLAG", "YINSYE", "YUSYE",
+                  "YINFYE", "YUFYE", "WLYE", "HYJB", "SYJG", "SYZK", "LJXF", "LJJF", "DXJF", "SYJF", "ZJXFRQ", "SJ_FLAG",
+                  "CARD_CZ", "CARD_XF", "CARD_YE"});
+  const QDateTime lastVisit(QDate(2024, 6, 1), QTime(0, 0));
   for (int p = 0; p < s.partners; ++p) {
     const int kind = partnerKind(p);
     QString name = QString::fromUtf8(kSurnames[p % 20]) + QString::fromUtf8(kGiven[(p / 20) % 20]) +
                    QString::fromUtf8(kGiven[(p / 400) % 20]);
     if (kind <= 2) name = QString::fromUtf8(kOrigins[p % 8]) + name + QStringLiteral("通讯器材行");
     const QString code = partnerCode(p);
-    ins.add({code, name, GetPinyinInitials(name), code.left(3), kind, QStringLiteral("0571-8%1").arg(pad(p, 7)),
-             QStringLiteral("13%1%2").arg(p % 10).arg(pad(p * 37 % 100000000, 8)),
-             QString::fromUtf8(kDistricts[p % 4]) + QStringLiteral("路%1号").arg(p % 300 + 1), QString(),
-             QStringLiteral("%1-%2").arg(pad(p % 12 + 1, 2), pad(p % 28 + 1, 2)), kind <= 2 ? 30 : 0,
-             QStringLiteral("T")});
+    QVariantList row{code, name, GetPinyinInitials(name), code.left(3), kind, QStringLiteral("0571-8%1").arg(pad(p, 7)),
+                     QStringLiteral("13%1%2").arg(p % 10).arg(pad(p * 37 % 100000000, 8)),
+                     QString::fromUtf8(kDistricts[p % 4]) + QStringLiteral("路%1号").arg(p % 300 + 1), QString(),
+                     QStringLiteral("%1-%2").arg(pad(p % 12 + 1, 2), pad(p % 28 + 1, 2)), kind <= 2 ? 30 : 0,
+                     QStringLiteral("T")};
+    if (kind == 3) {
+      const double points = memberPoints(p), redeemed = std::floor(points / 4), card = memberCardBalance(p);
+      const double spent = p % 300;
+      const QString level = memberLevel(points);
+      row << 0 << card << 0 << 0 << -card << level << QStringLiteral("会员价") << kLevels[level.toInt() - 1].zk
+          << points * 10 << points << redeemed << points - redeemed << lastVisit << QStringLiteral("T") << card + spent
+          << spent << card;
+    } else {
+      const double receivable = kind == 1 ? 0 : (p % 50) * 20, payable = kind == 1 ? (p % 100) * 100 : 0;
+      row << receivable << 0 << payable << 0 << receivable - payable << QVariant() << QVariant() << QVariant() << 0 << 0
+          << 0 << 0 << QVariant() << QStringLiteral("F") << 0 << 0 << 0;
+    }
+    ins.add(row);
   }
   ins.finish();
 }
@@ -223,7 +250,7 @@ void fillSales(db::Database& d, const Sizes& s, const std::vector<GoodsItem>& go
     double qtySum = 0, amount = 0, cost = 0;
     QString firstName;
     for (int xh = 1; xh <= kLinesPerTicket; ++xh) {
-      const int g = int((qint64(t) * kLinesPerTicket + xh) * 7919 % s.goods);
+      const int g = ticketGoods(s, t, xh);
       const GoodsItem& it = goods[size_t(g)];
       const bool serial = isHandset(s, g);
       const int stockRow = g + (dept - 1) * s.goods;
@@ -233,18 +260,57 @@ void fillSales(db::Database& d, const Sizes& s, const std::vector<GoodsItem>& go
       amount += je;
       cost += qty * it.cost;
       if (firstName.isEmpty()) firstName = it.name;
-      lines.add({id, xh, it.code, it.barcode, it.name, it.sxbm, it.sxmc, serial ? pad(stockRow % 3 + 1, 3) : QString(),
+      lines.add({id, xh, it.code, it.barcode, it.name, it.sxbm, it.sxmc, serial ? stockColour(stockRow) : QString(),
                  serial && stockRow < s.stockRows ? stockSerial(stockRow) : QString(), it.unit, qty, it.price, 100,
                  it.price, je, 0, 0, je, it.cost, qty * it.cost, je - qty * it.cost, QStringLiteral("F"),
                  QStringLiteral("T"), QStringLiteral("T")});
     }
-    const int partner = t * 13 % s.partners;
+    const int partner = ticketPartner(s, t);
     head.add({id, start.addDays(t / kTicketsPerDay).addSecs((t % kTicketsPerDay) * 60), partnerCode(partner),
               QStringLiteral("客户%1").arg(partner), departmentCode(dept), QStringLiteral("第%1门店").arg(dept),
               pad(t % kStaff + 1, 4), QStringLiteral("收银%1").arg(t % kStaff + 1), QStringLiteral("收银%1").arg(t % kStaff + 1),
               QStringLiteral("01"), QStringLiteral("现金"), qtySum, amount, amount, amount, amount, amount, 0, cost,
               amount - cost, QStringLiteral("销售[%1]").arg(firstName), QStringLiteral("POS%1").arg(dept),
               QStringLiteral("零售"), QStringLiteral("T")});
+  }
+  head.finish();
+  lines.finish();
+}
+
+void fillMemberLevels(db::Database& d) {
+  BulkInsert ins(d, QStringLiteral("BM_HYJB"), {"BM", "MC", "JG", "ZK", "SB_FLAG", "SJ_FLAG", "SX", "XX"});
+  for (int i = 0; i < kMemberLevels; ++i)
+    ins.add({pad(i + 1, 2), QString::fromUtf8(kLevels[i].name), QStringLiteral("会员价"), kLevels[i].zk, QStringLiteral("F"),
+             QStringLiteral("T"), kLevels[i].sx, kLevels[i].xx});
+  ins.finish();
+}
+
+void fillDepartmentPrices(db::Database& d, const Sizes& s, const std::vector<GoodsItem>& goods) {
+  BulkInsert ins(d, QStringLiteral("SP_PRICE"), {"BMBM", "SPBM", "CBJJ", "PFJ", "LSJ", "HYJ", "P1", "P2", "P3", "P4", "P5"});
+  for (int dept = 1; dept <= kStockDepartments; ++dept)
+    for (int g = 0; g < s.goods; ++g) {
+      if (!hasDepartmentPrice(dept, g)) continue;
+      const GoodsItem& it = goods[size_t(g)];
+      const double lsj = std::round(it.price * (100 - dept) / 100);
+      ins.add({departmentCode(dept), it.code, it.cost, std::round(lsj * 0.9), lsj, std::round(lsj * 0.95), lsj, 0, 0, 0, 0});
+    }
+  ins.finish();
+}
+
+void fillSpecialPrices(db::Database& d, const Sizes& s, const std::vector<GoodsItem>& goods) {
+  BulkInsert head(d, QStringLiteral("TJD_ZB"), {"ID", "RQ", "BMBM", "SSSJ1", "SSSJ2", "SH"});
+  BulkInsert lines(d, QStringLiteral("TJD_MX"), {"ID", "XH", "SPBM", "CBJJ", "PFJ", "LSJ", "HYJ", "P1", "P2", "P3", "P4", "P5"});
+  const int docs = specialDocuments(s);
+  for (int k = 0; k < docs; ++k) {
+    const QString id = specialDocId(k);
+    head.add({id, QDateTime(specialFrom(k).addDays(-1), QTime(10, 0)), specialDepartment(k),
+              QDateTime(specialFrom(k), QTime(0, 0)), QDateTime(specialTo(k), QTime(0, 0)),
+              specialApproved(k) ? QStringLiteral("T") : QStringLiteral("F")});
+    for (int line = 0; line < kSpecialLines; ++line) {
+      const GoodsItem& it = goods[size_t(specialGoods(s, k, line))];
+      const double lsj = std::round(it.price * 0.85);
+      lines.add({id, line + 1, it.code, it.cost, std::round(lsj * 0.9), lsj, std::round(lsj * 0.95), 0, 0, 0, 0, 0});
+    }
   }
   head.finish();
   lines.finish();
@@ -295,12 +361,50 @@ QString stockDepartment(const Sizes& s, int r) { return departmentCode(1 + (r / 
 
 QString stockSerial(int r) { return QStringLiteral("86") + pad(r, 13); }
 
+QString stockColour(int r) { return pad(r % 3 + 1, 3); }
+
 int partnerKind(int p) {
   const int m = p % 20;
   return m == 0 ? 1 : m <= 2 ? 2 : m <= 14 ? 3 : 4;
 }
 
-QString partnerCode(int p) { return QStringLiteral("%10%2").arg(partnerKind(p)).arg(p % 5 + 1) + pad(p, 5); }
+QString partnerCode(int p) { return partnerCategoryCode(partnerKind(p), p % 5 + 1) + pad(p, 5); }
+
+int ticketPartner(const Sizes& s, int t) { return t % 2 == 0 ? kWalkInPartner : int(qint64(t) * 13 % s.partners); }
+
+int ticketGoods(const Sizes& s, int t, int xh) { return int((qint64(t) * kLinesPerTicket + xh) * 7919 % s.goods); }
+
+int memberPartner(int m) { return (m / 12) * 20 + 3 + m % 12; }
+
+double memberPoints(int p) { return double(qint64(p) * 37 % 12000); }
+
+double memberCardBalance(int p) { return 200 + (p % 10) * 100; }
+
+QString memberLevel(double points) {
+  for (int i = kMemberLevels - 1; i > 0; --i)
+    if (points >= kLevels[i].sx) return pad(i + 1, 2);
+  return QStringLiteral("01");
+}
+
+bool hasDepartmentPrice(int d, int g) { return (g + d) % 4 == 0; }
+
+int specialDocuments(const Sizes& s) { return std::max(1, s.goods * 2 / kSpecialLines); }
+
+QString specialDocId(int k) { return QStringLiteral("TJ") + pad(k + 1, 8); }
+
+// Line i = k * kSpecialLines + line runs over twice the goods; as 7919 is a prime, i and i + goods
+// (about half the documents apart) name the same goods and no other line does.
+int specialGoods(const Sizes& s, int k, int line) {
+  return int((qint64(k) * kSpecialLines + line) * 7919 % s.goods);
+}
+
+QString specialDepartment(int k) { return k % 4 == 0 ? QStringLiteral("%") : departmentCode(1 + k % kStockDepartments); }
+
+QDate specialFrom(int k) { return QDate(2023, 1, 1).addDays(k % 730); }
+
+QDate specialTo(int k) { return specialFrom(k).addDays(29); }
+
+bool specialApproved(int k) { return k % 10 != 9; }
 
 QString ticketId(int t) {
   const QDate day = QDate(2023, 1, 1).addDays(t / kTicketsPerDay);
@@ -360,7 +464,8 @@ void generate(db::Database& d, const Sizes& s) {
   all.start();
   std::fprintf(stderr, "Generating the bench account set on %s (%d goods, %d stock rows, %d sales lines, %d partners)\n",
                qPrintable(db::engineName(d.engine())), s.goods, s.stockRows, s.salesLines, s.partners);
-  for (const char* t : {"BM_BM", "BM_YG", "BM_SPLB", "BM_SP", "KC_KCDTB", "BM_DWLB", "BM_WLDW", "XSD_ZB", "XSD_MX"})
+  for (const char* t : {"BM_BM", "BM_YG", "BM_SPLB", "BM_SP", "KC_KCDTB", "BM_DWLB", "BM_WLDW", "XSD_ZB", "XSD_MX",
+                        "BM_HYJB", "SP_PRICE", "TJD_ZB", "TJD_MX"})
     d.exec(QStringLiteral("delete from ") + QLatin1String(t));
   const std::vector<GoodsItem> goods = makeGoods(s);
   timed("departments, staff", [&] { inTransaction(d, [&] { fillDepartmentsAndStaff(d); }); });
@@ -368,6 +473,9 @@ void generate(db::Database& d, const Sizes& s) {
   timed("stock", [&] { inTransaction(d, [&] { fillStock(d, s, goods); }); });
   timed("partners", [&] { inTransaction(d, [&] { fillPartners(d, s); }); });
   timed("sales tickets and lines", [&] { inTransaction(d, [&] { fillSales(d, s, goods); }); });
+  timed("member levels", [&] { inTransaction(d, [&] { fillMemberLevels(d); }); });
+  timed("department prices", [&] { inTransaction(d, [&] { fillDepartmentPrices(d, s, goods); }); });
+  timed("special prices", [&] { inTransaction(d, [&] { fillSpecialPrices(d, s, goods); }); });
   timed("statistics", [&] { d.exec(QStringLiteral("ANALYZE")); });
   progress("total", all);
 }

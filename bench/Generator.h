@@ -1,7 +1,8 @@
 #pragma once
 // The large account set the benchmarks run on, on either engine: the catalogue's tables with the
 // demo rows, then 200,000 goods in a three-level category tree, 1,000,000 stock rows, 200,000
-// sales tickets with 1,000,000 lines, 50,000 partners in categories, departments and staff.
+// sales tickets with 1,000,000 lines, 50,000 partners in categories (members with points, a level
+// and a card balance), departments and staff, department prices and special-price documents.
 // It is generated once and kept: a SQLite file in the bench cache folder, a database on the
 // PostgreSQL server of bench/run.sh; a changed catalogue, generator or size makes a new one.
 // Every row follows from its index (the functions below), so a benchmark can name existing
@@ -9,6 +10,7 @@
 
 #include "core/db/Database.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -49,9 +51,42 @@ bool isHandset(const Sizes& s, int g);  // the goods of top category "01" (the f
 int stockGoods(const Sizes& s, int r);
 QString stockDepartment(const Sizes& s, int r);
 QString stockSerial(int r);
+QString stockColour(int r);  // of a handset's row
 QString partnerCode(int p);  // category code (kind + "0" + 1..5) + five digits
 int partnerKind(int p);      // 1 supplier 5%, 2 dealer 10%, 3 member 60%, 4 customer 25%
 QString ticketId(int t);
+// Ticket t is sold to partnerCode(ticketPartner(s, t)): the even tickets to the walk-in customer
+// kWalkInPartner (an ordinary customer; a shop sells most tickets to it), the odd ones spread
+// over all partners. Its line xh (1..kLinesPerTicket) holds goods ticketGoods(s, t, xh).
+inline constexpr int kWalkInPartner = 15;  // "40100015", kind 4
+int ticketPartner(const Sizes& s, int t);
+int ticketGoods(const Sizes& s, int t, int xh);
+
+// Members (partner kind 3) hold points, a level of kMemberLevels and a stored-value card with a
+// balance of at least 200; the other partners a receivable (dealers, customers) or a payable
+// (suppliers). WLYE is true for every row.
+inline constexpr int kMemberLevels = 5;  // BM_HYJB "01".."05", points 0-1000-3000-6000-10000-open
+int memberPartner(int m);                // the partner index of the m-th member
+double memberPoints(int p);              // LJJF; DXJF is a quarter of it
+double memberCardBalance(int p);         // CARD_YE (= YUSYE)
+QString memberLevel(double points);      // the level whose points range holds `points`
+
+// Department prices (SP_PRICE): the stock departments d = 1..kStockDepartments
+// (departmentCode(d)) price a quarter of the goods each.
+bool hasDepartmentPrice(int d, int g);
+
+// Special-price documents (TJD_ZB/TJD_MX): specialDocuments(s) documents of kSpecialLines lines;
+// every goods is on two of them, with validities far apart. Document k is for
+// specialDepartment(k) ("%" every department, else a stock department), valid from
+// specialFrom(k) to specialTo(k) (whole days), approved unless k % 10 == 9.
+inline constexpr int kSpecialLines = 100;
+int specialDocuments(const Sizes& s);
+QString specialDocId(int k);
+int specialGoods(const Sizes& s, int k, int line);  // line 0..kSpecialLines-1
+QString specialDepartment(int k);
+QDate specialFrom(int k);
+QDate specialTo(int k);
+bool specialApproved(int k);
 // Search texts that hit about a tenth of the goods names and a quarter of the partner addresses.
 inline constexpr const char* kGoodsFilterText = "星辰";
 inline constexpr const char* kPartnerFilterText = "城东";

@@ -102,9 +102,13 @@ double GetGoodsField(const QString& field, const QString& goodsCode, db::Databas
 double GetLastSalePrice(const QString& customerCode, const QString& goodsCode, const LineFieldSetter& setLineField,
                         db::Database& db) {
   // Ties on the date go to the later ticket number, so the answer never depends on the plan.
+  // The goods' lines lead and each one's ticket is read by its number: the walk-in customer holds
+  // most tickets, so reading the customer's tickets first would cost more the longer the shop
+  // sells (PostgreSQL's kept plan does so). `DWBM || ''` equals `DWBM` for every value, NULL
+  // included, but no index serves it, so neither engine starts from the customer's tickets.
   const db::Rows r = db.query(
       QStringLiteral("select M.YJ,M.YJ_HS,M.DJ,M.DJ_HS,M.ZK,M.RT from XSD_ZB Z,XSD_MX M where Z.ID=M.ID "
-                     "and Z.DWBM=? and M.SPBM=? and Z.SH=? order by Z.RQ desc, Z.ID desc, M.XH desc") +
+                     "and Z.DWBM||''=? and M.SPBM=? and Z.SH=? order by Z.RQ desc, Z.ID desc, M.XH desc") +
           db.dialect().limit(1),
       {customerCode, goodsCode, QStringLiteral("T")});
   if (r.empty()) return 0;

@@ -193,13 +193,38 @@ int loadCsvIntoTable(Database& db, const TableDef& t, const QString& csvText) {
   return written;
 }
 
+namespace {
+
+// The tables a formal database starts with: the system's own rows (rights, payment methods, hot
+// keys, print-format kinds …), listed in formal.txt beside the data files. Every other data file
+// is demo data (staff, goods, stock, documents) and goes into demo databases only.
+QSet<QString> formalTables(const QString& dir) {
+  QSet<QString> names;
+  QFile f(dir + QStringLiteral("formal.txt"));
+  if (!f.open(QIODevice::ReadOnly)) return names;
+  for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+    QString l = line;
+    const int hash = l.indexOf(u'#');
+    if (hash >= 0) l.truncate(hash);
+    l = l.trimmed();
+    if (!l.isEmpty()) names.insert(l.toUpper());
+  }
+  return names;
+}
+
+}  // namespace
+
 bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const ContinueQuestion& ask, const QString& dataDir) {
+  const QString dir = dataDir.isEmpty() ? QStringLiteral(":/ShareDATA/") : QDir(dataDir).path() + u'/';
+  const QSet<QString> formal = demo ? QSet<QString>() : formalTables(dir);
   for (const TableDef* t : cat.accountSetTables()) {
     if (t->name.compare(u"GG_TB_ZB", Qt::CaseInsensitive) == 0 || t->name.compare(u"GG_TB_MX", Qt::CaseInsensitive) == 0)
       continue;
-    if (!demo && isBaseTable(t->name)) continue;
-    const QString path = dataDir.isEmpty() ? QStringLiteral(":/ShareDATA/") + t->name + QStringLiteral(".csv")
-                                           : QDir(dataDir).filePath(t->name + QStringLiteral(".csv"));
+    if (!demo && (isBaseTable(t->name) || !formal.contains(t->name.toUpper()))) continue;
+    // A formal database takes a table's formal rows where they differ from the demo's.
+    QString path = dir + t->name + QStringLiteral(".csv");
+    if (!demo && QFile::exists(dir + QStringLiteral("formal/") + t->name + QStringLiteral(".csv")))
+      path = dir + QStringLiteral("formal/") + t->name + QStringLiteral(".csv");
     QFile f(path);
     if (!f.exists()) continue;
     try {

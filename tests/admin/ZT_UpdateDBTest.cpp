@@ -191,7 +191,7 @@ TEST_P(UpgradeFormTest, DialogShowsTheScriptOnDemandAndUpgrades) {
   EXPECT_NEAR(before.y() - form.y(), grown / 2, 3);  // moved up by half
   QTest::keyClick(show, Qt::Key_Space);
   EXPECT_FALSE(form.memo()->isVisible());
-  QTest::qWaitFor([&] { return form.geometry() == before; }, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.geometry() == before; }, 1000));
   EXPECT_EQ(form.geometry(), before);
 
   // A script file replaces the built-in one.

@@ -73,6 +73,23 @@ TEST_P(SchemaTest, CreateTablesAsksWhetherToGoOnAfterAFailure) {
   EXPECT_EQ(db().scalar("select count(*) from T_NOKEY").toInt(), 2);
 }
 
+TEST_P(SchemaTest, AFormalAccountSetGetsTheSystemRowsOnly) {
+  QStringList asked;
+  ASSERT_TRUE(loadInitialData(db(), Catalogue::builtIn(), false, [&](const QString& q) { asked << q; return true; }));
+  EXPECT_TRUE(asked.isEmpty()) << asked.join("\n").toStdString();
+  // The system's own rows …
+  for (const char* t : {"GG_QX", "GG_KEY_HOT", "BM_JSFS", "GG_TB_XS", "GG_PZ"})
+    EXPECT_GT(db().scalar(QString("select count(*) from %1").arg(t)).toInt(), 0) << t;
+  // … the options without the demo's company, and none of the demo's staff, goods, stock or documents.
+  const Rows x = db().query("select DWMC, DEFAULT_KH, SoftVersion from GG_XTBL");
+  ASSERT_EQ(x.size(), 1);
+  EXPECT_EQ(x.text(0, "DWMC"), "");
+  EXPECT_EQ(x.text(0, "DEFAULT_KH"), "");
+  EXPECT_EQ(x.text(0, "SoftVersion"), "Ver24.0312");
+  for (const char* t : {"BM_YG", "BM_SP", "BM_WLDW", "KC_KCDTB", "XSD_ZB", "XSD_MX", "TJD_ZB", "SP_PRICE", "CZD_ZB", "BM_BM"})
+    EXPECT_EQ(db().scalar(QString("select count(*) from %1").arg(t)).toInt(), 0) << t;
+}
+
 TEST_P(SchemaTest, SizeColumnsForTheLineTables) {
   addSizeColumns(db(), 3);
   QSet<QString> have;
