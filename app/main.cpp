@@ -20,6 +20,7 @@
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
 #include "frontdesk/XS_JBDForm.h"
+#include "frontdesk/XS_XSD_POSForm.h"
 #include "members/HY_DFDForm.h"
 #include "members/InputCardForm.h"
 #include "members/JS_CZDForm.h"
@@ -39,6 +40,7 @@ namespace {
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
+  menu.sales = frontdesk::ShowSalesTicket;                       // 1
   menu.handover = [](QWidget* owner) { return ShowHandover(owner, QStringLiteral("前台")); };  // 3
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
@@ -53,6 +55,7 @@ void registerForms() {
   members::RegisterTopUpForm(members::ShowTopUpForMember);
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
+  documentOpeners().salesTicket = frontdesk::ShowSalesTicketNumber;
 }
 
 }  // namespace
