@@ -88,6 +88,26 @@ void PriceSignOff::ChooseSigner() { chooseSigner(QString()); }
 
 // ---------------------------------------------------------------- confirming
 
+void PriceSignOff::writeChangedLines() {
+  // The price columns of each changed line, by the line's key: the header's conditional update
+  // above already holds the ticket (not audited) for this transaction. The stored figures are not
+  // compared, since a price the line engine computed may be kept with more digits than it shows.
+  QStringList columns;
+  for (const auto& [name, column] : LineRecalcColumns())
+    if (QLatin1String(name) != u"ZP") columns << QString::fromLatin1(name);
+  QStringList sets;
+  for (const QString& c : columns) sets << c + u"=?"_s;
+  const QString sql = u"update XSD_MX set "_s + sets.join(u',') + u" where ID=? and XH=?"_s;
+  for (int r = 0; r < lines_.rowCount(); ++r) {
+    if (lines_.state(r) != db::RowState::Modified) continue;
+    QVariantList args;
+    for (const QString& c : columns) args << lines_.value(r, c);
+    args << id_ << lines_.value(r, u"XH"_s);
+    db_.execOne(sql, args, u"[XSD_MX]中的记录["_s + id_ + u',' + lines_.text(r, u"XH"_s) +
+                               u"]已被其他用户修改或删除，请重新打开后再保存！"_s);
+  }
+}
+
 bool PriceSignOff::Confirm(const QString& password, QWidget* window) {
   focus_ = Focus::None;
   if (header_.rowCount() == 0) return false;
@@ -112,7 +132,7 @@ bool PriceSignOff::Confirm(const QString& password, QWidget* window) {
     // A ticket audited meanwhile on another till is not changed any more.
     db_.execOne(u"update XSD_ZB set QDR=? where ID=? and (SH is null or SH<>?)"_s, {signer, id_, u"T"_s},
                 u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
-    lines_.applyUpdates(db_);
+    writeChangedLines();
     tx.commit();
   } catch (const db::DbError& e) {
     MsgBoxReason(window, u"保存失败！"_s, e.text());

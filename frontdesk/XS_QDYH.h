@@ -59,6 +59,7 @@ class PriceSignOff {
 
  private:
   bool chooseSigner(const QString& filter);
+  void writeChangedLines();
 
   db::Database& db_;
   QString id_;

@@ -103,7 +103,8 @@ TFormXS_QDYH::TFormXS_QDYH(QWidget* owner, const QString& ticketId) : QDialog(ow
     }
   };
   footers();
-  connect(&logic_.lines(), &db::RowSet::valueChanged, this, footers);
+  // After the line engine and the footers of the logic have followed the change.
+  connect(&logic_.lines(), &db::RowSet::valueChanged, this, footers, Qt::QueuedConnection);
   connect(Edit_QDR, &QLineEdit::textEdited, this, [this](const QString& t) {
     logic_.SetSignerCode(t);
     Edit_QDRMC->clear();

@@ -139,7 +139,7 @@ TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget* owner, const QString& ticketId)
   ticket_->Create(ticketId);
   Combo_BM->setList(&ticket_->departments(), u"BM"_s, {u"BM"_s, u"MC"_s}, u"MC"_s);
   Combo_JBR->setList(&ticket_->staff(), u"BM"_s, {u"BM"_s, u"MC"_s}, u"MC"_s);
-  applyRights();
+  setupGrid();
   connectBoxes();
   Refresh();
 }
@@ -214,8 +214,9 @@ void TFormXS_XSD_POS::build() {
   btReplenish = button(this, u"补货[&H]"_s);
   btSplit = button(this, u"拆零[&C]"_s);
 
-  // Enabled only while a ticket that is not audited is shown.
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit_DWBM, Combo_LX, Combo_BM, Combo_JBR, Edit_TJE, Edit_Codebar,
+  // Enabled only while a ticket that is not audited is shown (the entry box and the finalize
+  // button too: their tag 8 is above the audit's 5).
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit_DWBM, Combo_LX, Combo_BM, Combo_JBR, Edit_TJE,
                                                     btChooseCustomer, btHold, btRetrieve})
     ui::setTag(w, kTagAuditLocked);
 
@@ -341,10 +342,15 @@ void TFormXS_XSD_POS::buildGrid() {
   grid = new ui::DataGrid(this);
   grid->setObjectName(u"grid"_s);
   grid->setRowSet(&t.lines(), cols);
+}
+
+void TFormXS_XSD_POS::setupGrid() {
+  // Once the lines are open: decimals, the operator's layout, the footer and the rights.
   SetupGridColumns(grid, QString::fromLatin1(layout::SalesTicket));
   SetupGridFooter(grid, u"SPBM"_s, u"SL,JE,SE,HJ,ZKJE,XSCB,XSML"_s, true);
   grid->setColumnFooter(grid->columnOf(u"SPBM"_s), {ui::FooterKind::Text, u"合  计"_s, {}});
   grid->setFooterVisible(true);
+  applyRights();
 }
 
 void TFormXS_XSD_POS::applyRights() {
@@ -386,7 +392,7 @@ void TFormXS_XSD_POS::connectBoxes() {
   connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
   connect(btColumns, &QPushButton::clicked, this, [this] {
     ShowColumnSetup(grid, QString::fromLatin1(layout::SalesTicket));
-    applyRights();
+    setupGrid();
   });
   connect(btHotKeys, &QPushButton::clicked, this, [this] { editHotKeys(); });
   connect(btConsumption, &QPushButton::clicked, this, &TFormXS_XSD_POS::showConsumption);

@@ -101,6 +101,7 @@ class TFormXS_XSD_POS : public TDocumentForm {
   TFormXS_XSD_POS(QWidget* owner, const QString& ticketId);
   void build();
   void buildGrid();
+  void setupGrid();
   void connectBoxes();
   void focusOn(SalesTicketUi::Focus f);
   void applyRights();
