@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -231,9 +232,15 @@ void TFormXS_XSD_POS::build() {
   title->addLayout(tools);
   top->addLayout(title);
   auto* info = new QHBoxLayout;
-  info->addWidget(new QLabel(u"信息："_s, this));
+  auto* infoLabel = new QLabel(u"信息："_s, this);
+  info->addWidget(infoLabel);
   info->addWidget(Memo_MSG, 1);
   top->addLayout(info);
+  // A screen narrower than 1024 pixels leaves the message memo out.
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().width() < 1024) {
+    infoLabel->hide();
+    Memo_MSG->hide();
+  }
 
   auto* head = new QGridLayout;
   int col = 0;

@@ -130,6 +130,50 @@ TEST_P(SalesFormTest, ASaleRungUpByKeysIsPaidAndSaved) {
   EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
 }
 
+TEST_P(SalesFormTest, APaymentLeftWithEscFinalizesNothing) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  bool shown = false;
+  onNextModal<TFormAssignJE2>(
+      [](TFormAssignJE2*) {
+        typeText("100");
+        key(Qt::Key_Return);
+        key(Qt::Key_Escape);
+      },
+      &shown);
+  key(Qt::Key_F12);  // 601
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tk.headerText("SH"), "F");
+  EXPECT_EQ(tk.settlement().rowCount(), 0);
+  EXPECT_DOUBLE_EQ(tk.headerNumber("SK"), 0);
+  EXPECT_DOUBLE_EQ(tk.headerNumber("WJS"), tk.headerNumber("YJS"));
+  EXPECT_TRUE(f->isVisible());
+}
+
+TEST_P(SalesFormTest, TheSerialHotKeyFillsTheLineFromThePicker) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText("0101001");  // a handset with three serials in stock: none is taken yet
+  key(Qt::Key_Return);
+  ASSERT_EQ(tk.lines().text(0, "SPBM"), "0101001");
+  EXPECT_EQ(tk.lines().text(0, "CHKH"), "");
+  bool shown = false;
+  onNextModal<TFormInputCHKH2>(
+      [](TFormInputCHKH2* p) {
+        EXPECT_EQ(p->picker().mode(), 1);  // a retail ticket takes one serial
+        typeText("29");
+        key(Qt::Key_Return);
+      },
+      &shown);
+  key(Qt::Key_F7);  // 405
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tk.lines().rowCount(), 1);
+  EXPECT_EQ(tk.lines().text(0, "CHKH"), "860000000000029");
+  EXPECT_EQ(f->grid->currentColumn(), f->grid->columnOf("CHKH"));
+}
+
 TEST_P(SalesFormTest, HotKeysMoveTheFocusAndEscAsksBeforeDroppingTheTicket) {
   auto f = openForm();
   key(Qt::Key_1, Qt::ControlModifier);  // 101
