@@ -20,6 +20,7 @@ namespace till::frontdesk {
 class TFormInputCHKH2 : public QDialog {
   Q_OBJECT
  public:
+  ~TFormInputCHKH2() override;
   // CreateForLine: the line gives the goods code and colour; the stock department; the mode.
   TFormInputCHKH2(QWidget* owner, const db::RowSet& line, const QString& stockDept, int mode);
   TFormInputCHKH2(QWidget* owner, const QString& goodsCode, const QString& colour, const QString& stockDept, int mode);

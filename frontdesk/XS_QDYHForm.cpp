@@ -2,6 +2,7 @@
 
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
+#include "frontdesk/FormTeardown.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 
@@ -18,6 +19,8 @@
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
+
+TFormXS_QDYH::~TFormXS_QDYH() { DropChildWidgets(this); }
 
 namespace {
 

@@ -19,6 +19,7 @@ namespace till::frontdesk {
 class TFormXS_QDYH : public QDialog {
   Q_OBJECT
  public:
+  ~TFormXS_QDYH() override;
   TFormXS_QDYH(QWidget* owner, const QString& ticketId);
   static TFormXS_QDYH* CreateForTicket(QWidget* owner, const QString& ticketId) {
     return new TFormXS_QDYH(owner, ticketId);

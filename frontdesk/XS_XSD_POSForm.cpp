@@ -15,6 +15,7 @@
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/AssignJE2Form.h"
+#include "frontdesk/FormTeardown.h"
 #include "frontdesk/InputCHKH2Form.h"
 #include "frontdesk/SalesFormLinks.h"
 #include "frontdesk/SalesLineEntry.h"
@@ -146,6 +147,10 @@ TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget* owner, const QString& ticketId)
 }
 
 TFormXS_XSD_POS::~TFormXS_XSD_POS() {
+  closing_ = true;
+  ticket_->header().disconnect(this);
+  ticket_->lines().disconnect(this);
+  DropChildWidgets(this);
   display_.CloseCustomerDisplay();
 }
 
@@ -468,7 +473,15 @@ void TFormXS_XSD_POS::Refresh() {
     if (!t.banner.fontName.isEmpty()) f.setFamily(t.banner.fontName);
     if (t.banner.fontSize > 0) f.setPointSize(t.banner.fontSize);
     Label_Title->setFont(f);
-    if (!t.banner.fontColor.isEmpty()) Label_Title->setStyleSheet(u"color: "_s + t.banner.fontColor);
+    // A colour name, also with the "cl" the older settings put before it ("clRed").
+    QColor colour(t.banner.fontColor);
+    if (!colour.isValid() && t.banner.fontColor.startsWith(u"cl"_s, Qt::CaseInsensitive))
+      colour = QColor(t.banner.fontColor.mid(2).toLower());
+    if (colour.isValid()) {
+      QPalette p = Label_Title->palette();
+      p.setColor(QPalette::WindowText, colour);
+      Label_Title->setPalette(p);
+    }
   }
   if (Memo_MSG->toPlainText() != t.banner.message) Memo_MSG->setPlainText(t.banner.message);
 
@@ -577,7 +590,7 @@ bool TFormXS_XSD_POS::formKeyPress(QKeyEvent* e) {
 }
 
 bool TFormXS_XSD_POS::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Combo_JBR && event->type() == QEvent::FocusOut && !closing_) ticket_->LeaveSalesperson();
+  if (!closing_ && watched == Combo_JBR && event->type() == QEvent::FocusOut) ticket_->LeaveSalesperson();
   return TDocumentForm::eventFilter(watched, event);
 }
 

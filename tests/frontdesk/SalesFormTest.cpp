@@ -223,6 +223,26 @@ TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromThe
   EXPECT_EQ(storedTicket("SH", id), "T");
 }
 
+TEST_P(SalesFormTest, WithoutAutomaticNumbersTheCashierTypesTheTicketNumber) {
+  app().DefaultIni->writeBool("POS", "DH", false);
+  auto f = openForm();
+  EXPECT_FALSE(f->ticket().isOpen());
+  EXPECT_TRUE(f->Edit_ID->hasFocus());
+  EXPECT_FALSE(f->Edit_ID->isReadOnly());
+  typeText("T0001");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(f->ticket().isOpen());
+  EXPECT_TRUE(f->ticket().IsNewTicket);
+  EXPECT_EQ(f->ticket().headerText("ID"), "T0001");
+  EXPECT_FALSE(f->Edit_DWBM->text().isEmpty());  // the default customer
+  // Changing the number closes the ticket and empties its boxes.
+  f->Edit_ID->setFocus();
+  typeText("2");
+  EXPECT_FALSE(f->ticket().isOpen());
+  EXPECT_EQ(f->Edit_DWBM->text(), "");
+  EXPECT_EQ(f->ticket().lines().rowCount(), 0);
+}
+
 // ---------------------------------------------------------------- the serial picker
 
 TEST_P(SalesFormTest, TheSerialPickerReturnsWhatItsModeAndFilterLeave) {
@@ -252,6 +272,23 @@ TEST_P(SalesFormTest, TheSerialPickerReturnsWhatItsModeAndFilterLeave) {
     QStringList got;
     for (const SerialPick& p : f.picker().Result()) got << p.CHKH;
     EXPECT_EQ(got, c.serials);
+  }
+}
+
+TEST_P(SalesFormTest, ALoneStockRowStartsTickedAndAZeroCostFallsBackOnlyWithNegativeStock) {
+  db().exec("update KC_KCDTB set CBJJ=0 where SPBM='0201001'");
+  const double purchase = stored("select JJ from BM_SP where BM='0201001'");
+  ASSERT_GT(purchase, 0);
+  ASSERT_EQ(stored("select count(*) from KC_KCDTB where BMBM='0101' and SPBM='0201001' and KCSL>0"), 1);
+  for (const bool negativeStock : {false, true}) {
+    SCOPED_TRACE(negativeStock);
+    app().settings.ALLOW_FKC = negativeStock;
+    TFormInputCHKH2 f(nullptr, "0201001", "", "0101", 0);
+    test::activate(&f);
+    EXPECT_EQ(f.picker().rows().text(0, "XZ"), "T");
+    f.btOK->click();
+    ASSERT_EQ(f.picker().Result().size(), 1u);
+    EXPECT_DOUBLE_EQ(f.picker().Result()[0].CBJJ, negativeStock ? purchase : 0);
   }
 }
 
