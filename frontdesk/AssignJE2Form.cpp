@@ -27,6 +27,8 @@ class PaymentKeys : public ui::KeyPreview {
   bool claimsShortcut(const QKeyEvent* e) override { return e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F6; }
   bool previewKey(QKeyEvent* e, QWidget* receiver) override {
     SalesPayment& p = f_->payment();
+    // An audited ticket's settlement is only looked at: OK and Esc close it.
+    if (p.Audited && e->key() >= Qt::Key_F2 && e->key() <= Qt::Key_F6) return true;
     switch (e->key()) {
       case Qt::Key_Escape: f_->reject(); return true;
       case Qt::Key_F1: f_->confirm(); return true;

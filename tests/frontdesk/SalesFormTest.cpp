@@ -215,6 +215,9 @@ TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromThe
       [](TFormAssignJE2* p) {
         EXPECT_TRUE(p->grid->isReadOnly());
         EXPECT_FALSE(p->btReset->isVisible());
+        const int lines = p->payment().lines().rowCount();
+        for (int k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) key(k);  // nothing to reset or pay
+        EXPECT_EQ(p->payment().lines().rowCount(), lines);
         key(Qt::Key_Escape);
       },
       &shown);
