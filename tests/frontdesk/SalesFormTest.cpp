@@ -185,6 +185,19 @@ TEST_P(SalesFormTest, HotKeysMoveTheFocusAndEscAsksBeforeDroppingTheTicket) {
   key(Qt::Key_F3);  // 361: the grid on the goods code
   EXPECT_TRUE(f->grid->view()->hasFocus());
   EXPECT_EQ(f->grid->currentColumn(), f->grid->columnOf("SPBM"));
+  db::RowSet& lines = f->ticket().lines();
+  // Without POS_DeleteSP a line with goods stays (801), Insert adds nothing, Down on the last
+  // line adds an empty one, and that one may go.
+  key(Qt::Key_Delete, Qt::ControlModifier);
+  key(Qt::Key_Insert);
+  EXPECT_EQ(lines.rowCount(), 1);
+  key(Qt::Key_Down);
+  ASSERT_EQ(lines.rowCount(), 2);
+  EXPECT_EQ(lines.number(1, "XH"), 2);
+  EXPECT_EQ(f->grid->currentRow(), 1);
+  key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(lines.rowCount(), 1);
+  EXPECT_EQ(lines.text(0, "SPBM"), "0201001");
   key(Qt::Key_Escape);
   ASSERT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
   EXPECT_TRUE(f->isVisible());  // No is the default answer
