@@ -172,7 +172,8 @@ void TFormXS_XSD_POS::build() {
   Edit_RQ = shownBox(this);
   Combo_LX = new QComboBox(this);
   Combo_LX->addItems({QString::fromUtf16(kWholesale), QString::fromUtf16(kRetail)});
-  Edit_DWBM = new ui::FieldEdit(t.header(), u"DWBM"_s, u"客户"_s, this);
+  Edit_DWBM = new QLineEdit(this);
+  Edit_DWBM->setMaxLength(15);
   Edit_DWBM->setObjectName(u"Edit_DWBM"_s);
   btChooseCustomer = button(this, u"..."_s);
   Edit_DWMC = shownBox(this);
@@ -185,13 +186,14 @@ void TFormXS_XSD_POS::build() {
   Combo_BM->setObjectName(u"Combo_BM"_s);
   Edit_BZ = new ui::FieldEdit(t.header(), u"BZ"_s, u"备注"_s, this);
   Edit_YJS = new ui::FieldEdit(t.header(), u"YJS"_s, u"应收"_s, this);
-  Edit_TJE = new ui::FieldEdit(t.header(), u"TJE"_s, u"调减"_s, this);
+  Edit_TJE = new QLineEdit(this);
+  Edit_TJE->setObjectName(u"Edit_TJE"_s);
   Edit_ZHJ = new ui::FieldEdit(t.header(), u"ZHJ"_s, u"合计"_s, this);
   for (ui::FieldEdit* e : {Edit_YJS, Edit_ZHJ}) {
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
   }
-  for (ui::FieldEdit* e : {Edit_YJS, Edit_TJE, Edit_ZHJ}) e->setAlignment(Qt::AlignRight);
+  for (QLineEdit* e : std::initializer_list<QLineEdit*>{Edit_YJS, Edit_TJE, Edit_ZHJ}) e->setAlignment(Qt::AlignRight);
   Edit_PrevDue = shownBox(this, true);
   Edit_PrevReceived = shownBox(this, true);
   Edit_PrevChange = shownBox(this, true);
@@ -387,9 +389,8 @@ void TFormXS_XSD_POS::connectBoxes() {
     if (!refreshing_) step([&] { ticket_->SetSalesperson(key.toString()); });
   });
   Combo_JBR->installEventFilter(this);
-  // A typed customer or reduction reached the ticket when its box was left.
-  for (ui::FieldEdit* e : {Edit_DWBM, Edit_TJE, Edit_BZ})
-    connect(e, &QLineEdit::editingFinished, this, &TFormXS_XSD_POS::scheduleRefresh);
+  connect(Edit_DWBM, &QLineEdit::editingFinished, this, [this] { commitTyped(Edit_DWBM, u"DWBM"_s); });
+  connect(Edit_TJE, &QLineEdit::editingFinished, this, [this] { commitTyped(Edit_TJE, u"TJE"_s); });
   connect(btChooseCustomer, &QPushButton::clicked, this, [this] { step([&] { ticket_->ChooseCustomer(); }); });
   connect(CheckBox_LastPrice, &QCheckBox::clicked, this, [this](bool on) { step([&] { ticket_->SetLastPrice(on); }); });
   connect(CheckBox_Sound, &QCheckBox::toggled, this, [this](bool on) { ticket_->VoiceOn = on; });
@@ -445,8 +446,13 @@ void TFormXS_XSD_POS::Refresh() {
   Edit_RQ->setText(t.DateBox.toString(u"yyyy-MM-dd"_s));
   const QString lx = t.isOpen() ? t.headerText(u"LX"_s) : t.SaleType;
   if (!lx.isEmpty() && Combo_LX->currentText() != lx) Combo_LX->setCurrentText(lx);
-  for (ui::FieldEdit* e : {Edit_DWBM, Edit_BZ, Edit_YJS, Edit_TJE, Edit_ZHJ})
+  for (ui::FieldEdit* e : {Edit_BZ, Edit_YJS, Edit_ZHJ})
     if (!e->hasFocus()) e->refresh();
+  for (const auto& [box, field] : {std::pair{Edit_DWBM, u"DWBM"_s}, std::pair{Edit_TJE, u"TJE"_s}}) {
+    if (box->isModified()) continue;  // typed and not yet left
+    const QString shown = t.isOpen() ? t.header().displayText(0, t.header().fieldIndex(field)) : QString();
+    if (box->text() != shown) box->setText(shown);
+  }
   Edit_DWMC->setText(t.headerText(u"DWMC"_s));
   const SalesTicket::Balances& b = t.balances;
   Edit_YUSYE->setText(balanceText(b.advance.shown, b.advance.value));
@@ -503,6 +509,15 @@ void TFormXS_XSD_POS::Refresh() {
   refreshing_ = false;
 }
 
+void TFormXS_XSD_POS::commitTyped(QLineEdit* box, const QString& field) {
+  if (closing_ || !box->isModified()) return;
+  box->setModified(false);
+  const QString text = box->text().trimmed();
+  step([&] {
+    if (ticket_->isOpen()) ticket_->header().setText(0, field, text);
+  });
+}
+
 void TFormXS_XSD_POS::step(const std::function<void()>& work) {
   RunGuarded(this, work);
   Refresh();
@@ -552,6 +567,8 @@ void TFormXS_XSD_POS::runHotKey(int xh) {
   CommitGridEdit(grid);
   if (QWidget* w = focusWidget())
     if (auto* e = qobject_cast<ui::FieldEdit*>(w)) e->commit();
+  commitTyped(Edit_DWBM, u"DWBM"_s);
+  commitTyped(Edit_TJE, u"TJE"_s);
   SalesTicket& t = *ticket_;
   const int row = t.lines().currentRow();
   const QString goods = row >= 0 ? t.lines().text(row, u"SPBM"_s) : QString();

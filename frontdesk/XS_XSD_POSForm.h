@@ -45,7 +45,7 @@ class TFormXS_XSD_POS : public TDocumentForm {
   QLineEdit* Edit_ID = nullptr;
   QLineEdit* Edit_RQ = nullptr;
   QComboBox* Combo_LX = nullptr;
-  ui::FieldEdit* Edit_DWBM = nullptr;
+  QLineEdit* Edit_DWBM = nullptr;  // typed text goes through the ticket's customer handler
   QPushButton* btChooseCustomer = nullptr;
   QLineEdit* Edit_DWMC = nullptr;
   QLineEdit* Edit_YUSYE = nullptr;   // "预收余额"
@@ -57,7 +57,7 @@ class TFormXS_XSD_POS : public TDocumentForm {
   ui::FieldEdit* Edit_BZ = nullptr;
   ui::DataGrid* grid = nullptr;
   ui::FieldEdit* Edit_YJS = nullptr;
-  ui::FieldEdit* Edit_TJE = nullptr;
+  QLineEdit* Edit_TJE = nullptr;   // and through its number entry for the reduction
   ui::FieldEdit* Edit_ZHJ = nullptr;
   QLineEdit* Edit_PrevDue = nullptr;       // "前单应收"
   QLineEdit* Edit_PrevReceived = nullptr;  // "前单收款"
@@ -109,6 +109,8 @@ class TFormXS_XSD_POS : public TDocumentForm {
   void showConsumption();
   void showReplenishment();
   void scheduleRefresh();
+  // A header box left after typing: the text goes to the field's handler once.
+  void commitTyped(QLineEdit* box, const QString& field);
 
   std::unique_ptr<Ui> ui_;
   TicketPrinter* printer_ = nullptr;

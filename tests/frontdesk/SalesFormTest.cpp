@@ -92,6 +92,14 @@ TEST_P(SalesFormTest, ASaleRungUpByKeysIsPaidAndSaved) {
   typeText("+2");
   key(Qt::Key_Return);
   EXPECT_EQ(tk.lines().number(0, "SL"), 2);
+  // A reduction typed into its box (311) lowers the amount due; Enter goes back to the entry box.
+  key(Qt::Key_J, Qt::ControlModifier);
+  ASSERT_TRUE(f->Edit_TJE->hasFocus());
+  typeText("4");
+  key(Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(tk.headerNumber("TJE"), 4);
+  EXPECT_DOUBLE_EQ(tk.headerNumber("YJS"), tk.headerNumber("ZHJ") - 4);
+  EXPECT_TRUE(f->Edit_Codebar->hasFocus());
   const double due = tk.headerNumber("YJS");
   ASSERT_GT(due, 0);
   EXPECT_EQ(f->Edit_YJS->text().toDouble(), due);
@@ -237,6 +245,27 @@ TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromThe
   f->btSettle->click();
   EXPECT_TRUE(shown);
   EXPECT_EQ(storedTicket("SH", id), "T");
+}
+
+TEST_P(SalesFormTest, TypedTextThatFindsNothingIsRefusedWhereItWasTyped) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText("zzzz");  // the entry box
+  key(Qt::Key_Return);
+  EXPECT_EQ(msgs.texts(), QStringList{"无符合条件的商品！"});
+  EXPECT_EQ(tk.lines().text(0, "SPBM"), "");
+  EXPECT_EQ(f->Edit_Codebar->text(), "");
+
+  msgs.clear();
+  key(Qt::Key_4, Qt::ControlModifier);  // 121: the customer box
+  ASSERT_TRUE(f->Edit_DWBM->hasFocus());
+  f->Edit_DWBM->selectAll();
+  typeText("zzzz");
+  key(Qt::Key_Return);
+  EXPECT_EQ(msgs.texts(), QStringList{"无符合条件的客户！"});
+  EXPECT_TRUE(f->Edit_DWBM->hasFocus());
+  EXPECT_EQ(tk.headerText("DWBM"), "");
+  EXPECT_EQ(f->Edit_DWMC->text(), "");
 }
 
 TEST_P(SalesFormTest, WithoutAutomaticNumbersTheCashierTypesTheTicketNumber) {
