@@ -13,6 +13,7 @@
 #include "tests/support/FormKeys.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,6 +267,23 @@ TEST_P(SalesFormTest, TypedTextThatFindsNothingIsRefusedWhereItWasTyped) {
   EXPECT_TRUE(f->Edit_DWBM->hasFocus());
   EXPECT_EQ(tk.headerText("DWBM"), "");
   EXPECT_EQ(f->Edit_DWMC->text(), "");
+}
+
+TEST_P(SalesFormTest, AnotherSaleTypePricesTheLinesAgain) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  ASSERT_EQ(tk.SaleType, "零售");
+  const double retail = tk.lines().number(0, "DJ");
+  ASSERT_LT(stored("select PFJ from BM_SP where BM='0201001'"), stored("select LSJ from BM_SP where BM='0201001'"));
+  key(Qt::Key_6, Qt::ControlModifier);  // 171
+  ASSERT_TRUE(f->Combo_LX->hasFocus());
+  key(Qt::Key_Up);
+  EXPECT_EQ(tk.SaleType, "批发");
+  EXPECT_EQ(tk.headerText("LX"), "批发");
+  EXPECT_EQ(tk.PriceField, "PFJ");
+  EXPECT_LT(tk.lines().number(0, "DJ"), retail);  // priced again from the wholesale price
 }
 
 TEST_P(SalesFormTest, WithoutAutomaticNumbersTheCashierTypesTheTicketNumber) {
