@@ -81,6 +81,13 @@ QString revealAccountSetPassword(const QString& stored) {
   return SecretStore::instance().reveal(stored, SecretStore::Legacy::Plain).value_or(QString());
 }
 
+bool splitServerAddress(const QString& server, QString* host, int* port) {
+  const int comma = server.indexOf(u',');
+  *host = (comma < 0 ? server : server.left(comma)).trimmed();
+  *port = comma < 0 ? 5432 : server.mid(comma + 1).trimmed().toInt();
+  return *port > 0 && *port <= 65535;
+}
+
 ConnectPlan planConnect(const AccountSet& set) {
   ConnectPlan plan;
   SetServiceLine(set.LineNo);
@@ -92,10 +99,7 @@ ConnectPlan planConnect(const AccountSet& set) {
     }
     db::ConnectParams& p = plan.params;
     p.engine = db::Engine::PostgreSQL;
-    const int comma = server.indexOf(u',');
-    p.host = (comma < 0 ? server : server.left(comma)).trimmed();
-    p.port = comma < 0 ? 5432 : server.mid(comma + 1).trimmed().toInt();
-    if (p.port <= 0 || p.port > 65535) {
+    if (!splitServerAddress(server, &p.host, &p.port)) {
       plan.message = QStringLiteral("当前所选账套的服务器[%1]端口不正确！").arg(set.ServerName);
       return plan;
     }

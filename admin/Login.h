@@ -61,6 +61,10 @@ QString serverLoginPassword(const QString& userId, const QString& plainPassword)
 // The stored UserPass turned back; a protected value that does not open gives "".
 QString revealAccountSetPassword(const QString& stored);
 
+// A server text after the address lookup: "host" or "host,port" (port 5432 when none is given).
+// False when the port is not one.
+bool splitServerAddress(const QString& server, QString* host, int* port);
+
 // How to connect to an account set, or why not.
 struct ConnectPlan {
   enum class Kind { Ready, Refused, GiveUp } kind = Kind::Refused;

@@ -1,6 +1,7 @@
 #include "admin/PosMenu.h"
 
 #include "core/AppState.h"
+#include "core/Filters.h"
 #include "core/DataModule.h"
 #include "core/Lunar.h"
 #include "core/OperationLog.h"
@@ -58,16 +59,9 @@ QString lunarMonthDay(const QDate& day) { return SolarToLunar(day).right(4); }
 
 int birthdayCount(const QDate& businessDate, int days) {
   const QDate day = businessDate.addDays(days);
-  const QString lunar = lunarMonthDay(day);
-  QString sql = QStringLiteral("select count(*) from BM_WLDW where DWLX=3\nand (SR like ?");
-  QVariantList args{u'%' + day.toString(QStringLiteral("yyyy-MM-dd")).right(5)};
-  if (!lunar.isEmpty()) {
-    sql += QStringLiteral(" or SR like ?");
-    args << u'%' + lunar;
-  }
-  sql += u')';
+  const db::SqlCondition birthday = MemberBirthdayCondition(day);
   Query& q = FormDM->SQL_1;
-  q.open(sql, args);
+  q.open(QStringLiteral("select count(*) from BM_WLDW where DWLX=3\nand (") + birthday.sql + u')', birthday.args);
   const int n = int(q.rows().integer(0, q.rows().columns().value(0)));
   q.close();
   return n;

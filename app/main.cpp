@@ -9,6 +9,7 @@
 #include "admin/PosMenu.h"
 #include "admin/SetupPosCSForm.h"
 #include "admin/ZT_SetupForm.h"
+#include "admin/ZT_Up_DownDataForm.h"
 #include "app/TestDrive.h"
 #include "core/AmountSound.h"
 #include "core/AppPaths.h"
@@ -16,12 +17,20 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "frontdesk/CX_TJForm.h"
+#include "frontdesk/CX_XFJLForm.h"
 #include "frontdesk/CashierReports.h"
+#include "frontdesk/InputCHKH2Form.h"
+#include "frontdesk/KC_CLD_POSForm.h"
+#include "frontdesk/SalesFormLinks.h"
+#include "frontdesk/SplitOff.h"
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
+#include "frontdesk/XS_BHDForm.h"
 #include "frontdesk/XS_JBDForm.h"
 #include "frontdesk/XS_XSD_POSForm.h"
 #include "members/HY_DFDForm.h"
+#include "members/HY_POSForm.h"
 #include "members/InputCardForm.h"
 #include "members/JS_CZDForm.h"
 #include "members/MemberForms.h"
@@ -45,6 +54,7 @@ void registerForms() {
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
   menu.changePassword = admin::ChangePassword;                   // 6
+  menu.upDown = admin::ShowUpDownData;                           // 7
   menu.changeAccountSet = admin::ChangeAccountSet;               // 8
   menu.setup = admin::SetupPos;                                  // 9
   // "账套[&A]" of the login and of the account-set switch.
@@ -56,6 +66,19 @@ void registerForms() {
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
   documentOpeners().salesTicket = frontdesk::ShowSalesTicketNumber;
+  // What the sales ticket opens: the split-off of its line, the replenishment order and the
+  // consumption record; the split-off picks its item's serial with the ticket's serial picker.
+  frontdesk::SalesFormLinks& sales = frontdesk::salesFormLinks();
+  sales.splitOff = [](QWidget* owner, db::RowSet& header, db::RowSet& lines, frontdesk::SplitOffResult& result) {
+    return frontdesk::ShowSplitOffForTicketLine(owner, header, lines, result);
+  };
+  sales.replenishment = frontdesk::ShowReplenishmentForTicket;
+  sales.consumption = frontdesk::ShowConsumptionRecordForm;
+  frontdesk::splitSerialChooser() = frontdesk::PickOneSerial;
+  // The query-condition builder and the consumption record the member register opens.
+  frontdesk::RegisterReportDialogs();
+  // 5: the member register.
+  menu.members = members::ShowMemberRegister;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/db/Catalogue.h"
+#include "core/db/Dialect.h"
 
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -80,6 +81,13 @@ void BuildPartnerCategoryTree(QTreeWidget* tree, const QString& rootCaption, int
   }
   addRows(root, rows);
   finish(tree, root);
+}
+
+bool PartnerCategoryHasChildren(int kind, const QString& code) {
+  db::Database& db = mainDb();
+  return !db.scalar(QStringLiteral("select 1 from BM_DWLB where LX=? and FL=? and QY_FLAG=?") + db.dialect().limit(1),
+                    {kind, code, kActive})
+              .isNull();
 }
 
 void ExpandPartnerCategoryNode(QObject* sender, QTreeWidget* tree, int kind, const QString& parentCode, bool activeOnly) {

@@ -22,6 +22,9 @@ void BuildPartnerCategoryTree(QTreeWidget* tree, const QString& rootCaption, int
 // Adds the categories under `parentCode` to the selected node, once. Without a sender (a refresh
 // by the program) the node's children are read again.
 void ExpandPartnerCategoryNode(QObject* sender, QTreeWidget* tree, int kind, const QString& parentCode, bool activeOnly);
+// True when the partner category of that kind has active sub-categories (a new partner needs a
+// category without any).
+bool PartnerCategoryHasChildren(int kind, const QString& code);
 
 // Goods categories of `table` (BM_SPLB): those under `topParent` (when given) that pass the extra
 // condition (may start with "and"), the active ones only when asked.

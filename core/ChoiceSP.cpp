@@ -43,18 +43,6 @@ const CodeCell* codeCellOf(const QString& field) {
 // The values a new row takes from the row that was current last.
 const char* const kRemembered[] = {"PZMC", "CDMC", "PPBM", "PPMC", "SXBM", "SXMC", "JLDW"};
 
-// The number checks of a typed decimal: an empty text is null, a number that does not fit the
-// field is refused with the message of the number entry.
-void numberEntry(db::RowSet& rs, int row, int col, const QString& text) {
-  const db::FieldInfo& f = rs.field(col);
-  DecimalField d;
-  d.displayLabel = f.title();
-  d.size = f.decimals;
-  d.value = rs.value(row, col);
-  SetFieldNumber(d, text);
-  rs.setValue(row, col, d.value);
-}
-
 }  // namespace
 
 const QList<GoodsKind>& GoodsKinds() {
@@ -187,7 +175,7 @@ bool GoodsPicker::leavePage() {
 
 void GoodsPicker::prepareFields() {
   rows_.load(mainDb().query(QStringLiteral("select * from BM_SP where 1=0")));
-  SetBCDSetText(rows_, numberEntry);
+  SetBCDSetText(rows_, FieldNumberEntry);
 }
 
 void GoodsPicker::loadPage() {

@@ -44,7 +44,7 @@ std::optional<GoodsKind> GoodsKindOf(const QString& text);
 
 // What both goods pickers share: the caller's list of ticked codes, the rows of the page with
 // the tick column XZ, the category, the filter and the pages.
-class GoodsPickerBase {
+class GoodsPickerBase : public ListPages {
  public:
   GoodsPickerBase(QStringList& chosen, QString layoutName);
   virtual ~GoodsPickerBase() = default;
@@ -72,12 +72,6 @@ class GoodsPickerBase {
     filterText_ = text;
   }
   const QString& filterText() const { return filterText_; }
-  int pageSize() const { return pageSize_; }
-  void setPageSize(int n) { pageSize_ = n < 0 ? 0 : n; }
-  int page() const { return page_; }
-  void setPage(int p) { page_ = p < 1 ? 1 : p; }
-  int pages() const { return pages_; }
-  int records() const { return records_; }
   void writePageSize() const;
 
   // Loads the current page (pending changes are dropped) and marks the ticked rows.
@@ -108,10 +102,6 @@ class GoodsPickerBase {
   QString categoryText_ = QStringLiteral("商品类别");
   QString filterItem_ = QStringLiteral("全部");
   QString filterText_;
-  int pageSize_ = 0;
-  int page_ = 1;
-  int pages_ = 0;
-  int records_ = 0;
 
  private:
   bool marking_ = false;

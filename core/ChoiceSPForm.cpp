@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -150,14 +149,9 @@ TGoodsPickerForm::TGoodsPickerForm(QWidget* owner, GoodsPickerBase& picker, bool
   setWindowTitle(QStringLiteral("<<商品资料>>选择"));
 
   auto* outer = new QHBoxLayout(this);
-  auto* split = new QSplitter(this);
-  outer->addWidget(split);
-  tv_lb = new QTreeWidget(split);
-  tv_lb->setObjectName(QStringLiteral("tv_lb"));
-  auto* right = new QWidget(split);
-  split->setStretchFactor(1, 1);
-  auto* lay = new QVBoxLayout(right);
-  lay->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* lay = nullptr;
+  tv_lb = AddCategorySplit(outer, lay);
+  QWidget* right = lay->parentWidget();
 
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(new QLabel(QStringLiteral("过滤："), right));
@@ -279,22 +273,12 @@ void TGoodsPickerForm::applySingleChoice() {
 }
 
 void TGoodsPickerForm::treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous) {
-  if (syncing_ || !node) return;
-  const bool changed = reload([&] {
-    if (node->parent()) {
-      syncing_ = true;
-      RunGuarded(this, [&] {
-        ExpandGoodsCategoryNode(tv_lb, tv_lb, categoryCode(node), {}, QStringLiteral("BM_SPLB"), true);
-      });
-      syncing_ = false;
-    }
-    picker_.setCategory(categoryCode(node), node->text(0));
-  });
-  if (!changed && previous) {
-    syncing_ = true;
-    tv_lb->setCurrentItem(previous);
-    syncing_ = false;
-  }
+  FollowCategoryNode(
+      tv_lb, node, previous, syncing_, [this](const std::function<void()>& change) { return reload(change); },
+      [this](QTreeWidgetItem* n) {
+        ExpandGoodsCategoryNode(tv_lb, tv_lb, categoryCode(n), {}, QStringLiteral("BM_SPLB"), true);
+      },
+      [this](QTreeWidgetItem* n) { picker_.setCategory(categoryCode(n), n->text(0)); });
 }
 
 bool TGoodsPickerForm::reload(const std::function<void()>& change) {
@@ -426,19 +410,11 @@ void TFormChoiceSP::showFailedRow() {
 }
 
 void TFormChoiceSP::insertRow() {
-  CommitGridEdit(grid());
-  int row = -1;
-  RunGuarded(this, [&] { row = picker_.insertRow(); });
-  if (row < 0) return;
-  grid()->setCurrentCell(row, std::max(grid()->columnOf(QStringLiteral("MC")), 0));
-  grid()->view()->setFocus();
+  InsertGridRow(grid(), [this] { return picker_.insertRow(); });
 }
 
 void TFormChoiceSP::deleteRow() {
-  CommitGridEdit(grid());
-  const QModelIndex cur = grid()->view()->currentIndex();
-  if (!cur.isValid()) return;
-  RunGuarded(this, [&] { picker_.deleteRow(cur.row()); });
+  DeleteGridRow(grid(), [this](int row) { picker_.deleteRow(row); });
 }
 
 bool ChooseGoods(QStringList& list) {

@@ -1,6 +1,7 @@
 #include "core/ChoiceWldw.h"
 
 #include "core/AppState.h"
+#include "core/CategoryTree.h"
 #include "core/Codes.h"
 #include "core/DataModule.h"
 #include "core/Filters.h"
@@ -17,14 +18,6 @@ namespace till {
 namespace {
 
 const QString kActive = QStringLiteral("T");
-
-// The operator's department rights as a condition on `field`, without its leading "and".
-db::SqlCondition deptRights(const QString& field) {
-  db::SqlCondition c;
-  c.sql = DeptRightFilter(field, QStringLiteral("and"), c.args).trimmed();
-  if (c.sql.startsWith(QStringLiteral("and "))) c.sql = c.sql.mid(4);
-  return c;
-}
 
 }  // namespace
 
@@ -91,7 +84,7 @@ db::SqlCondition PartnerPicker::condition() const {
   if (dept_ != u"%")
     c = c && db::SqlCondition(QStringLiteral("LLBM like ?"), {dept_ + QStringLiteral("%")});
   else if (kind_ != 1 && LacksRight(nullptr, QStringLiteral("SEE_ALL_HY")))
-    c = c && deptRights(QStringLiteral("LLBM"));
+    c = c && DeptRightCondition(QStringLiteral("LLBM"));
   return c && BuildPartnerFilter(filterItem_, filterText_, QString(), 0);
 }
 
@@ -127,12 +120,7 @@ bool PartnerPicker::maySave() const {
   return (kind_ != 2 && kind_ != 3) || !LacksRight(nullptr, QStringLiteral("HY_BJ"));
 }
 
-bool PartnerPicker::hasSubCategories() const {
-  db::Database& db = mainDb();
-  return !db.scalar(QStringLiteral("select 1 from BM_DWLB where LX=? and FL=? and QY_FLAG=?") + db.dialect().limit(1),
-                    {kind_, category_, kActive})
-              .isNull();
-}
+bool PartnerPicker::hasSubCategories() const { return PartnerCategoryHasChildren(kind_, category_); }
 
 int PartnerPicker::insertRow() {
   if (RefuseRowOutsideLeaf(category_, categoryText_, [this] { return hasSubCategories(); }, window_)) return -1;
@@ -213,7 +201,7 @@ bool PartnerRowVisible(const db::RowSet& rows, int row) {
   if (kind == 3 && !PartnerPicker::membersAllowed()) return false;
   if (kind == 1 && !PartnerPicker::suppliersAllowed()) return false;
   if (kind != 1 && LacksRight(nullptr, QStringLiteral("SEE_ALL_HY"))) {
-    const db::SqlCondition rights = deptRights(QStringLiteral("LLBM"));
+    const db::SqlCondition rights = DeptRightCondition(QStringLiteral("LLBM"));
     if (rights.isEmpty()) return true;
     // As the condition on LLBM would: a partner without a department matches no department.
     const QVariant dept = rows.hasField(QStringLiteral("LLBM")) ? rows.value(row, QStringLiteral("LLBM")) : QVariant();

@@ -24,7 +24,7 @@ namespace till {
 // Captions of the kind buttons: "供货商", "经销商", "VIP会员", "普通客户".
 QString PartnerKindCaption(int kind);
 
-class PartnerPicker {
+class PartnerPicker : public ListPages {
  public:
   static constexpr const char* kLayoutName = "FormChoiceWldw";  // grid layout and Default.ini section
 
@@ -63,12 +63,6 @@ class PartnerPicker {
   db::SqlCondition condition() const;
 
   // ---- pages
-  int pageSize() const { return pageSize_; }
-  void setPageSize(int n) { pageSize_ = n < 0 ? 0 : n; }
-  int page() const { return page_; }
-  void setPage(int p) { page_ = p < 1 ? 1 : p; }
-  int pages() const { return pages_; }
-  int records() const { return records_; }
   void writePageSize() const;
 
   // Before the list changes: with unsaved changes the operator may save, asks
@@ -119,10 +113,6 @@ class PartnerPicker {
   QString dept_ = QStringLiteral("%");
   QString filterItem_ = QStringLiteral("全部");
   QString filterText_;
-  int pageSize_ = 0;
-  int page_ = 1;
-  int pages_ = 0;
-  int records_ = 0;
   int failedRow_ = -1;
   QString code_, name_;
 };

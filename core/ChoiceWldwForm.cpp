@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,14 +72,9 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   picker_.setWindow(this);
 
   auto* outer = new QHBoxLayout(this);
-  auto* split = new QSplitter(this);
-  outer->addWidget(split);
-  tv_lb = new QTreeWidget(split);
-  tv_lb->setObjectName(QStringLiteral("tv_lb"));
-  auto* right = new QWidget(split);
-  split->setStretchFactor(1, 1);
-  auto* lay = new QVBoxLayout(right);
-  lay->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* lay = nullptr;
+  tv_lb = AddCategorySplit(outer, lay);
+  QWidget* right = lay->parentWidget();
 
   // Kind buttons and department.
   auto* kindRow = new QHBoxLayout;
@@ -155,22 +149,9 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
     if (on && !syncing_) selectKind(id);
   });
   connect(tv_lb, &QTreeWidget::currentItemChanged, this, &TFormChoiceWldw::treeNodeChanged);
-  connect(dept_, &ui::LookupCombo::keyValueChanged, this, [this](const QVariant& key) {
-    if (syncing_) return;
-    if (!reload([&] {
-          picker_.setDept(key.toString());
-          picker_.setPage(1);
-        })) {
-      syncing_ = true;
-      dept_->setKeyValue(picker_.dept());
-      syncing_ = false;
-    }
-  });
-  connect(filterItem_, &QComboBox::currentIndexChanged, this, [this] { filterEdit_->clear(); });
-  connect(filterEdit_, &QLineEdit::textChanged, this, [this] {
-    if (picker_.pageSize() == 0) reload([this] { picker_.setPage(1); });
-  });
-  ConnectPager(this, pagerControls, PageStateOf(picker_), [this](const std::function<void()>& change) { return reload(change); });
+  const ListReload reloadWith = [this](const std::function<void()>& change) { return reload(change); };
+  ConnectListFilters(this, {dept_, filterItem_, filterEdit_}, syncing_, picker_, reloadWith);
+  ConnectPager(this, pagerControls, PageStateOf(picker_), reloadWith);
   ConnectNavigatorMoves(navigator_, grid_);
   connect(navigator_, &RecordNavigator::insertRow, this, &TFormChoiceWldw::insertRow);
   connect(navigator_, &RecordNavigator::deleteRow, this, &TFormChoiceWldw::deleteRow);
@@ -233,20 +214,10 @@ void TFormChoiceWldw::rebuildTree() {
 }
 
 void TFormChoiceWldw::treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous) {
-  if (syncing_ || !node) return;
-  const bool changed = reload([&] {
-    if (node->parent()) {
-      syncing_ = true;
-      RunGuarded(this, [&] { ExpandPartnerCategoryNode(tv_lb, tv_lb, picker_.kind(), categoryCode(node), true); });
-      syncing_ = false;
-    }
-    picker_.setCategory(categoryCode(node), node->text(0));
-  });
-  if (!changed && previous) {
-    syncing_ = true;
-    tv_lb->setCurrentItem(previous);
-    syncing_ = false;
-  }
+  FollowCategoryNode(
+      tv_lb, node, previous, syncing_, [this](const std::function<void()>& change) { return reload(change); },
+      [this](QTreeWidgetItem* n) { ExpandPartnerCategoryNode(tv_lb, tv_lb, picker_.kind(), categoryCode(n), true); },
+      [this](QTreeWidgetItem* n) { picker_.setCategory(categoryCode(n), n->text(0)); });
 }
 
 bool TFormChoiceWldw::reload(const std::function<void()>& change) {
@@ -304,19 +275,11 @@ void TFormChoiceWldw::chooseCurrent() {
 }
 
 void TFormChoiceWldw::insertRow() {
-  CommitGridEdit(grid_);
-  int row = -1;
-  RunGuarded(this, [&] { row = picker_.insertRow(); });
-  if (row < 0) return;
-  grid_->setCurrentCell(row, std::max(grid_->columnOf(QStringLiteral("MC")), 0));
-  grid_->view()->setFocus();
+  InsertGridRow(grid_, [this] { return picker_.insertRow(); });
 }
 
 void TFormChoiceWldw::deleteRow() {
-  CommitGridEdit(grid_);
-  const QModelIndex cur = grid_->view()->currentIndex();
-  if (!cur.isValid()) return;
-  RunGuarded(this, [&] { picker_.deleteRow(cur.row()); });
+  DeleteGridRow(grid_, [this](int row) { picker_.deleteRow(row); });
 }
 
 void TFormChoiceWldw::done(int r) {

@@ -76,7 +76,7 @@ bool CodeExists(QWidget* window, const QString& table, const QString& code) {
   return true;
 }
 
-bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code, const QString& label) {
+QString CodeInUseText(const QString& column, const QString& code, const QString& label) {
   checkName(column);
   db::Database& db = mainDb();
   const db::Rows tables = db.query(
@@ -88,10 +88,16 @@ bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code,
     if (!rowExists(db, table, column, code)) continue;
     const QString display =
         db.scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table}).toString();
-    ui::warning(QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(label, display), QStringLiteral("提示："), window);
-    return true;
+    return QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(label, display);
   }
-  return false;
+  return {};
+}
+
+bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code, const QString& label) {
+  const QString text = CodeInUseText(column, code, label);
+  if (text.isEmpty()) return false;
+  ui::warning(text, QStringLiteral("提示："), window);
+  return true;
 }
 
 QString barcodeLibraryPath() {

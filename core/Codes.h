@@ -26,6 +26,8 @@ bool CodeExists(QWidget* window, const QString& table, const QString& code);
 // True (after "该[<label>]在[<table's display name>]中已使用，不能删除！") when a table of the
 // account set's catalogue with a column named `column` holds `code` there.
 bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code, const QString& label);
+// The same test without a message: that message's text, or "" when no table holds the code.
+QString CodeInUseText(const QString& column, const QString& code, const QString& label);
 
 // A barcode typed into the goods row `row` (a row set over `table`, normally BM_SP). When the
 // row has a code and another goods item carries the barcode, asks whether it is right: No gives

@@ -1,6 +1,7 @@
 #include "core/Filters.h"
 
 #include "core/AppState.h"
+#include "core/Lunar.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
@@ -60,6 +61,16 @@ QList<QPair<QString, QString>> partnerFilterItems(int kind) {
 }
 
 void FillPartnerFilterItems(QComboBox* box, int kind) { fill(box, partnerFilterItems(kind)); }
+
+db::SqlCondition MemberBirthdayCondition(const QDate& day) {
+  db::SqlCondition c(QStringLiteral("SR like ?"), {u'%' + day.toString(QStringLiteral("yyyy-MM-dd")).right(5)});
+  const QString lunar = SolarToLunar(day).right(4);
+  if (!lunar.isEmpty()) {
+    c.sql += QStringLiteral(" or SR like ?");
+    c.args << u'%' + lunar;
+  }
+  return c;
+}
 
 db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind) {
   return build(partnerFilterItems(kind), item, text, alias);

@@ -7,6 +7,7 @@
 
 #include "core/db/Condition.h"
 
+#include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,6 +20,9 @@ namespace till {
 QList<QPair<QString, QString>> partnerFilterItems(int kind);  // (item, column); 全部 has no column
 void FillPartnerFilterItems(QComboBox* box, int kind);
 db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind);
+// Members whose birthday text SR ends in the solar month and day of `day` ("MM-dd") or in its
+// lunar month and day ("MMdd"; left out for a day outside the lunar tables).
+db::SqlCondition MemberBirthdayCondition(const QDate& day);
 
 // Goods lists: "with serial" adds 串号卡号 before 货位编号.
 QList<QPair<QString, QString>> goodsFilterItems(bool withSerial);

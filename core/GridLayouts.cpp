@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/Numbers.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
@@ -204,6 +205,16 @@ void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler) {
   }
 }
 
+void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text) {
+  const db::FieldInfo& f = rows.field(col);
+  DecimalField d;
+  d.displayLabel = f.title();
+  d.size = f.decimals;
+  d.value = rows.value(row, col);
+  SetFieldNumber(d, text);
+  rows.setValue(row, col, d.value);
+}
+
 void SetupGridFooter(ui::DataGrid* grid, const QString& captionField, const QString& sumFields, bool plain) {
   grid->setFooterFont(QFont(QStringLiteral("宋体"), 9));
   grid->setFooterVisible(true);
@@ -221,10 +232,12 @@ void SetupGridFooter(ui::DataGrid* grid, const QString& captionField, const QStr
   }
 }
 
-bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool silent) {
+bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool silent,
+                 const std::function<void(db::Database&)>& checks) {
   db::Database& db = mainDb();
   try {
     db::Database::Transaction tx(db);
+    if (checks) checks(db);
     for (db::RowSet* rs : sets) rs->applyUpdates(db);
     tx.commit();
   } catch (const db::DbError& e) {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -83,13 +84,18 @@ void ShowPriceFields(db::RowSet& rows, const QString& list);
 
 // The form's number-entry handler on every decimal field whose tag is below 2.
 void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler);
+// The number entry of a typed decimal as such a handler: an empty text is null, a number that
+// does not fit the field is refused with the message of the number entry (SetFieldNumber).
+void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text);
 
 // One footer row: sums under the number columns the list names, under the caption field
 // "合计" (plain) or "合计(记录:" with the number of rows and ")"; the count follows the rows.
 void SetupGridFooter(ui::DataGrid* grid, const QString& captionField, const QString& sumFields, bool plain);
 
 // Writes every change of the row sets in one transaction: "保存成功！" (not when silent); on a
-// failure it rolls back, shows "保存失败！原因：" with the reason and keeps the changes.
-bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool silent = false);
+// failure it rolls back, shows "保存失败！原因：" with the reason and keeps the changes. `checks`
+// runs first inside that transaction (row locks, tests that throw a DbError to refuse the save).
+bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool silent = false,
+                 const std::function<void(db::Database&)>& checks = {});
 
 }  // namespace till

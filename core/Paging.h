@@ -66,4 +66,22 @@ void OpenPagedQuery(db::RowSet& rs, db::Database& db, const PagedQuery& q, int p
 void UpdatePager(QAbstractButton* first, QAbstractButton* prior, QAbstractButton* next, QAbstractButton* last,
                  QLabel* label, int pageSize, int page, int pages, int records);
 
+// The pages of a list as its window keeps them: the page size (0 = no paging), the current page
+// and, after a load, the page count and the record count.
+class ListPages {
+ public:
+  int pageSize() const { return pageSize_; }
+  void setPageSize(int n) { pageSize_ = n < 0 ? 0 : n; }
+  int page() const { return page_; }
+  void setPage(int p) { page_ = p < 1 ? 1 : p; }
+  int pages() const { return pages_; }
+  int records() const { return records_; }
+
+ protected:
+  int pageSize_ = 0;
+  int page_ = 1;
+  int pages_ = 0;
+  int records_ = 0;
+};
+
 }  // namespace till

@@ -1,6 +1,7 @@
 #include "core/PickerForm.h"
 
 #include "core/Numbers.h"
+#include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
 
 #include <QAbstractItemDelegate>
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -217,6 +220,73 @@ void ConnectPager(QWidget* form, const PagerControls& pager, const PageState& s,
       });
     box->setText(QString::number(s.pageSize()));
   });
+}
+
+QTreeWidget* AddCategorySplit(QBoxLayout* outer, QVBoxLayout*& right) {
+  auto* split = new QSplitter(outer->parentWidget());
+  outer->addWidget(split, 1);
+  auto* tree = new QTreeWidget(split);
+  tree->setObjectName(QStringLiteral("tv_lb"));
+  auto* side = new QWidget(split);
+  split->setStretchFactor(1, 1);
+  right = new QVBoxLayout(side);
+  right->setContentsMargins(0, 0, 0, 0);
+  return tree;
+}
+
+void InsertGridRow(ui::DataGrid* grid, const std::function<int()>& insert, const QString& field) {
+  CommitGridEdit(grid);
+  int row = -1;
+  RunGuarded(grid->window(), [&] { row = insert(); });
+  if (row < 0) return;
+  grid->setCurrentCell(row, std::max(grid->columnOf(field), 0));
+  grid->view()->setFocus();
+}
+
+void DeleteGridRow(ui::DataGrid* grid, const std::function<void(int)>& remove) {
+  CommitGridEdit(grid);
+  const QModelIndex cur = grid->view()->currentIndex();
+  if (!cur.isValid()) return;
+  RunGuarded(grid->window(), [&] { remove(cur.row()); });
+}
+
+void ConnectListFilterBoxes(QWidget* form, const ListFilterBoxes& boxes, bool& syncing,
+                            std::function<void(const QString&)> setDept, std::function<QString()> dept,
+                            std::function<int()> pageSize, std::function<void()> firstPage, const ListReload& reload) {
+  ui::LookupCombo* box = boxes.dept;
+  bool* guard = &syncing;
+  QObject::connect(box, &ui::LookupCombo::keyValueChanged, form, [=](const QVariant& key) {
+    if (*guard) return;
+    if (!reload([&] { setDept(key.toString()); })) {
+      *guard = true;
+      box->setKeyValue(dept());
+      *guard = false;
+    }
+  });
+  QLineEdit* text = boxes.filterEdit;
+  QObject::connect(boxes.filterItem, &QComboBox::currentIndexChanged, form, [text] { text->clear(); });
+  QObject::connect(text, &QLineEdit::textChanged, form, [=] {
+    if (pageSize() == 0) reload(firstPage);
+  });
+}
+
+void FollowCategoryNode(QTreeWidget* tree, QTreeWidgetItem* node, QTreeWidgetItem* previous, bool& syncing,
+                        const ListReload& reload, const std::function<void(QTreeWidgetItem*)>& expand,
+                        const std::function<void(QTreeWidgetItem*)>& take) {
+  if (syncing || !node) return;
+  const bool changed = reload([&] {
+    if (node->parent()) {
+      syncing = true;
+      RunGuarded(tree->window(), [&] { expand(node); });
+      syncing = false;
+    }
+    take(node);
+  });
+  if (!changed && previous) {
+    syncing = true;
+    tree->setCurrentItem(previous);
+    syncing = false;
+  }
 }
 
 std::function<bool()> PagedFilterEnter(QLineEdit* filter, std::function<int()> pageSize, std::function<void()> choose,

@@ -18,14 +18,22 @@
 #include <memory>
 
 class QCheckBox;
+class QBoxLayout;
 class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace till {
+
+namespace ui {
+class LookupCombo;
+}
 
 class PickerKeys : public ui::KeyPreview {
   Q_OBJECT
@@ -107,6 +115,50 @@ void ConnectPager(QWidget* form, const PagerControls& pager, const PageState& st
 // the Enter rule moves on: false); with paging the text applies, from page 1.
 std::function<bool()> PagedFilterEnter(QLineEdit* filter, std::function<int()> pageSize, std::function<void()> choose,
                                        std::function<void()> reloadFirstPage);
+
+// A change applied and the list loaded through the form (false when the list stayed).
+using ListReload = std::function<bool(const std::function<void()>& change)>;
+
+// The department box and the filter boxes of a paged list: another department reloads page 1 with
+// it (when the list stays, the box goes back to the list's department); another filter item
+// clears the text; without paging every change of the text reloads page 1. `syncing` is the
+// form's guard while the program sets a box itself.
+struct ListFilterBoxes {
+  ui::LookupCombo* dept = nullptr;
+  QComboBox* filterItem = nullptr;
+  QLineEdit* filterEdit = nullptr;
+};
+void ConnectListFilterBoxes(QWidget* form, const ListFilterBoxes& boxes, bool& syncing,
+                            std::function<void(const QString&)> setDept, std::function<QString()> dept,
+                            std::function<int()> pageSize, std::function<void()> firstPage, const ListReload& reload);
+// The same for a list with setDept, dept, setPage and pageSize.
+template <class List>
+void ConnectListFilters(QWidget* form, const ListFilterBoxes& boxes, bool& syncing, List& list, const ListReload& reload) {
+  ConnectListFilterBoxes(
+      form, boxes, syncing,
+      [&list](const QString& d) {
+        list.setDept(d);
+        list.setPage(1);
+      },
+      [&list] { return list.dept(); }, [&list] { return list.pageSize(); }, [&list] { list.setPage(1); }, reload);
+}
+
+// A node of a category tree became current: inside `reload`, `expand` fills a node below the root
+// with its sub-categories and `take` makes the node the list's category; when the list stays, the
+// previous node becomes current again. `syncing` as above.
+void FollowCategoryNode(QTreeWidget* tree, QTreeWidgetItem* node, QTreeWidgetItem* previous, bool& syncing,
+                        const ListReload& reload, const std::function<void(QTreeWidgetItem*)>& expand,
+                        const std::function<void(QTreeWidgetItem*)>& take);
+
+// The category tree "tv_lb" on the left of a splitter added to `outer` and the widget on its
+// right, whose vertical layout (no margins) comes back in `right`.
+QTreeWidget* AddCategorySplit(QBoxLayout* outer, QVBoxLayout*& right);
+
+// The navigator's insert and delete in an editable grid: `insert` gives the new row (-1 when it
+// was refused), which becomes the current row at the column of `field`; `remove` gets the current
+// row. Both after the open cell edit is taken in, database errors shown.
+void InsertGridRow(ui::DataGrid* grid, const std::function<int()>& insert, const QString& field = QStringLiteral("MC"));
+void DeleteGridRow(ui::DataGrid* grid, const std::function<void(int)>& remove);
 
 class RecordNavigator;
 // first, prior, next and last of the navigator move the grid's current row.

@@ -99,4 +99,11 @@ QString DeptRightFilter(const QString& field, const QString& conjunction, QVaria
   return u' ' + conjunction + u' ' + field + QStringLiteral(" in (") + marks.join(u',') + u')';
 }
 
+db::SqlCondition DeptRightCondition(const QString& field) {
+  db::SqlCondition c;
+  c.sql = DeptRightFilter(field, QStringLiteral("and"), c.args).trimmed();
+  if (c.sql.startsWith(QStringLiteral("and "))) c.sql = c.sql.mid(4);
+  return c;
+}
+
 }  // namespace till

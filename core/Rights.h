@@ -2,6 +2,8 @@
 // Rights of the logged-in operator: four lists of quoted codes from the staff record; "admin"
 // holds every right. The tests return true when the right is missing.
 
+#include "core/db/Condition.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -25,6 +27,8 @@ bool CheckMenuRight(const QString& code, const QString& label);
 // `args` (bound, never pasted). Empty for the administrator; " and BMBM=''" when the operator
 // may see no department.
 QString DeptRightFilter(const QString& field, const QString& conjunction, QVariantList& args);
+// The same as a condition of its own (no conjunction): empty for the administrator.
+db::SqlCondition DeptRightCondition(const QString& field);
 
 // True when the quoted code occurs in the list (the exact lookup of every rights test).
 bool RightsListHolds(const QString& list, const QString& code);

@@ -94,12 +94,19 @@ void TFormInputCHKH2::confirm(bool tickCurrent) {
   if (picker_.Confirm(cur.isValid() ? cur.row() : -1, tickCurrent)) accept();
 }
 
-bool PickSerials(QWidget* owner, const QString& goodsCode, const QString& colour, const QString& stockDept, int mode,
+bool PickSerials(QWidget* owner, const db::RowSet& line, const QString& stockDept, int mode,
                  std::vector<SerialPick>& picks) {
-  TFormInputCHKH2 f(owner, goodsCode, colour, stockDept, mode);
+  TFormInputCHKH2 f(owner, line, stockDept, mode);
   if (f.exec() != QDialog::Accepted) return false;
   picks = f.picker().Result();
   return !picks.empty();
+}
+
+bool PickOneSerial(QWidget* owner, const db::RowSet& line, const QString& stockDept, SerialPick& pick) {
+  std::vector<SerialPick> picks;
+  if (!PickSerials(owner, line, stockDept, 1, picks)) return false;
+  pick = picks.front();
+  return true;
 }
 
 }  // namespace till::frontdesk

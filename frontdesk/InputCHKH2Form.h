@@ -42,9 +42,11 @@ class TFormInputCHKH2 : public QDialog {
   SerialPicker picker_;
 };
 
-// Shows the picker modally; true with the picked rows (in the table's order) when it was
-// confirmed with at least one.
-bool PickSerials(QWidget* owner, const QString& goodsCode, const QString& colour, const QString& stockDept, int mode,
+// Shows the picker of the line's current row modally; true with the picked rows (in the table's
+// order) when it was confirmed with at least one.
+bool PickSerials(QWidget* owner, const db::RowSet& line, const QString& stockDept, int mode,
                  std::vector<SerialPick>& picks);
+// The same in single-choice mode (the split-off's item on its header): the row chosen.
+bool PickOneSerial(QWidget* owner, const db::RowSet& line, const QString& stockDept, SerialPick& pick);
 
 }  // namespace till::frontdesk

@@ -20,9 +20,9 @@ struct SalesFormLinks {
   // "拆零[&C]": the split-off of the ticket's current line (TFormKC_CLD_POS::CreateForTicketLine
   // with the header and lines), shown modally; true when something was split (result filled).
   std::function<bool(QWidget* owner, db::RowSet& header, db::RowSet& lines, SplitOffResult& result)> splitOff;
-  // "补货[&H]": the replenishment order (TFormXS_BHD::CreateForOrder, owner, order number, no sales
-  // order), shown modally; the number holds the order shown when it closes.
-  std::function<void(QWidget* owner, QString& orderNumber)> replenishment;
+  // "补货[&H]": the replenishment order of Default.ini [XSD] ID_BHD (TFormXS_BHD::CreateForOrder,
+  // no sales order), shown modally; the order shown last is written back to ID_BHD.
+  std::function<void(QWidget* owner)> replenishment;
   // "消费[&X]": the consumption record of a customer (TFormCX_XFJL::CreateForCustomer), modal.
   std::function<void(QWidget* owner, const QString& customerCode)> consumption;
 };

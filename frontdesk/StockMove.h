@@ -32,8 +32,15 @@ class StockMoveError : public db::DbError {
 };
 
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
-// Throws StockMoveError when the quantity would fall below zero and ALLOW_FKC is off.
+// Throws StockMoveError when the quantity would fall below zero and ALLOW_FKC is off; its text
+// names the goods as `subject` ("当前行商品" for a document line, "拆零商品" for the item split).
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
-               StockDirection direction, const QString& action);
+               StockDirection direction, const QString& action, const QString& subject = QStringLiteral("当前行商品"));
+
+// Whether a move may leave the quantity below zero: as ALLOW_FKC says, or always (the head office
+// repeats moves its shops have already made and refuses none of them).
+enum class NegativeStock { AsConfigured, Allowed };
+void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
+               StockDirection direction, const QString& action, NegativeStock negative);
 
 }  // namespace till::frontdesk

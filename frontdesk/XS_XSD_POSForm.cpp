@@ -104,10 +104,7 @@ class TFormXS_XSD_POS::Ui : public SalesTicketDialogs {
   }
   bool pickSerialNumbers(const db::RowSet& lines, const QString& stockDept, int mode,
                          std::vector<SerialPick>& picks) override {
-    TFormInputCHKH2 picker(&f_, lines, stockDept, mode);
-    if (picker.exec() != QDialog::Accepted) return false;
-    picks = picker.picker().Result();
-    return !picks.empty();
+    return PickSerials(&f_, lines, stockDept, mode, picks);
   }
   bool splitOffLine(SplitOffResult& result) override {
     const auto& open = salesFormLinks().splitOff;
@@ -617,12 +614,7 @@ void TFormXS_XSD_POS::showConsumption() {
 }
 
 void TFormXS_XSD_POS::showReplenishment() {
-  const auto& open = salesFormLinks().replenishment;
-  if (!open) return;
-  IniFile& ini = *app().DefaultIni;
-  QString number = ini.readString(u"XSD"_s, u"ID_BHD"_s, QString());
-  open(this, number);
-  ini.writeString(u"XSD"_s, u"ID_BHD"_s, number);
+  if (const auto& open = salesFormLinks().replenishment) open(this);
 }
 
 void TFormXS_XSD_POS::done(int r) {

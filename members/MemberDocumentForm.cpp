@@ -23,14 +23,7 @@ namespace till::members {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const QString& text, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  // Buttons are pressed by their letters or the mouse; Enter walks the boxes only.
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
+QPushButton* button(QWidget* parent, const QString& text, const char* name) { return DocumentButton(parent, text, name); }
 
 QLineEdit* shownBox(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
@@ -44,6 +37,15 @@ void tagged(QWidget* w) { ui::setTag(w, kTagDocumentControl); }
 
 
 }  // namespace
+
+QPushButton* DocumentButton(QWidget* parent, const QString& text, const char* name) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAutoDefault(false);
+  // Buttons are pressed by their letters or the mouse; Enter walks the boxes only.
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
 
 void FocusBox(QWidget* box) {
   // A box reached by a hot key or sent back to: typing replaces its text.

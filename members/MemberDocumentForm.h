@@ -34,6 +34,9 @@ inline constexpr int kTagDocumentControl = 9;
 
 // A box the window fixes: read only, grey and skipped by Tab (or back to normal).
 void SetBoxLocked(QLineEdit* box, bool locked);
+// A button of a document window: no default button, and it takes no focus (pressed by its letter
+// or the mouse, so Enter walks the boxes only).
+QPushButton* DocumentButton(QWidget* parent, const QString& text, const char* name);
 // The focus on a box as a hot key puts it there: the text of a line edit is selected.
 void FocusBox(QWidget* box);
 

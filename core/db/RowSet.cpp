@@ -663,15 +663,24 @@ void RowSet::writeUpdate(Database& db, const Row& r) {
   const Dialect& d = db.dialect();
   QStringList sets;
   QVariantList args;
+  QStringList compared = keys_;
   for (const QString& name : changed) {
     const int c = fieldIndex(name);
-    sets << sqlColumnName(name, d) + QStringLiteral("=?");
+    const FieldInfo& f = fields_[size_t(c)];
+    const QString col = sqlColumnName(name, d);
+    const bool number = f.type == FieldType::Decimal || f.type == FieldType::Float || f.type == FieldType::Integer;
+    if (number && relative_.contains(name, Qt::CaseInsensitive) && !compared.contains(name, Qt::CaseInsensitive)) {
+      const double change = (isNull(r.values[c]) ? 0.0 : r.values[c].toDouble()) -
+                            (isNull(r.original[c]) ? 0.0 : r.original[c].toDouble());
+      sets << QStringLiteral("%1=COALESCE(%1,0)+?").arg(col);
+      args << (f.type == FieldType::Integer ? QVariant(qlonglong(std::llround(change))) : whereValue(f, change));
+      continue;
+    }
+    sets << col + QStringLiteral("=?");
     args << r.values[c];
+    if (!compared.contains(name, Qt::CaseInsensitive)) compared << name;
   }
   Where w;
-  QStringList compared = keys_;
-  for (const QString& name : changed)
-    if (!compared.contains(name, Qt::CaseInsensitive)) compared << name;
   for (const QString& name : compared) {
     const int c = fieldIndex(name);
     const FieldInfo& f = fields_[size_t(c)];

@@ -5,8 +5,9 @@
 // never written. All changes are written at once inside the caller's transaction: a new row is
 // inserted, a deleted row is deleted by its key, and a changed row updates only its changed
 // columns, with a WHERE on the key and on those columns' values as read, so what another till
-// changed in other columns of the row (a balance, a price) is never overwritten. A row that no
-// longer matches is a conflict: nothing of the batch is written and the changes stay pending.
+// changed in other columns of the row (a balance, a price) is never overwritten; columns marked
+// relative are written as a change of their value instead. A row that no longer matches is a
+// conflict: nothing of the batch is written and the changes stay pending.
 //
 // Typical use:
 //   RowSet rs;
@@ -87,6 +88,10 @@ class RowSet : public QObject {
   void setTable(const QString& table, const QStringList& keyColumns = {});
   const QString& table() const { return table_; }
   const QStringList& keyColumns() const { return keys_; }
+  // Number columns written as a change of their value: "X=X+?" with the value less the value as
+  // read, and not compared as read, so what another till added to them meanwhile (a balance,
+  // points) is kept beside this change. Kept across open().
+  void setRelativeColumns(const QStringList& names) { relative_ = names; }
 
   // ---- fields
   int fieldCount() const { return int(fields_.size()); }
@@ -207,6 +212,7 @@ class RowSet : public QObject {
   bool active_ = false;
   QString table_;
   QStringList keys_;
+  QStringList relative_;
   bool explicitKeys_ = false;
   std::vector<FieldInfo> fields_;
   std::vector<FieldInfo> clientFields_;  // kept across open()

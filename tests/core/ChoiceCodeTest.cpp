@@ -225,7 +225,8 @@ class ChoiceColourTest : public ChoiceCodeTest {
  protected:
   void SetUp() override {
     ChoiceCodeTest::SetUp();
-    for (const char* sql : {"insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','001','',2)",
+    for (const char* sql : {"delete from KC_KCDTB where SPBM='0201001'",
+                            "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','001','',2)",
                             "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','002','',0)",
                             "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','003','A',1)",
                             "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','003','B',1.5)",

@@ -223,6 +223,7 @@ TEST_P(PickerFormsTest, StaffPickerChoosesOnEnterAndDoubleClick) {
 }
 
 TEST_P(PickerFormsTest, ColourPickerInStockModeIsReadOnly) {
+  db().exec("delete from KC_KCDTB where SPBM='0201001'");
   db().exec("insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','002','',4)");
   {
     TFormChoiceYS form(nullptr, "0201001", "0101", "");

@@ -136,12 +136,12 @@ TEST_P(PricesTest, LastSalePriceTakesTheLaterApprovedSale) {
 
 TEST_P(PricesTest, StockCostWithAndWithoutNegativeStock) {
   db().exec("insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ) values('0101','0301001','R','',0,0,0)");
-  db().exec("delete from KC_KCDTB where SPBM='0301001' and YSBM=''");
+  db().exec("delete from KC_KCDTB where SPBM='0301001' and YSBM<>'R'");
   struct Case { bool fkc; const char* goods; const char* colour; const char* serial; double cost; bool found; } cases[] = {
-      {false, "0201001", "", "", 8, true},
-      {false, "0101001", "", "860000000000029", 1800, true},
-      {false, "0101001", "", "869999999999999", 0, false},  // a serial not in stock
-      {true, "0101001", "", "869999999999999", 1800, true},  // negative stock: the purchase price
+      {false, "0201001", "001", "", 8, true},
+      {false, "0101001", "001", "860000000000029", 1800, true},
+      {false, "0101001", "001", "869999999999999", 0, false},  // a serial not in stock
+      {true, "0101001", "001", "869999999999999", 1800, true},  // negative stock: the purchase price
       {false, "0301001", "R", "", 0, true},                  // a row whose cost is 0
       {true, "0301001", "R", "", 5, true},
       {false, "0301001", "", "", 0, false},                  // GetStockCost finds colour R; TryGet wants ''

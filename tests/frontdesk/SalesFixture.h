@@ -159,8 +159,6 @@ class SalesFixture : public DbTest {
     LoadSettings();
     GetServerDate();
     today = app().BusinessDate;
-    // Colours on the shop's stock: every goods kind but cards and fees needs one on a line.
-    db().exec("update KC_KCDTB set YSBM='001', YSMC='黑色' where SPBM<>'0401001'");
     // Phone cards are sold by their numbers.
     db().exec("delete from KC_KCDTB where SPBM='0401001'");
     for (const char* card : {"CZK500000000001", "CZK500000000002"})

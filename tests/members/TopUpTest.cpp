@@ -8,6 +8,7 @@
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
+#include "tests/support/TemplateTexts.h"
 #include "core/db/RowSet.h"
 #include "members/TopUp.h"
 #include "tests/members/MemberDocsFixture.h"
@@ -443,15 +444,8 @@ TEST_P(TopUpTest, TheTemplatesThatComeWithTheProgramShowTheHeader) {
        {"兑现积分单", "240312020002", "测试会员", "40.00", "保温杯"}},
   };
   for (const Case& c : cases) {
-    const QString path = InstallDefaultFormat(c.kind, c.fullName);
-    ASSERT_FALSE(path.isEmpty()) << c.kind;
-    const auto tpl = report::ReportTemplate::load(path);
-    ASSERT_TRUE(tpl.has_value()) << c.kind;
     DocumentReportData data(c.header, {}, c.title, 0);
-    const report::ReportDocument laid = report::LayoutReport(*tpl, data);
-    ASSERT_EQ(laid.pageCount(), 1) << c.kind;
-    QStringList texts;
-    for (const report::PlacedText& t : laid.pages[0].items) texts << t.text;
+    const QStringList texts = till::test::TemplateTexts(c.kind, c.fullName, data);
     for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString();
   }
 }

@@ -1,0 +1,490 @@
+#include "admin/ZT_Up_DownData.h"
+
+#include "admin/Login.h"
+#include "core/AppState.h"
+#include "core/Balances.h"
+#include "core/DataModule.h"
+#include "core/DocNumbers.h"
+#include "core/Numbers.h"
+#include "core/Rights.h"
+#include "core/SecretStore.h"
+#include "core/StoredText.h"
+#include "core/db/Catalogue.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitCursor.h"
+#include "frontdesk/StockMove.h"
+
+using namespace Qt::StringLiterals;
+
+namespace till::admin {
+
+namespace {
+
+const QString kJK = u"JK"_s;
+const QString kTitle = u"提示："_s;
+
+IniFile* ini() { return app().DefaultIni.get(); }
+
+// The columns both sides of a copy have, as the source names them; only plain names.
+QStringList sharedColumns(const QStringList& source, const QStringList& target) {
+  QStringList out;
+  for (const QString& c : source) {
+    if (!db::isIdentifier(c)) continue;
+    for (const QString& t : target)
+      if (t.compare(c, Qt::CaseInsensitive) == 0) {
+        out << c;
+        break;
+      }
+  }
+  return out;
+}
+
+// Appends rows to `table` of `to`, copying the columns the table there has. Each row may be
+// adjusted first. Returns the rows written.
+int appendRows(db::Database& to, const QString& table, const db::Rows& rows,
+               const std::function<void(QVariantList&)>& adjust = {}) {
+  if (rows.empty()) return 0;
+  const QStringList cols = sharedColumns(rows.columns(), to.columnNames(table));
+  if (cols.isEmpty()) throw db::DbError(db::DbError::Kind::Statement, u"表[%1]没有可以复制的字段！"_s.arg(table));
+  QList<int> at;
+  for (const QString& c : cols) at << rows.columnIndex(c);
+  QStringList marks;
+  for (qsizetype i = 0; i < cols.size(); ++i) marks << u"?"_s;
+  std::vector<QVariantList> values;
+  values.reserve(rows.size());
+  for (const QVariantList& src : rows.data()) {
+    QVariantList row = src;
+    if (adjust) adjust(row);
+    QVariantList v;
+    for (int i : at) v << to.bindable(row.value(i));
+    values.push_back(std::move(v));
+  }
+  return to.execBatch(u"insert into %1 (%2) values (%3)"_s.arg(table, cols.join(u','), marks.join(u',')), values);
+}
+
+// The lines of one document (`table` keyed by ID).
+db::Rows linesOf(db::Database& db, const QString& table, const QString& id) {
+  return db.query(u"select * from %1 where ID=?"_s.arg(table), {id});
+}
+
+bool existsById(db::Database& db, const QString& table, const QString& key, const QString& value) {
+  return db.scalar(u"select count(*) from %1 where %2=?"_s.arg(table, key), {value}).toInt() > 0;
+}
+
+QString countLine(const QString& name, int count) { return name + u": "_s + QString::number(count) + u" 条"_s; }
+
+double number(const db::Rows& rows, int row, const char* col) {
+  const QString c = QLatin1String(col);
+  return rows.hasColumn(c) ? rows.number(row, c) : 0.0;
+}
+
+QString text(const db::Rows& rows, int row, const char* col) {
+  const QString c = QLatin1String(col);
+  return rows.hasColumn(c) ? rows.text(row, c) : QString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the JK section
+
+HeadOfficeConfig HeadOfficeConfig::load() {
+  HeadOfficeConfig c;
+  if (!ini()) return c;
+  c.Server = ini()->readString(kJK, u"Server"_s);
+  c.User = ini()->readString(kJK, u"User"_s);
+  c.Password = SecretStore::instance().reveal(ini()->readString(kJK, u"Password"_s)).value_or(QString());
+  c.Dbname = ini()->readString(kJK, u"Dbname"_s);
+  c.wldw_upload = ini()->readBool(kJK, u"wldw_upload"_s, true);
+  c.tjd_download = ini()->readBool(kJK, u"tjd_download"_s, true);
+  return c;
+}
+
+bool HeadOfficeConfig::saveConnection() const {
+  if (!ini()) return false;
+  bool ok = ini()->writeString(kJK, u"Server"_s, Server);
+  ok = ini()->writeString(kJK, u"User"_s, User) && ok;
+  ok = ini()->writeString(kJK, u"Password"_s, SecretStore::instance().protect(Password)) && ok;
+  return ini()->writeString(kJK, u"Dbname"_s, Dbname) && ok;
+}
+
+void HeadOfficeConfig::saveChecks() const {
+  if (!ini()) return;
+  ini()->writeBool(kJK, u"wldw_upload"_s, wldw_upload);
+  ini()->writeBool(kJK, u"tjd_download"_s, tjd_download);
+}
+
+bool headOfficeParams(const HeadOfficeConfig& config, const QString& server, db::ConnectParams* params) {
+  db::ConnectParams& p = *params;
+  p = db::ConnectParams();
+  p.engine = db::Engine::PostgreSQL;
+  if (!splitServerAddress(server, &p.host, &p.port)) return false;
+  p.database = config.Dbname;
+  p.user = config.User;
+  // No user: the operating-system user, authenticated by the server without a password.
+  if (!config.User.isEmpty())
+    p.password = config.User.contains(u"MD5"_s, Qt::CaseSensitive) ? MD5Hex(config.Password) : config.Password;
+  p.connectTimeoutSec = 15;
+  return true;
+}
+
+bool ConnectHeadOffice(db::Database& Con_DB) {
+  const HeadOfficeConfig config = HeadOfficeConfig::load();
+  const QString missing = config.Server.trimmed().isEmpty()   ? u"服务器"_s
+                          : config.Dbname.trimmed().isEmpty() ? u"数据库"_s
+                                                              : QString();
+  if (!missing.isEmpty()) {
+    ui::warning(u"["_s + missing + u"]还没有配置！"_s, kTitle);
+    return true;
+  }
+  QString server = config.Server;
+  if (ResolveServerName(server)) return true;
+  Con_DB.close();
+  ui::WaitCursor wait;
+  db::ConnectParams params;
+  QString reason;
+  if (!headOfficeParams(config, server, &params))
+    reason = u"服务器[%1]端口不正确！"_s.arg(config.Server);
+  else if (Con_DB.open(params, &reason))
+    return false;
+  ui::warning(u"数据库链接失败！原因："_s + reason, kTitle);
+  return true;
+}
+
+void UpdateHeadOfficeStock(db::Database& ho, const QString& direction, const db::Rows& rows, int row,
+                           const QString& amountColumn, const QString& dept) {
+  frontdesk::StockLine line;
+  line.SPBM = text(rows, row, "SPBM");
+  line.YSBM = text(rows, row, "YSBM");
+  line.YSMC = text(rows, row, "YSMC");
+  line.SXBM = text(rows, row, "SXBM");
+  line.CHKH = text(rows, row, "CHKH");
+  // Fee goods never moved stock in the shop, so they move none here either.
+  if (IsFeeGoods(line.SXBM)) return;
+  const double amount = rows.hasColumn(amountColumn) ? rows.number(row, amountColumn) : 0.0;
+  frontdesk::MoveStock(ho, dept, line, number(rows, row, "SL"), amount,
+                       direction == u"JS" ? frontdesk::StockDirection::Out : frontdesk::StockDirection::In,
+                       u"上传"_s, frontdesk::NegativeStock::Allowed);
+}
+
+// ---------------------------------------------------------------- the table lists
+
+const QStringList& uploadTableNames() {
+  static const QStringList names = {u"XSD_ZB"_s, u"XTD_ZB"_s, u"BHD_ZB"_s, u"CLD_ZB"_s,
+                                    u"PDD_ZB"_s, u"CZD_ZB"_s, u"DFD_ZB"_s, u"JBD_ZB"_s};
+  return names;
+}
+
+QString ExchangeTable::prefix() const {
+  const int bar = TableName.indexOf(u'_');
+  return bar < 0 ? TableName : TableName.left(bar + 1);
+}
+
+QVariant tickValue(bool on) { return on ? 1 : 0; }
+
+ExchangeTables::ExchangeTables(QObject* parent) : QObject(parent), rows_(this) {
+  // A tick set in the grid is saved at once.
+  connect(&rows_, &db::RowSet::valueChanged, this, [this](int, int col) {
+    if (!saving_ && rows_.field(col).name.compare(u"IsExecute"_s, Qt::CaseInsensitive) == 0) savePending();
+  });
+}
+
+void ExchangeTables::load(ExchangePage page) {
+  page_ = page;
+  db::Database& db = mainDb();
+  QString where;
+  QVariantList args;
+  if (page == ExchangePage::Upload) {
+    QStringList marks;
+    for (const QString& t : uploadTableNames()) {
+      marks << u"?"_s;
+      args << t;
+    }
+    where = u"TableName in ("_s + marks.join(u',') + u')';
+  } else {
+    where = u"IsType in (1,3)"_s;
+  }
+  {
+    db::Database::Transaction tx(db);
+    db.exec(u"update GG_TB_ZB set IsExecute=? where IsExecute is null and "_s + where, QVariantList{tickValue(false)} + args);
+    db.exec(u"update GG_TB_ZB set DisplayName=BillName where BillName is not null and BillName<>'' and "_s + where, args);
+    tx.commit();
+  }
+  rows_.open(db, u"select ID,TableName,DisplayName,IsExecute,IsType,UpDownFlag,BillName from GG_TB_ZB where "_s + where +
+                     u" order by ID"_s,
+             args);
+  rows_.setTable(u"GG_TB_ZB"_s, {u"ID"_s});
+}
+
+bool ExchangeTables::ticked(int row) const { return rows_.flag(row, u"IsExecute"_s); }
+
+void ExchangeTables::setTicked(int row, bool on) {
+  saving_ = true;
+  rows_.setValue(row, u"IsExecute"_s, tickValue(on));
+  saving_ = false;
+  savePending();
+}
+
+void ExchangeTables::setAllTicked(bool on) {
+  saving_ = true;
+  for (int r = 0; r < rows_.rowCount(); ++r) rows_.setValue(r, u"IsExecute"_s, tickValue(on));
+  saving_ = false;
+  savePending();
+}
+
+void ExchangeTables::savePending() {
+  if (saving_ || !rows_.active() || !rows_.hasPendingChanges()) return;
+  saving_ = true;
+  try {
+    rows_.save(mainDb());
+  } catch (...) {
+    saving_ = false;
+    throw;
+  }
+  saving_ = false;
+}
+
+QList<ExchangeTable> ExchangeTables::tickedTables() const {
+  QList<ExchangeTable> out;
+  for (int r = 0; r < rows_.rowCount(); ++r) {
+    if (!ticked(r)) continue;
+    ExchangeTable t;
+    t.TableName = rows_.text(r, u"TableName"_s).trimmed();
+    t.DisplayName = rows_.text(r, u"DisplayName"_s);
+    t.UpDownFlag = rows_.text(r, u"UpDownFlag"_s).trimmed();
+    out << t;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- upload and download
+
+HeadOfficeExchange::HeadOfficeExchange(std::function<void(const QString&)> log)
+    : log_(std::move(log)), Con_DB(u"Con_DB-%1"_s.arg(quintptr(this), 0, 16)) {}
+
+HeadOfficeExchange::~HeadOfficeExchange() = default;
+
+void HeadOfficeExchange::writeLog(const QString& line) {
+  if (log_) log_(line);
+}
+
+bool HeadOfficeExchange::Upload(const QList<ExchangeTable>& tables, const QDate& from, const QDate& to, bool partners) {
+  if (ConnectHeadOffice(Con_DB)) return false;
+  ui::WaitCursor wait;
+  for (const ExchangeTable& t : tables) {
+    // Only the program's own document tables go up; the name comes from the fixed list.
+    const qsizetype known = uploadTableNames().indexOf(t.TableName.toUpper());
+    if (known < 0) continue;
+    ExchangeTable table = t;
+    table.TableName = uploadTableNames().at(known);
+    try {
+      uploadTable(table, from, to);
+    } catch (const db::DbError& e) {
+      Con_DB.close();
+      ui::warning(u"上传"_s + t.DisplayName + u"失败！原因："_s + e.text(), kTitle);
+      return false;
+    }
+  }
+  if (partners) {
+    struct Step {
+      QString table, key, date, name, failure;
+    };
+    const Step steps[] = {
+        {u"BM_WLDW"_s, u"BM"_s, u"DJRQ"_s, u"往来单位"_s, u"上传往来单位资料失败！原因："_s},
+        {u"HY_CARD"_s, u"CARD"_s, u"FKRQ"_s, u"会员卡"_s, u"上传会员卡资料失败！原因："_s},
+    };
+    for (const Step& s : steps) {
+      try {
+        const int n = uploadNew(s.table, s.key, s.date, from, to);
+        if (n > 0) {
+          writeLog(countLine(s.name, n));
+          writeLog(QString());
+        }
+      } catch (const db::DbError& e) {
+        Con_DB.close();
+        ui::warning(s.failure + e.text(), kTitle);
+        return false;
+      }
+    }
+  }
+  Con_DB.close();
+  ui::info(u"上传成功！"_s, kTitle);
+  return true;
+}
+
+void HeadOfficeExchange::uploadTable(const ExchangeTable& t, const QDate& from, const QDate& to) {
+  // The audited documents of the days from … to (the last day whole).
+  const db::Rows headers = mainDb().query(u"select * from %1 where RQ>=? and RQ<? and SH=?"_s.arg(t.TableName),
+                                          {from.startOfDay(), to.addDays(1).startOfDay(), u"T"_s});
+  db::Database::Transaction tx(Con_DB);
+  int copied = 0;
+  for (int i = 0; i < headers.size(); ++i) {
+    const QString id = headers.text(i, u"ID"_s);
+    if (existsById(Con_DB, t.TableName, u"ID"_s, id)) continue;  // there already: skipped whole
+    uploadDocument(t, headers, i);
+    ++copied;
+  }
+  tx.commit();
+  if (copied > 0) {
+    writeLog(countLine(t.DisplayName, copied));
+    writeLog(QString());
+  }
+}
+
+void HeadOfficeExchange::uploadDocument(const ExchangeTable& t, const db::Rows& headers, int i) {
+  const QString& table = t.TableName;
+  const bool ticket = table == u"XSD_ZB" || table == u"XTD_ZB";
+  const int ejs = headers.columnIndex(u"EJS"_s), wjs = headers.columnIndex(u"WJS"_s);
+  const double xjs = number(headers, i, "XJS"), yjs = number(headers, i, "YJS");
+  db::Rows one(headers.columns(), {headers.data()[size_t(i)]});
+  appendRows(Con_DB, table, one, [&](QVariantList& row) {
+    // The head office books what was settled as settled and the rest as owed.
+    if (!ticket) return;
+    if (ejs >= 0) row[ejs] = xjs;
+    if (wjs >= 0) row[wjs] = RoundMoney(QString(), yjs - xjs);
+  });
+  if (headers.hasColumn(u"DWBM"_s)) repeatPartnerEffects(table, headers, i);
+
+  const QString dept = text(headers, i, "BMBM");
+  if (table == u"CLD_ZB") UpdateHeadOfficeStock(Con_DB, u"JS"_s, headers, i, u"JE"_s, dept);  // the item split off
+  const QString id = headers.text(i, u"ID"_s);
+  if (t.hasLines()) {
+    const QString mx = t.prefix() + u"MX"_s;
+    const db::Rows lines = linesOf(mainDb(), mx, id);
+    appendRows(Con_DB, mx, lines);
+    for (int l = 0; l < lines.size(); ++l) {
+      if (table == u"XSD_ZB")
+        UpdateHeadOfficeStock(Con_DB, u"JS"_s, lines, l, u"XSCB"_s, dept);
+      else if (table == u"XTD_ZB")
+        UpdateHeadOfficeStock(Con_DB, u"ZJ"_s, lines, l, u"XSCB"_s, dept);
+      else if (table == u"PDD_ZB" || table == u"CLD_ZB")
+        UpdateHeadOfficeStock(Con_DB, u"ZJ"_s, lines, l, u"JE"_s, dept);
+    }
+  }
+  if (t.hasSettlement()) {
+    const QString js = t.prefix() + u"JS"_s;
+    appendRows(Con_DB, js, linesOf(mainDb(), js, id));
+  }
+}
+
+void HeadOfficeExchange::repeatPartnerEffects(const QString& table, const db::Rows& headers, int i) {
+  PartnerRow partner(headers.text(i, u"DWBM"_s));
+  partner.open(Con_DB);
+  if (!partner.hasRow()) return;  // a partner the head office does not know: no balance moves
+  const double owed = number(headers, i, "YJS") - number(headers, i, "XJS");
+  const auto add = [&partner](const char* col, double v) {
+    const QString c = QLatin1String(col);
+    partner.setNumber(c, RoundMoney(QString(), partner.number(c) + v));
+  };
+  const auto addPoints = [&partner](const char* col, double v) {
+    const QString c = QLatin1String(col);
+    partner.setNumber(c, RoundDecimals(app().settings.PointsDecimals, QString(), partner.number(c) + v));
+  };
+  if (table == u"XSD_ZB") {
+    UpdatePartnerBalance(partner, u"YINSYE"_s, true, owed, true, Con_DB);
+    UpdateMemberAccount(partner, MemberDocTotals::fromRow(headers, i), MemberAccountMode::HeadOffice, Con_DB);
+  } else if (table == u"XTD_ZB") {
+    UpdatePartnerBalance(partner, u"YINFYE"_s, true, owed, true, Con_DB);
+    UpdateMemberAccount(partner, MemberDocTotals::fromRow(headers, i), MemberAccountMode::Reverse, Con_DB);
+  } else if (table == u"DFD_ZB") {
+    partner.edit();
+    const double dxjf = number(headers, i, "DXJF");
+    addPoints("DXJF", dxjf);
+    addPoints("SYJF", -dxjf);
+  } else if (table == u"CZD_ZB") {
+    partner.edit();
+    const double hj = number(headers, i, "HJ");
+    add("CARD_CZ", hj);
+    add("CARD_YE", hj);
+    add("YUSYE", hj);
+    add("WLYE", -hj);
+  }
+  partner.post(Con_DB);
+}
+
+int HeadOfficeExchange::uploadNew(const QString& table, const QString& key, const QString& dateColumn,
+                                  const QDate& from, const QDate& to) {
+  const db::Rows rows = mainDb().query(u"select * from %1 where %2>=? and %2<?"_s.arg(table, dateColumn),
+                                       {from.startOfDay(), to.addDays(1).startOfDay()});
+  db::Database::Transaction tx(Con_DB);
+  std::vector<QVariantList> fresh;
+  for (int i = 0; i < rows.size(); ++i)
+    if (!existsById(Con_DB, table, key, rows.text(i, key))) fresh.push_back(rows.data()[size_t(i)]);
+  const int n = appendRows(Con_DB, table, db::Rows(rows.columns(), std::move(fresh)));
+  tx.commit();
+  return n;
+}
+
+bool HeadOfficeExchange::Download(const QList<ExchangeTable>& tables, bool promotions) {
+  if (ConnectHeadOffice(Con_DB)) return false;
+  ui::WaitCursor wait;
+  for (const ExchangeTable& t : tables) {
+    int n = 0;
+    try {
+      n = downloadTable(t);
+    } catch (const db::DbError& e) {
+      Con_DB.close();
+      ui::warning(u"下载"_s + t.DisplayName + u"失败！原因："_s + e.text(), kTitle);
+      return false;
+    }
+    if (n > 0) {
+      writeLog(countLine(t.DisplayName, n));
+      writeLog(QString());
+    }
+  }
+  if (promotions) {
+    try {
+      const int n = downloadPromotions();
+      if (n > 0) {
+        writeLog(countLine(u"调价(促销)单"_s, n));
+        writeLog(QString());
+      }
+    } catch (const db::DbError& e) {
+      ui::warning(u"下载调价(促销)单失败！原因："_s + e.text(), kTitle);
+    }
+  }
+  Con_DB.close();
+  ui::info(u"下载成功！"_s, kTitle);
+  return true;
+}
+
+int HeadOfficeExchange::downloadTable(const ExchangeTable& t) {
+  // The name comes from the account set's catalogue copy: only a plain name of a table the shop
+  // has is used; any other counts as a table the head office cannot give.
+  const QString table = t.TableName;
+  db::Database& shop = mainDb();
+  if (!db::isIdentifier(table) || !shop.tableExists(table)) return 0;
+  QVariantList args;
+  QString sql = u"select * from "_s + table;
+  db::Rows count;
+  if (Con_DB.tryQuery(u"select count(*) from GG_TB_MX where TableName=? and MC=?"_s, {table, u"BMBM"_s}, &count) &&
+      !count.empty() && db::toNumber(count.value(0, 0)) > 0)
+    sql += DeptRightFilter(u"BMBM"_s, u"where"_s, args);  // an operator takes only the departments he may see
+  db::Rows rows;
+  if (!Con_DB.tryQuery(sql, args, &rows)) return 0;  // skipped silently
+  db::Database::Transaction tx(shop);
+  shop.exec(u"delete from "_s + table);
+  const int n = appendRows(shop, table, rows);
+  tx.commit();
+  return n;
+}
+
+int HeadOfficeExchange::downloadPromotions() {
+  db::Database& shop = mainDb();
+  const QDate day = app().BusinessDate;
+  db::Database::Transaction tx(shop);
+  // The audited promotions of the business day and the seven days before it.
+  const db::Rows headers = Con_DB.query(u"select * from TJD_ZB where RQ>=? and RQ<? and SH=?"_s,
+                                        {day.addDays(-7).startOfDay(), day.addDays(1).startOfDay(), u"T"_s});
+  int n = 0;
+  for (int i = 0; i < headers.size(); ++i) {
+    const QString id = headers.text(i, u"ID"_s);
+    if (existsById(shop, u"TJD_ZB"_s, u"ID"_s, id)) continue;
+    appendRows(shop, u"TJD_ZB"_s, db::Rows(headers.columns(), {headers.data()[size_t(i)]}));
+    appendRows(shop, u"TJD_MX"_s, linesOf(Con_DB, u"TJD_MX"_s, id));
+    ++n;
+  }
+  tx.commit();
+  return n;
+}
+
+}  // namespace till::admin

@@ -1,0 +1,304 @@
+#include "members/HY_POS.h"
+
+#include "core/AppState.h"
+#include "core/CategoryTree.h"
+#include "core/Codes.h"
+#include "core/DataModule.h"
+#include "core/Filters.h"
+#include "core/GridLayouts.h"
+#include "core/Numbers.h"
+#include "core/PickerLogic.h"
+#include "core/Rights.h"
+#include "core/db/Dialect.h"
+#include "core/ui/Messages.h"
+
+#include <cmath>
+
+namespace till::members {
+
+namespace {
+
+const QString kActive = QStringLiteral("T");
+const QString kCode = QStringLiteral("BM");
+const QString kLevelName = QStringLiteral("HYJBMC");
+const QString kDeptName = QStringLiteral("BMMC");
+
+// A remainder column kept as the difference of two others (points left, card balance).
+struct Remainder {
+  const char* total;
+  const char* used;
+  const char* left;
+};
+const Remainder kRemainders[] = {{"LJJF", "DXJF", "SYJF"}, {"CARD_CZ", "CARD_XF", "CARD_YE"}};
+
+db::FieldInfo nameField(const QString& name, const char* label) {
+  db::FieldInfo f;
+  f.name = name;
+  f.label = QString::fromUtf8(label);
+  f.size = 60;
+  f.displayWidth = 20;
+  f.readOnly = true;
+  return f;
+}
+
+}  // namespace
+
+MemberRegister::MemberRegister() {
+  rows_.setTable(QStringLiteral("BM_WLDW"));
+  rows_.setRelativeColumns(balanceColumns().split(u','));
+  pageSize_ = readPageSize();
+  birthdayDays_ = readBirthdayDays();
+}
+
+// ---------------------------------------------------------------- opening
+
+void MemberRegister::prepare() {
+  db::Database& db = mainDb();
+  rows_.addClientField(nameField(kLevelName, "会员级别|名称"));
+  rows_.addClientField(nameField(kDeptName, "所在部门|名称"));
+  rows_.load(db.query(QStringLiteral("select * from BM_WLDW where 1=0")));
+  SetBCDSetText(rows_, FieldNumberEntry);
+  attachRules();
+  levels_.open(db, QStringLiteral("select * from BM_HYJB order by BM"));
+  OpenDeptList(departments_, false, true, false);
+  OpenDeptList(departmentBox_, false, true, true);
+  defaultLevel_.doublePoints = QStringLiteral("F");
+  defaultLevel_.upgrade = QStringLiteral("F");
+  GetDefaultMemberLevel(defaultLevel_);
+  level_ = defaultLevel_.code;
+}
+
+bool MemberRegister::editsBalances() { return app().login.LoginName.toLower() == u"admin"; }
+QString MemberRegister::balanceColumns() { return QStringLiteral("LJXF,LJJF,DXJF,SYJF,CARD_CZ,CARD_XF,CARD_YE"); }
+QString MemberRegister::receivableColumns() { return QStringLiteral("YUSYE,YINSYE"); }
+
+void MemberRegister::attachRules() {
+  AttachCodeAndNameRules(rows_, QStringLiteral("BM_WLDW"), [this] { return window_; });
+  // A level of the list brings its price level, discount and flags; another code brings nothing.
+  rows_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
+    const int level = levels_.find(kCode, rs.text(row, QStringLiteral("HYJB")));
+    if (level >= 0) {
+      rs.setValue(row, QStringLiteral("SYJG"), levels_.value(level, QStringLiteral("JG")));
+      rs.setValue(row, QStringLiteral("SYZK"), levels_.value(level, QStringLiteral("ZK")));
+      rs.setValue(row, QStringLiteral("SB_FLAG"), levels_.value(level, QStringLiteral("SB_FLAG")));
+      rs.setValue(row, QStringLiteral("SJ_FLAG"), levels_.value(level, QStringLiteral("SJ_FLAG")));
+    }
+    fillNames(row);
+  });
+  rows_.setChangeHook(QStringLiteral("LLBM"), [this](db::RowSet&, int row, int) { fillNames(row); });
+  for (const Remainder& r : kRemainders) {
+    const QString total = QString::fromLatin1(r.total), used = QString::fromLatin1(r.used), left = QString::fromLatin1(r.left);
+    const db::RowSet::ChangeHook keep = [total, used, left](db::RowSet& rs, int row, int) {
+      const int decimals = rs.field(left).decimals;
+      rs.setValue(row, left, RoundDecimals(decimals, {}, rs.number(row, total) - rs.number(row, used)));
+    };
+    rows_.setChangeHook(total, keep);
+    rows_.setChangeHook(used, keep);
+  }
+  // A row the import appends becomes current before the sheet's values reach it: it becomes a
+  // member of the category then.
+  QObject::connect(&rows_, &db::RowSet::currentRowChanged, &rows_, [this](int row) {
+    if (importMode_)
+      takeImportDefaults(row);
+    else if (!inserting_)
+      remember(row);
+  });
+}
+
+void MemberRegister::takeImportDefaults(int row) {
+  if (row < 0 || row >= rows_.rowCount() || rows_.state(row) != db::RowState::Inserted ||
+      !rows_.value(row, QStringLiteral("DWLX")).isNull())
+    return;
+  if (category_ != u"%") rows_.setValue(row, QStringLiteral("LB"), category_);
+  rows_.setValue(row, QStringLiteral("DWLX"), 3);
+  rows_.setValue(row, QStringLiteral("QY_FLAG"), kActive);
+}
+
+void MemberRegister::remember(int row) {
+  if (row < 0 || row >= rows_.rowCount()) return;
+  sex_ = rows_.text(row, QStringLiteral("XB"));
+  level_ = rows_.text(row, QStringLiteral("HYJB"));
+  if (level_.isEmpty()) level_ = defaultLevel_.code;
+}
+
+void MemberRegister::fillNames(int row) {
+  const int level = levels_.find(kCode, rows_.text(row, QStringLiteral("HYJB")));
+  rows_.setValue(row, kLevelName, level >= 0 ? levels_.value(level, QStringLiteral("MC")) : QVariant());
+  const int dept = departments_.find(kCode, rows_.text(row, QStringLiteral("LLBM")));
+  QVariant deptName;
+  if (dept >= 0)
+    deptName = departments_.hasField(QStringLiteral("MZ")) ? departments_.value(dept, QStringLiteral("MZ"))
+                                                           : departments_.value(dept, QStringLiteral("MC"));
+  rows_.setValue(row, kDeptName, deptName);
+}
+
+// ---------------------------------------------------------------- what is listed
+
+void MemberRegister::setCategory(const QString& code, const QString& nodeText) {
+  category_ = code.isEmpty() ? QStringLiteral("%") : code;
+  categoryText_ = nodeText;
+  page_ = 1;
+}
+
+QDate MemberRegister::birthdayDay(const QString& daysText) {
+  const QDate today = app().BusinessDate.isValid() ? app().BusinessDate : QDate::currentDate();
+  bool whole = false;
+  const int days = daysText.trimmed().toInt(&whole);
+  return whole ? today.addDays(days) : today;
+}
+
+db::SqlCondition MemberRegister::condition() const {
+  db::SqlCondition c(QStringLiteral("DWLX=?"), {3});
+  c = c && db::SqlCondition(QStringLiteral("LB like ?"), {category_ + QStringLiteral("%")});
+  c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kActive});
+  if (dept_ != u"%")
+    c = c && db::SqlCondition(QStringLiteral("LLBM like ?"), {dept_ + QStringLiteral("%")});
+  else if (app().login.HideOtherMembers)
+    c = c && DeptRightCondition(QStringLiteral("LLBM"));
+  if (birthday_) c = c && MemberBirthdayCondition(birthdayDay(birthdayDays_));
+  c = c && BuildPartnerFilter(filterItem_, filterText_, QString(), 2);
+  return c && query_;
+}
+
+// ---------------------------------------------------------------- pages and settings
+
+int MemberRegister::readPageSize() { return ReadPageSize(QString::fromLatin1(kLayoutName), app().settings.PageSize5); }
+
+QString MemberRegister::readBirthdayDays() {
+  const IniFile* ini = app().DefaultIni.get();
+  return ini ? ini->readString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), QStringLiteral("0"))
+             : QStringLiteral("0");
+}
+
+void MemberRegister::writeSettings(const QString& birthdayDaysText) const {
+  WritePageSize(QString::fromLatin1(kLayoutName), pageSize_);
+  if (IniFile* ini = app().DefaultIni.get())
+    ini->writeString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), birthdayDaysText);
+}
+
+// ---------------------------------------------------------------- loading
+
+bool MemberRegister::reload(const std::function<void()>& change) {
+  if (LacksRight(window_, QStringLiteral("HY_SEE"))) return false;
+  if (HasPendingChanges(rows_) && !LacksRight(nullptr, QStringLiteral("HY_BJ")) &&
+      ui::askYesNo(QStringLiteral("数据没有保存，现在保存吗？"), QStringLiteral("提示"), true, window_) && !save())
+    return false;
+  if (change) change();
+  loadPage();
+  return true;
+}
+
+void MemberRegister::loadPage() {
+  LoadCodePage(rows_, QStringLiteral("BM_WLDW"), condition(), pageSize_, page_, pages_, records_, &cursor_);
+  deleted_.clear();
+  opened_ = true;
+  for (int row = 0; row < rows_.rowCount(); ++row) fillNames(row);
+  rows_.setCurrentRow(0);
+  remember(rows_.currentRow());
+}
+
+QString MemberRegister::currentCode() const {
+  const int row = rows_.currentRow();
+  if (!opened_ || row < 0 || row >= rows_.rowCount()) return {};
+  return rows_.text(row, kCode);
+}
+
+// ---------------------------------------------------------------- editing
+
+int MemberRegister::insertRow() {
+  if (RefuseRowOutsideLeaf(category_, categoryText_, [this] { return PartnerCategoryHasChildren(3, category_); }, window_))
+    return -1;
+  QString code;
+  if (!rows_.isEmpty()) {
+    const int last = rows_.rowCount() - 1;
+    rows_.setCurrentRow(last);
+    remember(last);
+    code = rows_.text(last, kCode);
+  }
+  NextCode(code, category_, QStringLiteral("0001"), QStringLiteral("BM_WLDW"), QStringLiteral("lb"));
+  if (rows_.find(kCode, code) >= 0) code.clear();  // taken by a row not saved yet: the user types one
+  inserting_ = true;
+  const int row = rows_.appendRow();
+  inserting_ = false;
+  const auto set = [this, row](const char* field, const QVariant& v) { rows_.setValue(row, QString::fromLatin1(field), v); };
+  set("BM", code);
+  set("LB", category_);
+  set("XB", sex_);
+  set("DH", QString());
+  set("SJ", QString());
+  set("LLBM", app().login.DeptCode);
+  set("DWLX", 3);
+  set("HYJB", level_);
+  set("XYTS", 360);
+  set("DJRQ", QDateTime(app().BusinessDate.isValid() ? app().BusinessDate : QDate::currentDate(), QTime(0, 0)));
+  set("QY_FLAG", kActive);
+  return row;
+}
+
+namespace {
+
+// The balances of a member as the database holds them: received and paid in advance, receivable
+// and payable. A column never written counts as 0.
+double balanceSum(db::Database& db, const QString& code, bool lock) {
+  const QString sql = QStringLiteral(
+      "select COALESCE(YUSYE,0)+COALESCE(YUFYE,0)+COALESCE(YINSYE,0)+COALESCE(YINFYE,0) as S from BM_WLDW where BM=?");
+  const db::Rows r = db.query(sql + (lock ? db.dialect().forUpdate() : QString()), {code});
+  return r.empty() ? 0.0 : r.number(0, QStringLiteral("S"));
+}
+
+bool isZero(double v) { return std::abs(v) < 0.00005; }
+
+}  // namespace
+
+bool MemberRegister::deleteRow(int row) {
+  if (row < 0 || row >= rows_.rowCount()) return false;
+  if (LacksRight(window_, QStringLiteral("HY_Delete"))) return false;
+  // A member never saved has neither balances nor documents; a loaded one is tested by the code
+  // it has in the database.
+  const bool stored = rows_.state(row) != db::RowState::Inserted;
+  const QString code = stored ? rows_.originalValue(row, rows_.fieldIndex(kCode)).toString() : QString();
+  if (stored && !code.isEmpty()) {
+    if (!isZero(balanceSum(mainDb(), code, false))) {
+      ui::warning(QStringLiteral("当前行VIP会员往来金额不为零，不能删除！"), QStringLiteral("提示："), window_);
+      return false;
+    }
+    if (CheckCodeInUse(window_, QStringLiteral("DWBM"), code, QStringLiteral("VIP会员"))) return false;
+    deleted_ << code;
+  }
+  rows_.deleteRow(row);
+  return true;
+}
+
+void MemberRegister::checkDeletions(db::Database& db) const {
+  // Another till may have booked a balance or a document for a deleted member since the delete:
+  // the member's row stays locked from this test to the end of the save.
+  for (const QString& code : deleted_) {
+    if (!isZero(balanceSum(db, code, true)))
+      throw db::DbError(db::DbError::Kind::Conflict,
+                        QStringLiteral("VIP会员[%1]往来金额不为零，不能删除！").arg(code));
+    const QString used = CodeInUseText(QStringLiteral("DWBM"), code, QStringLiteral("VIP会员"));
+    if (!used.isEmpty()) throw db::DbError(db::DbError::Kind::Conflict, used);
+  }
+}
+
+bool MemberRegister::save() {
+  failedRow_ = -1;
+  if (LacksRight(window_, QStringLiteral("HY_BJ"))) return false;
+  if (!rows_.active()) return false;
+  failedRow_ = CheckRequiredColumns(rows_, {{kCode, QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
+                                    window_);
+  if (failedRow_ >= 0) {
+    rows_.setCurrentRow(failedRow_);
+    return false;
+  }
+  if (!SaveRowSets(window_, {&rows_}, false, [this](db::Database& db) { checkDeletions(db); })) return false;
+  deleted_.clear();
+  return true;
+}
+
+bool MemberRegister::canClose() {
+  return !HasPendingChanges(rows_) ||
+         ui::askYesNo(QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"), false, window_);
+}
+
+}  // namespace till::members

@@ -1,0 +1,157 @@
+#pragma once
+// The member register without widgets: the members (BM_WLDW rows of kind 3) of one category and
+// department, page by page, narrowed by the filter, the upcoming birthdays and the condition of
+// the query-condition builder; the batch of those rows with the rules of the member editor (a new
+// member under a leaf category takes the next free code and the sex and level of the row that was
+// current last, a typed code in use is refused, the name fills the initials, a level copies its
+// price level, discount and flags, the points and card columns keep their remainders); the
+// delete test of a member's balances and documents, repeated under a row lock when the batch is
+// written; and the page size and birthday days kept in Default.ini.
+//
+// Only the administrator types into the cumulative and card columns; those edits reach the
+// database as changes of the stored values, so a sale or top-up of another till meanwhile is kept.
+
+#include "core/Lists.h"
+#include "core/Paging.h"
+#include "core/db/Condition.h"
+#include "core/db/RowSet.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace till::members {
+
+class MemberRegister : public ListPages {
+ public:
+  static constexpr const char* kLayoutName = "FormHY_POS";  // grid layout and Default.ini section
+  static constexpr const char* kImportKey = "WLDW";
+  static constexpr const char* kReportKey = "HYGL";
+  static constexpr const char* kTreeRoot = "VIP会员类别";
+
+  MemberRegister();
+  MemberRegister(const MemberRegister&) = delete;
+  MemberRegister& operator=(const MemberRegister&) = delete;
+
+  void setWindow(QWidget* w) { window_ = w; }
+
+  // ---- opening
+  // The columns of BM_WLDW without rows and the looked-up names HYJBMC and BMMC; the levels, the
+  // operator's departments, the default level, the page size and the birthday days. Database
+  // errors are thrown.
+  void prepare();
+  db::RowSet& rows() { return rows_; }
+  db::RowSet& levels() { return levels_; }
+  // Active departments within the operator's department rights: for the names (BMMC) and, with
+  // "全部" (code "%"), for the department box.
+  db::RowSet& departments() { return departments_; }
+  db::RowSet& departmentBox() { return departmentBox_; }
+  const MemberLevel& defaultLevel() const { return defaultLevel_; }
+
+  // The columns only the administrator (the login name "admin" in any case) may type into, and
+  // the ones that stay read-only for everybody else as well.
+  static bool editsBalances();
+  static QString balanceColumns();   // LJXF,LJJF,DXJF,SYJF,CARD_CZ,CARD_XF,CARD_YE
+  static QString receivableColumns();  // YUSYE,YINSYE
+
+  // ---- what is listed
+  void setCategory(const QString& code, const QString& nodeText);
+  const QString& category() const { return category_; }
+  const QString& categoryText() const { return categoryText_; }
+  void setDept(const QString& code) { dept_ = code.isEmpty() ? QStringLiteral("%") : code; }
+  const QString& dept() const { return dept_; }
+  // The filter item (全部, 编码, 名称, 地址, 电话, 手机, 传真, 简拼, 生日) and text.
+  void setFilter(const QString& item, const QString& text) {
+    filterItem_ = item;
+    filterText_ = text;
+  }
+  // "过生日的会员(提前 n 天)": the box and the text of its days.
+  void setBirthday(bool on, const QString& daysText) {
+    birthday_ = on;
+    birthdayDays_ = daysText;
+  }
+  // The business date plus the days, or the business date itself when the text is no whole number.
+  static QDate birthdayDay(const QString& daysText);
+  // The builder's condition (over columns of BM_WLDW, values bound); empty at first.
+  void setQueryCondition(const db::SqlCondition& c) { query_ = c; }
+  const db::SqlCondition& queryCondition() const { return query_; }
+  // Kind 3, the category, active members, the department (or, for all departments and an operator
+  // who may not see every member, his department rights), the birthdays, the filter and the query
+  // condition. Every value is bound.
+  db::SqlCondition condition() const;
+
+  // ---- pages
+  // FormHY_POS/PageSize, cut to PageSize5 with ForcePage; Public/Birthdy_Alert_Days (default "0").
+  static int readPageSize();
+  static QString readBirthdayDays();
+  // On close: the page size and the text of the days box.
+  void writeSettings(const QString& birthdayDaysText) const;
+
+  // ---- loading
+  // With HY_SEE: pending changes may be saved first (operators with HY_BJ are asked
+  // "数据没有保存，现在保存吗？"), then `change` applies and the page loads. False when nothing
+  // was loaded: the right is missing (after its message) or the save that was asked for failed.
+  bool reload(const std::function<void()>& change = {});
+  // Loads the current page; pending changes are dropped.
+  void loadPage();
+  // A page has been loaded.
+  bool isOpen() const { return opened_; }
+  // The code of the current row ("" when there is none or the list is not open).
+  QString currentCode() const;
+
+  // ---- editing
+  // A new member at the end of the page, -1 (after the message) outside a leaf category.
+  int insertRow();
+  // HY_Delete; a member whose balances do not sum to zero, or whose code documents use, stays.
+  bool deleteRow(int row);
+  // HY_BJ; every row needs a code and a category (the first that lacks one is failedRow() and
+  // becomes current); the deletions are tested again under a row lock; one transaction; true only
+  // after the commit ("保存成功！").
+  bool save();
+  int failedRow() const { return failedRow_; }
+  // "数据还没有保存，您确信要退出吗？" while changes are pending.
+  bool canClose();
+  // While the import dialog runs: the rows it appends take the category, kind 3 and the active flag.
+  void setImportMode(bool on) { importMode_ = on; }
+  bool importMode() const { return importMode_; }
+
+  // The defaults of a new member: the sex and level of the row that was current last.
+  const QString& rememberedSex() const { return sex_; }
+  const QString& rememberedLevel() const { return level_; }
+
+ private:
+  void attachRules();
+  void remember(int row);
+  void takeImportDefaults(int row);
+  void fillNames(int row);
+  void checkDeletions(db::Database& db) const;
+
+  db::RowSet rows_;
+  db::RowSet levels_;
+  db::RowSet departments_;
+  db::RowSet departmentBox_;
+  PageCursor cursor_;
+  MemberLevel defaultLevel_;
+  QWidget* window_ = nullptr;
+  QString category_ = QStringLiteral("%");
+  QString categoryText_ = QString::fromUtf8(kTreeRoot);
+  QString dept_ = QStringLiteral("%");
+  QString filterItem_ = QStringLiteral("全部");
+  QString filterText_;
+  bool birthday_ = false;
+  QString birthdayDays_;
+  db::SqlCondition query_;
+  bool opened_ = false;
+  int failedRow_ = -1;
+  bool importMode_ = false;
+  bool inserting_ = false;
+  QString sex_;
+  QString level_;
+  QStringList deleted_;  // codes of loaded members deleted in the batch
+};
+
+}  // namespace till::members

@@ -1,0 +1,169 @@
+// The replenishment order on both engines: a new order for the operator's department filled
+// through the entry box, saved, audited without any stock moving; the refusals of its checks and
+// rights; the lines filled from a sales order's shortfall.
+
+#include "frontdesk/Replenishment.h"
+#include "tests/frontdesk/GoodsDocsFixture.h"
+#include "tests/support/TemplateTexts.h"
+
+using namespace till;
+using namespace till::frontdesk;
+
+namespace {
+
+class ReplenishmentTest : public till::test::GoodsDocsTest {};
+
+TEST_P(ReplenishmentTest, AnOrderIsFilledSavedAndAuditedWithoutMovingStock) {
+  ReplenishmentOrder d;
+  d.openLists();
+  ASSERT_TRUE(d.newDocument());
+  EXPECT_EQ(d.text("BMBM"), "0101");
+  EXPECT_EQ(d.text("JBRBM"), "0002");
+  ASSERT_EQ(d.lines().rowCount(), 1);
+  // A barcode in the entry box: the goods, the first active colour, the retail price.
+  EXPECT_TRUE(d.entryText("690901001"));
+  const db::RowSet& l = d.lines();
+  EXPECT_EQ(l.text(0, "SPBM"), "0901001");
+  EXPECT_EQ(l.text(0, "YSBM"), "001");
+  EXPECT_EQ(l.number(0, "DJ"), 300);
+  EXPECT_TRUE(d.entryText("+3"));
+  EXPECT_TRUE(d.entryText("299.5"));
+  EXPECT_EQ(l.number(0, "SL"), 3);
+  EXPECT_EQ(l.number(0, "JE"), 898.5);
+  // A second line through a line added below the last one, and an empty one left at the end.
+  d.appendLine();
+  d.lines().setText(1, "SPBM", "LHEJ");
+  d.appendLine();
+  EXPECT_EQ(d.value("ZSL"), 4);
+  EXPECT_FALSE(d.entryText(""));
+
+  ASSERT_TRUE(d.Save(false));
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  const QString id = d.number();
+  const db::Rows h = stored("BHD_ZB", id);
+  EXPECT_EQ(h.number(0, "ZSL"), 4);
+  EXPECT_EQ(h.number(0, "ZJE"), 898.5);
+  EXPECT_EQ(h.text(0, "ZY"), "补货[礼盒套装]");
+  const db::Rows lines = db().query("select XH,SPBM,SL from BHD_MX where ID=? order by XH", {id});
+  ASSERT_EQ(lines.size(), 2);  // the empty line was dropped
+  EXPECT_EQ(lines.integer(1, "XH"), 2);
+
+  ASSERT_TRUE(d.Audit(true));
+  EXPECT_EQ(msgs.lastText(), "审核通过成功！");
+  EXPECT_EQ(stored("BHD_ZB", id).text(0, "SH"), "T");
+  EXPECT_EQ(stored("BHD_ZB", id).text(0, "SHR"), "李店长");
+  EXPECT_EQ(stock("0901001").number(0, "KCSL"), 5);
+  EXPECT_FALSE(d.remove());
+  EXPECT_EQ(msgs.lastText(), "该单已审核通过，不能删除！");
+  ASSERT_TRUE(d.Audit(false));
+  EXPECT_EQ(stored("BHD_ZB", id).text(0, "SH"), "F");
+  msgs.answers.push_back(ui::Answer::Yes);
+  ASSERT_TRUE(d.remove());
+  EXPECT_EQ(msgs.lastText(), "删除成功！");
+  EXPECT_TRUE(stored("BHD_ZB", id).empty());
+  EXPECT_TRUE(stored("BHD_MX", id).empty());
+}
+
+TEST_P(ReplenishmentTest, ChecksOfTheSave) {
+  ReplenishmentOrder d;
+  d.openLists();
+  ASSERT_TRUE(d.newDocument());
+  EXPECT_FALSE(d.Save(true));
+  EXPECT_EQ(msgs.lastText(), "还没有填写商品明细呢！");
+  ASSERT_TRUE(d.FindGoods("0901001", true));
+  d.lines().setText(0, "SL", "0");
+  EXPECT_FALSE(d.Save(true));
+  EXPECT_EQ(msgs.lastText(), "当前行的[数量]还没有填写呢！");
+  EXPECT_EQ(d.focus(), DocFocus::LineQuantity);
+  d.lines().setText(0, "YSBM", "");
+  EXPECT_FALSE(d.Save(true));
+  EXPECT_EQ(msgs.lastText(), "当前行的[颜色]还没有填写呢！");  // the colour wins on the same line
+  d.setHandler({});
+  EXPECT_FALSE(d.Save(true));
+  EXPECT_EQ(msgs.lastText(), "请先填写[经办人]！");
+  EXPECT_TRUE(d.FindGoods("NOSUCH", false) == false);
+  EXPECT_EQ(msgs.lastText(), "无符合条件的商品！");
+}
+
+TEST_P(ReplenishmentTest, AuditWithoutTheRightStillSavesTheOrder) {
+  loginAs("'BHD1','BHD2'");
+  ReplenishmentOrder d;
+  d.openLists();
+  ASSERT_TRUE(d.newDocument());
+  ASSERT_TRUE(d.FindGoods("0901001", true));
+  EXPECT_FALSE(d.Audit(true));
+  EXPECT_EQ(msgs.lastText(), "对不起，您没有该单据的[审核权]！\r\r请在[系统维护->权限设置->单据]中设置！");
+  const db::Rows h = stored("BHD_ZB", d.number());
+  ASSERT_EQ(h.size(), 1);
+  EXPECT_EQ(h.text(0, "SH"), "F");
+}
+
+TEST_P(ReplenishmentTest, ANewOrderTakesTheShortfallOfASalesOrder) {
+  db().exec("insert into XDD_ZB (ID,BMBM) values (?,?)", {"XDD001", "0101"});
+  const auto orderLine = [&](int xh, const char* goods, double sl, double kcsl) {
+    db().exec("insert into XDD_MX (ID,XH,SPBM,SPMC,SXBM,YSBM,YSMC,SL,KCSL,DJ_LSJ) values (?,?,?,?,?,?,?,?,?,?)",
+              {"XDD001", xh, goods, "x", "Q", "001", "黑色", sl, kcsl, 320});
+  };
+  orderLine(1, "0901001", 8, 1);   // 5 in stock now: 3 more
+  orderLine(2, "0901002", 2, 2);   // the stock covered it
+  orderLine(3, "0901003", 4, 0);   // none in stock: all 4
+  orderLine(4, "0901001", 5, 6);   // the order recorded enough stock: no shortfall
+  ReplenishmentOrder d;
+  d.openLists();
+  d.setSalesOrder("XDD001");
+  ASSERT_TRUE(d.newDocument());
+  EXPECT_EQ(d.text("ID_XDD"), "XDD001");
+  const db::RowSet& l = d.lines();
+  ASSERT_EQ(l.rowCount(), 2);
+  EXPECT_EQ(l.text(0, "SPBM"), "0901001");
+  EXPECT_EQ(l.number(0, "SL"), 3);
+  EXPECT_EQ(l.number(0, "DJ"), 320);
+  EXPECT_EQ(l.number(0, "JE"), 960);
+  EXPECT_EQ(l.number(1, "SL"), 4);
+  EXPECT_EQ(d.value("ZSL"), 7);
+  // The sales order fills one order only.
+  ASSERT_TRUE(d.newDocument());
+  EXPECT_EQ(d.text("ID_XDD"), "");
+  EXPECT_EQ(d.lines().rowCount(), 1);
+}
+
+TEST_P(ReplenishmentTest, AnOrderAuditedByAnotherTillIsNotRewritten) {
+  ReplenishmentOrder first;
+  ASSERT_TRUE(first.newDocument());
+  ASSERT_TRUE(first.FindGoods("0901001", true));
+  ASSERT_TRUE(first.Save(true));
+  ReplenishmentOrder second;
+  ASSERT_TRUE(second.openNumber(first.number()));
+  ASSERT_TRUE(first.Audit(true));
+  second.lines().setText(0, "SL", "9");
+  EXPECT_FALSE(second.Save(false));
+  EXPECT_EQ(msgs.lastText(),
+            "保存失败！原因：当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
+  EXPECT_EQ(db().scalar("select SL from BHD_MX where ID=?", {first.number()}).toDouble(), 1);
+}
+
+TEST_P(ReplenishmentTest, TheTemplatesThatComeWithTheProgramShowHeaderAndLines) {
+  struct Case {
+    const char* kind;
+    const char* fullName;
+    const char* title;
+    ReceiptRecord header;
+    QStringList shown;
+  } cases[] = {
+      {"CLD", "拆零单", "拆零单", {{"ID", "240312020001"}, {"SPMC", "礼盒套装"}, {"JE", 200}},
+       {"拆零单", "单号：240312020001", "拆零商品：礼盒套装  ", "成本：200", "礼盒耳机", "6"}},
+      {"BHD", "补货单", "销售补货单", {{"ID", "240312020002"}, {"JBRMC", "李店长"}, {"ZJE", 600}},
+       {"销售补货单", "单号：240312020002", "经办人：李店长", "礼盒耳机", "6"}},
+  };
+  for (const Case& c : cases) {
+    ReceiptLines lines;
+    lines.rows.push_back(ReceiptRecord{{"SPMC", "礼盒耳机"}, {"SL", 6}});
+    DocumentReportData data(c.header, lines, c.title, 0);
+    const QStringList texts = till::test::TemplateTexts(c.kind, c.fullName, data);
+    for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReplenishmentTest, TILL_ENGINES);
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The member register window offscreen with real key events, on both engines: the tree, a new
+// member by Insert and typing, Alt+S, Esc; the pages and the filter text; the buttons that open
+// the member's other windows and the rights they need; the import of a workbook into the
+// category chosen in the tree.
+
+#include "core/AppState.h"
+#include "core/ImportDataForm.h"
+#include "core/ReportDialogs.h"
+#include "core/ui/DataGrid.h"
+#include "members/HY_POSForm.h"
+#include "members/MemberForms.h"
+#include "tests/members/MemberRegisterFixture.h"
+#include "tests/support/FormKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace till;
+using namespace till::members;
+using namespace till::test;
+
+namespace {
+
+class MemberRegisterFormTest : public MemberRegisterFixture {
+ protected:
+  void TearDown() override {
+    RegisterTopUpForm({});
+    RegisterRedemptionForm({});
+    RegisterConsumptionRecord({});
+    RegisterQueryConditionDialog({});
+    MemberRegisterFixture::TearDown();
+  }
+};
+
+TEST_P(MemberRegisterFormTest, ANewMemberByKeys) {
+  TFormHY_POS form;
+  EXPECT_EQ(form.windowTitle(), "VIP会员管理");
+  activate(&form);
+  // The root is selected and lists every active member with a category.
+  EXPECT_EQ(form.tree()->currentItem()->text(0), "VIP会员类别");
+  EXPECT_EQ(shownCodes(form.grid()), QStringList({"1001", "1002", "3010001", "3020001", "9001"}));
+  EXPECT_EQ(QApplication::focusWidget(), form.grid()->view());
+  // Insert at the root is refused.
+  key(Qt::Key_Insert);
+  EXPECT_EQ(msgs.lastText(), "请先在左侧窗口中选择具体的[VIP会员类别]！");
+  // The last category of the tree (309, no members yet); Insert there draws its first code.
+  form.tree()->setFocus();
+  key(Qt::Key_End);
+  EXPECT_EQ(form.logic().category(), "309");
+  EXPECT_TRUE(shownCodes(form.grid()).isEmpty());
+  form.grid()->view()->setFocus();
+  msgs.clear();
+  key(Qt::Key_Insert);
+  ASSERT_EQ(form.grid()->currentRow(), 0);
+  EXPECT_EQ(form.grid()->currentColumn(), form.grid()->columnOf("MC"));
+  EXPECT_EQ(currentCode(form.grid()), "3090001");
+  typeText("Li Si");
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+  EXPECT_EQ(memberText("3090001", "MC"), "Li Si");
+  EXPECT_EQ(memberText("3090001", "LB"), "309");
+  EXPECT_EQ(memberText("3090001", "HYJB"), "01");
+  // Ctrl+Delete takes the member out of the list; Esc then asks, No keeps the window open.
+  key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_TRUE(shownCodes(form.grid()).isEmpty());
+  EXPECT_EQ(memberCount("3090001"), 1);
+  msgs.clear();
+  msgs.answers = {ui::Answer::No};
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  msgs.clear();
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+  EXPECT_EQ(memberCount("3090001"), 0);
+  // Nothing pending: Esc closes at once.
+  msgs.clear();
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_EQ(app().DefaultIni->readString("FormHY_POS", "PageSize"), "0");
+  EXPECT_EQ(app().DefaultIni->readString("Public", "Birthdy_Alert_Days"), "0");
+}
+
+TEST_P(MemberRegisterFormTest, PagesFilterAndBirthdays) {
+  app().DefaultIni->writeInteger("FormHY_POS", "PageSize", 2);
+  app().DefaultIni->writeString("Public", "Birthdy_Alert_Days", "61");  // 2024-05-12
+  TFormHY_POS form;
+  activate(&form);
+  EXPECT_EQ(form.pageSizeEdit()->text(), "2");
+  EXPECT_EQ(form.birthdayDaysEdit()->text(), "61");
+  EXPECT_EQ(form.pageLabel()->text(), "第1页 共3页 记录总数：5");
+  form.pageButton(3)->click();
+  EXPECT_EQ(form.pageLabel()->text(), "第3页 共3页 记录总数：5");
+  EXPECT_EQ(shownCodes(form.grid()), QStringList({"9001"}));
+  // With paging the text applies on Enter, from page 1.
+  form.filterEdit()->setFocus();
+  typeText("wx");
+  EXPECT_EQ(form.logic().page(), 3);
+  key(Qt::Key_Return);
+  EXPECT_EQ(shownCodes(form.grid()), QStringList({"3010001"}));
+  EXPECT_EQ(form.pageLabel()->text(), "第1页 共1页 记录总数：1");
+  EXPECT_EQ(QApplication::focusWidget(), form.filterEdit());
+  form.filterEdit()->clear();
+  // The birthday box: the members whose birthday falls 61 days ahead.
+  form.birthdayBox()->setFocus();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(form.birthdayBox()->isChecked());
+  EXPECT_EQ(shownCodes(form.grid()), QStringList({"3010001"}));
+  // Without paging every change of the text loads and Enter goes on to the department box.
+  form.pageSizeEdit()->setFocus();
+  form.pageSizeEdit()->selectAll();
+  typeText("0");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(form.logic().pageSize(), 0);
+  form.birthdayBox()->setChecked(false);
+  form.filterEdit()->setFocus();
+  typeText("wx");
+  EXPECT_EQ(shownCodes(form.grid()), QStringList({"3010001"}));
+  key(Qt::Key_Return);
+  EXPECT_NE(QApplication::focusWidget(), form.filterEdit());
+  form.reject();
+  EXPECT_EQ(app().DefaultIni->readInteger("FormHY_POS", "PageSize"), 0);
+  EXPECT_EQ(app().DefaultIni->readString("Public", "Birthdy_Alert_Days"), "61");
+}
+
+TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
+  QStringList opened;
+  RegisterTopUpForm([&](QWidget*, const QString& code) { opened << "充值:" + code; });
+  RegisterRedemptionForm([&](QWidget*, const QString& code) { opened << "兑分:" + code; });
+  RegisterConsumptionRecord([&](QWidget*, const QString& code) { opened << "消费:" + code; });
+  QStringList builderColumns;
+  RegisterQueryConditionDialog(
+      [&](QWidget*, const QString& key, const QStringList& columns, db::SqlCondition& c) {
+        opened << "条件:" + key;
+        builderColumns = columns;
+        c = db::SqlCondition("LJJF>?", {500});
+        return true;
+      });
+  TFormHY_POS form;
+  activate(&form);
+  form.grid()->setCurrentCell(2, 1);
+  key(Qt::Key_C, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened, QStringList{"充值:3010001"});
+  key(Qt::Key_D, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened.last(), "兑分:3010001");
+  doubleClick(form.grid(), 1);
+  EXPECT_EQ(opened.last(), "消费:1002");
+  // The builder's condition applies with the next load.
+  key(Qt::Key_T, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 4; }));
+  EXPECT_EQ(opened.last(), "条件:HYGL");
+  EXPECT_TRUE(builderColumns.contains("SYJF"));
+  EXPECT_EQ(shownCodes(form.grid()).size(), 5);
+  key(Qt::Key_H, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownCodes(form.grid()) == QStringList({"1001", "1002"}); }));
+  // Without the rights: the card buttons, the top-up, export and print say so and open nothing.
+  grant("'HY_SEE'");
+  struct Case {
+    Qt::Key key;
+    const char* right;
+  };
+  for (const Case c : {Case{Qt::Key_F, "会员发卡"}, Case{Qt::Key_L, "会员发卡"}, Case{Qt::Key_C, "会员充值"},
+                       Case{Qt::Key_D, "积分兑现"}, Case{Qt::Key_O, "打印导出会员"}, Case{Qt::Key_P, "打印导出会员"}}) {
+    msgs.clear();
+    key(c.key, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); })) << c.right;
+    EXPECT_TRUE(msgs.lastText().startsWith(QString("对不起，您没有[%1]！").arg(c.right))) << msgs.lastText().toStdString();
+  }
+  EXPECT_EQ(opened.size(), 4);
+}
+
+TEST_P(MemberRegisterFormTest, ImportIntoTheChosenCategory) {
+  TFormHY_POS form;
+  activate(&form);
+  form.tree()->setFocus();
+  key(Qt::Key_End);
+  ASSERT_EQ(form.logic().category(), "309");
+  // The dialog: members.xls, its 名称 into MC, then the import; the rows stay pending.
+  bool ran = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<TFormImportData*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    poll.stop();
+    ran = true;
+    DataImport& d = dlg->logic();
+    EXPECT_TRUE(d.openWorkbook(QStringLiteral(TILL_FIXTURES_DIR "/members.xls")));
+    db::RowSet& m = d.mapping();
+    for (int r = 0; r < m.rowCount(); ++r) m.setValue(r, "XZ", "F");
+    const int mc = m.find("ZD", "MC");
+    ASSERT_GE(mc, 0);
+    m.setValue(mc, "BL", "名称");
+    m.setValue(mc, "XZ", "T");
+    msgs.answers = {ui::Answer::Yes};
+    EXPECT_EQ(d.import(), 3);
+    dlg->reject();
+  });
+  poll.start();
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran && !form.logic().importMode(); }));
+  db::RowSet& rows = form.logic().rows();
+  ASSERT_EQ(rows.rowCount(), 3);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(rows.text(r, "LB"), "309");
+    EXPECT_EQ(rows.integer(r, "DWLX"), 3);
+    EXPECT_EQ(rows.text(r, "QY_FLAG"), "T");
+    EXPECT_TRUE(rows.value(r, "XYTS").isNull());
+  }
+  EXPECT_EQ(rows.text(0, "MC"), "张三");
+  EXPECT_EQ(rows.text(0, "JP"), "ZS");
+  // Without codes the save stops at the first row.
+  msgs.clear();
+  activate(&form);
+  form.grid()->view()->setFocus();
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.lastText(), "当前行的[编码]还没有填呢！");
+  EXPECT_EQ(form.grid()->currentRow(), 0);
+  msgs.answers = {ui::Answer::Yes};
+  form.reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MemberRegisterFormTest, TILL_ENGINES);
+
+}  // namespace

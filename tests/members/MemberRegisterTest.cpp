@@ -1,0 +1,527 @@
+// The member register without widgets, on both engines: what is listed (category, department,
+// department rights, filter, birthdays, the builder's condition) and the page size; a new member's
+// code and defaults; the field rules; save, delete and their refusals; the question before a page
+// is left; the administrator's balance edits next to another till's; the import's rows.
+
+#include "core/AppState.h"
+#include "core/Lunar.h"
+#include "members/HY_POS.h"
+#include "tests/members/MemberRegisterFixture.h"
+
+using namespace till;
+using namespace till::members;
+using till::test::LockHolder;
+
+namespace {
+
+class MemberRegisterTest : public test::MemberRegisterFixture {
+ protected:
+  void SetUp() override {
+    MemberRegisterFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    reg.setWindow(&window);
+    reg.prepare();
+  }
+
+  // Loads the page of the category (root "%") with the register's other settings.
+  void load(const QString& category = "%", const QString& nodeText = "VIP会员类别") {
+    reg.setCategory(category, nodeText);
+    ASSERT_TRUE(reg.reload()) << msgs.lastText().toStdString();
+  }
+  int rowOf(const QString& code) { return reg.rows().find("BM", code); }
+
+  MemberRegister reg;
+};
+
+TEST_P(MemberRegisterTest, WhatIsListed) {
+  addMember("9003", "无类别", QVariant());
+  addMember("9004", "停用会员", "301");
+  db().exec("update BM_WLDW set QY_FLAG='F' where BM='9004'");
+  addMember("9005", "孙会员", "302", {{"LLBM", "0102"}, {"LJJF", 20}});
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    QStringList expected;
+  };
+  const std::vector<Case> cases{
+      {"every member with a category", [] {}, {"1001", "1002", "3010001", "3020001", "9001", "9005"}},
+      {"one category", [&] { reg.setCategory("302", "302.金卡会员"); }, {"1002", "3020001", "9005"}},
+      {"a department", [&] { reg.setDept("0101"); }, {"3010001", "3020001", "9001"}},
+      {"a department and those below it", [&] { reg.setDept("01"); }, {"3010001", "3020001", "9001", "9005"}},
+      {"the operator's departments only",
+       [&] {
+         app().login.HideOtherMembers = true;
+         app().login.RightsDept = "'0102'";
+       },
+       {"9005"}},
+      {"every department again for one who may see every member",
+       [&] { app().login.RightsDept = "'0102'"; },
+       {"1001", "1002", "3010001", "3020001", "9001", "9005"}},
+      {"the name", [&] { reg.setFilter("名称", "金卡"); }, {"3020001"}},
+      {"the birthday text", [&] { reg.setFilter("生日", "05-12"); }, {"3010001"}},
+      {"the builder's condition", [&] { reg.setQueryCondition({"LJJF>?", {500}}); }, {"1001", "1002"}},
+      {"the builder's condition and the category",
+       [&] {
+         reg.setQueryCondition({"LJJF>?", {10}});
+         reg.setCategory("302", "302.金卡会员");
+       },
+       {"1002", "9005"}},
+  };
+  for (const Case& c : cases) {
+    reg.setCategory("%", "VIP会员类别");
+    reg.setDept("%");
+    reg.setFilter("全部", "");
+    reg.setQueryCondition({});
+    app().login.HideOtherMembers = false;
+    c.set();
+    ASSERT_TRUE(reg.reload()) << c.what;
+    EXPECT_EQ(codes(reg.rows()), c.expected) << c.what;
+  }
+}
+
+TEST_P(MemberRegisterTest, PageSizeAndPages) {
+  app().settings.PageSize5 = 50;
+  struct Case {
+    bool force;
+    int stored;
+    int expected;
+  };
+  for (const Case c : {Case{true, 0, 50}, Case{true, 80, 50}, Case{true, 30, 30}, Case{false, 0, 0}, Case{false, 80, 80}}) {
+    app().settings.ForcePage = c.force;
+    app().DefaultIni->writeInteger("FormHY_POS", "PageSize", c.stored);
+    EXPECT_EQ(MemberRegister::readPageSize(), c.expected) << c.force << " " << c.stored;
+    MemberRegister other;
+    EXPECT_EQ(other.pageSize(), c.expected);
+  }
+  // A page size typed afterwards is used as typed; five members make three pages of two.
+  reg.setPageSize(2);
+  load();
+  EXPECT_EQ(reg.pages(), 3);
+  EXPECT_EQ(reg.records(), 5);
+  EXPECT_EQ(codes(reg.rows()), QStringList({"1001", "1002"}));
+  ASSERT_TRUE(reg.reload([&] { reg.setPage(3); }));
+  EXPECT_EQ(codes(reg.rows()), QStringList({"9001"}));
+  // Closing keeps the page size and the birthday days as typed.
+  reg.writeSettings("7x");
+  EXPECT_EQ(app().DefaultIni->readInteger("FormHY_POS", "PageSize"), 2);
+  EXPECT_EQ(app().DefaultIni->readString("Public", "Birthdy_Alert_Days"), "7x");
+  EXPECT_EQ(MemberRegister::readBirthdayDays(), "7x");
+}
+
+TEST_P(MemberRegisterTest, UpcomingBirthdays) {
+  const QDate today = app().BusinessDate;  // 2024-03-12
+  const QString lunarToday = SolarToLunar(today).right(4);
+  ASSERT_EQ(lunarToday.size(), 4);
+  addMember("9101", "公历今天", "301", {{"SR", "1980-03-12"}});
+  addMember("9102", "农历今天", "301", {{"SR", "1970" + lunarToday}});
+  addMember("9103", "公历明天", "301", {{"SR", "1981-03-13"}});
+  struct Case {
+    const char* days;
+    QDate day;
+    QStringList expected;
+  };
+  for (const Case& c : {Case{"0", today, {"9101", "9102"}},
+                        Case{"1", today.addDays(1), {"9103"}},
+                        Case{"61", QDate(2024, 5, 12), {"3010001"}},
+                        Case{"x", today, {"9101", "9102"}},
+                        Case{"1.5", today, {"9101", "9102"}},
+                        Case{"", today, {"9101", "9102"}}}) {
+    EXPECT_EQ(MemberRegister::birthdayDay(c.days), c.day) << c.days;
+    reg.setBirthday(true, c.days);
+    ASSERT_TRUE(reg.reload());
+    EXPECT_EQ(codes(reg.rows()), c.expected) << c.days;
+  }
+  reg.setBirthday(false, "0");
+  ASSERT_TRUE(reg.reload());
+  EXPECT_EQ(reg.rows().rowCount(), 8);
+}
+
+TEST_P(MemberRegisterTest, ANewMemberNeedsALeafCategory) {
+  struct Case {
+    QString category, nodeText;
+    const char* text;
+  };
+  load();
+  for (const Case& c : {Case{"%", "VIP会员类别", "请先在左侧窗口中选择具体的[VIP会员类别]！"},
+                        Case{"303", "303.高级会员", "请先在左侧窗口中选择[303.高级会员]的最下一级类别！"}}) {
+    msgs.clear();
+    reg.setCategory(c.category, c.nodeText);
+    const int before = reg.rows().rowCount();
+    EXPECT_EQ(reg.insertRow(), -1);
+    EXPECT_EQ(msgs.texts(), QStringList{c.text});
+    EXPECT_EQ(msgs.shown.back().title, "提示：");
+    EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
+    EXPECT_EQ(reg.rows().rowCount(), before);
+  }
+}
+
+TEST_P(MemberRegisterTest, ANewMemberTakesTheCodeAndTheDefaults) {
+  load("309", "309.测试会员");
+  ASSERT_TRUE(reg.rows().isEmpty());
+  const int row = reg.insertRow();
+  ASSERT_EQ(row, 0);
+  db::RowSet& r = reg.rows();
+  EXPECT_EQ(r.text(row, "BM"), "3090001");  // the first of its category
+  EXPECT_EQ(r.text(row, "LB"), "309");
+  EXPECT_EQ(r.text(row, "XB"), "");
+  EXPECT_EQ(r.text(row, "HYJB"), "01");  // the default level, with what the level brings
+  EXPECT_EQ(r.text(row, "HYJBMC"), "普通会员");
+  EXPECT_EQ(r.text(row, "SYJG"), "会员价");
+  EXPECT_DOUBLE_EQ(r.number(row, "SYZK"), 98);
+  EXPECT_EQ(r.text(row, "SJ_FLAG"), "T");
+  EXPECT_EQ(r.text(row, "SB_FLAG"), "F");
+  EXPECT_EQ(r.value(row, "DH").toString(), "");
+  EXPECT_EQ(r.value(row, "SJ").toString(), "");
+  EXPECT_EQ(r.text(row, "LLBM"), "0101");
+  EXPECT_EQ(r.text(row, "BMMC"), "人民路门店");
+  EXPECT_EQ(r.integer(row, "DWLX"), 3);
+  EXPECT_EQ(r.integer(row, "XYTS"), 360);
+  EXPECT_EQ(r.dateTime(row, "DJRQ").date(), QDate(2024, 3, 12));
+  EXPECT_EQ(r.text(row, "QY_FLAG"), "T");
+  // The next one follows the last row of the page: its code, sex and level.
+  r.setValue(row, "XB", "女");
+  r.setValue(row, "HYJB", "02");
+  const int next = reg.insertRow();
+  ASSERT_EQ(next, 1);
+  EXPECT_EQ(r.text(next, "BM"), "3090002");
+  EXPECT_EQ(r.text(next, "XB"), "女");
+  EXPECT_EQ(r.text(next, "HYJB"), "02");
+  EXPECT_DOUBLE_EQ(r.number(next, "SYZK"), 95);
+  EXPECT_EQ(reg.rememberedSex(), "女");
+  // The last row of a loaded page: its level is empty, so the default level follows. (The two
+  // new members are not kept.)
+  msgs.answers = {ui::Answer::No};
+  load("301", "301.普通会员");
+  EXPECT_EQ(msgs.texts(), QStringList{"数据没有保存，现在保存吗？"});
+  msgs.clear();
+  ASSERT_EQ(codes(reg.rows()).last(), "9001");
+  const int third = reg.insertRow();
+  EXPECT_EQ(r.text(third, "HYJB"), "01");
+  EXPECT_EQ(r.text(third, "LB"), "301");
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+}
+
+TEST_P(MemberRegisterTest, FieldRules) {
+  load();
+  db::RowSet& r = reg.rows();
+  const int row = rowOf("3010001");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(r.text(row, "HYJBMC"), "普通会员");
+  EXPECT_EQ(r.text(row, "BMMC"), "人民路门店");
+  // Codes: an existing code is refused and the old one stays; an empty text changes nothing.
+  r.setText(row, "BM", "1001");
+  EXPECT_EQ(msgs.texts(), QStringList{"该编码已存在!"});
+  EXPECT_EQ(r.text(row, "BM"), "3010001");
+  r.setText(row, "BM", "");
+  EXPECT_EQ(r.text(row, "BM"), "3010001");
+  r.setText(row, "BM", "3019999");
+  EXPECT_EQ(r.text(row, "BM"), "3019999");
+  // The name gives the initials.
+  r.setValue(row, "MC", "钱多多");
+  EXPECT_EQ(r.text(row, "JP"), "QDD");
+  // A level brings its price level, discount and flags; an unknown code brings nothing.
+  r.setValue(row, "HYJB", "02");
+  EXPECT_EQ(r.text(row, "SYJG"), "会员价");
+  EXPECT_DOUBLE_EQ(r.number(row, "SYZK"), 95);
+  EXPECT_EQ(r.text(row, "SJ_FLAG"), "T");
+  EXPECT_EQ(r.text(row, "HYJBMC"), "金卡会员");
+  r.setValue(row, "SYZK", 90);
+  r.setValue(row, "HYJB", "99");
+  EXPECT_DOUBLE_EQ(r.number(row, "SYZK"), 90);
+  EXPECT_EQ(r.text(row, "HYJBMC"), "");
+  r.setValue(row, "LLBM", "0102");
+  EXPECT_EQ(r.text(row, "BMMC"), "人民路维修部");
+  // The remainders follow their two columns.
+  struct Case {
+    const char* field;
+    double value;
+    const char* left;
+    double expected;
+  };
+  for (const Case c : {Case{"LJJF", 300, "SYJF", 300}, Case{"DXJF", 120.5, "SYJF", 179.5}, Case{"CARD_CZ", 50, "CARD_YE", 50},
+                       Case{"CARD_XF", 20.25, "CARD_YE", 29.75}}) {
+    r.setValue(row, c.field, c.value);
+    EXPECT_DOUBLE_EQ(r.number(row, c.left), c.expected) << c.field;
+  }
+  // Typed numbers pass the number entry: a text that is no number is refused.
+  msgs.clear();
+  r.setText(row, "SYZK", "9x");
+  EXPECT_EQ(msgs.shown.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.number(row, "SYZK"), 90);
+}
+
+TEST_P(MemberRegisterTest, SavingTheBatch) {
+  load("309", "309.测试会员");
+  const int row = reg.insertRow();
+  db::RowSet& r = reg.rows();
+  r.setValue(row, "MC", "新会员");
+  // Refusals: the first row without a code or a category.
+  struct Case {
+    const char* field;
+    const char* text;
+  };
+  for (const Case c : {Case{"BM", "当前行的[编码]还没有填呢！"}, Case{"LB", "当前行的[类别]还没有填呢！"}}) {
+    msgs.clear();
+    const QString kept = r.text(row, c.field);
+    r.setValue(row, c.field, "");
+    r.setCurrentRow(-1);
+    EXPECT_FALSE(reg.save());
+    EXPECT_EQ(msgs.texts(), QStringList{c.text});
+    EXPECT_EQ(msgs.shown.back().title, "提示：");
+    EXPECT_EQ(reg.failedRow(), row);
+    EXPECT_EQ(r.currentRow(), row);
+    r.setValue(row, c.field, kept);
+  }
+  EXPECT_EQ(memberCount("3090001"), 0);
+  // Without the edit right.
+  msgs.clear();
+  grant("'HY_SEE'");
+  EXPECT_FALSE(reg.save());
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_TRUE(msgs.lastText().startsWith("对不起，您没有[编辑会员]！")) << msgs.lastText().toStdString();
+  grant(test::kRegisterRights);
+  // A code another till took meanwhile: nothing written, the row still pending.
+  auto other = testDb().connect();
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3090001','别人的',3,'309','T')");
+  msgs.clear();
+  EXPECT_FALSE(reg.save());
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_TRUE(r.hasPendingChanges());
+  EXPECT_EQ(memberText("3090001", "MC"), "别人的");
+  other->exec("delete from BM_WLDW where BM='3090001'");
+  other->close();
+  msgs.clear();
+  EXPECT_TRUE(reg.save());
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+  EXPECT_EQ(msgs.shown.back().title, "提示：");
+  EXPECT_EQ(memberText("3090001", "MC"), "新会员");
+  EXPECT_EQ(memberText("3090001", "JP"), "XHY");
+  EXPECT_EQ(memberText("3090001", "HYJB"), "01");
+  EXPECT_FALSE(r.hasPendingChanges());
+}
+
+TEST_P(MemberRegisterTest, DeletingAMember) {
+  addMember("9201", "负余额", "301", {{"YUSYE", -20}});
+  addMember("9202", "只有预收", "301", {{"YUSYE", 30}});
+  db().exec("update BM_WLDW set YUFYE=NULL,YINSYE=NULL,YINFYE=NULL where BM='9202'");
+  addMember("9203", "有单据", "301");
+  db().exec("insert into DFD_ZB (ID,DWBM,SH) values ('T0001','9203','T')");
+  load();
+  struct Case {
+    const char* code;
+    const char* text;  // the refusal, or a prefix of it
+  };
+  grant("'HY_SEE','HY_BJ'");
+  msgs.clear();
+  EXPECT_FALSE(reg.deleteRow(rowOf("3020001")));
+  EXPECT_TRUE(msgs.lastText().startsWith("对不起，您没有[删除会员]！")) << msgs.lastText().toStdString();
+  grant(test::kRegisterRights);
+  for (const Case c : {Case{"9001", "当前行VIP会员往来金额不为零，不能删除！"},
+                       Case{"9201", "当前行VIP会员往来金额不为零，不能删除！"},
+                       Case{"9202", "当前行VIP会员往来金额不为零，不能删除！"},
+                       Case{"9203", "该[VIP会员]在["}}) {
+    msgs.clear();
+    const int before = reg.rows().rowCount();
+    EXPECT_FALSE(reg.deleteRow(rowOf(c.code))) << c.code;
+    ASSERT_EQ(msgs.shown.size(), 1u) << c.code;
+    EXPECT_TRUE(msgs.lastText().startsWith(QString::fromUtf8(c.text))) << msgs.lastText().toStdString();
+    EXPECT_EQ(msgs.shown.back().title, "提示：");
+    EXPECT_EQ(reg.rows().rowCount(), before);
+  }
+  // A member without balances and documents leaves the list now and the database with the save.
+  msgs.clear();
+  EXPECT_TRUE(reg.deleteRow(rowOf("3020001")));
+  EXPECT_EQ(rowOf("3020001"), -1);
+  EXPECT_EQ(memberCount("3020001"), 1);
+  EXPECT_TRUE(reg.save());
+  EXPECT_EQ(memberCount("3020001"), 0);
+  // A new row goes without a test.
+  load("309", "309.测试会员");
+  reg.insertRow();
+  msgs.clear();
+  EXPECT_TRUE(reg.deleteRow(0));
+  EXPECT_TRUE(reg.rows().isEmpty());
+  EXPECT_TRUE(msgs.shown.empty());
+}
+
+TEST_P(MemberRegisterTest, ADeletionIsTestedAgainWhenTheBatchIsWritten) {
+  load();
+  ASSERT_TRUE(reg.deleteRow(rowOf("3020001")));
+  ASSERT_TRUE(reg.deleteRow(rowOf("3010001")));
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* undo;
+    const char* text;
+  };
+  for (const Case c : {Case{"a balance", "update BM_WLDW set YUSYE=5 where BM='3020001'",
+                            "update BM_WLDW set YUSYE=0 where BM='3020001'",
+                            "保存失败！原因：VIP会员[3020001]往来金额不为零，不能删除！"},
+                       Case{"a document", "insert into DFD_ZB (ID,DWBM,SH) values ('T0002','3010001','F')",
+                            "delete from DFD_ZB where ID='T0002'", "保存失败！原因：该[VIP会员]在["}}) {
+    auto other = testDb().connect();
+    other->exec(c.sql);
+    msgs.clear();
+    EXPECT_FALSE(reg.save()) << c.what;
+    EXPECT_TRUE(msgs.lastText().startsWith(QString::fromUtf8(c.text))) << msgs.lastText().toStdString();
+    EXPECT_EQ(memberCount("3020001"), 1) << c.what;
+    EXPECT_EQ(memberCount("3010001"), 1) << c.what;
+    EXPECT_TRUE(reg.rows().hasPendingChanges());
+    other->exec(c.undo);
+    other->close();
+  }
+  msgs.clear();
+  EXPECT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  EXPECT_EQ(memberCount("3020001"), 0);
+  EXPECT_EQ(memberCount("3010001"), 0);
+}
+
+TEST_P(MemberRegisterTest, LeavingAPageWithPendingChanges) {
+  load();
+  db::RowSet& r = reg.rows();
+  // Yes saves first; No drops the change.
+  r.setValue(rowOf("3010001"), "DZ", "甲地");
+  msgs.answers = {ui::Answer::Yes};
+  ASSERT_TRUE(reg.reload());
+  ASSERT_GE(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "数据没有保存，现在保存吗？");
+  EXPECT_EQ(msgs.shown[0].title, "提示");
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  EXPECT_EQ(memberText("3010001", "DZ"), "甲地");
+  r.setValue(rowOf("3010001"), "DZ", "乙地");
+  msgs.clear();
+  msgs.answers = {ui::Answer::No};
+  ASSERT_TRUE(reg.reload());
+  EXPECT_EQ(msgs.texts(), QStringList{"数据没有保存，现在保存吗？"});
+  EXPECT_EQ(memberText("3010001", "DZ"), "甲地");
+  EXPECT_EQ(r.text(rowOf("3010001"), "DZ"), "甲地");
+  // A save that fails keeps the list as it is.
+  reg.setCategory("309", "309.测试会员");
+  ASSERT_TRUE(reg.reload());
+  const int row = reg.insertRow();
+  r.setValue(row, "BM", "");
+  msgs.clear();
+  msgs.answers = {ui::Answer::Yes};
+  EXPECT_FALSE(reg.reload());
+  EXPECT_EQ(msgs.texts(), QStringList({"数据没有保存，现在保存吗？", "当前行的[编码]还没有填呢！"}));
+  EXPECT_EQ(r.rowCount(), 1);
+  // Without the edit right nothing is asked and the changes go.
+  grant("'HY_SEE'");
+  msgs.clear();
+  ASSERT_TRUE(reg.reload());
+  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_TRUE(r.isEmpty());
+  // Without the right to see members nothing loads.
+  grant("'HY_BJ'");
+  MemberRegister fresh;
+  fresh.setWindow(&window);
+  fresh.prepare();
+  EXPECT_FALSE(fresh.reload());
+  EXPECT_TRUE(msgs.lastText().startsWith("对不起，您没有[查看会员]！")) << msgs.lastText().toStdString();
+  EXPECT_FALSE(fresh.isOpen());
+  EXPECT_EQ(fresh.currentCode(), "");
+}
+
+TEST_P(MemberRegisterTest, ClosingWithPendingChangesAsks) {
+  load();
+  EXPECT_TRUE(reg.canClose());
+  EXPECT_TRUE(msgs.shown.empty());
+  reg.rows().setValue(0, "DZ", "丙地");
+  msgs.answers = {ui::Answer::No};
+  EXPECT_FALSE(reg.canClose());
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "数据还没有保存，您确信要退出吗？");
+  EXPECT_EQ(msgs.shown[0].title, "提示");
+  EXPECT_EQ(msgs.shown[0].defaultAnswer, ui::Answer::No);
+  msgs.answers = {ui::Answer::Yes};
+  EXPECT_TRUE(reg.canClose());
+}
+
+TEST_P(MemberRegisterTest, TheAdministratorsBalanceEditsKeepAnotherTillsChanges) {
+  EXPECT_FALSE(MemberRegister::editsBalances());
+  app().login.LoginName = "Admin";
+  EXPECT_TRUE(MemberRegister::editsBalances());
+  load();
+  db::RowSet& r = reg.rows();
+  const int row = rowOf("9001");  // LJJF 100, SYJF 100, CARD_CZ 50, CARD_YE 50
+  r.setText(row, "LJJF", "150");
+  r.setText(row, "CARD_CZ", "80");
+  EXPECT_DOUBLE_EQ(r.number(row, "SYJF"), 150);
+  EXPECT_DOUBLE_EQ(r.number(row, "CARD_YE"), 80);
+  // Another till's sale books points and a card payment in the meantime.
+  auto other = testDb().connect();
+  other->exec(
+      "update BM_WLDW set LJJF=LJJF+10,SYJF=SYJF+10,LJXF=COALESCE(LJXF,0)+99,CARD_XF=CARD_XF+5,CARD_YE=CARD_YE-5 where BM='9001'");
+  other->close();
+  ASSERT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "LJJF"), 160);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), 160);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "LJXF"), 99);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_CZ"), 80);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_XF"), 5);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 75);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "YUSYE"), 50);
+}
+
+TEST_P(MemberRegisterTest, TwoTillsAtOnceOnTheSameMember) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "row locks between two server connections";
+  app().login.LoginName = "admin";
+  load();
+  db::RowSet& r = reg.rows();
+  r.setText(rowOf("9001"), "DXJF", "30");  // SYJF 100 -> 70
+  ASSERT_TRUE(reg.deleteRow(rowOf("3020001")));
+  // A sale of another till holds both members while this save waits; it books points for one
+  // and leaves a receivable on the other.
+  LockHolder other(testDb(), [&](db::Database& db2) {
+    db2.exec("update BM_WLDW set LJJF=LJJF+10,SYJF=SYJF+10 where BM='9001'");
+    db2.exec("update BM_WLDW set YINSYE=12 where BM='3020001'");
+  });
+  msgs.clear();
+  EXPECT_FALSE(reg.save());
+  other.join();
+  ASSERT_EQ(other.error(), "");
+  EXPECT_EQ(msgs.lastText(), "保存失败！原因：VIP会员[3020001]往来金额不为零，不能删除！");
+  EXPECT_EQ(memberCount("3020001"), 1);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "DXJF"), 0);
+  // Without the deletion the points edit goes through beside the other till's points.
+  reg.loadPage();
+  r.setText(rowOf("9001"), "DXJF", "30");
+  LockHolder again(testDb(), [&](db::Database& db2) { db2.exec("update BM_WLDW set LJJF=LJJF+5,SYJF=SYJF+5 where BM='9001'"); });
+  EXPECT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  again.join();
+  ASSERT_EQ(again.error(), "");
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "LJJF"), 115);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "DXJF"), 30);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), 85);
+}
+
+TEST_P(MemberRegisterTest, TheImportsRowsBecomeMembersOfTheCategory) {
+  load("309", "309.测试会员");
+  db::RowSet& r = reg.rows();
+  reg.setImportMode(true);
+  const int row = r.appendRow();
+  r.setValue(row, "BM", "3095001");
+  r.setValue(row, "MC", "导入甲");
+  EXPECT_EQ(r.text(row, "LB"), "309");
+  EXPECT_EQ(r.integer(row, "DWLX"), 3);
+  EXPECT_EQ(r.text(row, "QY_FLAG"), "T");
+  EXPECT_EQ(r.text(row, "JP"), "DRJ");
+  EXPECT_TRUE(r.value(row, "XYTS").isNull());  // the insert rules stay out of it
+  reg.setImportMode(false);
+  const int plain = r.appendRow();
+  EXPECT_TRUE(r.value(plain, "LB").isNull());
+  r.deleteRow(plain);
+  EXPECT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  EXPECT_EQ(memberText("3095001", "LB"), "309");
+  // Importing at the root leaves the category to the sheet.
+  load();
+  reg.setImportMode(true);
+  const int rooted = r.appendRow();
+  EXPECT_TRUE(r.value(rooted, "LB").isNull());
+  EXPECT_EQ(r.integer(rooted, "DWLX"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MemberRegisterTest, TILL_ENGINES);
+
+}  // namespace
