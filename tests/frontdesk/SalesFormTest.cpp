@@ -355,6 +355,25 @@ TEST_P(SalesFormTest, ALoneStockRowStartsTickedAndAZeroCostFallsBackOnlyWithNega
   }
 }
 
+TEST_P(SalesFormTest, TheSplitOffPicksItsItemsSerialInSingleChoice) {
+  db::RowSet header;  // the split-off's header: the item split
+  header.load(db::Rows({"SPBM", "YSBM"}, {{QString("0101001"), QString("001")}}));
+  header.setCurrentRow(0);
+  bool shown = false;
+  onNextModal<TFormInputCHKH2>(
+      [](TFormInputCHKH2* p) {
+        EXPECT_EQ(p->picker().mode(), 1);
+        key(Qt::Key_Down);  // from the filter box: the grid's second row
+        key(Qt::Key_Plus);
+      },
+      &shown);
+  SerialPick pick;
+  ASSERT_TRUE(PickOneSerial(nullptr, header, "0101", pick));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(pick.CHKH, "860000000000029");
+  EXPECT_EQ(pick.YSBM, "001");
+}
+
 TEST_P(SalesFormTest, TicksHiddenByTheFilterAreNotReturned) {
   TFormInputCHKH2 f(nullptr, "0101001", "", "0101", 0);
   test::activate(&f);
