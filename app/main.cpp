@@ -18,11 +18,18 @@
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/CX_TJForm.h"
+#include "frontdesk/CX_XFJLForm.h"
 #include "frontdesk/CashierReports.h"
+#include "frontdesk/InputCHKH2Form.h"
+#include "frontdesk/KC_CLD_POSForm.h"
+#include "frontdesk/SalesFormLinks.h"
+#include "frontdesk/SplitOff.h"
 #include "frontdesk/XS202Form.h"
 #include "frontdesk/XS203Form.h"
+#include "frontdesk/XS_BHDForm.h"
 #include "frontdesk/XS_JBDForm.h"
 #include "frontdesk/XS_THD_POSForm.h"
+#include "frontdesk/XS_XSD_POSForm.h"
 #include "members/HY_DFDForm.h"
 #include "members/HY_POSForm.h"
 #include "members/InputCardForm.h"
@@ -43,7 +50,8 @@ namespace {
 void registerForms() {
   admin::PosMenuActions& menu = admin::posMenuActions();
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
-  menu.returns = frontdesk::ShowReturnTicket;                                            // 2
+  menu.sales = frontdesk::ShowSalesTicket;                       // 1
+  menu.returns = frontdesk::ShowReturnTicket;                    // 2
   menu.handover = [](QWidget* owner) { return ShowHandover(owner, QStringLiteral("前台")); };  // 3
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
@@ -60,6 +68,16 @@ void registerForms() {
   members::RegisterRedemptionForm(members::ShowRedemptionForMember);
   documentOpeners().topUp = members::ShowTopUpDocument;
   documentOpeners().returnTicket = frontdesk::ShowReturnTicketFor;
+  documentOpeners().salesTicket = frontdesk::ShowSalesTicketNumber;
+  // What the sales ticket opens: the split-off of its line, the replenishment order and the
+  // consumption record; the split-off picks its item's serial with the ticket's serial picker.
+  frontdesk::SalesFormLinks& sales = frontdesk::salesFormLinks();
+  sales.splitOff = [](QWidget* owner, db::RowSet& header, db::RowSet& lines, frontdesk::SplitOffResult& result) {
+    return frontdesk::ShowSplitOffForTicketLine(owner, header, lines, result);
+  };
+  sales.replenishment = frontdesk::ShowReplenishmentForTicket;
+  sales.consumption = frontdesk::ShowConsumptionRecordForm;
+  frontdesk::splitSerialChooser() = frontdesk::PickOneSerial;
   // The query-condition builder and the consumption record the member register opens.
   frontdesk::RegisterReportDialogs();
   // 5: the member register.

@@ -487,21 +487,26 @@ void TSmallPickerForm::start(const QList<ui::GridColumn>& columns, const QString
   filterEdit_->setFocus();
 }
 
-void TSmallPickerForm::applyFilter() {
-  QTableView* v = grid_->view();
-  const db::RowSet& rows = logic_->rows();
-  for (int r = 0; r < rows.rowCount(); ++r) {
-    const bool hidden = !logic_->shows(r);
+void FilterGridRows(ui::DataGrid* grid, const std::function<bool(int)>& shows) {
+  QTableView* v = grid->view();
+  const int n = v->model() ? v->model()->rowCount() : 0;
+  int first = -1;
+  for (int r = 0; r < n; ++r) {
+    const bool hidden = !shows(r);
     v->setRowHidden(r, hidden);
-    grid_->frozenView()->setRowHidden(r, hidden);
+    grid->frozenView()->setRowHidden(r, hidden);
+    if (!hidden && first < 0) first = r;
   }
   const QModelIndex cur = v->currentIndex();
-  if (cur.isValid() && logic_->shows(cur.row())) return;
-  const int first = logic_->firstShownRow();
+  if (cur.isValid() && shows(cur.row())) return;
   if (first >= 0)
-    grid_->setCurrentCell(first, cur.isValid() ? cur.column() : firstShownColumn(v));
+    grid->setCurrentCell(first, cur.isValid() ? cur.column() : firstShownColumn(v));
   else
     v->setCurrentIndex(QModelIndex());
+}
+
+void TSmallPickerForm::applyFilter() {
+  FilterGridRows(grid_, [this](int r) { return logic_->shows(r); });
 }
 
 void TSmallPickerForm::chooseCurrent() {

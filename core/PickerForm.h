@@ -58,6 +58,9 @@ class PickerKeys : public ui::KeyPreview {
   Targets t_;
 };
 
+// Hides the rows `shows` turns down; a current row that is hidden moves to the first row shown
+// (no current row when none is).
+void FilterGridRows(ui::DataGrid* grid, const std::function<bool(int)>& shows);
 // Moves the grid's current row by `delta` over the rows its view shows.
 void StepGridRow(ui::DataGrid* grid, int delta);
 // True while a cell editor of the grid is open.

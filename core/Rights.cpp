@@ -22,7 +22,11 @@ bool IsAdministrator() { return app().login.LoginName == u"admin"; }
 
 bool LacksRight(QWidget* window, const QString& code) {
   if (IsAdministrator() || RightsListHolds(app().login.RightsOther, code)) return false;
-  if (!window) return true;
+  if (window) ShowMissingRight(window, code);
+  return true;
+}
+
+void ShowMissingRight(QWidget* window, const QString& code) {
   QString name;
   if (FormDM && FormDM->MainConnection.isOpen()) {
     try {
@@ -36,7 +40,6 @@ bool LacksRight(QWidget* window, const QString& code) {
   ui::warning(QStringLiteral("对不起，您没有[") + name + QStringLiteral("]！") + QStringLiteral("\r\r") +
                   QStringLiteral("请在[系统维护->权限设置->其它]中设置！"),
               QStringLiteral("提示："), window);
-  return true;
 }
 
 bool LacksDocRight(const QString& kind, const QString& action) {

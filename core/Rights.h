@@ -15,6 +15,8 @@ namespace till {
 // True when the operator lacks the "other" right `code`. With a window the refusal names the
 // right ("对不起，您没有[<name>]！…"); without one nothing is shown.
 bool LacksRight(QWidget* window, const QString& code);
+// The refusal of a missing "other" right, naming it (also for someone else's rights list).
+void ShowMissingRight(QWidget* window, const QString& code);
 // True when the operator lacks a document right: kind ("XSD_POS" counts as "XSD") and action
 // ("See", "Add", "Delete", "Export", "Print", "OK", "Not OK"); always with a message.
 bool LacksDocRight(const QString& kind, const QString& action);

@@ -27,16 +27,15 @@ bool RowSetLine::gift() const { return rows_.text(row_, u"ZP"_s) == u"T"; }
 
 // ---------------------------------------------------------------- hooks
 
-namespace {
-
-// The line columns whose change recomputes the line (ZP counts as a quantity change).
-const std::vector<std::pair<const char*, LineColumn>>& recalcColumns() {
+const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns() {
   static const std::vector<std::pair<const char*, LineColumn>> c = {
       {"SL", LineColumn::SL}, {"ZP", LineColumn::SL},       {"YJ", LineColumn::YJ}, {"YJ_HS", LineColumn::YJ_HS},
       {"ZK", LineColumn::ZK}, {"DJ", LineColumn::DJ},       {"DJ_HS", LineColumn::DJ_HS}, {"JE", LineColumn::JE},
       {"RT", LineColumn::RT}, {"SE", LineColumn::SE},       {"HJ", LineColumn::HJ}};
   return c;
 }
+
+namespace {
 
 // The number-entry field of a decimal line column: its stored decimals, the engine's label, and
 // the tax rate's lower bound.
@@ -53,17 +52,19 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
 
 }  // namespace
 
+void LineNumberText(db::RowSet& rs, int row, int col, const QString& text) {
+  DecimalField d = decimalFieldOf(rs, row, col);
+  if (InvalidNumber(d, text)) return;
+  SetFieldNumber(d, text);
+  rs.setValue(row, col, d.value);  // also the same number again: the line is recomputed
+}
+
 void SalesLineEntry::InstallHooks() {
   db::RowSet& l = t_.lines();
   // The fields of the lines (the hooks stay with their names when the lines are opened again).
   if (!l.active()) l.open(t_.database(), u"select * from "_s + t_.kind().lineTable + u" where ID=?"_s, {QString()});
   // Every decimal line column but ZK takes typed numbers through the number entry.
-  SetBCDSetText(l, [](db::RowSet& rs, int row, int col, const QString& text) {
-    DecimalField d = decimalFieldOf(rs, row, col);
-    if (InvalidNumber(d, text)) return;
-    SetFieldNumber(d, text);
-    rs.setValue(row, col, d.value);  // also the same number again: the line is recomputed
-  });
+  SetBCDSetText(l, LineNumberText);
   const auto onRow = [this](void (SalesLineEntry::*fn)(const QString&)) {
     return [this, fn](db::RowSet& rs, int row, int, const QString& text) {
       rs.setCurrentRow(row);
@@ -79,7 +80,7 @@ void SalesLineEntry::InstallHooks() {
     SerialText(text, true);
   });
 
-  for (const auto& [name, column] : recalcColumns()) {
+  for (const auto& [name, column] : LineRecalcColumns()) {
     const LineColumn c = column;
     l.setChangeHook(QString::fromLatin1(name), [this, c](db::RowSet& rs, int row, int) {
       RowSetLine line(rs, row);

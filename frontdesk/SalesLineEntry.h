@@ -10,6 +10,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace till::frontdesk {
 
 class SalesTicket;
@@ -40,6 +43,13 @@ class GuardOff {
   bool& guard_;
   bool old_;
 };
+
+// The line columns whose change recomputes the line, with the engine's column (ZP counts as a
+// quantity change).
+const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns();
+// The number entry of a decimal line column: typed text checked and rounded to the field's
+// decimals, or refused with the number-entry message.
+void LineNumberText(db::RowSet& rs, int row, int col, const QString& text);
 
 class SalesLineEntry {
  public:
