@@ -8,6 +8,7 @@
 #include "core/db/Dialect.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
+#include "frontdesk/GoodsDocument.h"
 #include "frontdesk/SalesTicket.h"
 #include "frontdesk/SalesTotals.h"
 
@@ -405,18 +406,11 @@ void SalesLineEntry::ColourText(const QString& text) {
     l.setValue(row, u"YSBM"_s, QString());
     return;
   }
-  db::Database& db = t_.database();
-  const QString like = db.dialect().like();
-  const QString pattern = u'%' + text + u'%';
-  const db::Rows c = db.query(u"select BM,MC from BM_YS where BM=? or MC "_s + like + u" ? or JP "_s + like + u" ?"_s,
-                              {text, pattern, pattern});
   QString code, name;
-  if (c.size() == 1) {
-    code = c.text(0, u"BM"_s);
-    name = c.text(0, u"MC"_s);
-  } else if (!t_.ui().chooseColor(l.text(row, u"SPBM"_s), text, t_.StockDept, code, name)) {
+  if (!FindColour(t_.database(), text, code, name, [&](QString& c, QString& n) {
+        return t_.ui().chooseColor(l.text(row, u"SPBM"_s), text, t_.StockDept, c, n);
+      }))
     return;
-  }
   takeColour(row, code, name);
 }
 
