@@ -5,25 +5,16 @@
 // buttons. It shows SplitOffDocument; a successful audit or cancellation closes it and leaves the
 // item's code, the first component's code and its serial for the caller.
 
-#include "core/DocumentKeys.h"
+#include "frontdesk/GoodsDocumentForm.h"
 #include "frontdesk/SplitOff.h"
 
-#include <functional>
-
-class QDateEdit;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace till {
-namespace ui {
-class DataGrid;
-}
-
 namespace frontdesk {
 
-class TFormKC_CLD_POS : public TDocumentForm {
+class TFormKC_CLD_POS : public TGoodsDocumentForm {
   Q_OBJECT
  public:
   // The split-off of the ticket's current line: the ticket's department gives the stock
@@ -34,35 +25,21 @@ class TFormKC_CLD_POS : public TDocumentForm {
   SplitOffDocument& document() { return doc_; }
   const SplitOffResult& result() const { return doc_.result(); }
 
-  QPushButton *btSave = nullptr, *btNew = nullptr, *btDelete = nullptr, *btExport = nullptr, *btPrint = nullptr,
-              *btExit = nullptr, *btColumns = nullptr, *btHotKey = nullptr, *btDefine = nullptr, *btAudit = nullptr,
-              *btUnaudit = nullptr, *btChooseSP = nullptr, *btChooseYS = nullptr, *btChooseCH = nullptr;
-  QLineEdit *Edit_ID = nullptr, *Edit_BMMC = nullptr, *Edit_SPBM = nullptr, *Edit_SPMC = nullptr, *Edit_YSBM = nullptr,
-            *Edit_YSMC = nullptr, *Edit_CHKH = nullptr, *Edit_SL = nullptr, *Edit_DJ = nullptr, *Edit_JE = nullptr,
-            *Edit_ZDR = nullptr, *Edit_SHR = nullptr;
-  QDateEdit* DateEdit_RQ = nullptr;
-  QPlainTextEdit* Memo_BZ = nullptr;
-  ui::DataGrid* grid = nullptr;
+  QPushButton *btDefine = nullptr, *btChooseSP = nullptr, *btChooseYS = nullptr, *btChooseCH = nullptr;
+  QLineEdit *Edit_BMMC = nullptr, *Edit_SPBM = nullptr, *Edit_SPMC = nullptr, *Edit_YSBM = nullptr,
+            *Edit_YSMC = nullptr, *Edit_CHKH = nullptr, *Edit_SL = nullptr, *Edit_DJ = nullptr, *Edit_JE = nullptr;
 
-  bool documentOpen() const override { return doc_.isOpen(); }
-  bool documentAudited() const override { return doc_.audited(); }
-  void runHotKey(int xh) override;
-  bool formKeyPress(QKeyEvent* e) override;
-  void done(int r) override;
+ protected:
+  void showOwn() override;
+  void enableOwn(bool editable) override;
+  void commitBoxes() override;
+  void applyFocus() override;
+  void runOwnHotKey(int xh) override;
 
  private:
   explicit TFormKC_CLD_POS(QWidget* owner);
-  void refresh();
-  void applyFocus();
-  bool guarded(const std::function<void()>& work);
-  void commitBoxes();
-  void numberLeft();
-  void audit(bool approve);
 
   SplitOffDocument doc_;
-  bool refreshing_ = false;
-  bool numberEdited_ = false;
-  bool closing_ = false;
 };
 
 // Shows the split-off of the ticket's current line modally: true with what it split (the result

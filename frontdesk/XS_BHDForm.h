@@ -4,25 +4,19 @@
 // maker and auditor, and the audit buttons. It shows ReplenishmentOrder. Esc does not close it;
 // "退出[&E]" does. After it closed the caller reads the number last entered in the number box.
 
-#include "core/DocumentKeys.h"
+#include "frontdesk/GoodsDocumentForm.h"
 #include "frontdesk/Replenishment.h"
 
-#include <functional>
-
-class QDateEdit;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace till {
 namespace ui {
-class DataGrid;
 class LookupCombo;
 }  // namespace ui
 
 namespace frontdesk {
 
-class TFormXS_BHD : public TDocumentForm {
+class TFormXS_BHD : public TGoodsDocumentForm {
   Q_OBJECT
  public:
   // The order of the number (empty: nothing is shown until "新增[&A]"), or a new one filled from
@@ -33,37 +27,25 @@ class TFormXS_BHD : public TDocumentForm {
   // The number last entered in the number box (empty when none).
   QString lastNumber() const;
 
-  QPushButton *btSave = nullptr, *btNew = nullptr, *btDelete = nullptr, *btExport = nullptr, *btPrint = nullptr,
-              *btExit = nullptr, *btColumns = nullptr, *btHotKey = nullptr, *btAudit = nullptr, *btUnaudit = nullptr;
-  QLineEdit *Edit_ID = nullptr, *Edit_TM = nullptr, *Edit_ZDR = nullptr, *Edit_SHR = nullptr;
-  QDateEdit* DateEdit_RQ = nullptr;
+  QLineEdit* Edit_TM = nullptr;
   ui::LookupCombo* Combo_BM = nullptr;
   ui::LookupCombo* Combo_JBR = nullptr;
-  QPlainTextEdit* Memo_BZ = nullptr;
-  ui::DataGrid* grid = nullptr;
 
-  bool documentOpen() const override { return doc_.isOpen(); }
-  bool documentAudited() const override { return doc_.audited(); }
-  void runHotKey(int xh) override;
   bool formKeyPress(QKeyEvent* e) override;
-  void done(int r) override;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void showOwn() override;
+  void enableOwn(bool editable) override;
+  void commitBoxes() override;
+  void applyFocus() override;
+  void runOwnHotKey(int xh) override;
 
  private:
   explicit TFormXS_BHD(QWidget* owner);
-  void refresh();
-  void applyFocus();
-  bool guarded(const std::function<void()>& work);
-  void numberLeft();
   void entered();
-  void act(const std::function<void()>& work);
 
   ReplenishmentOrder doc_;
-  bool refreshing_ = false;
-  bool numberEdited_ = false;
-  bool closing_ = false;
 };
 
 // Shows the order of the number modally (a database error shown) and returns the number last

@@ -25,14 +25,6 @@ namespace {
 
 QPushButton* button(QWidget* parent, const QString& text, const char* name) { return DocumentButton(parent, text, name); }
 
-QLineEdit* shownBox(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  return e;
-}
-
 void tagged(QWidget* w) { ui::setTag(w, kTagDocumentControl); }
 
 
@@ -45,6 +37,14 @@ QPushButton* DocumentButton(QWidget* parent, const QString& text, const char* na
   // Buttons are pressed by their letters or the mouse; Enter walks the boxes only.
   b->setFocusPolicy(Qt::NoFocus);
   return b;
+}
+
+QLineEdit* ShownBox(QWidget* parent, const char* name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  return e;
 }
 
 void FocusBox(QWidget* box) {
@@ -102,8 +102,8 @@ TFormMemberDocument::TFormMemberDocument(DocumentForm form, std::unique_ptr<Memb
   Memo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
   Memo_BZ->setTabChangesFocus(true);
   Memo_BZ->setFixedHeight(Memo_BZ->fontMetrics().lineSpacing() * 3 + 10);
-  Edit_ZDR = shownBox(this, "Edit_ZDR");
-  Edit_SHR = shownBox(this, "Edit_SHR");
+  Edit_ZDR = ShownBox(this, "Edit_ZDR");
+  Edit_SHR = ShownBox(this, "Edit_SHR");
   for (QWidget* w : {static_cast<QWidget*>(DateEdit_RQ), static_cast<QWidget*>(Edit_DWBM),
                      static_cast<QWidget*>(btChooseMember), static_cast<QWidget*>(Combo_BM),
                      static_cast<QWidget*>(Combo_JBR), static_cast<QWidget*>(Memo_BZ)})

@@ -37,6 +37,8 @@ void SetBoxLocked(QLineEdit* box, bool locked);
 // A button of a document window: no default button, and it takes no focus (pressed by its letter
 // or the mouse, so Enter walks the boxes only).
 QPushButton* DocumentButton(QWidget* parent, const QString& text, const char* name);
+// A box that only shows: read only and skipped by the focus.
+QLineEdit* ShownBox(QWidget* parent, const char* name);
 // The focus on a box as a hot key puts it there: the text of a line edit is selected.
 void FocusBox(QWidget* box);
 
