@@ -96,6 +96,37 @@ QString plainNumber(double d, int maxDecimals) {
   return s;
 }
 
+// The number as a numeric column of `scale` decimals keeps it: its shortest decimal text rounded
+// half away from zero, so a value typed or computed as 2.00005 (just below the half in binary)
+// becomes 2.0001 on both engines.
+double roundedToScale(double d, int scale) {
+  if (!std::isfinite(d) || scale < 0) return d;
+  const QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
+  const qsizetype point = text.indexOf(u'.');
+  if (point < 0 || text.size() - point - 1 <= scale) return d;
+  QString digits = text.left(point) + text.mid(point + 1, scale);
+  if (text[point + 1 + scale] >= u'5') {
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits[i] == u'9'; --i) digits[i] = u'0';
+    if (i < 0 || !digits[i].isDigit()) digits.insert(i + 1, u'1');
+    else digits[i] = QChar(digits[i].unicode() + 1);
+  }
+  if (scale > 0) digits.insert(digits.size() - scale, u'.');
+  return digits.toDouble() + 0.0;  // + 0.0: no negative zero
+}
+
+// Half a unit of the last decimal of a numeric column, as SQL text ("0.00005" for four decimals):
+// two values of the column that differ by less are the same value.
+QString halfUnitOfScale(int scale) {
+  return scale <= 0 ? QStringLiteral("0.5") : QStringLiteral("0.") + QString(scale, u'0') + u'5';
+}
+
+// A value as it is written to its column: numbers of a numeric column at the column's scale.
+QVariant writtenValue(const FieldInfo& f, const QVariant& v) {
+  if (f.type == FieldType::Decimal && isNumeric(v)) return roundedToScale(v.toDouble(), std::max(f.decimals, 0));
+  return v;
+}
+
 }  // namespace
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -234,7 +265,9 @@ void RowSet::applyCatalogue() {
       f.type = typeOfColumn(*c);
       f.identity = c->type.compare(u"identity", Qt::CaseInsensitive) == 0;
       f.size = f.type == FieldType::Text ? c->width : 0;
-      f.decimals = f.type == FieldType::Decimal ? c->decimals : 0;
+      // money is kept with four decimals on both engines (see the dialects' column types).
+      const bool money = c->type.compare(u"money", Qt::CaseInsensitive) == 0;
+      f.decimals = f.type != FieldType::Decimal ? 0 : money ? 4 : c->decimals;
     }
   }
 }
@@ -624,7 +657,10 @@ bool RowSet::hasPendingChanges() const { return active_ && pendingRowCount() > 0
 
 QVariant RowSet::whereValue(const FieldInfo& f, const QVariant& v) const {
   // Numbers go in as exact text, so the comparison does not depend on how a driver prints a double.
-  if (f.type == FieldType::Decimal && isNumeric(v)) return QString::number(v.toDouble(), 'f', std::max(f.decimals, 0));
+  if (f.type == FieldType::Decimal && isNumeric(v)) {
+    const int scale = std::max(f.decimals, 0);
+    return QString::number(roundedToScale(v.toDouble(), scale), 'f', scale);
+  }
   if (f.type == FieldType::Float && isNumeric(v)) return QString::number(v.toDouble(), 'g', 17);
   return v;
 }
@@ -677,7 +713,7 @@ void RowSet::writeUpdate(Database& db, const Row& r) {
       continue;
     }
     sets << col + QStringLiteral("=?");
-    args << r.values[c];
+    args << writtenValue(f, r.values[c]);
     if (!compared.contains(name, Qt::CaseInsensitive)) compared << name;
   }
   Where w;
@@ -693,6 +729,11 @@ void RowSet::writeUpdate(Database& db, const Row& r) {
       // SQLite keeps dates as text: compare them as dates, whatever text form the row holds.
       w.parts << QStringLiteral("datetime(%1)=datetime(?)").arg(col);
       w.args << orig;
+    } else if (f.type == FieldType::Decimal && isNumeric(orig) && !keys_.contains(name, Qt::CaseInsensitive)) {
+      // Binary noise below the column's scale (a computed price another program stored as it
+      // was, on SQLite) is no change of another till; a change of the last decimal is.
+      w.parts << QStringLiteral("ABS(%1-?)<%2").arg(col, halfUnitOfScale(f.decimals));
+      w.args << QString::number(orig.toDouble(), 'g', 17);
     } else {
       w.parts << col + QStringLiteral("=?");
       w.args << whereValue(f, orig);
@@ -719,7 +760,7 @@ void RowSet::writeInsert(Database& db, Row& r) {
     if (isNull(v)) continue;  // the column's default applies
     names << sqlColumnName(f.name, db.dialect());
     marks << QStringLiteral("?");
-    args << v;
+    args << writtenValue(f, v);
   }
   if (names.isEmpty()) return;
   db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(u','), marks.join(u',')), args);
@@ -759,6 +800,16 @@ void RowSet::commitUpdates() {
       r.values[identityCol] = r.identityValue.toLongLong();
       r.identityValue = QVariant();
       emit valueChanged(i, identityCol);
+    }
+    // Numbers of numeric columns are held as written, so the next save compares what is stored.
+    for (size_t c = 0; c < fields_.size(); ++c) {
+      const FieldInfo& f = fields_[c];
+      QVariant& v = r.values[int(c)];
+      if (f.type != FieldType::Decimal || !f.inTable || (!r.inserted && sameValue(v, r.original[int(c)]))) continue;
+      const QVariant w = writtenValue(f, v);
+      if (w == v) continue;
+      v = w;
+      emit valueChanged(i, int(c));
     }
     r.inserted = false;
     r.original = r.values;

@@ -6,8 +6,11 @@
 // inserted, a deleted row is deleted by its key, and a changed row updates only its changed
 // columns, with a WHERE on the key and on those columns' values as read, so what another till
 // changed in other columns of the row (a balance, a price) is never overwritten; columns marked
-// relative are written as a change of their value instead. A row that no longer matches is a
-// conflict: nothing of the batch is written and the changes stay pending.
+// relative are written as a change of their value instead. Numbers of numeric columns are written
+// at the column's scale (half away from zero) and held so after the commit; as read they match
+// within half a unit of the last decimal, so binary noise is never taken for another till's
+// change. A row that no longer matches is a conflict: nothing of the batch is written and the
+// changes stay pending.
 //
 // Typical use:
 //   RowSet rs;
@@ -161,7 +164,8 @@ class RowSet : public QObject {
   // changed or deleted row no longer matches — after rolling back what it wrote; the pending
   // changes stay in every case.
   void applyUpdates(Database& db);
-  // After the caller's commit: the rows as written become the rows as read.
+  // After the caller's commit: the rows as written become the rows as read (numbers of numeric
+  // columns at the column's scale).
   void commitUpdates();
   // Back to the rows as read: new rows go, deleted rows come back, values are restored.
   void cancelUpdates();

@@ -192,6 +192,95 @@ TEST_P(RowSetTest, ValuesAsReadMatchAgainOnBothEngines) {
   EXPECT_FALSE(rs.hasPendingChanges());
 }
 
+TEST_P(RowSetTest, DecimalsNotExactInBinarySaveAgainAndAgain) {
+  // A price computed on the till carries binary noise below the column's four decimals; each save
+  // writes it at the column's scale and holds what was written, so the next save of the same
+  // column still finds the row.
+  struct Case {
+    double computed;
+    double stored;  // LSJ is numeric(16,4): half away from zero, as typed
+  } cases[] = {
+      {9.31 * 10, 93.1},      // 93.10000000000001
+      {0.1 + 0.2, 0.3},       // 0.30000000000000004
+      {2.00005, 2.0001},      // just below the half in binary
+      {12.34565, 12.3457},
+      {-1.00005, -1.0001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.computed);
+    RowSet rs;
+    openGoods(rs);
+    const int cable = rs.find("BM", "0201001");
+    // The computed price, another one, the computed one again: each save compares what the one
+    // before wrote.
+    const std::pair<double, double> edits[] = {{c.computed, c.stored}, {29.5, 29.5}, {c.computed, c.stored}};
+    for (const auto& [value, stored] : edits) {
+      SCOPED_TRACE(value);
+      rs.setValue(cable, "LSJ", value);
+      ASSERT_NO_THROW(rs.save(db()));
+      // Written at the scale on both engines: the double of the four-decimal text itself.
+      EXPECT_EQ(toNumber(goods("0201001", "LSJ")), stored);
+      EXPECT_EQ(rs.number(cable, "LSJ"), stored);  // held as written
+      EXPECT_FALSE(rs.hasPendingChanges());
+    }
+    rs.setValue(cable, "LSJ", 29);
+    rs.save(db());
+  }
+}
+
+TEST_P(RowSetTest, MoneyColumnsKeepTheirFourDecimals) {
+  // money columns are numeric(19,4) on both engines though the catalogue gives them no scale.
+  RowSet rs;
+  rs.setTable("BM_WLDW");
+  rs.open(db(), "select * from BM_WLDW where BM=?", {"0002"});
+  ASSERT_EQ(rs.rowCount(), 1);
+  for (double payable : {1234.5678, 0.1 + 0.2, 7.25}) {
+    SCOPED_TRACE(payable);
+    rs.setValue(0, "YINFYE", payable);
+    ASSERT_NO_THROW(rs.save(db()));
+    EXPECT_NEAR(toNumber(db().scalar("select YINFYE from BM_WLDW where BM='0002'")), payable, 1e-9);
+  }
+}
+
+TEST_P(RowSetTest, NoiseBelowTheScaleIsNoChangeOfAnotherTill) {
+  // Another program stores a computed price as it is (SQLite keeps every binary digit of it).
+  // What a second till does to that price after we read it decides whether our save goes through.
+  struct Case {
+    const char* name;
+    QVariant otherPrice;  // null: the other till does nothing
+    bool conflict;
+  } cases[] = {
+      {"nothing", QVariant(), false},
+      {"the same price without the noise", 93.1, false},
+      {"the same price as text", QString("93.1000"), false},
+      {"one unit of the last decimal more", 93.1001, true},
+      {"another price", 93.2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto other = testDb().connect();
+    other->exec("update BM_SP set LSJ=? where BM=?", {9.31 * 10, "0201001"});
+    RowSet rs;
+    openGoods(rs);
+    const int cable = rs.find("BM", "0201001");
+    if (c.otherPrice.isValid()) other->exec("update BM_SP set LSJ=? where BM=?", {c.otherPrice, "0201001"});
+    rs.setValue(cable, "LSJ", 95.5);
+    if (c.conflict) {
+      try {
+        rs.save(db());
+        ADD_FAILURE() << "no conflict reported";
+      } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Conflict);
+      }
+      EXPECT_DOUBLE_EQ(toNumber(goods("0201001", "LSJ")), c.otherPrice.toDouble());
+      EXPECT_TRUE(rs.hasPendingChanges());
+    } else {
+      EXPECT_NO_THROW(rs.save(db()));
+      EXPECT_DOUBLE_EQ(toNumber(goods("0201001", "LSJ")), 95.5);
+    }
+  }
+}
+
 TEST_P(RowSetTest, FieldNamesAndTypesAreTheSameOnBothEngines) {
   RowSet rs;
   rs.setTable("BM_BM");
