@@ -56,6 +56,11 @@ class PaymentKeys : public ui::KeyPreview {
       f_->gridEnter();
       return true;
     }
+    // Enter on OK (where a settled grid sends the cashier) confirms.
+    if (ui::isEnterKey(e) && QApplication::focusWidget() == f_->btOK) {
+      f_->confirm();
+      return true;
+    }
     if (ui::swallowKeptEnter(e, f_, receiver)) return true;
     return ui::EnterToNextControl(f_, QApplication::focusWidget(), e, 0);
   }

@@ -161,6 +161,35 @@ TEST_P(SalesFormTest, APaymentLeftWithEscFinalizesNothing) {
   EXPECT_TRUE(f->isVisible());
 }
 
+TEST_P(SalesFormTest, EnterOnceEverythingIsSettledGoesToOkAndEnterThereConfirms) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  const QString id = tk.TicketId;
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  const double due = tk.headerNumber("YJS");
+  ASSERT_GT(due, 0);
+  bool paid = false;
+  onNextModal<TFormAssignJE2>(
+      [due](TFormAssignJE2* p) {
+        typeText(QString::number(due, 'f', 2).toLatin1().constData());
+        key(Qt::Key_Return);  // the amount reaches the line
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p->Label_SK->text() == QString::number(due, 'f', 2); }));
+        key(Qt::Key_Return);  // settled in full on the received column: on to OK
+        EXPECT_TRUE(p->btOK->hasFocus());
+        key(Qt::Key_Return);
+        if (p->isVisible()) {
+          ADD_FAILURE() << "Enter on OK did not confirm";
+          p->reject();
+        }
+      },
+      &paid);
+  key(Qt::Key_F12);  // 601
+  EXPECT_TRUE(paid);
+  EXPECT_EQ(storedTicket("SH", id), "T");
+  EXPECT_DOUBLE_EQ(stored("select JSJE from XSD_JS where ID=? and BM='01'", {id}), due);
+}
+
 TEST_P(SalesFormTest, TheSerialHotKeyFillsTheLineFromThePicker) {
   auto f = openForm();
   SalesTicket& tk = f->ticket();
