@@ -42,7 +42,14 @@ SplitSerialChooser& splitSerialChooser() {
   return chooser;
 }
 
-SplitOffDocument::SplitOffDocument() : GoodsDocument(u"CLD"_s, u"拆零单"_s) { installLineHooks(); }
+SplitOffDocument::SplitOffDocument() : GoodsDocument(u"CLD"_s, u"拆零单"_s) {
+  installLineHooks();
+  // A part deleted from the grid leaves its share of the set's cost on the line the cursor is
+  // on, so what the set takes out of stock the parts still put in.
+  QObject::connect(&lines_, &db::RowSet::rowsRemoved, &lines_, [this] {
+    if (editable()) balance();
+  });
+}
 
 void SplitOffDocument::setTicketDept(const QString& deptCode) {
   stockDept_ = deptCode;

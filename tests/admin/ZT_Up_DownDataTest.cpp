@@ -220,6 +220,28 @@ TEST_P(UpDownDataTest, TopUpsAndRedemptionsMoveTheMemberAtTheHeadOffice) {
   EXPECT_EQ(hoCount("select count(*) from CZD_ZB where ID in ('CZ1','CZ2')"), 1);
 }
 
+TEST_P(UpDownDataTest, ASplitOffAnOrderAndAHandoverGoUpWithTheirLines) {
+  const QDateTime at(kDay, QTime(11, 0));
+  db().exec("insert into CLD_ZB (ID,RQ,BMBM,SPBM,YSBM,CHKH,SXBM,SL,DJ,JE,SH) values ('CL1',?,'0101','0201001','','','P',1,100,100,'T')",
+            {at});
+  db().exec("insert into CLD_MX (ID,XH,SPBM,YSBM,CHKH,SXBM,SL,DJ,JE) values ('CL1',1,'0201002','','','P',2,50,100)");
+  db().exec("insert into BHD_ZB (ID,RQ,BMBM,ZSL,ZJE,SH) values ('BH1',?,'0101',3,300,'T')", {at});
+  db().exec("insert into BHD_MX (ID,XH,SPBM,SL,DJ,JE) values ('BH1',1,'0201001',3,100,300)");
+  db().exec("insert into JBD_ZB (ID,RQ,BMBM,SH) values ('JB1',?,'0101','T')", {at});
+  db().exec("insert into JBD_MX (ID,XH,BM,MC,SK) values ('JB1',1,'01','现金',500)");
+  setHoStock("0201001", "", 2, 200);
+  setHoStock("0201002", "", 0, 0);
+
+  ASSERT_TRUE(upload({"CLD_ZB", "BHD_ZB", "JBD_ZB"}));
+  EXPECT_EQ(hoCount("select count(*) from CLD_MX where ID='CL1'"), 1);
+  EXPECT_EQ(hoCount("select count(*) from BHD_MX where ID='BH1'"), 1);
+  EXPECT_EQ(hoCount("select count(*) from JBD_MX where ID='JB1'"), 1);
+  // The set leaves the head office's stock and its part comes in at the same value.
+  EXPECT_DOUBLE_EQ(hoStock("0201001", "").number(0, "KCJE"), 100);
+  EXPECT_DOUBLE_EQ(hoStock("0201002", "").number(0, "KCSL"), 2);
+  EXPECT_DOUBLE_EQ(hoStock("0201002", "").number(0, "KCJE"), 100);
+}
+
 TEST_P(UpDownDataTest, AFailureMidwayLeavesTheTableAsItWasAndEndsTheUpload) {
   addTicket("XSD_ZB", "261215990004", "0002", 100, 60, "0201001", 1, 50);
   addTicket("XSD_ZB", "261215990005", "0002", 100, 60, "0201001", 1, 50);

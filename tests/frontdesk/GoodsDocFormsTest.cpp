@@ -26,17 +26,24 @@ using till::test::press;
 using till::test::showActive;
 using till::test::type;
 
-class GoodsDocFormsTest : public till::test::GoodsDocsTest {};
+class GoodsDocFormsTest : public till::test::GoodsDocsTest {
+ protected:
+  // The split-off window opened on a ticket line of the set in department 0101, shown.
+  std::unique_ptr<TFormKC_CLD_POS> splitOffOfTheSet() {
+    db::RowSet header, lines;
+    header.load(db::Rows({"BMBM"}, {{"0101"}}));
+    lines.load(db::Rows({"SPBM"}, {{"0901001"}}));
+    lines.setCurrentRow(0);
+    std::unique_ptr<TFormKC_CLD_POS> form(TFormKC_CLD_POS::CreateForTicketLine(nullptr, header, lines));
+    showActive(form.get());
+    return form;
+  }
+};
 
 TEST_P(GoodsDocFormsTest, SplitOffOfTheTicketLineByKeys) {
   db().exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values (?,?,?,?,?)",
             {"0901001", "0901002", "礼盒耳机", 2, 100});
-  db::RowSet header, lines;
-  header.load(db::Rows({"BMBM"}, {{"0101"}}));
-  lines.load(db::Rows({"SPBM"}, {{"0901001"}}));
-  lines.setCurrentRow(0);
-  std::unique_ptr<TFormKC_CLD_POS> form(TFormKC_CLD_POS::CreateForTicketLine(nullptr, header, lines));
-  showActive(form.get());
+  std::unique_ptr<TFormKC_CLD_POS> form = splitOffOfTheSet();
   // The ticket's goods is the item: one stock row, so the part is there and the audit waits.
   EXPECT_EQ(form->Edit_SPMC->text(), "礼盒套装");
   EXPECT_EQ(form->Edit_BMMC->text(), "人民路门店");
@@ -56,6 +63,25 @@ TEST_P(GoodsDocFormsTest, SplitOffOfTheTicketLineByKeys) {
   EXPECT_EQ(form->result().componentCode, "0901002");
   EXPECT_EQ(stock("0901001").number(0, "KCSL"), 2);
   EXPECT_EQ(stock("0901002").number(0, "KCSL"), 6);
+}
+
+TEST_P(GoodsDocFormsTest, APartDeletedByCtrlDeleteLeavesTheSetsCostOnTheOthers) {
+  db().exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values (?,?,?,?,?)",
+            {"0901001", "0901002", "礼盒耳机", 1, 60});
+  db().exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values (?,?,?,?,?)",
+            {"0901001", "0901003", "礼盒充电器", 1, 40});
+  std::unique_ptr<TFormKC_CLD_POS> form = splitOffOfTheSet();
+  ASSERT_EQ(form->document().lines().rowCount(), 2);
+  form->grid->setFocus();
+  form->grid->setCurrentCell(1, form->grid->columnOf("SPMC"));
+  press(Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(form->document().lines().rowCount(), 1);
+  EXPECT_EQ(form->document().lines().number(0, "JE"), 100);
+  press(Qt::Key_F12);  // 501
+  EXPECT_EQ(msgs.lastText(), "审核通过成功！");
+  // The value the set took out of stock is the value its remaining part put in.
+  EXPECT_EQ(stock("0901001").number(0, "KCJE"), 400);
+  EXPECT_EQ(stock("0901002").number(0, "KCJE"), 100);
 }
 
 TEST_P(GoodsDocFormsTest, ReplenishmentOrderByKeys) {
