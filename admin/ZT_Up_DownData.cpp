@@ -250,7 +250,8 @@ QList<ExchangeTable> ExchangeTables::tickedTables() const {
     ExchangeTable t;
     t.TableName = rows_.text(r, u"TableName"_s).trimmed();
     t.DisplayName = rows_.text(r, u"DisplayName"_s);
-    t.UpDownFlag = rows_.text(r, u"UpDownFlag"_s).trimmed();
+    // The flag is two digits kept as a number: 11 lines and settlement, 10 lines, 1 ("01") settlement.
+    t.UpDownFlag = u"%1"_s.arg(rows_.value(r, u"UpDownFlag"_s).toInt(), 2, 10, QChar(u'0'));
     out << t;
   }
   return out;

@@ -203,6 +203,7 @@ TEST_P(UpDownDataTest, ACustomerTheHeadOfficeLacksMovesStockButNoBalance) {
 TEST_P(UpDownDataTest, TopUpsAndRedemptionsMoveTheMemberAtTheHeadOffice) {
   db().exec("insert into CZD_ZB (ID,RQ,DWBM,BMBM,HJ,SH) values ('CZ1',?,'1001','0101',200,'T')",
             {QDateTime(kDay, QTime(9, 0))});
+  db().exec("insert into CZD_JS (ID,XH,BM,MC,JSJE) values ('CZ1',1,'01','现金',200)");
   db().exec("insert into DFD_ZB (ID,RQ,DWBM,BMBM,DXJF,SH) values ('DF1',?,'1002','0101',30,'T')",
             {QDateTime(kDay, QTime(9, 0))});
   db().exec("insert into CZD_ZB (ID,RQ,DWBM,BMBM,HJ,SH) values ('CZ2',?,'1001','0101',500,'F')",
@@ -218,6 +219,7 @@ TEST_P(UpDownDataTest, TopUpsAndRedemptionsMoveTheMemberAtTheHeadOffice) {
   EXPECT_DOUBLE_EQ(hoPartner("1002", "DXJF"), dx + 30);
   EXPECT_DOUBLE_EQ(hoPartner("1002", "SYJF"), sy - 30);
   EXPECT_EQ(hoCount("select count(*) from CZD_ZB where ID in ('CZ1','CZ2')"), 1);
+  EXPECT_EQ(hoCount("select count(*) from CZD_JS where ID='CZ1'"), 1);  // its settlement goes with it
 }
 
 TEST_P(UpDownDataTest, ASplitOffAnOrderAndAHandoverGoUpWithTheirLines) {
