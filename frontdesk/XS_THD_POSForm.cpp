@@ -4,6 +4,8 @@
 #include "core/ChoiceSPForm.h"
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
+#include "core/SearchSPForm.h"
+#include "core/ShowPictureForm.h"
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
@@ -490,6 +492,13 @@ void TFormXS_THD_POS::runHotKey(int xh) {
       if (!Edit_DWBM->isReadOnly()) focusOn(Focus::Customer);
       guarded([this] { ticket().ChooseCustomer(); });
       refresh();
+      return;
+    case a::GoodsPictures:
+      if (const int row = ticket().lines().currentRow(); ticket().isOpen() && row >= 0)
+        ShowGoodsPicture(ticket().lines().text(row, u"SPBM"_s));
+      return;
+    case a::SearchLines:
+      if (ticket().isOpen()) SearchGoods(ticket().lines());
       return;
     case a::DeleteLine:
       CommitGridEdit(grid);

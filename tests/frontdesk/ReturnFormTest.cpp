@@ -6,6 +6,8 @@
 #include "frontdesk/CX_CKDJForm.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/XS_THD_POSForm.h"
+#include "core/SearchSPForm.h"
+#include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
 #include "tests/frontdesk/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
@@ -119,6 +121,35 @@ TEST_P(ReturnFormTest, EscOnAnUnsavedReturnAsksAndNoStays) {
   msgs.answers = {ui::Answer::Yes};
   test::key(Qt::Key_Escape);
   EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(ReturnFormTest, CtrlIShowsTheLinesPicturesAndCtrlFSearchesTheLines) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000024");
+  ASSERT_EQ(f.ticket().lines().text(0, "SPBM"), "0201001");
+  // Hot key 406: the pictures of the current line's goods.
+  QString pictures;
+  whenShown<TFormShowPicture>([&](TFormShowPicture* d) {
+    pictures = d->pictures().goods();
+    d->reject();
+  });
+  test::key(Qt::Key_I, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !pictures.isEmpty(); }));
+  EXPECT_EQ(pictures, "0201001");
+  // Hot key 407: the search among the return's lines.
+  bool searched = false;
+  whenShown<TFormSearchSP>([&](TFormSearchSP* d) {
+    EXPECT_EQ(d->windowTitle(), "搜索商品");
+    searched = true;
+    d->reject();
+  });
+  test::activate(&f);
+  test::key(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return searched; }));
+  EXPECT_TRUE(msgs.shown.empty());
+  msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
 }
 
 TEST_P(ReturnFormTest, TheSerialListTakesTypedSerialsAndPlusConfirms) {
