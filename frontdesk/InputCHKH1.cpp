@@ -45,6 +45,11 @@ SerialEntryList::SerialEntryList(const QString& firstSerial, const QString& mode
     }
     rs.setValue(row, col, text);
   });
+  // A row the grid adds (Down on the last row, Insert) is numbered like one added here.
+  QObject::connect(&rows_, &db::RowSet::rowsInserted, &rows_, [this](int first, int last) {
+    for (int r = first; r <= last; ++r)
+      if (rows_.value(r, u"XH"_s).isNull()) rows_.setValue(r, u"XH"_s, rows_.rowCount());
+  });
   const int r = AppendRow();
   rows_.setValue(r, u"CHKH"_s, firstSerial);
 }

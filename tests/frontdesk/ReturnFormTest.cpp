@@ -170,6 +170,29 @@ TEST_P(ReturnFormTest, TheSerialListTakesTypedSerialsAndPlusConfirms) {
   EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
+TEST_P(ReturnFormTest, EnterInTheSerialListTakesEachScanIntoARowOfItsOwn) {
+  TFormInputCHKH1 f{QString(), QString()};
+  test::activate(&f);
+  // Each scan ends with Enter; a repeat names the row that holds it.
+  for (const char* scan : {"S1", "S2", "S2"}) {
+    test::typeText(scan);
+    test::key(Qt::Key_Return);
+  }
+  EXPECT_EQ(msgs.texts(), QStringList{"您输入的串号卡号[S2]已在第[2]行存在，请重输！"});
+  ASSERT_EQ(f.list().rows().rowCount(), 3);
+  EXPECT_EQ(f.list().rows().integer(2, "XH"), 3);
+  EXPECT_EQ(f.list().rows().text(2, "CHKH"), "");
+  // Down on the last row adds one too, numbered like the others.
+  test::typeText("S3");
+  test::key(Qt::Key_Return);
+  test::key(Qt::Key_Down);
+  ASSERT_EQ(f.list().rows().rowCount(), 5);
+  EXPECT_EQ(f.list().rows().integer(4, "XH"), 5);
+  test::key(Qt::Key_Plus);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_EQ(f.list().serials(), (QStringList{"S1", "S2", "S3"}));
+}
+
 TEST_P(ReturnFormTest, TheReferencePickerFindsATypedNumberAndCtrlEnterChoosesIt) {
   TFormCX_CKDJ f("0101", "0001", "XSD_ZB", "销售出库单", 2);
   test::activate(&f);
