@@ -188,9 +188,16 @@ TEST_P(ReturnFormTest, EnterInTheSerialListTakesEachScanIntoARowOfItsOwn) {
   test::key(Qt::Key_Down);
   ASSERT_EQ(f.list().rows().rowCount(), 5);
   EXPECT_EQ(f.list().rows().integer(4, "XH"), 5);
+  // Ctrl+Delete on the first row numbers the others again.
+  f.grid->setCurrentCell(0, 1);
+  test::key(Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(f.list().rows().rowCount(), 4);
+  EXPECT_EQ(f.list().rows().text(1, "CHKH"), "S3");
+  EXPECT_EQ(f.list().rows().integer(1, "XH"), 2);
+  EXPECT_EQ(f.list().rows().integer(3, "XH"), 4);
   test::key(Qt::Key_Plus);
   EXPECT_EQ(f.result(), QDialog::Accepted);
-  EXPECT_EQ(f.list().serials(), (QStringList{"S1", "S2", "S3"}));
+  EXPECT_EQ(f.list().serials(), (QStringList{"S2", "S3"}));
 }
 
 TEST_P(ReturnFormTest, TheReferencePickerFindsATypedNumberAndCtrlEnterChoosesIt) {
