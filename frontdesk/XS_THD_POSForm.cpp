@@ -518,6 +518,10 @@ bool TFormXS_THD_POS::formKeyPress(QKeyEvent* e) {
     reject();
     return true;
   }
+  // Insert adds no line in the grid (the entry box, the pickers and Down on the last line do).
+  if (e->type() == QEvent::KeyPress && e->key() == Qt::Key_Insert &&
+      grid->isAncestorOf(QApplication::focusWidget()) && !GridEditing(grid))
+    return true;
   if (ui::isEnterKey(e) && QApplication::focusWidget() == Edit_Codebar) {
     Edit_CodebarEnter();
     return true;

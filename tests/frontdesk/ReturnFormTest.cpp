@@ -152,6 +152,20 @@ TEST_P(ReturnFormTest, CtrlIShowsTheLinesPicturesAndCtrlFSearchesTheLines) {
   f.reject();
 }
 
+TEST_P(ReturnFormTest, InsertInTheLinesAddsNoLine) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000024");
+  ASSERT_EQ(f.ticket().lines().rowCount(), 1);
+  f.grid->setCurrentCell(0, f.grid->columnOf("SPMC"));
+  f.grid->view()->setFocus();
+  test::key(Qt::Key_Insert);
+  EXPECT_EQ(f.ticket().lines().rowCount(), 1);
+  EXPECT_EQ(f.ticket().lines().text(0, "SPBM"), "0201001");
+  msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
+}
+
 TEST_P(ReturnFormTest, TheSerialListTakesTypedSerialsAndPlusConfirms) {
   TFormInputCHKH1 plain{QString(), QString()};
   EXPECT_FALSE(plain.panelRange->isVisibleTo(&plain));
