@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,6 +333,8 @@ void TFormXS_THD_POS::connectWidgets() {
     guarded([&] { ticket().SetDepartment(key.toString()); });
     refresh();
   });
+  // Leaving the salesperson chosen by hand goes on to the approval.
+  Combo_JBR->installEventFilter(this);
   connect(Combo_JBR, &ui::LookupCombo::keyValueChanged, this, [this](const QVariant& key) {
     if (refreshing_) return;
     guarded([&] { ticket().SetSalesperson(key.toString()); });
@@ -527,6 +530,16 @@ bool TFormXS_THD_POS::formKeyPress(QKeyEvent* e) {
     return true;
   }
   return false;
+}
+
+bool TFormXS_THD_POS::eventFilter(QObject* watched, QEvent* event) {
+  if (!closing_ && watched == Combo_JBR && event->type() == QEvent::FocusOut && ticket().isOpen() &&
+      !ticket().isAudited()) {
+    // Its own drop-down list or another window taking the focus is no leaving.
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+    if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) ticket().LeaveSalesperson();
+  }
+  return TDocumentForm::eventFilter(watched, event);
 }
 
 void TFormXS_THD_POS::done(int r) {

@@ -9,6 +9,7 @@
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/LookupCombo.h"
 #include "tests/frontdesk/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
 
@@ -163,6 +164,19 @@ TEST_P(ReturnFormTest, InsertInTheLinesAddsNoLine) {
   EXPECT_EQ(f.ticket().lines().rowCount(), 1);
   EXPECT_EQ(f.ticket().lines().text(0, "SPBM"), "0201001");
   msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
+}
+
+TEST_P(ReturnFormTest, WithTheSalespersonChosenByHandLeavingHisBoxGoesToTheApproval) {
+  app().DefaultIni->writeBool("POS", "BX", true);
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  ASSERT_TRUE(f.ticket().pos.BX);
+  scan(f, "");  // an empty entry: on to the salesperson
+  EXPECT_TRUE(f.Combo_JBR->hasFocus());
+  test::key(Qt::Key_Return);
+  EXPECT_TRUE(f.btOK->hasFocus());
+  msgs.answers = {ui::Answer::Yes};
   f.reject();
 }
 
