@@ -2,6 +2,8 @@
 
 #include "core/ui/Messages.h"
 
+#include <QScopedValueRollback>
+
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,15 @@ SerialEntryList::SerialEntryList(const QString& firstSerial, const QString& mode
     }
     rs.setValue(row, col, text);
   });
+  // A row the grid adds (Down on the last row, Insert) is numbered like one added here.
+  QObject::connect(&rows_, &db::RowSet::rowsInserted, &rows_, [this](int first, int last) {
+    for (int r = first; r <= last; ++r)
+      if (rows_.value(r, u"XH"_s).isNull()) rows_.setValue(r, u"XH"_s, rows_.rowCount());
+  });
+  // So is a row the grid deletes (Ctrl+Delete): the others are numbered again.
+  QObject::connect(&rows_, &db::RowSet::rowsRemoved, &rows_, [this] {
+    if (!bulk_) renumber();
+  });
   const int r = AppendRow();
   rows_.setValue(r, u"CHKH"_s, firstSerial);
 }
@@ -63,10 +74,10 @@ void SerialEntryList::renumber() {
 void SerialEntryList::DeleteRow(int row) {
   if (row < 0 || row >= rows_.rowCount()) return;
   rows_.deleteRow(row);
-  renumber();
 }
 
 void SerialEntryList::DeleteAll() {
+  const QScopedValueRollback<bool> bulk(bulk_, true);
   for (int r = rows_.rowCount() - 1; r >= 0; --r) rows_.deleteRow(r);
 }
 
@@ -78,6 +89,7 @@ int SerialEntryList::RepeatRow(const QString& serial) const {
 }
 
 bool SerialEntryList::Confirm() {
+  const QScopedValueRollback<bool> bulk(bulk_, true);
   for (int r = rows_.rowCount() - 1; r >= 0; --r)
     if (rows_.text(r, u"CHKH"_s).isEmpty()) rows_.deleteRow(r);
   return true;

@@ -46,6 +46,7 @@ class SerialEntryList {
 
   db::RowSet rows_;
   bool batch_;
+  bool bulk_ = false;  // deleting many rows: no numbering in between
   QWidget* window_;
 };
 

@@ -56,6 +56,18 @@ TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode
   grid->setColumnReadOnly(0, true);
   grid->setAllowAppend(true);
   grid->setAllowDelete(true);
+  // Enter takes the serial in and moves on like Tab: the next row, or past the last one a new
+  // row for the next scan.
+  grid->setEnterHandler([this] {
+    CommitGridEdit(grid);
+    db::RowSet& rows = list_.rows();
+    int row = grid->currentRow();
+    if (row < 0) return true;
+    if (row + 1 < rows.rowCount()) ++row;
+    else if (!rows.text(row, u"CHKH"_s).isEmpty()) row = list_.AppendRow();
+    grid->setCurrentCell(row, 1);
+    return true;
+  });
   lay->addWidget(grid, 1);
 
   auto* bottom = new QHBoxLayout;

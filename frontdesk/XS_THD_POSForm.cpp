@@ -4,6 +4,8 @@
 #include "core/ChoiceSPForm.h"
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
+#include "core/SearchSPForm.h"
+#include "core/ShowPictureForm.h"
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
@@ -25,6 +27,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -330,6 +333,8 @@ void TFormXS_THD_POS::connectWidgets() {
     guarded([&] { ticket().SetDepartment(key.toString()); });
     refresh();
   });
+  // Leaving the salesperson chosen by hand goes on to the approval.
+  Combo_JBR->installEventFilter(this);
   connect(Combo_JBR, &ui::LookupCombo::keyValueChanged, this, [this](const QVariant& key) {
     if (refreshing_) return;
     guarded([&] { ticket().SetSalesperson(key.toString()); });
@@ -491,6 +496,13 @@ void TFormXS_THD_POS::runHotKey(int xh) {
       guarded([this] { ticket().ChooseCustomer(); });
       refresh();
       return;
+    case a::GoodsPictures:
+      if (const int row = ticket().lines().currentRow(); ticket().isOpen() && row >= 0)
+        ShowGoodsPicture(ticket().lines().text(row, u"SPBM"_s));
+      return;
+    case a::SearchLines:
+      if (ticket().isOpen()) SearchGoods(ticket().lines());
+      return;
     case a::DeleteLine:
       CommitGridEdit(grid);
       guarded([this] { ret_->RunAction(a::DeleteLine); });
@@ -509,11 +521,25 @@ bool TFormXS_THD_POS::formKeyPress(QKeyEvent* e) {
     reject();
     return true;
   }
+  // Insert adds no line in the grid (the entry box, the pickers and Down on the last line do).
+  if (e->type() == QEvent::KeyPress && e->key() == Qt::Key_Insert &&
+      grid->isAncestorOf(QApplication::focusWidget()) && !GridEditing(grid))
+    return true;
   if (ui::isEnterKey(e) && QApplication::focusWidget() == Edit_Codebar) {
     Edit_CodebarEnter();
     return true;
   }
   return false;
+}
+
+bool TFormXS_THD_POS::eventFilter(QObject* watched, QEvent* event) {
+  if (!closing_ && watched == Combo_JBR && event->type() == QEvent::FocusOut && ticket().isOpen() &&
+      !ticket().isAudited()) {
+    // Its own drop-down list or another window taking the focus is no leaving.
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+    if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) ticket().LeaveSalesperson();
+  }
+  return TDocumentForm::eventFilter(watched, event);
 }
 
 void TFormXS_THD_POS::done(int r) {

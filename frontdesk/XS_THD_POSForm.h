@@ -80,6 +80,9 @@ class TFormXS_THD_POS : public TDocumentForm {
   void refresh();
   void done(int r) override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   class Dialogs;
   void buildWidgets();

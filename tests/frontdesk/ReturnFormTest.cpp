@@ -6,7 +6,10 @@
 #include "frontdesk/CX_CKDJForm.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/XS_THD_POSForm.h"
+#include "core/SearchSPForm.h"
+#include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/LookupCombo.h"
 #include "tests/frontdesk/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
 
@@ -121,6 +124,62 @@ TEST_P(ReturnFormTest, EscOnAnUnsavedReturnAsksAndNoStays) {
   EXPECT_FALSE(f.isVisible());
 }
 
+TEST_P(ReturnFormTest, CtrlIShowsTheLinesPicturesAndCtrlFSearchesTheLines) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000024");
+  ASSERT_EQ(f.ticket().lines().text(0, "SPBM"), "0201001");
+  // Hot key 406: the pictures of the current line's goods.
+  QString pictures;
+  whenShown<TFormShowPicture>([&](TFormShowPicture* d) {
+    pictures = d->pictures().goods();
+    d->reject();
+  });
+  test::key(Qt::Key_I, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !pictures.isEmpty(); }));
+  EXPECT_EQ(pictures, "0201001");
+  // Hot key 407: the search among the return's lines.
+  bool searched = false;
+  whenShown<TFormSearchSP>([&](TFormSearchSP* d) {
+    EXPECT_EQ(d->windowTitle(), "搜索商品");
+    searched = true;
+    d->reject();
+  });
+  test::activate(&f);
+  test::key(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return searched; }));
+  EXPECT_TRUE(msgs.shown.empty());
+  msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
+}
+
+TEST_P(ReturnFormTest, InsertInTheLinesAddsNoLine) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000024");
+  ASSERT_EQ(f.ticket().lines().rowCount(), 1);
+  f.grid->setCurrentCell(0, f.grid->columnOf("SPMC"));
+  f.grid->view()->setFocus();
+  test::key(Qt::Key_Insert);
+  EXPECT_EQ(f.ticket().lines().rowCount(), 1);
+  EXPECT_EQ(f.ticket().lines().text(0, "SPBM"), "0201001");
+  msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
+}
+
+TEST_P(ReturnFormTest, WithTheSalespersonChosenByHandLeavingHisBoxGoesToTheApproval) {
+  app().DefaultIni->writeBool("POS", "BX", true);
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  ASSERT_TRUE(f.ticket().pos.BX);
+  scan(f, "");  // an empty entry: on to the salesperson
+  EXPECT_TRUE(f.Combo_JBR->hasFocus());
+  test::key(Qt::Key_Return);
+  EXPECT_TRUE(f.btOK->hasFocus());
+  msgs.answers = {ui::Answer::Yes};
+  f.reject();
+}
+
 TEST_P(ReturnFormTest, TheSerialListTakesTypedSerialsAndPlusConfirms) {
   TFormInputCHKH1 plain{QString(), QString()};
   EXPECT_FALSE(plain.panelRange->isVisibleTo(&plain));
@@ -137,6 +196,36 @@ TEST_P(ReturnFormTest, TheSerialListTakesTypedSerialsAndPlusConfirms) {
   EXPECT_TRUE(f.grid->view()->hasFocus());
   test::key(Qt::Key_Plus);
   EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
+TEST_P(ReturnFormTest, EnterInTheSerialListTakesEachScanIntoARowOfItsOwn) {
+  TFormInputCHKH1 f{QString(), QString()};
+  test::activate(&f);
+  // Each scan ends with Enter; a repeat names the row that holds it.
+  for (const char* scan : {"S1", "S2", "S2"}) {
+    test::typeText(scan);
+    test::key(Qt::Key_Return);
+  }
+  EXPECT_EQ(msgs.texts(), QStringList{"您输入的串号卡号[S2]已在第[2]行存在，请重输！"});
+  ASSERT_EQ(f.list().rows().rowCount(), 3);
+  EXPECT_EQ(f.list().rows().integer(2, "XH"), 3);
+  EXPECT_EQ(f.list().rows().text(2, "CHKH"), "");
+  // Down on the last row adds one too, numbered like the others.
+  test::typeText("S3");
+  test::key(Qt::Key_Return);
+  test::key(Qt::Key_Down);
+  ASSERT_EQ(f.list().rows().rowCount(), 5);
+  EXPECT_EQ(f.list().rows().integer(4, "XH"), 5);
+  // Ctrl+Delete on the first row numbers the others again.
+  f.grid->setCurrentCell(0, 1);
+  test::key(Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(f.list().rows().rowCount(), 4);
+  EXPECT_EQ(f.list().rows().text(1, "CHKH"), "S3");
+  EXPECT_EQ(f.list().rows().integer(1, "XH"), 2);
+  EXPECT_EQ(f.list().rows().integer(3, "XH"), 4);
+  test::key(Qt::Key_Plus);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_EQ(f.list().serials(), (QStringList{"S2", "S3"}));
 }
 
 TEST_P(ReturnFormTest, TheReferencePickerFindsATypedNumberAndCtrlEnterChoosesIt) {
