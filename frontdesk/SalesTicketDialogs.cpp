@@ -15,6 +15,8 @@
 #include "frontdesk/SalesTicket.h"
 #include "frontdesk/XS_TDForm.h"
 
+#include <QApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
@@ -51,6 +53,13 @@ bool SalesTicketDialogs::retrieveHeldTicket(QString& number) {
 }
 
 void SalesTicketDialogs::setupPrintFormat() { SetupPrintFormat(u"DJ"_s, printKind_, owner_); }
+
+void SalesTicketDialogs::setBusy(bool on) {
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
 
 void SalesTicketDialogs::lockScreen() { LockScreen(owner_); }
 

@@ -33,6 +33,8 @@ class SalesTicketDialogs : public SalesTicketUi {
   bool retrieveHeldTicket(QString& number) override;
   void setupPrintFormat() override;
   void lockScreen() override;
+  // The wait cursor while the ticket works.
+  void setBusy(bool on) override;
 
  private:
   QWidget* owner_;

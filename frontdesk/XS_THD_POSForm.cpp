@@ -93,12 +93,6 @@ class TFormXS_THD_POS::Dialogs : public SalesTicketDialogs, public ReturnDialogs
   explicit Dialogs(TFormXS_THD_POS* form) : SalesTicketDialogs(form, kFormKey), form_(form) {}
 
   void focus(Focus f) override { form_->focusOn(f); }
-  void setBusy(bool on) override {
-    if (on)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
   bool chooseGoodsRow(const db::Rows& rows, const QString& priceField, int& row) override {
     db::RowSet goods;
     goods.load(rows);

@@ -77,12 +77,6 @@ class TFormXS_XSD_POS::Ui : public SalesTicketDialogs {
   explicit Ui(TFormXS_XSD_POS& f) : SalesTicketDialogs(&f), f_(f) {}
 
   void focus(Focus to) override { f_.focusOn(to); }
-  void setBusy(bool on) override {
-    if (on)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
   bool chooseGoodsRow(const db::Rows& rows, const QString& priceField, int& row) override {
     db::RowSet goods;
     goods.load(rows);
