@@ -304,15 +304,20 @@ void SalesPayment::Recompute() {
   ReceivedTotal = money(ReceivedTotal);
   ChangeAmount = SettledTotal = NonCashTotal = 0;
   const bool editable = !Audited;
+  // The excess is given back once: with several cash methods each cash line returns what the
+  // lines after it have not, at most its own amount.
+  double excess = ReceivedTotal > AmountDue ? money(ReceivedTotal - AmountDue) : 0;
   for (int r = js_.rowCount() - 1; r >= 0; --r) {
     const double sk = js_.number(r, u"SK"_s);
     double s = sk;
     if (js_.integer(r, u"LX"_s) != 0) {
       NonCashTotal += s;
     } else {
-      if (ReceivedTotal > AmountDue) ChangeAmount = std::min(money(ReceivedTotal - AmountDue), sk);
-      s = money(sk - ChangeAmount);
-      if (editable) js_.setValue(r, u"ZL"_s, moneyOrNull(ChangeAmount));
+      const double change = excess > 0 ? std::min(excess, sk) : 0;
+      excess = money(excess - change);
+      ChangeAmount = money(ChangeAmount + change);
+      s = money(sk - change);
+      if (editable) js_.setValue(r, u"ZL"_s, moneyOrNull(change));
     }
     SettledTotal += s;
     if (editable) js_.setValue(r, u"JSJE"_s, moneyOrNull(s));

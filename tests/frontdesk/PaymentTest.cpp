@@ -100,6 +100,32 @@ TEST_P(PaymentTest, NonCashAmountsStayWithinTheAmountDue) {
   EXPECT_EQ(headText("JSFSMC"), "多账户");
 }
 
+TEST_P(PaymentTest, TwoCashMethodsGiveTheChangeOnce) {
+  // A shop with a second cash method (foreign notes): the excess goes back once, whichever line
+  // holds the larger amount, and nothing is left unsettled.
+  db().exec("insert into BM_JSFS (BM,MC,LX,QY_FLAG) values ('07','外币现金',0,'T')");
+  struct Case {
+    const char* first;
+    const char* second;
+  } cases[] = {{"100", "10"}, {"10", "100"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + "/" + c.second);
+    ticketDue("80.00");
+    auto p = payment();
+    type(*p, "01", QString::fromLatin1(c.first));
+    type(*p, "07", QString::fromLatin1(c.second));
+    EXPECT_DOUBLE_EQ(p->ReceivedTotal, 110);
+    EXPECT_DOUBLE_EQ(p->ChangeAmount, 30);
+    EXPECT_DOUBLE_EQ(js(*p, "01", "ZL") + js(*p, "07", "ZL"), 30);
+    EXPECT_DOUBLE_EQ(js(*p, "01", "JSJE") + js(*p, "07", "JSJE"), 80);
+    EXPECT_DOUBLE_EQ(p->SettledTotal, 80);
+    EXPECT_DOUBLE_EQ(head("ZL"), 30);
+    EXPECT_DOUBLE_EQ(head("XJS"), 80);
+    EXPECT_DOUBLE_EQ(head("WJS"), 0);
+    p->Close();
+  }
+}
+
 TEST_P(PaymentTest, TypedAmountsThatAreRefused) {
   ticketDue("100.00");
   auto p = payment();
