@@ -218,8 +218,10 @@ void SalesTotals::RemoveGiftLines(int row) {
   if (goods.isEmpty() || isGift(l, row) || l.text(row, u"ZPCX"_s).isEmpty()) return;
   GuardOff off(t_.RecalcOn);
   int current = row;
+  // The cash-off lines carry the promoted goods' own code; gift goods of other codes name it in
+  // SSSP and are not handed out once the purchase no longer earns them.
   for (int r = l.rowCount() - 1; r >= 0; --r)
-    if (l.text(r, u"SPBM"_s) == goods && isGift(l, r)) {
+    if (isGift(l, r) && (l.text(r, u"SPBM"_s) == goods || l.text(r, u"SSSP"_s) == goods)) {
       l.deleteRow(r);
       if (r < current) --current;
     }

@@ -157,6 +157,29 @@ TEST_P(SalesTotalsTest, GiftGoodsPromotion) {
   EXPECT_DOUBLE_EQ(stock("0301001"), 37);
 }
 
+TEST_P(SalesTotalsTest, GiftGoodsLeaveWhenThePurchaseNoLongerEarnsThem) {
+  promotion("P03", "0", "MZJE,ZPBM,ZPSL", {500, "0301001", 1});
+  db().exec("update BM_SP set ZPCX='P03' where BM='0501001'");
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("0501001");
+  tk.entry().EntryBoxEnter("1200.00");
+  ASSERT_EQ(giftLines(), 1);
+  // Spending less than the threshold takes the free goods off the ticket.
+  lines().setCurrentRow(0);
+  tk.entry().EntryBoxEnter("400.00");
+  EXPECT_EQ(giftLines(), 0);
+  EXPECT_EQ(lines().rowCount(), 1);
+  // Deleting the promoted line takes its gift goods with it.
+  lines().setCurrentRow(0);
+  tk.entry().EntryBoxEnter("1200.00");
+  ASSERT_EQ(giftLines(), 1);
+  app().login.RightsOther += ",'POS_DeleteSP'";
+  tk.rights.lacksDeleteLine = false;
+  EXPECT_TRUE(tk.entry().DeleteLine(0));
+  EXPECT_EQ(lines().rowCount(), 0);
+  EXPECT_DOUBLE_EQ(head("ZSL"), 0);
+}
+
 TEST_P(SalesTotalsTest, SpendTiers) {
   promotion("P04", "1", "JE1,ZS1,JE2,ZS2,JE3,ZS3", {100, 5, 300, 20, 0, 50});
   db().exec("update BM_SP set ZPCX='P04' where BM='0501001'");
