@@ -15,6 +15,8 @@
 #include "frontdesk/SalesTotals.h"
 #include "members/Notices.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
@@ -156,6 +158,7 @@ bool SalesSave::CheckHeader() {
 bool SalesSave::CheckLines() {
   db::RowSet& l = t_.lines();
   QWidget* w = t_.ui().window();
+  QHash<QString, int> serialRows;  // goods + serial -> its first line: one handset or card goes on one line only
   int r = 0;
   while (r < l.rowCount()) {
     if (l.text(r, u"SPBM"_s).isEmpty()) {
@@ -179,6 +182,17 @@ bool SalesSave::CheckLines() {
       ui::warning(u"当前行的["_s + missing + u"]还没有填写呢！"_s, u"提示："_s, w);
       t_.ui().focus(focus);
       return false;
+    }
+    const QString serial = l.text(r, u"CHKH"_s);
+    if (AllowSerialInput(nullptr, kind, false) && !serial.isEmpty()) {
+      const QString key = l.text(r, u"SPBM"_s) + u'\n' + serial;
+      if (const auto first = serialRows.constFind(key); first != serialRows.cend()) {
+        l.setCurrentRow(r);
+        ui::warning(u"当前行的[串号卡号][%1]与第%2行重复！"_s.arg(serial).arg(*first + 1), u"提示："_s, w);
+        t_.ui().focus(Focus::GridSerial);
+        return false;
+      }
+      serialRows.insert(key, r);
     }
     if (l.integer(r, u"XH"_s) != r + 1 || l.value(r, u"XH"_s).isNull()) l.setValue(r, u"XH"_s, r + 1);
     if (l.text(r, u"ID"_s) != t_.TicketId) l.setValue(r, u"ID"_s, t_.TicketId);

@@ -296,6 +296,27 @@ TEST_P(SalesTicketTest, TheChecksOfASave) {
   }
 }
 
+TEST_P(SalesTicketTest, OneHandsetGoesOnOneLineOnly) {
+  app().settings.ALLOW_FKC = true;  // negative stock would not stop the second line
+  SalesTicket& tk = open();
+  for (int i = 0; i < 2; ++i) {
+    tk.entry().AppendLine();
+    tk.entry().FindGoods("0101001", 1);
+    lines().setValue(line(), "YSBM", "001");
+    lines().setValue(line(), "CHKH", "860000000000011");
+  }
+  tk.saving().Hold();
+  EXPECT_EQ(msgs.texts(), QStringList{"当前行的[串号卡号][860000000000011]与第1行重复！"});
+  EXPECT_EQ(line(), 1);
+  EXPECT_TRUE(focusedOn(Focus::GridSerial));
+  EXPECT_DOUBLE_EQ(stored("select count(*) from XSD_ZB where ID=?", {tk.TicketId}), 0);
+  msgs.clear();
+  lines().setValue(1, "CHKH", "860000000000029");  // another handset: the ticket is held
+  tk.saving().Hold();
+  EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("|").toStdString();
+  EXPECT_DOUBLE_EQ(stored("select count(*) from XSD_MX where SPBM='0101001' and ID like ?", {prefix() + "%"}), 2);
+}
+
 TEST_P(SalesTicketTest, ATicketChangedElsewhereIsNotSavedAgain) {
   SalesTicket& tk = open();
   tk.entry().EntryBoxEnter("6900000000024");
