@@ -92,11 +92,7 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   lay->addLayout(kindRow);
 
   auto* filterRow = new QHBoxLayout;
-  filterRow->addWidget(new QLabel(QStringLiteral("过滤："), right));
-  filterItem_ = new QComboBox(right);
-  filterRow->addWidget(filterItem_);
-  filterEdit_ = new QLineEdit(right);
-  filterRow->addWidget(filterEdit_, 1);
+  AddFilterBoxes(filterRow, right, filterItem_, filterEdit_);
   lay->addLayout(filterRow);
 
   grid_ = new ui::DataGrid(right);

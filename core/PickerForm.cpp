@@ -222,6 +222,14 @@ void ConnectPager(QWidget* form, const PagerControls& pager, const PageState& s,
   });
 }
 
+void AddFilterBoxes(QBoxLayout* row, QWidget* parent, QComboBox*& item, QLineEdit*& text) {
+  row->addWidget(new QLabel(QStringLiteral("过滤："), parent));
+  item = new QComboBox(parent);
+  row->addWidget(item);
+  text = new QLineEdit(parent);
+  row->addWidget(text, 1);
+}
+
 QTreeWidget* AddCategorySplit(QBoxLayout* outer, QVBoxLayout*& right) {
   auto* split = new QSplitter(outer->parentWidget());
   outer->addWidget(split, 1);
@@ -379,12 +387,8 @@ TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> 
   auto* lay = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("过滤："), this));
-  filterItem_ = new QComboBox(this);
+  AddFilterBoxes(top, this, filterItem_, filterEdit_);
   filterItem_->addItems(logic_->filter().captions());
-  top->addWidget(filterItem_);
-  filterEdit_ = new QLineEdit(this);
-  top->addWidget(filterEdit_, 1);
   lay->addLayout(top);
 
   grid_ = new ui::DataGrid(this);

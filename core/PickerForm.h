@@ -150,6 +150,9 @@ void FollowCategoryNode(QTreeWidget* tree, QTreeWidgetItem* node, QTreeWidgetIte
                         const ListReload& reload, const std::function<void(QTreeWidgetItem*)>& expand,
                         const std::function<void(QTreeWidgetItem*)>& take);
 
+// "过滤：", the filter-item box and the filter text (taking the row's spare width), added to `row`.
+void AddFilterBoxes(QBoxLayout* row, QWidget* parent, QComboBox*& item, QLineEdit*& text);
+
 // The category tree "tv_lb" on the left of a splitter added to `outer` and the widget on its
 // right, whose vertical layout (no margins) comes back in `right`.
 QTreeWidget* AddCategorySplit(QBoxLayout* outer, QVBoxLayout*& right);

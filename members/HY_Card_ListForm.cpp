@@ -56,11 +56,7 @@ TFormHY_Card_List::TFormHY_Card_List(QWidget* owner, const db::SqlCondition& con
   outer->addLayout(ToolButtonRow(this, {"保存[&S]", "写卡[&W]", "导出[&O]", "打印[&P]", "表栏[&B]", "退出[&E]"}, buttons_));
 
   auto* filterRow = new QHBoxLayout;
-  filterRow->addWidget(new QLabel(QStringLiteral("过滤："), this));
-  filterItem_ = new QComboBox(this);
-  filterRow->addWidget(filterItem_);
-  filterEdit_ = new QLineEdit(this);
-  filterRow->addWidget(filterEdit_, 1);
+  AddFilterBoxes(filterRow, this, filterItem_, filterEdit_);
   navigator_ = new RecordNavigator(this);
   navigator_->button(4)->hide();  // the list adds no cards
   filterRow->addWidget(navigator_);

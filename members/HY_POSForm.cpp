@@ -114,12 +114,8 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   QWidget* right = lay->parentWidget();
 
   QHBoxLayout* upper = ToolButtonRow(right, {"发卡[&F]", "充值[&C]", "兑分[&D]", "清单[&L]"}, memberButtons_);
-  upper->addWidget(new QLabel(QStringLiteral("过滤："), right));
-  filterItem_ = new QComboBox(right);
-  upper->addWidget(filterItem_);
-  filterEdit_ = new QLineEdit(right);
+  AddFilterBoxes(upper, right, filterItem_, filterEdit_);
   ui::setTag(filterEdit_, ui::kTagKeepsEnter);
-  upper->addWidget(filterEdit_, 1);
   upper->addWidget(new QLabel(QStringLiteral("部门："), right));
   dept_ = new ui::LookupCombo(right);
   dept_->setMinimumWidth(160);
