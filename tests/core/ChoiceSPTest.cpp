@@ -17,12 +17,6 @@ using till::test::DbTest;
 
 namespace {
 
-QStringList codes(const db::RowSet& rows) {
-  QStringList out;
-  for (int r = 0; r < rows.rowCount(); ++r) out << rows.text(r, "BM");
-  return out;
-}
-
 class ChoiceSPTest : public DbTest {
  protected:
   void SetUp() override {
@@ -100,10 +94,10 @@ TEST_P(ChoiceSPTest, RowsOfACategoryFilterAndSupplier) {
   QStringList list;
   GoodsPicker p(list);
   p.loadPage();
-  EXPECT_EQ(codes(p.rows()), QStringList({"0101001", "0201001", "0201003", "0301001", "0401001", "0501001", "0601001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0101001", "0201001", "0201003", "0301001", "0401001", "0501001", "0601001"}));
   p.setCategory("02", "02.配件");
   p.loadPage();
-  EXPECT_EQ(codes(p.rows()), QStringList({"0201001", "0201003"}));  // the inactive one never shows
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0201001", "0201003"}));  // the inactive one never shows
   p.setCategory("%", "商品类别");
   struct Filter {
     const char* item;
@@ -118,7 +112,7 @@ TEST_P(ChoiceSPTest, RowsOfACategoryFilterAndSupplier) {
   for (const Filter& f : filters) {
     p.setFilter(f.item, f.text);
     p.loadPage();
-    EXPECT_EQ(codes(p.rows()), f.shown) << f.item << " " << f.text;
+    EXPECT_EQ(test::columnTexts(p.rows()), f.shown) << f.item << " " << f.text;
   }
   // The supplier narrows the list only with LIMIT_GHS.
   p.setFilter("全部", "");
@@ -126,10 +120,10 @@ TEST_P(ChoiceSPTest, RowsOfACategoryFilterAndSupplier) {
   GoodsPicker s(withSupplier);
   s.setCategory("02", "02.配件");
   s.loadPage();
-  EXPECT_EQ(codes(s.rows()), QStringList({"0201001", "0201003"}));
+  EXPECT_EQ(test::columnTexts(s.rows()), QStringList({"0201001", "0201003"}));
   app().settings.LIMIT_GHS = true;
   s.loadPage();
-  EXPECT_EQ(codes(s.rows()), QStringList({"0201003"}));
+  EXPECT_EQ(test::columnTexts(s.rows()), QStringList({"0201003"}));
 }
 
 TEST_P(ChoiceSPTest, PageSizeRulesAndPages) {
@@ -165,7 +159,7 @@ TEST_P(ChoiceSPTest, PageSizeRulesAndPages) {
   EXPECT_EQ(p.records(), 24);
   p.setPage(3);
   p.loadPage();
-  EXPECT_EQ(codes(p.rows()), QStringList({"0601021", "0601022", "0601023", "0601024"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0601021", "0601022", "0601023", "0601024"}));
   p.setPage(2);
   p.loadPage();
   EXPECT_EQ(p.rows().text(0, "BM"), "0601011");
@@ -487,7 +481,7 @@ TEST_P(ChoiceSPTest, DeleteCopyPasteInitialsAndLeavingThePage) {
   p.prepareFields();
   p.setCategory("02", "02.配件");
   p.loadPage();
-  ASSERT_EQ(codes(p.rows()), QStringList({"0201001", "0201002"}));
+  ASSERT_EQ(test::columnTexts(p.rows()), QStringList({"0201001", "0201002"}));
   // A code documents use stays.
   EXPECT_FALSE(p.deleteRow(0));
   EXPECT_TRUE(msgs.lastText().startsWith("该[商品]在[")) << msgs.lastText().toStdString();
@@ -551,7 +545,7 @@ TEST_P(ChoiceSPTest, StockPickerListsTheDepartmentsStock) {
     QStringList list{c.dept, "LSJ", c.kind};
     StockGoodsPicker p(list);
     p.ShowGoodsInfo();
-    EXPECT_EQ(codes(p.rows()), c.listed) << c.dept << " " << c.kind << " " << c.negative;
+    EXPECT_EQ(test::columnTexts(p.rows()), c.listed) << c.dept << " " << c.kind << " " << c.negative;
   }
   app().settings.ALLOW_FKC = false;
   QStringList list{"0101", "HYJ", "XSD"};
@@ -570,7 +564,7 @@ TEST_P(ChoiceSPTest, StockPickerListsTheDepartmentsStock) {
   app().settings.ALLOW_FKC = false;
   p.setFilter("名称", "手机");
   p.ShowGoodsInfo();
-  EXPECT_EQ(codes(p.rows()), QStringList({"0101001", "0301001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0101001", "0301001"}));
 }
 
 TEST_P(ChoiceSPTest, StockPickerPagesAndColumns) {
@@ -581,7 +575,7 @@ TEST_P(ChoiceSPTest, StockPickerPagesAndColumns) {
   for (int page = 1; page <= 4; ++page) {
     p.setPage(page);
     p.ShowGoodsInfo();
-    EXPECT_EQ(codes(p.rows()), pages[page - 1]) << page;
+    EXPECT_EQ(test::columnTexts(p.rows()), pages[page - 1]) << page;
     EXPECT_EQ(p.records(), page <= 3 ? 5 : 0);
     EXPECT_EQ(p.pages(), page <= 3 ? 3 : 0);
   }

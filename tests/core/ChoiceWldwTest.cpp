@@ -15,12 +15,6 @@ using till::test::DbTest;
 
 namespace {
 
-QStringList codes(const db::RowSet& rows) {
-  QStringList out;
-  for (int r = 0; r < rows.rowCount(); ++r) out << rows.text(r, "BM");
-  return out;
-}
-
 class ChoiceWldwTest : public DbTest {
  protected:
   void SetUp() override {
@@ -79,14 +73,14 @@ TEST_P(ChoiceWldwTest, RowsOfAKindCategoryDepartmentAndFilter) {
   PartnerPicker p;
   show(p, 3);
   EXPECT_EQ(p.rootText(), "VIP会员类别");
-  EXPECT_EQ(codes(p.rows()), QStringList({"1001", "1002", "3010001", "3020001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"1001", "1002", "3010001", "3020001"}));
   p.setCategory("301", "301.普通会员");
   p.loadPage();
-  EXPECT_EQ(codes(p.rows()), QStringList({"1001", "3010001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"1001", "3010001"}));
   p.setCategory("%", p.rootText());
   p.setDept("0101");
   p.loadPage();
-  EXPECT_EQ(codes(p.rows()), QStringList({"3010001", "3020001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"3010001", "3020001"}));
   p.setDept("%");
   struct Filter {
     const char* item;
@@ -98,30 +92,30 @@ TEST_P(ChoiceWldwTest, RowsOfAKindCategoryDepartmentAndFilter) {
   for (const Filter& f : filters) {
     p.setFilter(f.item, f.text);
     p.loadPage();
-    EXPECT_EQ(codes(p.rows()), f.shown) << f.item << " " << f.text;
+    EXPECT_EQ(test::columnTexts(p.rows()), f.shown) << f.item << " " << f.text;
   }
   p.setFilter("全部", "");
   show(p, 1);
-  EXPECT_EQ(codes(p.rows()), QStringList({"0003", "1010001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0003", "1010001"}));
   show(p, 4);
-  EXPECT_EQ(codes(p.rows()), QStringList({"0001", "4010001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0001", "4010001"}));
 }
 
 TEST_P(ChoiceWldwTest, WithoutSeeAllMembersOnlyTheOperatorsDepartmentsShow) {
   asCashier("'HY_SEE','SEE_GHS'", "'0102'");
   PartnerPicker p;
   show(p, 3);
-  EXPECT_TRUE(codes(p.rows()).isEmpty());
+  EXPECT_TRUE(test::columnTexts(p.rows()).isEmpty());
   show(p, 4);
-  EXPECT_TRUE(codes(p.rows()).isEmpty());
+  EXPECT_TRUE(test::columnTexts(p.rows()).isEmpty());
   show(p, 1);  // suppliers are not limited by department
-  EXPECT_EQ(codes(p.rows()), QStringList({"0003", "1010001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"0003", "1010001"}));
   asCashier("'HY_SEE','SEE_GHS'", "'0101'");
   show(p, 3);
-  EXPECT_EQ(codes(p.rows()), QStringList({"3010001", "3020001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"3010001", "3020001"}));
   asCashier("'HY_SEE','SEE_ALL_HY'", "'0102'");
   show(p, 3);
-  EXPECT_EQ(codes(p.rows()).size(), 4);
+  EXPECT_EQ(test::columnTexts(p.rows()).size(), 4);
 }
 
 TEST_P(ChoiceWldwTest, PageSizeRulesAndPages) {
@@ -159,7 +153,7 @@ TEST_P(ChoiceWldwTest, PageSizeRulesAndPages) {
   EXPECT_EQ(p.rows().rowCount(), 10);
   p.setPage(3);
   p.loadPage();
-  EXPECT_EQ(codes(p.rows()), QStringList({"4010118", "4010119", "4010120", "4010121", "4010122"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"4010118", "4010119", "4010120", "4010121", "4010122"}));
   p.setCategory("401", "401.零售客户");
   p.loadPage();
   EXPECT_EQ(p.page(), 1);
@@ -384,7 +378,7 @@ TEST_P(ChoiceWldwTest, DeletingAPartnerThatDocumentsUse) {
   EXPECT_FALSE(p.deleteRow(used));
   EXPECT_EQ(msgs.lastText(), "该[往来单位]在[销售单]中已使用，不能删除！");
   ASSERT_TRUE(p.deleteRow(p.rows().find("BM", "0001")));
-  EXPECT_EQ(codes(p.rows()), QStringList({"4010001"}));
+  EXPECT_EQ(test::columnTexts(p.rows()), QStringList({"4010001"}));
   EXPECT_FALSE(p.canClose());
   EXPECT_EQ(msgs.lastText(), "数据还没有保存，您确信要退出吗？");
 
@@ -423,7 +417,7 @@ TEST_P(ChoiceWldwTest, TheListOfATypedCodeDropsWhatTheOperatorMayNotSee) {
       asAdmin();
     open();
     EXPECT_EQ(DropHiddenPartners(rows), c.kept.size()) << (c.rights ? c.rights : "admin");
-    EXPECT_EQ(codes(rows), c.kept) << (c.rights ? c.rights : "admin");
+    EXPECT_EQ(test::columnTexts(rows), c.kept) << (c.rights ? c.rights : "admin");
     EXPECT_FALSE(rows.hasPendingChanges());
   }
   asAdmin();
@@ -434,7 +428,7 @@ TEST_P(ChoiceWldwTest, TheListOfATypedCodeDropsWhatTheOperatorMayNotSee) {
     if (rows.field(c).visible) shown << rows.field(c).name + "=" + rows.field(c).label + QString::number(rows.field(c).displayWidth);
   EXPECT_EQ(shown, QStringList({"BM=编码0", "MC=名称30", "DH=电话20", "SJ=手机20", "DZ=地址30"}));
   ReopenOnPartner(rows, 2);
-  EXPECT_EQ(codes(rows), QStringList({"1001"}));
+  EXPECT_EQ(test::columnTexts(rows), QStringList({"1001"}));
   EXPECT_EQ(rows.text(0, "MC"), "陈会员");
 }
 

@@ -18,12 +18,6 @@ using till::test::DbTest;
 
 namespace {
 
-QStringList column(const db::RowSet& rows, const char* field) {
-  QStringList out;
-  for (int r = 0; r < rows.rowCount(); ++r) out << rows.text(r, field);
-  return out;
-}
-
 QByteArray jpegOf(QColor colour, int quality = 90) {
   QImage image(32, 24, QImage::Format_RGB32);
   image.fill(colour);
@@ -88,7 +82,7 @@ TEST_P(GoodsInfoTest, HistoriesOfAuditedLinesWithTheirTotal) {
     db::RowSet rows;
     LoadHistory(rows, q);
     const std::string what = std::string(c.kind == HistoryKind::Sales ? "sales " : "purchase ") + c.dept + " " + c.colour;
-    EXPECT_EQ(column(rows, "ID"), c.ids) << what;
+    EXPECT_EQ(test::columnTexts(rows, "ID"), c.ids) << what;
     const int total = rows.rowCount() - 1;
     EXPECT_TRUE(IsHistoryTotal(rows, total));
     EXPECT_DOUBLE_EQ(rows.number(total, "SL"), c.sl) << what;
@@ -117,7 +111,7 @@ TEST_P(GoodsInfoTest, HistoryFilterAndSorting) {
   q.to = QDate(2024, 6, 18);
   db::RowSet rows;
   LoadHistory(rows, q);
-  ASSERT_EQ(column(rows, "ID"), QStringList({"B3", "B2", "B1", "合  计"}));
+  ASSERT_EQ(test::columnTexts(rows, "ID"), QStringList({"B3", "B2", "B1", "合  计"}));
   QStringList shown;
   for (int r = 0; r < rows.rowCount(); ++r)
     if (HistoryRowShown(rows, r, "张")) shown << rows.text(r, "ID");
@@ -125,11 +119,11 @@ TEST_P(GoodsInfoTest, HistoryFilterAndSorting) {
   EXPECT_TRUE(HistoryRowShown(rows, 3, ""));
   const QString label = rows.field("SL").label;
   SortHistory(rows, "SL", false);
-  EXPECT_EQ(column(rows, "ID"), QStringList({"B3", "B1", "B2", "合  计"}));  // 1, 2, 10: by value
+  EXPECT_EQ(test::columnTexts(rows, "ID"), QStringList({"B3", "B1", "B2", "合  计"}));  // 1, 2, 10: by value
   SortHistory(rows, "SL", true);
-  EXPECT_EQ(column(rows, "ID"), QStringList({"B2", "B1", "B3", "合  计"}));
+  EXPECT_EQ(test::columnTexts(rows, "ID"), QStringList({"B2", "B1", "B3", "合  计"}));
   SortHistory(rows, "RQ", false);
-  EXPECT_EQ(column(rows, "ID"), QStringList({"B1", "B2", "B3", "合  计"}));
+  EXPECT_EQ(test::columnTexts(rows, "ID"), QStringList({"B1", "B2", "B3", "合  计"}));
   SortHistory(rows, "DWMC", false);
   EXPECT_EQ(rows.field("SL").label, label);  // the labels stay
   EXPECT_DOUBLE_EQ(rows.number(3, "SL"), 13);
@@ -141,7 +135,7 @@ TEST_P(GoodsInfoTest, StockPerDepartmentWithinTheRights) {
   db().exec("insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ) values('01','0201001','001','',5,40,8)");
   db::RowSet rows;
   LoadDeptStock(rows, "0201001");
-  EXPECT_EQ(column(rows, "MC"), QStringList({"总部", "人民路门店"}));
+  EXPECT_EQ(test::columnTexts(rows, "MC"), QStringList({"总部", "人民路门店"}));
   EXPECT_DOUBLE_EQ(rows.number(0, "SL"), 25);
   EXPECT_DOUBLE_EQ(rows.number(1, "SL"), 50);
   EXPECT_FALSE(rows.field("BM").visible);
@@ -149,7 +143,7 @@ TEST_P(GoodsInfoTest, StockPerDepartmentWithinTheRights) {
   app().login.LoginName = "zhang";
   app().login.RightsDept = "'0101'";
   LoadDeptStock(rows, "0201001");
-  EXPECT_EQ(column(rows, "MC"), QStringList({"人民路门店"}));
+  EXPECT_EQ(test::columnTexts(rows, "MC"), QStringList({"人民路门店"}));
   app().login.RightsOther = "'SEE_ALL_KC'";
   LoadDeptStock(rows, "0201001");
   EXPECT_EQ(rows.rowCount(), 2);
@@ -165,7 +159,7 @@ TEST_P(GoodsInfoTest, TheGoodsOfATypedCode) {
   for (const Case& c : cases) {
     db::RowSet rows;
     LookupGoods(rows, c.typed, c.initials);
-    EXPECT_EQ(column(rows, "BM"), c.found) << c.typed << " " << c.initials;
+    EXPECT_EQ(test::columnTexts(rows, "BM"), c.found) << c.typed << " " << c.initials;
   }
   db::RowSet rows;
   LookupGoods(rows, "0101001", false);

@@ -35,11 +35,6 @@ class MemberRegisterFixture : public MemberDocsTest {
   // The other rights of the operator are exactly these.
   void grant(const QString& quotedRights) { app().login.RightsOther = quotedRights; }
 
-  QStringList codes(const db::RowSet& rows) const {
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r) out << rows.text(r, "BM");
-    return out;
-  }
   QString memberText(const QString& code, const char* column) {
     return db().scalar(QStringLiteral("select %1 from BM_WLDW where BM=?").arg(QString::fromLatin1(column)), {code}).toString();
   }

@@ -75,7 +75,7 @@ TEST_P(MemberRegisterTest, WhatIsListed) {
     app().login.HideOtherMembers = false;
     c.set();
     ASSERT_TRUE(reg.reload()) << c.what;
-    EXPECT_EQ(codes(reg.rows()), c.expected) << c.what;
+    EXPECT_EQ(test::columnTexts(reg.rows()), c.expected) << c.what;
   }
 }
 
@@ -98,9 +98,9 @@ TEST_P(MemberRegisterTest, PageSizeAndPages) {
   load();
   EXPECT_EQ(reg.pages(), 3);
   EXPECT_EQ(reg.records(), 5);
-  EXPECT_EQ(codes(reg.rows()), QStringList({"1001", "1002"}));
+  EXPECT_EQ(test::columnTexts(reg.rows()), QStringList({"1001", "1002"}));
   ASSERT_TRUE(reg.reload([&] { reg.setPage(3); }));
-  EXPECT_EQ(codes(reg.rows()), QStringList({"9001"}));
+  EXPECT_EQ(test::columnTexts(reg.rows()), QStringList({"9001"}));
   // Closing keeps the page size and the birthday days as typed.
   reg.writeSettings("7x");
   EXPECT_EQ(app().DefaultIni->readInteger("FormHY_POS", "PageSize"), 2);
@@ -129,7 +129,7 @@ TEST_P(MemberRegisterTest, UpcomingBirthdays) {
     EXPECT_EQ(MemberRegister::birthdayDay(c.days), c.day) << c.days;
     reg.setBirthday(true, c.days);
     ASSERT_TRUE(reg.reload());
-    EXPECT_EQ(codes(reg.rows()), c.expected) << c.days;
+    EXPECT_EQ(test::columnTexts(reg.rows()), c.expected) << c.days;
   }
   reg.setBirthday(false, "0");
   ASSERT_TRUE(reg.reload());
@@ -194,7 +194,7 @@ TEST_P(MemberRegisterTest, ANewMemberTakesTheCodeAndTheDefaults) {
   load("301", "301.普通会员");
   EXPECT_EQ(msgs.texts(), QStringList{"数据没有保存，现在保存吗？"});
   msgs.clear();
-  ASSERT_EQ(codes(reg.rows()).last(), "9001");
+  ASSERT_EQ(test::columnTexts(reg.rows()).last(), "9001");
   const int third = reg.insertRow();
   EXPECT_EQ(r.text(third, "HYJB"), "01");
   EXPECT_EQ(r.text(third, "LB"), "301");

@@ -7,6 +7,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Database.h"
+#include "core/db/RowSet.h"
 #include "core/ui/Messages.h"
 
 #include "tests/support/QtPrinters.h"
@@ -93,5 +94,12 @@ class AppStateScope {
  private:
   QTemporaryDir home_;
 };
+
+// The texts of one column over the rows of a row set, in row order (codes by default).
+inline QStringList columnTexts(const db::RowSet& rows, const char* field = "BM") {
+  QStringList out;
+  for (int r = 0; r < rows.rowCount(); ++r) out << rows.text(r, QString::fromLatin1(field));
+  return out;
+}
 
 }  // namespace till::test
