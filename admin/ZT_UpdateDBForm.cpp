@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/db/Search.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -71,6 +72,7 @@ void TFormZT_UpdateDB::btStartClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   db::Database* zt = FormDM ? &FormDM->ZTConnection : nullptr;
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
+  db::upgradeLookupIndexes(mainDb());
   // The navigator pages belong to the back office and are not carried by this program.
   stampSoftVersion(mainDb());
   QApplication::restoreOverrideCursor();

@@ -206,7 +206,10 @@ bool Database::isConnectionLostText(const QString& text) {
   return text.contains(QStringLiteral("连接失败"));
 }
 
-void Database::rawExec(const QString& sql) { run(sql, {}); }
+void Database::rawExec(const QString& sql) {
+  run(sql, {});
+  ++dataVersion_;  // transaction control: a commit or a rollback changes what others may read
+}
 
 void Database::ensureUsable() {
   if (lostDepth_ > 0) {
@@ -225,40 +228,6 @@ void Database::ensureUsable() {
 
 QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   ensureUsable();
-  // SQLite prepares in-process and re-prepares by itself after a schema change under a statement
-  // (the driver does not expect the columns to change then), so only server statements are kept.
-  if (engine() == Engine::SQLite) {
-    // A statement whose columns follow the table's shape ("*") is prepared against this
-    // connection's copy of the schema, which another connection may have changed: read the
-    // schema afresh first when it did, so the columns prepared are the columns returned.
-    if (sql.contains(u'*')) {
-      QSqlQuery v(db_);
-      if (v.exec(QStringLiteral("PRAGMA schema_version")) && v.next()) {
-        const qint64 version = v.value(0).toLongLong();
-        v.finish();
-        if (version != schemaVersion_) {
-          QSqlQuery reload(db_);
-          reload.exec(QStringLiteral("select count(*) from sqlite_master"));
-          reload.finish();
-          schemaVersion_ = version;
-        }
-      }
-    }
-    adhoc_ = std::make_unique<QSqlQuery>(db_);
-    adhoc_->setForwardOnly(true);
-    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    bool ok = args.isEmpty() ? adhoc_->exec(sql) : adhoc_->prepare(sql);
-    if (ok && !args.isEmpty()) {
-      for (int i = 0; i < args.size(); ++i) adhoc_->bindValue(i, bindable(args[i]));
-      ok = adhoc_->exec();
-    }
-    if (!ok) {
-      const QSqlError err = adhoc_->lastError();
-      adhoc_.reset();
-      fail(err, sql);
-    }
-    return *adhoc_;
-  }
   if (args.isEmpty()) {
     // Statements without values (DDL, transaction control) are not kept; DDL may change what
     // kept statements see, so they are prepared afresh.
@@ -274,6 +243,10 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     }
     return *adhoc_;
   }
+  // Statements with values are prepared once per connection and kept. A kept SQLite statement
+  // follows a schema change by any connection by itself (SQLite compares the schema's version at
+  // every run and prepares the statement again, "*" read anew), and the driver reads the columns
+  // at every run; the server's driver reports the change, and the statement is prepared again.
   for (int attempt = 0;; ++attempt) {
     QSqlQuery* q = prepared_.value(sql);
     const bool kept = q != nullptr;
@@ -296,8 +269,8 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     prepared_.remove(sql);
     delete q;
     // Another connection changed the table under a kept statement: prepare it again, once.
-    if (kept && attempt == 0 && errorText(err).contains(QStringLiteral("cached plan must not change result type")) &&
-        !inTransaction())
+    if (kept && attempt == 0 && engine() == Engine::PostgreSQL &&
+        errorText(err).contains(QStringLiteral("cached plan must not change result type")) && !inTransaction())
       continue;
     fail(err, sql);
   }
@@ -315,6 +288,7 @@ int Database::execBatch(const QString& sql, const std::vector<QVariantList>& row
     if (!q.exec()) fail(q.lastError(), sql);
     affected += q.numRowsAffected();
   }
+  if (affected > 0) ++dataVersion_;
   return affected;
 }
 
@@ -389,6 +363,8 @@ int Database::exec(const QString& sql, const QVariantList& args) {
   QSqlQuery& q = run(sql, args);
   const int n = q.numRowsAffected();
   q.finish();
+  // Any statement that is no query may have changed what lists show (DDL, a commit, a rollback).
+  if (n != 0 || !q.isSelect()) ++dataVersion_;
   return n;
 }
 
