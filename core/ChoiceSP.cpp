@@ -325,12 +325,16 @@ bool GoodsPicker::save(bool silent) {
                                      {QStringLiteral("SXBM"), QStringLiteral("商品属性")}},
                                     window_);
   if (failedRow_ >= 0) return false;
-  return SaveRowSets(window_, {&rows_}, silent);
+  if (!SaveRowSets(window_, {&rows_}, silent)) return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
 }
 
 bool GoodsPicker::regenerateInitials() {
   if (LacksRight(window_, QStringLiteral("SPTZ"))) return false;
-  return RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_);
+  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_)) return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
 }
 
 bool GoodsPicker::canClose() {

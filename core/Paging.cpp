@@ -62,14 +62,11 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
     cursor->clear();
     cursor->signature_ = signatureOf(q);
   }
-  if (cursor && cursor->records_ >= 0 && cursor->countedAt_ == db.dataVersion()) {
+  if (cursor && cursor->records_ >= 0) {
     records = cursor->records_;
   } else {
     records = db.scalar(QStringLiteral("select count(*) from ") + source + where({}), q.condition.args).toInt();
-    if (cursor) {
-      cursor->records_ = records;
-      cursor->countedAt_ = db.dataVersion();
-    }
+    if (cursor) cursor->records_ = records;
   }
   pages = (records + n - 1) / n;
   if (records == 0 || page > pages) {

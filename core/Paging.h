@@ -37,8 +37,8 @@ struct PagedQuery {
 };
 
 // The first and last key of each page a list has shown, and the number of its records, for the
-// query it was shown with. The count is taken again when the query changes or when the
-// connection may have changed data since (its data version), not for every page.
+// query it was shown with. The count is taken again when the query changes, not for every page;
+// a list clears its cursor when it changed the rows it shows (a save, a delete).
 class PageCursor {
  public:
   void clear() {
@@ -55,7 +55,6 @@ class PageCursor {
   QString signature_;
   std::map<int, Bounds> bounds_;
   int records_ = -1;  // -1: not counted
-  quint64 countedAt_ = 0;
 };
 
 // Reads page `page` (from 1). With a page size above 0, `records` is the number of rows of the

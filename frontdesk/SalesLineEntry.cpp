@@ -1,4 +1,5 @@
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 
 #include "core/AppState.h"
 #include "core/DocNumbers.h"

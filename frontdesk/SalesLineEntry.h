@@ -51,13 +51,6 @@ const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns();
 // decimals, or refused with the number-entry message.
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text);
 
-// The goods FindGoods finds (mode 1 an exact code; otherwise barcode or code, and without fast
-// search also a part of the initials): active goods, each with the department's stock summed for
-// it (SPBM and SL, empty without a stock row), in category and code order; without negative
-// stock only goods in stock in the department, and fee goods.
-db::Rows LookupGoods(db::Database& db, const QString& stockDept, const QString& text, int mode, bool fastSearch,
-                     bool negativeStock);
-
 class SalesLineEntry {
  public:
   explicit SalesLineEntry(SalesTicket& ticket) : t_(ticket) {}

@@ -16,6 +16,7 @@
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/CX_CQWFKJLForm.h"
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTotals.h"
 

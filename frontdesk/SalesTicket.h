@@ -213,10 +213,6 @@ class SalesTicket {
   std::unique_ptr<SalesSave> save_;
 };
 
-// The statement of the customer box's lookup: the active partner of the code, and when the text
-// was typed also those whose initials, telephone or mobile number hold it, ordered by code.
-db::SqlCondition CustomerLookup(db::Database& db, const QString& text, bool typed);
-
 // An amount of the previous-ticket boxes: width 12, 2 decimals, empty when 0.
 QString FormatPreviousAmount(double v);
 

@@ -206,10 +206,7 @@ bool Database::isConnectionLostText(const QString& text) {
   return text.contains(QStringLiteral("连接失败"));
 }
 
-void Database::rawExec(const QString& sql) {
-  run(sql, {});
-  ++dataVersion_;  // transaction control: a commit or a rollback changes what others may read
-}
+void Database::rawExec(const QString& sql) { run(sql, {}); }
 
 void Database::ensureUsable() {
   if (lostDepth_ > 0) {
@@ -288,7 +285,6 @@ int Database::execBatch(const QString& sql, const std::vector<QVariantList>& row
     if (!q.exec()) fail(q.lastError(), sql);
     affected += q.numRowsAffected();
   }
-  if (affected > 0) ++dataVersion_;
   return affected;
 }
 
@@ -363,8 +359,6 @@ int Database::exec(const QString& sql, const QVariantList& args) {
   QSqlQuery& q = run(sql, args);
   const int n = q.numRowsAffected();
   q.finish();
-  // Any statement that is no query may have changed what lists show (DDL, a commit, a rollback).
-  if (n != 0 || !q.isSelect()) ++dataVersion_;
   return n;
 }
 

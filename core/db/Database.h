@@ -154,10 +154,6 @@ class Database {
   void setReconnectHook(ReconnectHook hook) { reconnectHook_ = std::move(hook); }
   // Number of times the connection was (re)opened; a transaction begun before a reconnect is lost.
   quint64 generation() const { return generation_; }
-  // Grows whenever this connection may have changed data: a statement that wrote rows, DDL, a
-  // commit or a rollback. What was read at one version still holds at the same version, as far
-  // as this connection's own writes go (a count a list keeps, for example).
-  quint64 dataVersion() const { return dataVersion_ + generation_; }
 
   // Classifies an error text of either engine as a lost connection.
   static bool isConnectionLostText(const QString& text);
@@ -168,7 +164,7 @@ class Database {
  private:
   friend class Transaction;
   // Runs a statement; the query stays valid until the next statement. Statements with values are
-  // prepared once per connection and kept (on both engines).
+  // prepared once per connection and kept.
   QSqlQuery& run(const QString& sql, const QVariantList& args);
   void clearStatementCache();
   void ensureUsable();  // throws when no statement may run now
@@ -192,7 +188,7 @@ class Database {
   ReconnectHook reconnectHook_;
   std::unique_ptr<QSqlQuery> adhoc_;
   QHash<QString, QSqlQuery*> prepared_;
-  quint64 dataVersion_ = 0;
+  qint64 schemaVersion_ = -1;
 };
 
 // Date-time text of SQLite and the program's logs.

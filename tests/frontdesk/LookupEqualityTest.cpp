@@ -11,7 +11,7 @@
 #include "core/Settings.h"
 #include "core/db/Dialect.h"
 #include "core/db/Search.h"
-#include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesTicket.h"
 #include "tests/support/TestDb.h"
 
