@@ -47,6 +47,8 @@ quint16 u16(const QByteArray& b, qint64 at) {
 quint32 u32(const QByteArray& b, qint64 at) { return quint32(u16(b, at)) | quint32(u16(b, at + 2)) << 16; }
 
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+// The first bytes of a compound file, the container of an .xls workbook.
+const QByteArray kCompoundSignature = QByteArray::fromHex("D0CF11E0A1B11AE1");
 
 struct Broken {};  // the compound file's structure does not hold together
 
@@ -162,7 +164,7 @@ QByteArray boundedWorkbook(const QString& path, bool* changed) {
     failToRead(path, QStringLiteral("文件太大(超过%1 MB)").arg(kMaxWorkbookBytes >> 20));
   QByteArray bytes = file.readAll();
   *changed = false;
-  if (!bytes.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) failToRead(path, reasonOf(FREEXL_INVALID_CFBF_HEADER));
+  if (!bytes.startsWith(kCompoundSignature)) failToRead(path, reasonOf(FREEXL_INVALID_CFBF_HEADER));
   const QByteArray original = bytes;
   try {
     CompoundFile cf(original);
@@ -363,14 +365,15 @@ XlsWorkbook::~XlsWorkbook() {
   if (handle_) freexl_close(handle_);
 }
 
+int Workbook::sheetIndex(const QString& name) const {
+  const QStringList names = sheetNames();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  throw XlsError(XlsError::Kind::NoSheet, QStringLiteral("工作表[%1]不存在").arg(name));
+}
+
 XlsSheet XlsWorkbook::sheet(const QString& name) const {
-  int index = -1;
-  for (int i = 0; i < names_.size(); ++i)
-    if (names_[i].compare(name, Qt::CaseInsensitive) == 0) {
-      index = i;
-      break;
-    }
-  if (index < 0) throw XlsError(XlsError::Kind::NoSheet, QStringLiteral("工作表[%1]不存在").arg(name));
+  const int index = sheetIndex(name);
   int rc = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
   unsigned int rows = 0;
   unsigned short columns = 0;
@@ -396,7 +399,7 @@ std::unique_ptr<Workbook> OpenWorkbook(const QString& path) {
   const QByteArray magic = file.read(8);
   file.close();
   if (magic.startsWith("PK\x03\x04")) return std::make_unique<XlsxWorkbook>(path);
-  if (magic == QByteArray::fromHex("D0CF11E0A1B11AE1")) return std::make_unique<XlsWorkbook>(path);
+  if (magic == kCompoundSignature) return std::make_unique<XlsWorkbook>(path);
   failToRead(path, QStringLiteral("不是Excel工作簿(.xls或.xlsx)"));
 }
 

@@ -71,6 +71,10 @@ class Workbook {
   // The sheet of that name (case ignored); throws XlsError(NoSheet) when the workbook has none,
   // XlsError(Open) when its cells cannot be read.
   virtual XlsSheet sheet(const QString& name) const = 0;
+
+ protected:
+  // The index of the sheet of that name (case ignored); throws XlsError(NoSheet) without one.
+  int sheetIndex(const QString& name) const;
 };
 
 // Opens an .xls or an .xlsx workbook, told apart by the file's content (not its name); throws

@@ -233,13 +233,7 @@ XlsxWorkbook::~XlsxWorkbook() {
 }
 
 XlsSheet XlsxWorkbook::sheet(const QString& name) const {
-  int index = -1;
-  for (int i = 0; i < names_.size(); ++i)
-    if (names_[i].compare(name, Qt::CaseInsensitive) == 0) {
-      index = i;
-      break;
-    }
-  if (index < 0) throw XlsError(XlsError::Kind::NoSheet, QStringLiteral("工作表[%1]不存在").arg(name));
+  const int index = sheetIndex(name);
   const Reader reader(static_cast<zip_t*>(zip_), path_);
 
   // The number format of each cell style: which numbers are dates or times.

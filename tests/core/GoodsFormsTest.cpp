@@ -16,6 +16,7 @@
 #include "core/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "tests/support/FormKeys.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
@@ -29,8 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -447,14 +446,7 @@ TEST_P(GoodsFormsTest, HistoryFormLoadsFiltersSortsAndExports) {
   for (size_t r = 1; r < sheet.rows.size(); ++r) exported << xlsCellText(sheet.rows[r].value(idColumn));
   EXPECT_EQ(exported, QStringList({"S3", "S1", "合  计"}));
   EXPECT_EQ(xlsCellText(sheet.rows[3].value(slColumn)), "3");
-  int pages = -1;
-  QTimer::singleShot(0, [&pages] {
-    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(preview, nullptr);
-    if (auto* view = preview->findChild<QPrintPreviewWidget*>()) pages = view->pageCount();
-    preview->reject();
-  });
-  form.printButton()->click();
+  const int pages = test::previewPages([&] { form.printButton()->click(); });
   EXPECT_EQ(pages, 1);
   activate(&form);
   form.filterEdit()->setFocus();

@@ -7,13 +7,12 @@
 #include "core/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -217,14 +216,7 @@ TEST_P(HotKeyDefTest, PrintAndExportTheRowsShown) {
     EXPECT_EQ(xlsCellText(sheet.rows[size_t(r) + 1][6]), keys.text(r, "KEY_LIST"));
   }
   // "打印[&P]": the table print's preview of the same rows.
-  int pages = -1;
-  QTimer::singleShot(0, [&pages] {
-    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(preview, nullptr);
-    if (auto* view = preview->findChild<QPrintPreviewWidget*>()) pages = view->pageCount();
-    preview->reject();
-  });
-  form.printButton()->click();
+  const int pages = test::previewPages([&] { form.printButton()->click(); });
   EXPECT_GE(pages, 1);
 }
 
