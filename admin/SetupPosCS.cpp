@@ -1,6 +1,7 @@
 #include "admin/SetupPosCS.h"
 
 #include "core/AppState.h"
+#include "core/InputMethod.h"
 #include "core/devices/CashDrawer.h"
 
 namespace till::admin {
@@ -119,11 +120,7 @@ QStringList inputMethodChoices(const QString& stored) {
     if (!n.isEmpty() && !l.contains(n, Qt::CaseInsensitive)) l << n;
   };
   add(stored);
-  add(qEnvironmentVariable("QT_IM_MODULE"));
-  add(qEnvironmentVariable("GTK_IM_MODULE"));
-  QString x = qEnvironmentVariable("XMODIFIERS").trimmed();
-  if (x.startsWith(QStringLiteral("@im="))) x = x.mid(4);
-  add(x);
+  for (const QString& engine : im::installedEngines()) add(engine);
   return l;
 }
 

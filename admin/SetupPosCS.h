@@ -46,10 +46,9 @@ QStringList displayPorts();     // "COM1" … "COM8"
 QStringList cardReaderModels();
 QStringList cardReaderPorts();  // "COM1" … "COM8", "USB"
 
-// Input methods. Linux keeps no list of installed input methods that a program can read
-// portably: the list offers the stored value first, then the input-method frameworks this session
-// names in $QT_IM_MODULE, $GTK_IM_MODULE and $XMODIFIERS ("@im=fcitx" names fcitx), without
-// repeats; any other text may be typed.
+// Input methods: the stored value first, then the engines installed in the session's input-method
+// framework (IBus or Fcitx 5, see core/InputMethod.h), without repeats; any other name may be
+// typed.
 QStringList inputMethodChoices(const QString& stored);
 
 }  // namespace till::admin

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ChoiceSP_KCForm.h"
 #include "core/GridLayouts.h"
+#include "core/InputMethod.h"
 #include "core/IniFile.h"
 #include "core/Kc006Form.h"
 #include "core/PickerForm.h"
@@ -176,6 +177,7 @@ void TFormXS_XSD_POS::build() {
   Combo_BM = new ui::LookupCombo(this);
   Combo_BM->setObjectName(u"Combo_BM"_s);
   Edit_BZ = new ui::FieldEdit(t.header(), u"BZ"_s, u"备注"_s, this);
+  ui::UseInputMethod(Edit_BZ);
   Edit_YJS = new ui::FieldEdit(t.header(), u"YJS"_s, u"应收"_s, this);
   Edit_TJE = new QLineEdit(this);
   Edit_TJE->setObjectName(u"Edit_TJE"_s);

@@ -67,8 +67,8 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
 
   ComboBox_Paper = new QComboBox(this);
   ComboBox_Paper->addItems(report::paperNames());
-  Spin_PageWidth = mmBox(this);
-  Spin_PageHeight = mmBox(this);
+  Spin_PageWidth = mmBox(this, report::kMaxPaperMm);
+  Spin_PageHeight = mmBox(this, report::kMaxPaperMm);
   CheckBox_Landscape = new QCheckBox(QStringLiteral("横向"), this);
   Spin_MarginLeft = mmBox(this, 200);
   Spin_MarginTop = mmBox(this, 200);
@@ -448,7 +448,16 @@ void TFormReportDesign::deleteItem() {
   modified_ = true;
 }
 
+// A template no printer can print is neither previewed nor saved.
+bool TFormReportDesign::refuseUnprintable(const QString& action) {
+  const QString problem = report::templateProblem(tpl_);
+  if (problem.isEmpty()) return false;
+  ui::warning(action + QStringLiteral("失败！原因：") + problem, QStringLiteral("提示："), this);
+  return true;
+}
+
 void TFormReportDesign::preview() {
+  if (refuseUnprintable(QStringLiteral("预览"))) return;
   SampleData data;
   const report::ReportDocument doc = report::LayoutReport(tpl_, data);
   QPrinter printer(QPrinter::HighResolution);
@@ -456,6 +465,7 @@ void TFormReportDesign::preview() {
 }
 
 bool TFormReportDesign::save() {
+  if (refuseUnprintable(QStringLiteral("保存"))) return false;
   QString error;
   if (!tpl_.save(path_, &error)) {
     ui::error(QStringLiteral("保存失败！原因：") + error, QStringLiteral("提示："), this);

@@ -92,6 +92,8 @@ class TFormReportDesign : public QDialog {
   void addItem();
   void deleteItem();
   void preview();
+  // True (after "<action>失败！原因：…") when no printer could print the template.
+  bool refuseUnprintable(const QString& action);
   report::Band* currentBand();
   report::TextItem* currentItem();
 

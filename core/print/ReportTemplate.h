@@ -113,7 +113,7 @@ class ReportTemplate {
 
   QByteArray toJson() const;
   // Null with the reason when the text is no template (bad JSON, an unknown band, a size out of
-  // range, two bands of one type).
+  // range, two bands of one type) or one no printer can print (templateProblem).
   static std::optional<ReportTemplate> fromJson(const QByteArray& json, QString* error = nullptr);
 
   static std::optional<ReportTemplate> load(const QString& path, QString* error = nullptr);
@@ -122,6 +122,17 @@ class ReportTemplate {
 
   bool operator==(const ReportTemplate&) const = default;
 };
+
+// Bounds of what a printer can print, so that no template costs more than a real page does: each
+// side of the paper from kMinPaperMm to kMaxPaperMm (the largest sheets), margins that leave at
+// least kMinPrintableMm of the page each way, and at most kMaxItems text items in all.
+inline constexpr double kMinPaperMm = 10;
+inline constexpr double kMaxPaperMm = 1200;
+inline constexpr double kMinPrintableMm = 10;
+inline constexpr int kMaxItems = 1000;
+// Why the template cannot be printed as it is ("纸张尺寸超出范围…", "页边距超出纸张范围",
+// "报表项目太多…"); empty when it can.
+QString templateProblem(const ReportTemplate& t);
 
 // One piece of an item's text: literal text, or an expression between brackets.
 struct TextPart {

@@ -6,6 +6,8 @@
 #include "admin/SetupPosCSForm.h"
 #include "core/Settings.h"
 #include "core/ui/LookupCombo.h"
+#include "tests/support/FakePrograms.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"
 
@@ -210,48 +212,24 @@ INSTANTIATE_TEST_SUITE_P(Engines, SetupPosCSTest, TILL_ENGINES);
 
 // ---------------------------------------------------------------- input methods
 
-class InputMethodEnv {
- public:
-  InputMethodEnv(const char* qt, const char* gtk, const char* x) {
-    for (int i = 0; i < 3; ++i) {
-      saved_[i] = qgetenv(names_[i]);
-      had_[i] = qEnvironmentVariableIsSet(names_[i]);
-    }
-    set(names_[0], qt);
-    set(names_[1], gtk);
-    set(names_[2], x);
-  }
-  ~InputMethodEnv() {
-    for (int i = 0; i < 3; ++i) {
-      if (had_[i]) qputenv(names_[i], saved_[i]);
-      else qunsetenv(names_[i]);
-    }
-  }
-
- private:
-  static void set(const char* name, const char* value) {
-    if (value) qputenv(name, value);
-    else qunsetenv(name);
-  }
-  const char* names_[3] = {"QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS"};
-  QByteArray saved_[3];
-  bool had_[3] = {};
-};
-
-TEST(InputMethodChoices, StoredValueThenTheSessionsFrameworks) {
-  struct Case { const char* stored; const char* qt; const char* gtk; const char* x; QStringList choices; } cases[] = {
-      {"", nullptr, nullptr, nullptr, {}},
-      {"搜狗拼音", nullptr, nullptr, nullptr, {"搜狗拼音"}},
-      {"", "fcitx", "fcitx", "@im=fcitx", {"fcitx"}},
-      {"五笔", "ibus", "ibus", "@im=ibus", {"五笔", "ibus"}},
-      {"", "fcitx5", "ibus", "@im=fcitx", {"fcitx5", "ibus", "fcitx"}},
-      {"IBUS", "ibus", "", " @im=none ", {"IBUS", "none"}},
+TEST(InputMethodChoices, StoredValueThenTheInstalledEngines) {
+  test::AppStateScope scope;
+  test::ScopedEnv env{{"QT_IM_MODULE", "ibus"}, {"GTK_IM_MODULE", nullptr}, {"XMODIFIERS", nullptr}};
+  test::FakePrograms programs;
+  programs.add("ibus", "[ \"$1\" = list-engine ] || exit 1\n"
+                       "printf 'language: 中文\\n  pinyin - 拼音\\n  wubi-jidian86 - 五笔86\\n'");
+  struct Case { const char* stored; QStringList choices; } cases[] = {
+      {"", {"pinyin", "wubi-jidian86"}},
+      {"搜狗拼音", {"搜狗拼音", "pinyin", "wubi-jidian86"}},
+      {" PINYIN ", {"PINYIN", "wubi-jidian86"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    InputMethodEnv env(c.qt, c.gtk, c.x);
     EXPECT_EQ(admin::inputMethodChoices(QString::fromUtf8(c.stored)), c.choices);
   }
+  // Without a framework only the stored value.
+  test::ScopedEnv none{{"QT_IM_MODULE", nullptr}};
+  EXPECT_EQ(admin::inputMethodChoices("五笔"), QStringList({"五笔"}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace till;
@@ -140,6 +141,38 @@ TEST(ReportTemplate, RefusesWhatIsNoTemplate) {
     QString error;
     EXPECT_FALSE(ReportTemplate::fromJson(c.json, &error)) << c.json;
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << c.json << " -> " << error.toStdString();
+  }
+}
+
+TEST(ReportTemplate, RefusesWhatNoPrinterPrints) {
+  const auto problemOf = [](const std::function<void(ReportTemplate&)>& change) {
+    ReportTemplate t = smallTemplate();
+    change(t);
+    QString error;
+    const bool read = ReportTemplate::fromJson(t.toJson(), &error).has_value();
+    EXPECT_EQ(read, templateProblem(t).isEmpty());
+    return read ? QString() : error;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ReportTemplate&)> change;
+    const char* why;  // empty: printable
+  } cases[] = {
+      {"as it is", [](ReportTemplate&) {}, ""},
+      {"the largest sheet", [](ReportTemplate& t) { t.page.width = t.page.height = kMaxPaperMm; }, ""},
+      {"a page of 5 metres", [](ReportTemplate& t) { t.page.width = t.page.height = 5000; }, "纸张尺寸超出范围"},
+      {"landscape too long", [](ReportTemplate& t) { t.page.width = 1300; t.page.landscape = true; }, "纸张尺寸超出范围"},
+      {"a named paper ignores the custom size", [](ReportTemplate& t) { t.page.paper = "A4"; t.page.width = 5000; }, ""},
+      {"margins wider than the page", [](ReportTemplate& t) { t.page.left = 60; t.page.right = 60; }, "页边距超出纸张范围"},
+      {"margins leave less than 10 mm", [](ReportTemplate& t) { t.page.top = 50; t.page.bottom = 41; }, "页边距超出纸张范围"},
+      {"margins leave 10 mm", [](ReportTemplate& t) { t.page.top = 50; t.page.bottom = 40; }, ""},
+      {"too many items", [](ReportTemplate& t) { t.band(BandType::MasterData)->items.resize(kMaxItems + 1); }, "报表项目太多"},
+      {"as many items as allowed", [](ReportTemplate& t) { t.band(BandType::MasterData)->items.resize(kMaxItems - 5); }, ""},
+  };
+  for (const Case& c : cases) {
+    const QString why = problemOf(c.change);
+    if (*c.why) EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.name << " -> " << why.toStdString();
+    else EXPECT_TRUE(why.isEmpty()) << c.name << " -> " << why.toStdString();
   }
 }
 

@@ -266,6 +266,12 @@ TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromThe
       [](TFormAssignJE2* p) {
         EXPECT_TRUE(p->grid->isReadOnly());
         EXPECT_FALSE(p->btReset->isVisible());
+        // The footers: received, change, settled and what is left unsettled.
+        ui::DataGrid* g = p->grid;
+        EXPECT_TRUE(g->footerVisible());
+        EXPECT_EQ(g->footerText(g->columnOf("SK")), "100.00");
+        EXPECT_EQ(g->footerText(g->columnOf("JSJE")).toDouble() + g->footerText(g->columnOf("ZL")).toDouble(), 100);
+        EXPECT_EQ(g->footerText(g->columnOf("PH")), "欠款：0.00");
         const int lines = p->payment().lines().rowCount();
         for (int k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) key(k);  // nothing to reset or pay
         EXPECT_EQ(p->payment().lines().rowCount(), lines);
