@@ -50,6 +50,8 @@ class TFormSetupPosCS : public QDialog {
   QComboBox* ComboBox_GX_DK;
   QComboBox* ComboBox_Card_XH;
   QComboBox* ComboBox_Card_DK;
+  QLineEdit* Edit_Card_Lib;    // CardLibrary/<kind>
+  QLineEdit* Edit_Card_Clock;  // Public/CardClockValue
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
   QCheckBox* CheckBox3;
