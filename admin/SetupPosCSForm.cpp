@@ -6,6 +6,7 @@
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "members/Notices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,7 +95,9 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   btSave->setObjectName(QStringLiteral("btSave"));
   btTest = new QPushButton(QStringLiteral("测试钱箱"), this);
   btTest->setObjectName(QStringLiteral("btTest"));
-  for (QPushButton* b : {btSave, btTest}) b->setAutoDefault(false);
+  btSms = new QPushButton(QStringLiteral("短信帐户设置"), this);
+  btSms->setObjectName(QStringLiteral("btSms"));
+  for (QPushButton* b : {btSave, btTest, btSms}) b->setAutoDefault(false);
 
   auto* general = new QFormLayout;
   general->addRow(QStringLiteral("汉字输入法："), ComboBox_srf);
@@ -129,6 +132,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
     ++i;
   }
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btSms);
   buttons->addStretch();
   buttons->addWidget(btSave);
 
@@ -147,6 +151,8 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
           [this](const QString& kind) { Edit_Card_Lib->setText(cardLibraryPath(kind)); });
   connect(btSave, &QPushButton::clicked, this, &TFormSetupPosCS::btSaveClick);
   connect(btTest, &QPushButton::clicked, this, &TFormSetupPosCS::btTestClick);
+  // The SMS account and gateways live in Default.ini too: set up here before the first notice.
+  connect(btSms, &QPushButton::clicked, this, [this] { members::ShowSmsSettings(this); });
 
   showSetup(current);
 }

@@ -59,6 +59,7 @@ class TFormSetupPosCS : public QDialog {
   QCheckBox* CheckBox5;
   QPushButton* btSave;
   QPushButton* btTest;
+  QPushButton* btSms;  // opens "短信帐户设置"
 };
 
 // Shows the settings dialog modally over `owner`.

@@ -8,7 +8,11 @@
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/FieldEdit.h"
 #include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/XS_XSD_POSForm.h"
+#include "tests/support/FormKeys.h"
 
 #include <QImage>
 #include <QPainter>
@@ -62,6 +66,17 @@ TEST_P(DemoShopSaleTest, TheCustomerPaysTheShelfPricesOnScreenAndOnPaper) {
   EXPECT_DOUBLE_EQ(stored("select YJS from XSD_ZB where ID=?", {id}), due);
   EXPECT_DOUBLE_EQ(stored("select XJS from XSD_ZB where ID=?", {id}), due);
   EXPECT_DOUBLE_EQ(stored("select sum(HJ) from XSD_MX where ID=?", {id}), due);
+
+  // On screen: the amount column shown by default is the one that adds up to the amount due.
+  {
+    std::unique_ptr<TFormXS_XSD_POS> form(TFormXS_XSD_POS::CreateForTicket(nullptr, id));
+    test::activate(form.get());
+    ui::DataGrid& grid = *form->grid;
+    for (const char* shown : {"DJ_HS", "HJ"}) EXPECT_TRUE(grid.column(grid.columnOf(shown)).visible) << shown;
+    for (const char* hidden : {"DJ", "JE", "SE"}) EXPECT_FALSE(grid.column(grid.columnOf(hidden)).visible) << hidden;
+    EXPECT_EQ(grid.footerText(grid.columnOf("HJ")).trimmed(), "2426.00");
+    EXPECT_DOUBLE_EQ(form->Edit_YJS->text().toDouble(), due);
+  }
 
   // The ticket as printed: the cashier's global format, the slip that comes with the demo.
   SalesTicket& again = open(id);
