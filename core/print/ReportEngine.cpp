@@ -137,7 +137,7 @@ class Layouter {
     for (const TextItem& it : band.items) {
       PlacedText t;
       t.rect = QRectF(tpl_.page.left + it.x, y_ + it.y, it.width, it.height);
-      bool valued = false;  // an expression gave a text that is not a number equal to 0
+      bool computed = false, valued = false;  // it has expressions; one gave something but a 0
       for (const TextPart& part : splitExpressions(it.text)) {
         if (!part.expression) {
           t.text += part.text;
@@ -145,10 +145,11 @@ class Layouter {
         }
         const QString value = withDecimals(evaluate(part.text, data_, tpl_.dataset, pageNo, line_), it.decimals);
         const auto number = parsePlainDecimal(value.trimmed());
+        computed = true;
         valued = valued || (number ? *number != 0 : !value.trimmed().isEmpty());
         t.text += value;
       }
-      if (it.hideZero && !valued) continue;
+      if (it.hideZero && computed && !valued) continue;
       t.font = it.font;
       t.align = it.align;
       t.valign = it.valign;

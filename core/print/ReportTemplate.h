@@ -70,6 +70,7 @@ struct TextItem {
   bool wordWrap = false;
   int decimals = -1;         // a value that is a number is written with this many decimals; -1 as it is
   bool hideZero = false;     // left off when every expression in it gives nothing or a number equal to 0
+                             // (an item without expressions always prints)
   bool operator==(const TextItem&) const = default;
 
   // An item of the default font at a place.
