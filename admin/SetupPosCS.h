@@ -20,6 +20,8 @@ struct PosSetup {
   QString GXPort;    // Public/GXPort
   QString CardType;  // Public/CardType: card reader model
   QString CardPort;  // Public/CardPort
+  QString CardLibrary;     // CardLibrary/<CardType>: the reader's library, absolute or in the program's folder
+  QString CardClockValue;  // Public/CardClockValue: the six digits of the card time clock
   bool DH = true;    // POS/DH: a ticket draws its next number by itself
   bool QX = false;   // POS/QX: open the drawer after a sale
   bool DY = false;   // POS/DY: print the receipt after a sale
@@ -30,7 +32,10 @@ struct PosSetup {
 // The program-wide values of the Public keys (a GXType of "无顾显" reads empty) and the POS flags
 // of Default.ini with their defaults.
 PosSetup currentPosSetup();
-// Writes the Public keys, then the five POS flags. False with the reason when Default.ini could
+// The library path stored for a reader kind ("" for none).
+QString cardLibraryPath(const QString& cardType);
+// Writes the Public keys, the library path of the reader kind (when a kind is chosen), then the
+// five POS flags. False with the reason when Default.ini could
 // not be written.
 bool savePosSetup(const PosSetup& setup, QString* error);
 // Puts the route, command and baud rate into the program-wide values and opens the drawer with

@@ -6,6 +6,7 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/print/PrintFormats.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -213,6 +214,14 @@ bool stampSoftVersion(db::Database& db) {
   return db.tryExec(QStringLiteral("update GG_XTBL set SoftVersion=? where SoftVersion is null or SoftVersion=''"
                                    " or substr(SoftVersion,1,3)='Ver'"),
                     {QLatin1String(kSoftVersion)});
+}
+
+void storeMissingPrintFormats(db::Database& db, UpgradeResult& result) {
+  try {
+    StoreShippedPrintFormats(db);
+  } catch (const db::DbError& e) {
+    result.failures.push_back({0, QStringLiteral("GG_PZ"), e.text()});
+  }
 }
 
 bool ExecuteStatement(const QString& sql) { return mainDb().tryExec(sql); }

@@ -42,6 +42,10 @@ UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::D
 // false when the statement failed.
 bool stampSoftVersion(db::Database& db);
 
+// Gives every front-desk kind missing a global format the one that comes with the program
+// (StoreShippedPrintFormats); a failure is noted in the result.
+void storeMissingPrintFormats(db::Database& db, UpgradeResult& result);
+
 // Runs one statement on MainConnection; false on any error.
 bool ExecuteStatement(const QString& sql);
 

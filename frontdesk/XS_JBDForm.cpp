@@ -236,7 +236,7 @@ void TFormXS_JBD::btJBClick() {
 }
 
 void TFormXS_JBD::btPrintClick() {
-  if (format_.empty() || !logic_->confirmed()) return;
+  if (!logic_->confirmed()) return;
   try {
     DocumentReportData data(logic_->storedHeader(), logic_->storedLines(), QStringLiteral("交(接)班单"), 0);
     data.setVariableHook([](const QString& name, const DocumentReportData& d) {

@@ -72,6 +72,7 @@ class TFormReportDesign : public QDialog {
   QCheckBox* CheckBox_BorderRight;
   QCheckBox* CheckBox_BorderBottom;
   QCheckBox* CheckBox_WordWrap;
+  QCheckBox* CheckBox_HideZero;
   QSpinBox* Spin_Decimals;
   QPlainTextEdit* Memo_Help;
   QPushButton* btPreview;

@@ -109,6 +109,7 @@ class Reader {
     it.wordWrap = flag(o, "wordWrap");
     const QJsonValue d = o.value(QLatin1String("decimals"));
     if (d.isDouble()) it.decimals = std::clamp(d.toInt(-1), -1, 10);
+    it.hideZero = flag(o, "hideZero");
     return it;
   }
 
@@ -220,6 +221,7 @@ QByteArray ReportTemplate::toJson() const {
       }
       if (it.wordWrap) io.insert(QStringLiteral("wordWrap"), true);
       if (it.decimals >= 0) io.insert(QStringLiteral("decimals"), it.decimals);
+      if (it.hideZero) io.insert(QStringLiteral("hideZero"), true);
       items.append(io);
     }
     bo.insert(QStringLiteral("items"), items);

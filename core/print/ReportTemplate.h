@@ -15,7 +15,8 @@
 //       {"type": "title", "height": 20, "items": [
 //         {"x": 0, "y": 0, "width": 190, "height": 10, "text": "[TITLE]",
 //          "font": {"family": "黑体", "size": 16, "bold": true},
-//          "align": "center", "valign": "center", "borders": "", "wordWrap": false, "decimals": -1}]},
+//          "align": "center", "valign": "center", "borders": "", "wordWrap": false, "decimals": -1,
+//          "hideZero": false}]},
 //       {"type": "masterData", "height": 6, "linesPerPage": "[AllRows]", "items": [...]},
 //       ...]
 //   }
@@ -68,6 +69,8 @@ struct TextItem {
   double borderWidth = 0.2;  // millimetres
   bool wordWrap = false;
   int decimals = -1;         // a value that is a number is written with this many decimals; -1 as it is
+  bool hideZero = false;     // left off when every expression in it gives nothing or a number equal to 0
+                             // (an item without expressions always prints)
   bool operator==(const TextItem&) const = default;
 
   // An item of the default font at a place.

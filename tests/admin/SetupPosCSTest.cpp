@@ -151,6 +151,39 @@ TEST_P(SetupPosCSTest, SaveWritesTheKeysAsTheBoxesShowThem) {
   EXPECT_EQ(app().settings.GXType, "VT-LED8CV");
 }
 
+// Each reader kind keeps the path of its library; the box shows the chosen kind's, and the time
+// clock's value sits beside it.
+TEST_P(SetupPosCSTest, TheReaderLibraryAndTheClockValueAreSetBesideTheKind) {
+  configure();
+  ini().writeString("CardLibrary", "HCE300", "/opt/reader/libhce300.so");
+  ini().writeString("CardLibrary", "JBC2900", "readers/libclock.so");
+  ini().writeString("Public", "CardClockValue", "123456");
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  auto* lib = form.findChild<QLineEdit*>("Edit_Card_Lib");
+  auto* clock = form.findChild<QLineEdit*>("Edit_Card_Clock");
+  ASSERT_TRUE(lib && clock);
+  EXPECT_EQ(lib->text(), "/opt/reader/libhce300.so");
+  EXPECT_EQ(clock->text(), "123456");
+  showActive(form);
+  typeInto(b.box("ComboBox_Card_XH"), "JBC2900");
+  EXPECT_EQ(lib->text(), "readers/libclock.so");
+  lib->setFocus();
+  lib->selectAll();
+  QTest::keyClicks(lib, "lib/libclock2.so");
+  clock->setFocus();
+  clock->selectAll();
+  QTest::keyClicks(clock, "654321");
+  QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  const IniFile disk(ini().fileName());
+  EXPECT_EQ(disk.readString("Public", "CardType"), "JBC2900");
+  EXPECT_EQ(disk.readString("CardLibrary", "JBC2900"), "lib/libclock2.so");
+  EXPECT_EQ(disk.readString("CardLibrary", "HCE300"), "/opt/reader/libhce300.so");  // the other kind's stays
+  EXPECT_EQ(disk.readString("Public", "CardClockValue"), "654321");
+  QTest::keyClick(&form, Qt::Key_Escape);
+}
+
 TEST_P(SetupPosCSTest, AnEmptyDisplayModelIsWrittenEmpty) {
   configure();
   ini().writeString("Public", "GXType", "HK-VC110");

@@ -107,6 +107,26 @@ std::vector<double> topsOf(const ReportPage& page, BandType band) {
   return out;
 }
 
+// An item marked hideZero is left off while its values are all empty or 0 (a tax line on a
+// ticket without tax); text alone, or one value, prints it.
+TEST(ReportLayout, AnItemMarkedHideZeroIsLeftOffWithoutAValue) {
+  ReportTemplate t = smallTemplate();
+  Band& summary = *t.band(BandType::Summary);
+  summary.items.clear();
+  for (const char* text : {"其中税额：[SQL_ZB.[ZSE]]", "调减：[SQL_ZB.[TJE]]", "[SQL_ZB.[MISSING]]", "应收：[SQL_ZB.[YJS]]",
+                           "[SQL_ZB.[ZSE]]/[SQL_ZB.[YJS]]", "谢谢惠顾", "备注：[SQL_ZB.[BZ]]"}) {
+    summary.items.push_back(textAt(0, 0, 80, 5, QString::fromUtf8(text)));
+    summary.items.back().hideZero = true;
+    summary.items.back().decimals = 2;
+  }
+  FakeData data;
+  data.header = {{"ZSE", "0"}, {"TJE", "0.00"}, {"YJS", "12.5"}, {"BZ", "现金"}};
+  const ReportDocument doc = LayoutReport(t, data);
+  EXPECT_EQ(textsOf(doc.pages.at(0), BandType::Summary),
+            (QStringList{"应收：12.50", "0.00/12.50", "谢谢惠顾", "备注：现金"}));
+  EXPECT_EQ(ReportTemplate::fromJson(t.toJson()).value(), t);  // kept in the file
+}
+
 TEST(ReportTemplate, JsonRoundTripKeepsEverything) {
   ReportTemplate t = smallTemplate();
   TextItem& it = t.band(BandType::MasterData)->items[1];
