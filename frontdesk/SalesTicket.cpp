@@ -20,6 +20,8 @@
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTotals.h"
 
+#include <QMutex>
+
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
@@ -43,14 +45,22 @@ class QuietHooks {
 // code, looked for once per connection and read by its code afterwards (again when it is gone or
 // no longer an ordinary customer).
 db::Rows walkInCustomer(db::Database& db) {
-  static QHash<QString, QPair<quint64, QString>> found;  // connection → (generation, code)
-  const auto known = found.constFind(db.connectionName());
-  if (known != found.constEnd() && known->first == db.generation()) {
-    db::Rows rows = db.query(u"select * from BM_WLDW where BM=? and DWLX=4"_s, {known->second});
+  static QMutex guard;
+  static QHash<quint64, QString> found;  // the connection's opening → the code
+  QString code;
+  {
+    const QMutexLocker lock(&guard);
+    code = found.value(db.openingId());
+  }
+  if (!code.isEmpty()) {
+    db::Rows rows = db.query(u"select * from BM_WLDW where BM=? and DWLX=4"_s, {code});
     if (!rows.empty()) return rows;
   }
   db::Rows rows = db.query(u"select * from BM_WLDW where DWLX=4 order by BM"_s + db.dialect().limit(1));
-  if (!rows.empty()) found.insert(db.connectionName(), {db.generation(), rows.text(0, u"BM"_s)});
+  if (!rows.empty()) {
+    const QMutexLocker lock(&guard);
+    found.insert(db.openingId(), rows.text(0, u"BM"_s));
+  }
   return rows;
 }
 

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+
 namespace till::db {
 
 DbError::DbError(Kind kind, const QString& text)
@@ -137,6 +139,8 @@ bool Database::open(const ConnectParams& params, QString* error) {
     return false;
   }
   ++generation_;
+  static std::atomic<quint64> openings{0};
+  openingId_ = ++openings;
   txDepth_ = 0;
   failedLevel_ = 0;
   reconnectFailed_ = false;

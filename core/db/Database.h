@@ -154,6 +154,9 @@ class Database {
   void setReconnectHook(ReconnectHook hook) { reconnectHook_ = std::move(hook); }
   // Number of times the connection was (re)opened; a transaction begun before a reconnect is lost.
   quint64 generation() const { return generation_; }
+  // Tells this connection's opening from every other one of the process (any connection, any
+  // reopening): what is remembered "for this connection" is keyed by it.
+  quint64 openingId() const { return openingId_; }
 
   // Classifies an error text of either engine as a lost connection.
   static bool isConnectionLostText(const QString& text);
@@ -180,6 +183,7 @@ class Database {
   std::unique_ptr<Dialect> dialect_;
   int txDepth_ = 0;
   quint64 generation_ = 0;
+  quint64 openingId_ = 0;
   int savepointSeq_ = 0;
   int failedLevel_ = 0;     // depth of the transaction a failed statement spoiled, 0 none
   int tryDepth_ = 0;        // inside the savepoint of tryExec / tryQuery
@@ -188,7 +192,6 @@ class Database {
   ReconnectHook reconnectHook_;
   std::unique_ptr<QSqlQuery> adhoc_;
   QHash<QString, QSqlQuery*> prepared_;
-  qint64 schemaVersion_ = -1;
 };
 
 // Date-time text of SQLite and the program's logs.

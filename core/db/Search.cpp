@@ -4,14 +4,13 @@
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace till::db {
 namespace {
 
 QString ftsName(const QString& table) { return table + QStringLiteral("_SEARCH"); }
-
-bool sqliteObjectExists(Database& db, const QString& type, const QString& name) {
-  return !db.scalar(QStringLiteral("select 1 from sqlite_master where type=? and name=?"), {type, name}).isNull();
-}
 
 const char* const kTriggers[] = {"_AI", "_AD", "_AU"};
 
@@ -47,12 +46,33 @@ void createSqliteSearch(Database& db, const SearchedTable& t) {
   }
 }
 
+// The FTS5 table and its three triggers are there. A table dropped and made again loses its
+// triggers, and its FTS5 table no longer follows it: it answers no search then.
 bool sqliteSearchComplete(Database& db, const SearchedTable& t) {
   const QString fts = ftsName(t.table);
-  if (!sqliteObjectExists(db, QStringLiteral("table"), fts)) return false;
-  for (const char* tr : kTriggers)
-    if (!sqliteObjectExists(db, QStringLiteral("trigger"), fts + QLatin1String(tr))) return false;
-  return true;
+  QVariantList names{fts};
+  for (const char* tr : kTriggers) names << fts + QLatin1String(tr);
+  return db.scalar(QStringLiteral("select count(*) from sqlite_master where (type='table' and name=?) or "
+                                  "(type='trigger' and name in (?,?,?))"),
+                   names)
+             .toInt() == 4;
+}
+
+// Whether this connection reads FTS5 tables (an SQLite built without FTS5 opening an account set
+// made by one with it does not), asked once per opening of the connection.
+bool sqliteReadsSearchTables(Database& db, const QString& fts) {
+  static QMutex guard;
+  static QHash<quint64, bool> known;
+  {
+    const QMutexLocker lock(&guard);
+    const auto it = known.constFind(db.openingId());
+    if (it != known.constEnd()) return *it;
+  }
+  Rows none;
+  const bool reads = db.tryQuery(QStringLiteral("select rowid from %1 limit 0").arg(fts), {}, &none);
+  const QMutexLocker lock(&guard);
+  known.insert(db.openingId(), reads);
+  return reads;
 }
 
 const SearchedTable* searchedTable(const QString& table) {
@@ -100,8 +120,11 @@ void upgradeLookupIndexes(Database& db) {
 }
 
 bool hasTrigram(const QString& pattern) {
+  // Characters, not UTF-16 units: the trigram structures count characters, and two characters
+  // outside the basic plane give them no trigram.
   int run = 0;
   for (const QChar c : pattern) {
+    if (c.isLowSurrogate()) continue;
     run = c == u'%' || c == u'_' ? 0 : run + 1;
     if (run >= 3) return true;
   }
@@ -130,7 +153,7 @@ SqlCondition substringTest(Database& db, const QString& table, const QString& al
   for (const QString& c : columns)
     if (!t->columns.contains(c, Qt::CaseInsensitive)) return plain;
   const QString fts = ftsName(t->table);
-  if (!sqliteObjectExists(db, QStringLiteral("table"), fts)) return plain;
+  if (!sqliteSearchComplete(db, *t) || !sqliteReadsSearchTables(db, fts)) return plain;
   // The candidates of every column from the trigram table, then the plain test on them.
   QStringList lookups;
   SqlCondition c;

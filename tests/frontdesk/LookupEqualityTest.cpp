@@ -215,7 +215,7 @@ TEST_P(LookupEqualityTest, TheGoodsPickersShowThePagesTheyShowedBefore) {
       goods.setFilter(QString::fromUtf8(f.item), QString::fromUtf8(f.text));
       const db::SqlCondition c = db::SqlCondition("LB like ?", {category + "%"}) && db::SqlCondition("QY_FLAG=?", {"T"}) &&
                                  plain(f.columns, QString::fromUtf8(f.text));
-      expectPages(goods, db().query("select * from BM_SP" + c.where() + " order by BM"), "goods/" + what);
+      expectPages(goods, db().query("select * from BM_SP" + c.where() + " order by BM", c.args), "goods/" + what);
 
       for (const bool negative : {false, true})
         for (const QString dept : {"0101", "0104"}) {
@@ -243,7 +243,7 @@ TEST_P(LookupEqualityTest, ThePartnerPickerShowsThePagesItShowedBefore) {
       partners.setFilter("全部", text);
       const db::SqlCondition c = db::SqlCondition("DWLX=?", {kind}) && db::SqlCondition("LB like ?", {"%"}) &&
                                  db::SqlCondition("QY_FLAG=?", {"T"}) && plain({"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"}, text);
-      expectPages(partners, db().query("select * from BM_WLDW" + c.where() + " order by BM"),
+      expectPages(partners, db().query("select * from BM_WLDW" + c.where() + " order by BM", c.args),
                   std::to_string(kind) + "/" + text.toStdString());
     }
 }
@@ -259,6 +259,72 @@ TEST_P(LookupEqualityTest, TheSearchTableFollowsItsTable) {
     expectSameRows(db().query("select BM from BM_SP where " + before.sql + " order by BM", before.args),
                    db().query("select BM from BM_SP where " + now.sql + " order by BM", now.args), text.toStdString());
   }
+}
+
+// The search structures of the goods' initials are there (SQLite: the FTS5 table with its three
+// triggers; PostgreSQL: the trigram index, where the server has the extension).
+bool hasInitialsSearch(db::Database& db) {
+  if (db.engine() == Engine::SQLite)
+    return db.scalar("select count(*) from sqlite_master where name in ('BM_SP_SEARCH','BM_SP_SEARCH_AI','BM_SP_SEARCH_AD',"
+                     "'BM_SP_SEARCH_AU')")
+               .toInt() == 4;
+  return db.scalar("select count(*) from pg_indexes where indexname='search_bm_sp_jp'").toInt() == 1;
+}
+
+bool hasIndex(db::Database& db, const QString& name) {
+  if (db.engine() == Engine::SQLite) return db.scalar("select count(*) from sqlite_master where type='index' and name=?", {name}).toInt() == 1;
+  return db.scalar("select count(*) from pg_indexes where indexname=?", {name.toLower()}).toInt() == 1;
+}
+
+TEST_P(LookupEqualityTest, SearchesWithoutTheirStructuresAndTheUpgradeThatMakesThem) {
+  const bool trigrams = engine() == Engine::SQLite || !db().scalar("select 1 from pg_available_extensions where name='pg_trgm'").isNull();
+  ASSERT_EQ(hasInitialsSearch(db()), trigrams);
+  if (engine() == Engine::SQLite) {
+    // The lookups use the FTS5 table for three characters and more only.
+    EXPECT_TRUE(db::substringTest(db(), "BM_SP", "S", {"JP"}, "%XCA%").sql.contains("BM_SP_SEARCH"));
+    EXPECT_FALSE(db::substringTest(db(), "BM_SP", "S", {"JP"}, "%XC%").sql.contains("BM_SP_SEARCH"));
+  }
+  // An account set made before the lookups had their structures: the table of the goods made
+  // again (its triggers go with it) or the extension dropped; the indexes of the lookups missing.
+  if (engine() == Engine::SQLite) {
+    db().exec("drop trigger BM_SP_SEARCH_AU");
+  } else if (trigrams) {
+    db().exec("drop extension pg_trgm cascade");
+  }
+  db().exec("drop index INDEX_KC_KCDTB_STOCK");
+  db().exec("drop index INDEX_BM_WLDW_DWLX");
+  EXPECT_FALSE(hasInitialsSearch(db()));
+  // Rows changed meanwhile are found as the plain LIKE finds them: the structure left behind
+  // answers nothing.
+  db().exec("update BM_SP set JP='QQQMISSED' where BM=?", {bench::goodsCode(s, 7)});
+  EXPECT_FALSE(db::substringTest(db(), "BM_SP", "S", {"JP"}, "%QQQ%").sql.contains("BM_SP_SEARCH"));
+  const auto expectLikePlain = [&](const std::string& when) {
+    for (const QString text : {"QQQ", "XCA1", "MISSED", "xca"}) {
+      const Rows before = previousGoodsLookup(db(), "0101", text, 3, false, false);
+      expectSameRows(before, frontdesk::LookupGoods(db(), "0101", text, 3, false, false), when + "/" + text.toStdString());
+    }
+  };
+  expectLikePlain("without the structures");
+
+  db::upgradeLookupIndexes(db());
+  EXPECT_EQ(hasInitialsSearch(db()), trigrams);
+  EXPECT_TRUE(hasIndex(db(), "INDEX_KC_KCDTB_STOCK"));
+  EXPECT_TRUE(hasIndex(db(), "INDEX_BM_WLDW_DWLX"));
+  if (engine() == Engine::SQLite) EXPECT_TRUE(db::substringTest(db(), "BM_SP", "S", {"JP"}, "%QQQ%").sql.contains("BM_SP_SEARCH"));
+  expectLikePlain("after the upgrade");
+  // A second upgrade keeps what is there.
+  db::upgradeLookupIndexes(db());
+  expectLikePlain("after a second upgrade");
+}
+
+TEST(SearchPatternTest, ThreeCharactersInARowThatAreNoWildcards) {
+  const struct {
+    const char* pattern;
+    bool trigram;
+  } cases[] = {{"%ab%", false},       {"%abc%", true},       {"%a_bc%", false},    {"%a%bc%", false},
+               {"%星辰%", false},     {"%星辰A%", true},     {"%星_辰A%", false},  {"%𠀀a%", false},
+               {"%𠀀ab%", true}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(db::hasTrigram(QString::fromUtf8(c.pattern)), c.trigram) << c.pattern;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LookupEqualityTest, TILL_ENGINES);
