@@ -71,9 +71,12 @@ void TFormZT_UpdateDB::btStartClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   db::Database* zt = FormDM ? &FormDM->ZTConnection : nullptr;
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
+  QString widenError;
+  const bool widened = widenNumberColumns(mainDb(), &widenError);
   // The navigator pages belong to the back office and are not carried by this program.
   stampSoftVersion(mainDb());
   QApplication::restoreOverrideCursor();
+  if (!widened) ui::warning(QStringLiteral("单号字段加宽失败！原因：") + widenError, QStringLiteral("提示："), this);
   if (result_.failures.isEmpty()) ui::info(upgradeReport(result_), QStringLiteral("提示："), this);
   else ui::warning(upgradeReport(result_), QStringLiteral("提示："), this);
 }
