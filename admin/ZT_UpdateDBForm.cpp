@@ -1,5 +1,6 @@
 #include "admin/ZT_UpdateDBForm.h"
 
+#include "admin/NavigatorPages.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ui/KeyFilter.h"
@@ -73,7 +74,7 @@ void TFormZT_UpdateDB::btStartClick() {
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
   QString widenError;
   const bool widened = widenNumberColumns(mainDb(), &widenError);
-  // The navigator pages belong to the back office and are not carried by this program.
+  UnpackNavigator(app().AppPath);
   stampSoftVersion(mainDb());
   QApplication::restoreOverrideCursor();
   if (!widened) ui::warning(QStringLiteral("单号字段加宽失败！原因：") + widenError, QStringLiteral("提示："), this);
