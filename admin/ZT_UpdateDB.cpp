@@ -193,7 +193,8 @@ QStringList builtInUpgradeScript(db::Engine engine) {
       l << QStringLiteral("update %1 set KD=%2 where TableName='%3' and MC='ID' and KD<%2").arg(mx).arg(width).arg(table);
     return l;
   });
-  // SQLite keeps any length in a varchar column: only the server's columns are altered.
+  // The server's columns are altered here; a file account set's tables are made again after the
+  // script (widenNumberColumns).
   if (engine == db::Engine::PostgreSQL)
     for (const auto& [table, width] : widenedNumberColumns())
       s << QStringLiteral("alter table %1 alter column ID type %2").arg(table, d->columnType(QStringLiteral("varchar"), width, 0));

@@ -119,7 +119,7 @@ CodeReferences CodeReferencesOf(const QString& table) {
   return {};
 }
 
-QString CodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label) {
+QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label) {
   if (code.isEmpty()) return {};
   const CodeReferences refs = CodeReferencesOf(table);
   for (const QString& column : refs.columns) {
@@ -145,7 +145,7 @@ QStringList RemovedCodes(const db::RowSet& rows) {
 
 void RefuseRemovedCodesInUse(const db::RowSet& rows, const QString& table, db::Database& db, const QString& label) {
   for (const QString& code : RemovedCodes(rows)) {
-    const QString used = CodeInUseText(table, code, db, label);
+    const QString used = TableCodeInUseText(table, code, db, label);
     if (!used.isEmpty()) throw db::DbError(db::DbError::Kind::Conflict, used);
   }
 }

@@ -42,7 +42,7 @@ struct CodeReferences {
 CodeReferences CodeReferencesOf(const QString& table);
 // The message of CheckCodeInUse for the first of the table's columns that holds `code` on `db`,
 // or "" when no row keeps it. `label` replaces the table's own word when given.
-QString CodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label = {});
+QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label = {});
 // The codes of `rows` (column BM) that saving would take away from the database: the code as read
 // of every stored row whose code was changed, and of every deleted row.
 QStringList RemovedCodes(const db::RowSet& rows);

@@ -68,7 +68,7 @@ namespace {
 
 // CheckCodeInUse over the columns that keep the codes of `table`: true after its message.
 bool warnCodeInUse(const QString& table, const QString& code, const QString& label, QWidget* window) {
-  const QString used = CodeInUseText(table, code, mainDb(), label);
+  const QString used = TableCodeInUseText(table, code, mainDb(), label);
   if (used.isEmpty()) return false;
   ui::warning(used, QStringLiteral("提示："), window);
   return true;
