@@ -76,6 +76,7 @@ void TFormZT_UpdateDB::btStartClick() {
   const bool widened = widenNumberColumns(mainDb(), &widenError);
   UnpackNavigator(app().AppPath);
   stampSoftVersion(mainDb());
+  storeMissingPrintFormats(mainDb(), result_);
   QApplication::restoreOverrideCursor();
   if (!widened) ui::warning(QStringLiteral("单号字段加宽失败！原因：") + widenError, QStringLiteral("提示："), this);
   if (result_.failures.isEmpty()) ui::info(upgradeReport(result_), QStringLiteral("提示："), this);
