@@ -73,12 +73,11 @@ void TFormZT_UpdateDB::btStartClick() {
   db::Database* zt = FormDM ? &FormDM->ZTConnection : nullptr;
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
   QString widenError;
-  const bool widened = widenNumberColumns(mainDb(), &widenError);
+  if (!widenNumberColumns(mainDb(), &widenError)) result_.failures.push_back({0, QStringLiteral("单号字段加宽"), widenError});
   UnpackNavigator(app().AppPath);
   stampSoftVersion(mainDb());
   storeMissingPrintFormats(mainDb(), result_);
   QApplication::restoreOverrideCursor();
-  if (!widened) ui::warning(QStringLiteral("单号字段加宽失败！原因：") + widenError, QStringLiteral("提示："), this);
   if (result_.failures.isEmpty()) ui::info(upgradeReport(result_), QStringLiteral("提示："), this);
   else ui::warning(upgradeReport(result_), QStringLiteral("提示："), this);
 }

@@ -77,9 +77,8 @@ TEST_P(NumberWidthsTest, TheUpgradeWidensTheColumnsOfAnOlderAccountSet) {
   msgs.clear();
   admin::TFormZT_UpdateDB upgrade;
   upgrade.btStartClick();
-  for (const QString& text : msgs.texts()) EXPECT_FALSE(text.startsWith("单号字段加宽失败")) << text.toStdString();
   for (const admin::ScriptFailure& f : upgrade.lastResult().failures)
-    EXPECT_FALSE(f.statement.contains("KD=") || f.statement.contains("alter column"))
+    EXPECT_FALSE(f.statement.contains("KD=") || f.statement.contains("alter column") || f.statement == "单号字段加宽")
         << f.statement.toStdString() << " - " << f.reason.toStdString();
   EXPECT_EQ(refusals(), QStringList());
   // The tables kept their rows and indexes; a second run has nothing to widen.
