@@ -67,85 +67,65 @@ class DocumentGridKeysTest : public test::SalesFixture {
   }
 
  public:
+  // The window with its grid, shown; `logic` is what it works on.
+  template <class Form>
+  static Window windowOf(Form* form, std::shared_ptr<void> logic = {}) {
+    Window w{std::move(logic), std::unique_ptr<QWidget>(form), form->grid};
+    test::activate(form);
+    return w;
+  }
   static void scanInto(QLineEdit* box, const char* code) {
     box->setFocus();
     test::typeText(code);
     test::key(Qt::Key_Return);
   }
+  // A ticket of one accessory, without its window.
+  SalesTicket& accessoryTicket() {
+    SalesTicket& tk = open();
+    tk.entry().EntryBoxEnter("6900000000024");
+    return tk;
+  }
 
   Window salesTicket() {
-    Window w;
     auto* f = TFormXS_XSD_POS::CreateForTicket(nullptr, QString());
-    w.form.reset(f);
-    w.grid = f->grid;
-    test::activate(f);
+    Window w = windowOf(f);
     scanInto(f->Edit_Codebar, "6900000000024");
     return w;
   }
   Window returnTicket() {
-    Window w;
     auto* f = new TFormXS_THD_POS(nullptr);
-    w.form.reset(f);
-    w.grid = f->grid;
-    test::activate(f);
+    Window w = windowOf(f);
     scanInto(f->Edit_Codebar, "6900000000024");
     return w;
   }
-  // The payment and the return settlement of a ticket of one accessory.
   Window payment() {
-    SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter("6900000000024");
+    SalesTicket& tk = accessoryTicket();
     auto pay = std::make_shared<SalesPayment>(tk.header(), tk.settlement(), tk.paymentMethods(), tk.systemOptions(),
                                               nullptr, &ui);
     pay->Show();
-    Window w;
-    w.logic = pay;
-    auto* f = new TFormAssignJE2(nullptr, *pay, tk.header());
-    w.form.reset(f);
-    w.grid = f->grid;
-    return w;
+    return windowOf(new TFormAssignJE2(nullptr, *pay, tk.header()), pay);
   }
   Window returnSettlement() {
-    SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter("6900000000024");
+    SalesTicket& tk = accessoryTicket();
     auto s = std::make_shared<ReturnSettlement>(tk.header(), tk.settlement(), tk.paymentMethods(), "XTD_POS",
                                                 &ui.owner);
     s->Show();
-    Window w;
-    w.logic = s;
-    auto* f = new TFormAssignJE1(*s, nullptr);
-    w.form.reset(f);
-    w.grid = f->grid;
-    return w;
+    return windowOf(new TFormAssignJE1(*s, nullptr), s);
   }
   Window priceSignOff() {
-    SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter("6900000000024");
+    SalesTicket& tk = accessoryTicket();
     EXPECT_TRUE(tk.saving().SaveTicket(false));
-    Window w;
-    auto* f = TFormXS_QDYH::CreateForTicket(nullptr, tk.TicketId);
-    w.form.reset(f);
-    w.grid = f->grid;
-    return w;
+    return windowOf(TFormXS_QDYH::CreateForTicket(nullptr, tk.TicketId));
   }
   Window replenishment() {
-    Window w;
     auto* f = TFormXS_BHD::CreateForOrder(nullptr, QString(), QString());
-    w.form.reset(f);
-    w.grid = f->grid;
-    test::activate(f);
+    Window w = windowOf(f);
     QTest::keyClick(f, Qt::Key_A, Qt::AltModifier);  // 新增[&A]
     EXPECT_TRUE(QTest::qWaitFor([f] { return f->document().isOpen(); }));
     scanInto(f->Edit_TM, "690901001");
     return w;
   }
-  Window splitDefinition() {
-    Window w;
-    auto* f = TFormSPSplit::CreateForSplitGoods(nullptr, "0901001");
-    w.form.reset(f);
-    w.grid = f->grid;
-    return w;
-  }
+  Window splitDefinition() { return windowOf(TFormSPSplit::CreateForSplitGoods(nullptr, "0901001")); }
 
   test::ModalLikeMessages modalMsgs;
 };
@@ -170,7 +150,6 @@ TEST_P(DocumentGridKeysTest, LettersInEveryNumberCellLeaveTheWindowAndTheValue) 
     SCOPED_TRACE(w.window);
     Window win = w.open(*this);
     ASSERT_TRUE(win.grid);
-    test::activate(win.form.get());
     QPointer<QWidget> alive(win.form.get());
     ui::DataGrid* grid = win.grid;
     db::RowSet* rows = grid->rowSet();

@@ -164,33 +164,47 @@ TEST_P(SalesFormTest, APaymentLeftWithEscFinalizesNothing) {
   EXPECT_TRUE(f->isVisible());
 }
 
+// F12 (601) with the amount typed, and F11 (600), which opens the payment with the amount due on
+// the default method's line: Enter goes to OK, Enter there confirms.
 TEST_P(SalesFormTest, EnterOnceEverythingIsSettledGoesToOkAndEnterThereConfirms) {
-  auto f = openForm();
-  SalesTicket& tk = f->ticket();
-  const QString id = tk.TicketId;
-  typeText(kAccessoryBarcode);
-  key(Qt::Key_Return);
-  const double due = tk.headerNumber("YJS");
-  ASSERT_GT(due, 0);
-  bool paid = false;
-  onNextModal<TFormAssignJE2>(
-      [due](TFormAssignJE2* p) {
-        typeText(QString::number(due, 'f', 2).toLatin1().constData());
-        key(Qt::Key_Return);  // the amount reaches the line
-        EXPECT_TRUE(QTest::qWaitFor([&] { return p->Label_SK->text() == QString::number(due, 'f', 2); }));
-        key(Qt::Key_Return);  // settled in full on the received column: on to OK
-        EXPECT_TRUE(p->btOK->hasFocus());
-        key(Qt::Key_Return);
-        if (p->isVisible()) {
-          ADD_FAILURE() << "Enter on OK did not confirm";
-          p->reject();
-        }
-      },
-      &paid);
-  key(Qt::Key_F12);  // 601
-  EXPECT_TRUE(paid);
-  EXPECT_EQ(storedTicket("SH", id), "T");
-  EXPECT_DOUBLE_EQ(stored("select JSJE from XSD_JS where ID=? and BM='01'", {id}), due);
+  for (const int finalizeKey : {Qt::Key_F12, Qt::Key_F11}) {
+    SCOPED_TRACE(finalizeKey);
+    auto f = openForm();
+    SalesTicket& tk = f->ticket();
+    const QString id = tk.TicketId;
+    typeText(kAccessoryBarcode);
+    key(Qt::Key_Return);
+    const double due = tk.headerNumber("YJS");
+    ASSERT_GT(due, 0);
+    const bool exact = finalizeKey == Qt::Key_F11;
+    bool paid = false;
+    onNextModal<TFormAssignJE2>(
+        [due, exact](TFormAssignJE2* p) {
+          const db::RowSet& lines = p->payment().lines();
+          EXPECT_EQ(lines.text(p->grid->currentRow(), "BM"), "01");  // the default method, cash
+          EXPECT_EQ(p->grid->currentColumn(), p->grid->columnOf("SK"));
+          EXPECT_DOUBLE_EQ(lines.number(p->grid->currentRow(), "SK"), exact ? due : 0);
+          if (!exact) {
+            typeText(QString::number(due, 'f', 2).toLatin1().constData());
+            key(Qt::Key_Return);  // the amount reaches the line
+          }
+          EXPECT_TRUE(QTest::qWaitFor([&] { return p->Label_SK->text() == QString::number(due, 'f', 2); }));
+          EXPECT_EQ(p->Label_WJS->text(), "0.00");
+          key(Qt::Key_Return);  // settled in full on the received column: on to OK
+          EXPECT_TRUE(p->btOK->hasFocus());
+          key(Qt::Key_Return);
+          if (p->isVisible()) {
+            ADD_FAILURE() << "Enter on OK did not confirm";
+            p->reject();
+          }
+        },
+        &paid);
+    key(finalizeKey);
+    EXPECT_TRUE(paid);
+    EXPECT_EQ(storedTicket("SH", id), "T");
+    EXPECT_DOUBLE_EQ(stored("select SK from XSD_ZB where ID=?", {id}), due);
+    EXPECT_DOUBLE_EQ(stored("select JSJE from XSD_JS where ID=? and BM='01'", {id}), due);
+  }
 }
 
 TEST_P(SalesFormTest, TheSerialHotKeyFillsTheLineFromThePicker) {
@@ -470,35 +484,6 @@ TEST_P(SalesFormTest, NeighbourTicketsAskAsEscDoesAndAnUntouchedTicketAsksNothin
   key(Qt::Key_PageUp, Qt::ControlModifier);
   EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
   EXPECT_EQ(next.TicketId, earlier);
-}
-
-TEST_P(SalesFormTest, F11PaysTheAmountDueOnTheDefaultMethod) {
-  auto f = openForm();
-  SalesTicket& tk = f->ticket();
-  const QString id = tk.TicketId;
-  typeText(kAccessoryBarcode);
-  key(Qt::Key_Return);
-  const double due = tk.headerNumber("YJS");
-  ASSERT_GT(due, 0);
-  bool paid = false;
-  onNextModal<TFormAssignJE2>(
-      [due](TFormAssignJE2* p) {
-        SalesPayment& pay = p->payment();
-        const int cash = pay.lines().find("BM", "01");
-        EXPECT_EQ(p->grid->currentRow(), cash);
-        EXPECT_EQ(p->grid->currentColumn(), p->grid->columnOf("SK"));
-        EXPECT_DOUBLE_EQ(pay.lines().number(cash, "SK"), due);
-        EXPECT_EQ(p->Label_SK->text(), QString::number(due, 'f', 2));
-        EXPECT_EQ(p->Label_WJS->text(), "0.00");
-        key(Qt::Key_Return);  // settled in full: on to OK
-        key(Qt::Key_Return);
-      },
-      &paid);
-  key(Qt::Key_F11);  // 600
-  EXPECT_TRUE(paid);
-  EXPECT_EQ(storedTicket("SH", id), "T");
-  EXPECT_DOUBLE_EQ(stored("select SK from XSD_ZB where ID=?", {id}), due);
-  EXPECT_DOUBLE_EQ(stored("select JSJE from XSD_JS where ID=? and BM='01'", {id}), due);
 }
 
 TEST_P(SalesFormTest, AfterAFinalizeRefusedForArrearsThePaymentListsEveryMethodAgain) {
