@@ -153,7 +153,8 @@ TEST_P(SalesDialogsTest, TheShippedTicketFormatPrintsTheReceivedAmountWithItsDec
   for (const report::ReportPage& p : doc.pages)
     for (const report::PlacedText& t : p.items) texts << t.text;
   const QString change = QString::number(3000 - tk.headerNumber("YJS"), 'f', 2);
-  EXPECT_TRUE(texts.contains("实收：3000.00  找零：" + change)) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("实收：3000.00")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("找零：" + change)) << texts.join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesDialogsTest, TILL_ENGINES);
