@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -227,8 +228,43 @@ void Database::ensureUsable() {
   }
 }
 
+namespace {
+// The schema version each SQLite connection (by its opening) prepared its statements against.
+QMutex schemaGuard;
+QHash<quint64, qint64> schemaVersions;
+}  // namespace
+
 QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   ensureUsable();
+  // SQLite prepares against this connection's copy of the schema and, after another connection
+  // changed the schema, prepares the statement again by itself at its run; the driver sizes the
+  // first row by the columns from before that, so a statement whose columns follow the table's
+  // shape ("*") must be prepared against the schema as it is. Its version is asked first (a kept
+  // statement: no parsing); after a change the kept statements are dropped and the schema is read
+  // afresh.
+  if (engine() == Engine::SQLite && sql.contains(u'*')) {
+    static const QString probeSql = QStringLiteral("PRAGMA schema_version");
+    QSqlQuery* probe = prepared_.value(probeSql);
+    if (!probe) {
+      probe = new QSqlQuery(db_);
+      probe->setForwardOnly(true);
+      probe->prepare(probeSql);
+      prepared_.insert(probeSql, probe);
+    }
+    if (probe->exec() && probe->next()) {
+      const qint64 version = probe->value(0).toLongLong();
+      probe->finish();
+      const QMutexLocker lock(&schemaGuard);
+      const auto known = schemaVersions.constFind(openingId_);
+      if (known == schemaVersions.constEnd() || *known != version) {
+        if (known != schemaVersions.constEnd()) clearStatementCache();
+        QSqlQuery reload(db_);
+        reload.exec(QStringLiteral("select count(*) from sqlite_master"));
+        reload.finish();
+        schemaVersions.insert(openingId_, version);
+      }
+    }
+  }
   if (args.isEmpty()) {
     // Statements without values (DDL, transaction control) are not kept; DDL may change what
     // kept statements see, so they are prepared afresh.
@@ -244,10 +280,8 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     }
     return *adhoc_;
   }
-  // Statements with values are prepared once per connection and kept. A kept SQLite statement
-  // follows a schema change by any connection by itself (SQLite compares the schema's version at
-  // every run and prepares the statement again, "*" read anew), and the driver reads the columns
-  // at every run; the server's driver reports the change, and the statement is prepared again.
+  // Statements with values are prepared once per connection and kept. The server's driver
+  // reports a change of the schema under a kept statement, and the statement is prepared again.
   for (int attempt = 0;; ++attempt) {
     QSqlQuery* q = prepared_.value(sql);
     const bool kept = q != nullptr;
