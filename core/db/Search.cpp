@@ -7,36 +7,33 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+
 namespace till::db {
 namespace {
 
-QString ftsName(const QString& table) { return table + QStringLiteral("_SEARCH"); }
+// One FTS5 table per searched column: a trigram's rows are then that column's rows only (the
+// digits of the codes and barcodes would otherwise weigh on every search of the initials).
+QString ftsName(const QString& table, const QString& column) { return table + QStringLiteral("_SEARCH_") + column; }
 
 const char* const kTriggers[] = {"_AI", "_AD", "_AU"};
 
-// The FTS5 table of one searched table, its three triggers and its rows, made afresh.
-void createSqliteSearch(Database& db, const SearchedTable& t) {
-  const QString fts = ftsName(t.table);
-  const QString cols = t.columns.join(u',');
-  const auto prefixed = [&t](const char* p) {
-    QStringList l;
-    for (const QString& c : t.columns) l << QLatin1String(p) + c;
-    return l.join(u',');
-  };
+// The FTS5 table of one searched column, its three triggers and its rows, made afresh.
+void createSqliteSearch(Database& db, const QString& table, const QString& column) {
+  const QString fts = ftsName(table, column);
   const auto dropAll = [&] {
     for (const char* tr : kTriggers) db.tryExec(QStringLiteral("DROP TRIGGER IF EXISTS ") + fts + QLatin1String(tr));
     db.tryExec(QStringLiteral("DROP TABLE IF EXISTS ") + fts);
   };
   dropAll();
-  const QString insertNew = QStringLiteral("INSERT INTO %1(rowid,%2) VALUES (new.rowid,%3);").arg(fts, cols, prefixed("new."));
-  const QString deleteOld =
-      QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES ('delete',old.rowid,%3);").arg(fts, cols, prefixed("old."));
+  const QString insertNew = QStringLiteral("INSERT INTO %1(rowid,%2) VALUES (new.rowid,new.%2);").arg(fts, column);
+  const QString deleteOld = QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES ('delete',old.rowid,old.%2);").arg(fts, column);
   const QStringList steps{
       QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='rowid', tokenize='trigram')")
-          .arg(fts, cols, t.table),
-      QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON %2 BEGIN %3 END").arg(fts, t.table, insertNew),
-      QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON %2 BEGIN %3 END").arg(fts, t.table, deleteOld),
-      QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END").arg(fts, cols, t.table, deleteOld, insertNew),
+          .arg(fts, column, table),
+      QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON %2 BEGIN %3 END").arg(fts, table, insertNew),
+      QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON %2 BEGIN %3 END").arg(fts, table, deleteOld),
+      QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END").arg(fts, column, table, deleteOld, insertNew),
       QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(fts)};
   for (const QString& sql : steps) {
     if (db.tryExec(sql)) continue;
@@ -46,16 +43,25 @@ void createSqliteSearch(Database& db, const SearchedTable& t) {
   }
 }
 
-// The FTS5 table and its three triggers are there. A table dropped and made again loses its
-// triggers, and its FTS5 table no longer follows it: it answers no search then.
-bool sqliteSearchComplete(Database& db, const SearchedTable& t) {
-  const QString fts = ftsName(t.table);
-  QVariantList names{fts};
-  for (const char* tr : kTriggers) names << fts + QLatin1String(tr);
-  return db.scalar(QStringLiteral("select count(*) from sqlite_master where (type='table' and name=?) or "
-                                  "(type='trigger' and name in (?,?,?))"),
+// The FTS5 tables of the columns and their three triggers each are there. A table dropped and
+// made again loses its triggers, and its FTS5 tables no longer follow it: they answer no search.
+bool sqliteSearchComplete(Database& db, const QString& table, const QStringList& columns) {
+  QStringList tables, triggers;
+  QVariantList names;
+  for (const QString& c : columns) {
+    tables << QStringLiteral("?");
+    names << ftsName(table, c);
+  }
+  for (const QString& c : columns)
+    for (const char* tr : kTriggers) {
+      triggers << QStringLiteral("?");
+      names << ftsName(table, c) + QLatin1String(tr);
+    }
+  return db.scalar(QStringLiteral("select count(*) from sqlite_master where (type='table' and name in (%1)) or "
+                                  "(type='trigger' and name in (%2))")
+                       .arg(tables.join(u','), triggers.join(u',')),
                    names)
-             .toInt() == 4;
+             .toInt() == names.size();
 }
 
 // Whether this connection reads FTS5 tables (an SQLite built without FTS5 opening an account set
@@ -93,8 +99,8 @@ void makeSearchStructures(Database& db, bool keepComplete) {
   }
   for (const SearchedTable& t : searchedTables()) {
     if (!db.tableExists(t.table)) continue;
-    if (keepComplete && sqliteSearchComplete(db, t)) continue;
-    createSqliteSearch(db, t);
+    for (const QString& c : t.columns)
+      if (!keepComplete || !sqliteSearchComplete(db, t.table, {c})) createSqliteSearch(db, t.table, c);
   }
 }
 
@@ -149,16 +155,21 @@ SqlCondition substringTest(Database& db, const QString& table, const QString& al
   const SqlCondition plain = plainSubstringTest(db.dialect().like(), alias, columns, pattern);
   if (db.engine() != Engine::SQLite || !hasTrigram(pattern)) return plain;
   const SearchedTable* t = searchedTable(table);
-  if (!t) return plain;
-  for (const QString& c : columns)
-    if (!t->columns.contains(c, Qt::CaseInsensitive)) return plain;
-  const QString fts = ftsName(t->table);
-  if (!sqliteSearchComplete(db, *t) || !sqliteReadsSearchTables(db, fts)) return plain;
-  // The candidates of every column from the trigram table, then the plain test on them.
+  if (!t || columns.isEmpty()) return plain;
+  QStringList names;  // the columns as the searched table spells them (the names of their structures)
+  for (const QString& c : columns) {
+    const auto it = std::find_if(t->columns.begin(), t->columns.end(),
+                                 [&c](const QString& known) { return known.compare(c, Qt::CaseInsensitive) == 0; });
+    if (it == t->columns.end()) return plain;
+    names << *it;
+  }
+  if (!sqliteSearchComplete(db, t->table, names) || !sqliteReadsSearchTables(db, ftsName(t->table, names.first())))
+    return plain;
+  // The candidates of every column from its trigram table, then the plain test on them.
   QStringList lookups;
   SqlCondition c;
-  for (const QString& col : columns) {
-    lookups << QStringLiteral("select rowid from %1 where %2 LIKE ?").arg(fts, col);
+  for (const QString& col : names) {
+    lookups << QStringLiteral("select rowid from %1 where %2 LIKE ?").arg(ftsName(t->table, col), col);
     c.args << pattern;
   }
   const QString prefix = alias.isEmpty() ? QString() : alias + u'.';

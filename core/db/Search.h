@@ -2,7 +2,7 @@
 // Substring searches ("%text%" on names, initials, codes, telephone numbers) and the structures
 // that answer them without reading every row: on PostgreSQL a trigram index (pg_trgm) on each
 // searched column, which the server uses for the plain ILIKE by itself; on SQLite one FTS5 table
-// with the trigram tokenizer per searched table, kept in step with it by triggers and keyed by
+// with the trigram tokenizer per searched column, kept in step with its table by triggers and keyed by
 // the table's rowid (which VACUUM and VACUUM INTO keep). A search of SQLite asks that table for
 // the candidates and tests the plain LIKE on them, so it returns exactly the rows of the plain
 // LIKE, "%" and "_" typed by the user still working as wildcards. Without the structures (the

@@ -265,8 +265,8 @@ TEST_P(LookupEqualityTest, TheSearchTableFollowsItsTable) {
 // triggers; PostgreSQL: the trigram index, where the server has the extension).
 bool hasInitialsSearch(db::Database& db) {
   if (db.engine() == Engine::SQLite)
-    return db.scalar("select count(*) from sqlite_master where name in ('BM_SP_SEARCH','BM_SP_SEARCH_AI','BM_SP_SEARCH_AD',"
-                     "'BM_SP_SEARCH_AU')")
+    return db.scalar("select count(*) from sqlite_master where name in ('BM_SP_SEARCH_JP','BM_SP_SEARCH_JP_AI',"
+                     "'BM_SP_SEARCH_JP_AD','BM_SP_SEARCH_JP_AU')")
                .toInt() == 4;
   return db.scalar("select count(*) from pg_indexes where indexname='search_bm_sp_jp'").toInt() == 1;
 }
@@ -287,7 +287,7 @@ TEST_P(LookupEqualityTest, SearchesWithoutTheirStructuresAndTheUpgradeThatMakesT
   // An account set made before the lookups had their structures: the table of the goods made
   // again (its triggers go with it) or the extension dropped; the indexes of the lookups missing.
   if (engine() == Engine::SQLite) {
-    db().exec("drop trigger BM_SP_SEARCH_AU");
+    db().exec("drop trigger BM_SP_SEARCH_JP_AU");
   } else if (trigrams) {
     db().exec("drop extension pg_trgm cascade");
   }
