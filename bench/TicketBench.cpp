@@ -196,11 +196,17 @@ void runCustomer(benchmark::State& st, Engine engine, Customer c, bool bare) {
     db::Database& db = openSession(engine);
     const Sizes s = Sizes::fromEnvironment();
     Till till(db);
+    // Texts that find their one partner: on a large set a code may also be a part of another
+    // partner's telephone number, and the ticket then offers a list.
     std::vector<std::pair<QString, QString>> probes;  // text, partner code
-    for (int i = 0; i < kProbes; ++i) {
+    for (int i = 0; int(probes.size()) < kProbes && i < 4 * kProbes; ++i) {
       const int p = c == Customer::Card ? memberProbe(s, i) : customerProbe(s, i);
-      probes.emplace_back(c == Customer::Code ? partnerCode(p) : c == Customer::Mobile ? partnerMobile(p) : memberCard(p),
-                          partnerCode(p));
+      const QString text = c == Customer::Code ? partnerCode(p) : c == Customer::Mobile ? partnerMobile(p) : memberCard(p);
+      if (c != Customer::Card) {
+        const db::SqlCondition lookup = frontdesk::CustomerLookup(db, text, true);
+        if (db.query(lookup.sql, lookup.args).size() != 1) continue;
+      }
+      probes.emplace_back(text, partnerCode(p));
     }
     const auto step = [&](const QString& text) {
       if (c == Customer::Card) {
