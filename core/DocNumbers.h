@@ -44,6 +44,11 @@ bool NewDocumentNumber(const QString& kind, QString& number, db::Database& db = 
 // DbError(Conflict) with the refusal text when no sequence up to 9999 is free.
 void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
 
+// Serialises the claims of the operator's numbers of a kind without storing a sequence (the
+// handover, whose numbers only have to be free): locks today's GG_LSH row of the kind, made when
+// missing, inside the caller's transaction until it ends. Throws DbError(Usage) outside one.
+void LockDocumentSequence(const QString& kind, db::Database& db = mainDb());
+
 // The number of the previous ("prior") or next (any other direction) document of the kind that
 // the operator may see; without one a number computed from today's prefix, or for "prior" from
 // another day's number the message "不好意思，前面已经没有单据了！" and the current number.
@@ -72,5 +77,14 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
 
 // The refusal when a day's sequence is used up.
 QString sequenceExhaustedText();
+
+// What the database holds after the connection was lost while an approval (SH "T") or its
+// cancellation (SH "F") was being committed. The reconnect ended the lost session, so the state
+// read now is final; Unknown when it cannot be read (the reconnect failed).
+enum class LostCommit { Done, NotDone, Unknown };
+LostCommit ApprovalAfterLostConnection(const QString& kind, const QString& id, bool approved, db::Database& db);
+// The reason shown when the lost commit was not done ("…，本单没有" + action + "，可以重新" + action
+// + "！") or its outcome is unknown; `error` is the connection's own text.
+QString LostCommitReason(const QString& error, LostCommit outcome, const QString& action);
 
 }  // namespace till
