@@ -6,6 +6,7 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/print/PrintFormats.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -176,6 +177,17 @@ QStringList builtInUpgradeScript(db::Engine engine) {
   return s;
 }
 
+bool AlreadyInPlace(const QString& reason) {
+  // SQLite's texts, and PostgreSQL's in English and in Chinese (duplicate column, table, index,
+  // object or key).
+  static const char* const texts[] = {"duplicate column name", "already exists", "UNIQUE constraint failed",
+                                      "duplicate key value violates unique constraint", "已经存在", "已存在",
+                                      "重复键违反唯一约束"};
+  for (const char* t : texts)
+    if (reason.contains(QString::fromUtf8(t), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
 UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::Database* zt) {
   UpgradeResult r;
   bool local = false;
@@ -192,6 +204,7 @@ UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::D
     }
     QString err;
     if ((local ? *zt : db).tryExec(line, {}, &err)) ++r.ran;
+    else if (AlreadyInPlace(err)) ++r.alreadyDone;
     else r.failures.push_back({i + 1, line, err});
   }
   return r;
@@ -203,16 +216,24 @@ bool stampSoftVersion(db::Database& db) {
                     {QLatin1String(kSoftVersion)});
 }
 
+void storeMissingPrintFormats(db::Database& db, UpgradeResult& result) {
+  try {
+    StoreShippedPrintFormats(db);
+  } catch (const db::DbError& e) {
+    result.failures.push_back({0, QStringLiteral("GG_PZ"), e.text()});
+  }
+}
+
 bool ExecuteStatement(const QString& sql) { return mainDb().tryExec(sql); }
 
 QString upgradeReport(const UpgradeResult& result) {
   QString text = QStringLiteral("账套升级成功！");
   if (result.failures.isEmpty()) return text;
-  text += QStringLiteral("\r\r以下脚本行没有执行成功(已经升级过的内容再次执行时也会列在这里)：");
+  text += QStringLiteral("\r\r以下脚本行没有执行成功：");
   const int shown = std::min<int>(int(result.failures.size()), 20);
   for (int i = 0; i < shown; ++i) {
     const ScriptFailure& f = result.failures[i];
-    text += QStringLiteral("\r第%1行：").arg(f.line) + f.reason.left(200);
+    text += QStringLiteral("\r第%1行：").arg(f.line) + f.statement.left(200) + QStringLiteral("\r原因：") + f.reason.left(200);
   }
   if (result.failures.size() > shown) text += QStringLiteral("\r……共%1行").arg(result.failures.size());
   return text;

@@ -73,6 +73,7 @@ void TFormZT_UpdateDB::btStartClick() {
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
   // The navigator pages belong to the back office and are not carried by this program.
   stampSoftVersion(mainDb());
+  storeMissingPrintFormats(mainDb(), result_);
   QApplication::restoreOverrideCursor();
   if (result_.failures.isEmpty()) ui::info(upgradeReport(result_), QStringLiteral("提示："), this);
   else ui::warning(upgradeReport(result_), QStringLiteral("提示："), this);

@@ -103,6 +103,8 @@ TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet
   cols[1].footer = {ui::FooterKind::Text, u"合计"_s, {}};
   for (int c : {2, 3, 4}) cols[c].footer = {ui::FooterKind::Sum, {}, {}};
   if (!audited) cols[3].visible = cols[4].visible = false;
+  // An audited ticket's settlement shows what it left unsettled beside its sums.
+  if (audited) cols[5].footer = {ui::FooterKind::Text, u"欠款："_s + QString::number(header_.number(0, u"WJS"_s), 'f', 2), {}};
   grid = new ui::DataGrid(this);
   grid->setRowSet(&pay_.lines(), cols);
   grid->setFooterVisible(audited);

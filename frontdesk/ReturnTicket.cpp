@@ -123,7 +123,7 @@ void ReturnTicket::EntryBoxEnter(const QString& text) {
   if (IsPlusNumber(text)) {
     l.setText(row, u"SL"_s, text.mid(1));
   } else if (IsDecimalText(text) && !ticket_.rights.pricesReadOnly) {
-    l.setText(row, u"DJ"_s, text);
+    l.setText(row, TypedPriceColumn(), text);
   } else {
     if (!l.text(row, u"SPBM"_s).isEmpty()) ticket_.entry().AppendLine();
     LookupGoods(text, 3);

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DocNumbers.h"
 #include "core/GridLayouts.h"
+#include "core/LineCalc.h"
 #include "core/Numbers.h"
 #include "core/Prices.h"
 #include "core/db/Dialect.h"
@@ -247,7 +248,7 @@ void SalesLineEntry::EntryBoxEnter(const QString& text) {
   if (IsPlusNumber(text)) {
     l.setText(row, u"SL"_s, text.mid(1));
   } else if (IsDecimalText(text) && !t_.rights.pricesReadOnly) {
-    l.setText(row, u"DJ"_s, text);
+    l.setText(row, TypedPriceColumn(), text);
   } else if (text.size() < 14) {
     newLineIfFilled();
     FindGoods(text, 3);
@@ -570,7 +571,8 @@ void SalesLineEntry::RepriceAll() {
 bool SalesLineEntry::DeleteLine(int row) {
   db::RowSet& l = t_.lines();
   if (!t_.isOpen() || t_.isAudited() || row < 0 || row >= l.rowCount()) return false;
-  if (t_.rights.lacksDeleteLine && lineHasGoods(row)) return false;
+  // Refused with the right's name, so the cashier knows why the line stays.
+  if (t_.rights.lacksDeleteLine && lineHasGoods(row) && t_.LacksRightShown(u"POS_DeleteSP"_s)) return false;
   l.setCurrentRow(row);
   if (t_.RecalcOn && t_.kind().sale) {
     t_.totals().RemoveGiftLines(row);

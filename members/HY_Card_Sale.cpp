@@ -214,7 +214,11 @@ bool CardIssue::topUp() {
 
 bool CardIssue::print(QPrinter* printer) {
   if (!save(true)) return false;
-  if (format_.empty() || printFormatType(format_.path) == PrintFormatType::Receipt) return false;
+  // The card prints on a report template only.
+  if (!format_.empty() && printFormatType(format_.path) == PrintFormatType::Receipt) {
+    ShowNoPrintFormat(format_, window_);
+    return false;
+  }
   DocumentReportData data = reportData();
   return PrintDocument(format_, data, window_, printer);
 }

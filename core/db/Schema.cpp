@@ -2,6 +2,7 @@
 
 #include "core/Csv.h"
 #include "core/db/Dialect.h"
+#include "core/print/PrintFormats.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,6 +238,12 @@ bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const Contin
                         QStringLiteral("。继续吗？");
       if (!ask || !ask(q)) return false;
     }
+  }
+  try {
+    // Every printable kind gets its global format, formal and demo account sets alike.
+    if (db.tableExists(QStringLiteral("GG_PZ"))) StoreShippedPrintFormats(db);
+  } catch (const DbError& e) {
+    if (!ask || !ask(QStringLiteral("导入GG_PZ失败！原因：") + e.text() + QStringLiteral("。继续吗？"))) return false;
   }
   copyCatalogueToAccountSet(db, cat);
   return true;

@@ -1,6 +1,7 @@
 #include "core/ui/DataGrid.h"
 
 #include "core/db/RowSetModel.h"
+#include "core/ui/GroupedHeader.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -62,9 +63,19 @@ class GridFooter : public QWidget {
     QFont f(QStringLiteral("宋体"), 9);
     setFont(f);
   }
-  QSize sizeHint() const override { return {100, fontMetrics().height() + 8}; }
+  // One footer row, or as many as the texts have lines ("合计\n余款").
+  QSize sizeHint() const override { return {100, rowHeight() * rows_}; }
   void invalidate() {
     cache_.clear();
+    int rows = 1;
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+      const FooterCell& f = grid_->column(c).footer;
+      if (f.kind == FooterKind::Text || f.kind == FooterKind::Count) rows = std::max(rows, int((f.text + f.suffix).count(u'\n')) + 1);
+    }
+    if (rows != rows_) {
+      rows_ = rows;
+      updateGeometry();
+    }
     update();
   }
   const QString& text(int c) {
@@ -94,9 +105,14 @@ class GridFooter : public QWidget {
         const QRect cell(x, 0, v->columnWidth(c), height());
         p.drawLine(cell.topRight(), cell.bottomRight());
         const bool sum = grid_->column(c).footer.kind == FooterKind::Sum;
-        p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | (sum ? Qt::AlignRight : Qt::AlignLeft), text(c));
+        const QStringList lines = text(c).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i)
+          p.drawText(QRect(cell.x() + 3, i * rowHeight(), cell.width() - 6, rowHeight()),
+                     Qt::AlignVCenter | (sum ? Qt::AlignRight : Qt::AlignLeft), lines[i]);
       }
     }
+    p.setClipping(false);
+    for (int i = 1; i < rows_; ++i) p.drawLine(x0, i * rowHeight(), right, i * rowHeight());
   }
 
  private:
@@ -118,8 +134,11 @@ class GridFooter : public QWidget {
     return {};
   }
 
+  int rowHeight() const { return fontMetrics().height() + 8; }
+
   DataGrid* grid_;
   std::vector<QString> cache_;
+  int rows_ = 1;
 };
 
 // ---------------------------------------------------------------- GridModel
@@ -236,7 +255,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   if (section < 0 || section >= grid_->columnCount()) return {};
   const GridColumn& col = grid_->columns_.at(section);
   switch (role) {
-    case Qt::DisplayRole: return QString(col.caption).replace(u'|', u'\n');  // "栏名|默认": two title lines
+    case Qt::DisplayRole: return QString(col.caption).replace(u'|', u'\n');  // "栏名|默认": GroupedHeader
     case Qt::ForegroundRole: return col.titleColor.isValid() ? QVariant(QBrush(col.titleColor)) : QVariant();
     case Qt::TextAlignmentRole: return QVariant::fromValue(col.titleAlignment);
     case Qt::UserRole: return col.fieldName;
@@ -317,6 +336,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 // ---------------------------------------------------------------- views
 
 FrozenView::FrozenView(GridView* main, DataGrid* grid) : QTableView(main), main_(main), grid_(grid) {
+  setHorizontalHeader(new GroupedHeader(this));
   setFocusPolicy(Qt::NoFocus);
   verticalHeader()->hide();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -354,6 +374,7 @@ void FrozenView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 }
 
 GridView::GridView(DataGrid* grid) : QTableView(grid), grid_(grid) {
+  setHorizontalHeader(new GroupedHeader(this));
   setHorizontalScrollMode(ScrollPerPixel);
   setVerticalScrollMode(ScrollPerPixel);
   setSelectionMode(SingleSelection);

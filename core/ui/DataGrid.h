@@ -25,7 +25,8 @@ namespace till::ui {
 QColor editableTitleColor();
 
 // What a column's footer shows: nothing, the column's sum, a fixed text, or a text with the
-// number of rows between `text` and `suffix` ("合计(记录:" 12 ")").
+// number of rows between `text` and `suffix` ("合计(记录:" 12 ")"). A text of several lines
+// ("合计\n余款") gives the footer as many rows.
 enum class FooterKind { None, Sum, Text, Count };
 struct FooterCell {
   FooterKind kind = FooterKind::None;

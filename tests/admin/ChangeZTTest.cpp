@@ -63,7 +63,7 @@ class ChangeZTTest : public till::test::LoginTest {
     l.StaffID = "01";
     l.StaffName = "张收银";
     l.DeptCode = "0101";
-    l.RightsMenu = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_XGMM'";
+    l.RightsMenu = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_HYGL','QT_XGMM'";
     l.RightsDoc = "'XSD1'";
     l.RightsDept = "'0101'";
     l.RightsOther = "'POS_SEE_KCSL'";
@@ -94,7 +94,7 @@ TEST_P(ChangeZTTest, ResultsAndLoginStatesAsATable) {
     // The login state afterwards.
     const char* staffCode, *staffID, *staffName, *deptCode, *loginName, *password, *rightsMenu;
   };
-  const QString zhangRights = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_XGMM'";
+  const QString zhangRights = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_HYGL','QT_XGMM'";  // the demo cashier's menu
   const std::string zr = zhangRights.toStdString();
   const std::string liRights = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_HYGL','QT_XGMM','QT_SCXZ','QT_CSPZ'";
   const Case cases[] = {

@@ -237,7 +237,9 @@ TEST_P(SalesFormTest, HotKeysMoveTheFocusAndEscAsksBeforeDroppingTheTicket) {
   EXPECT_EQ(lines.rowCount(), 1);
   EXPECT_EQ(lines.text(0, "SPBM"), "0201001");
   key(Qt::Key_Escape);
-  ASSERT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  // The line with goods stays, and the refusal names the right the cashier lacks.
+  ASSERT_EQ(msgs.texts(), (QStringList{"对不起，您没有[删除商品]！\r\r请在[系统维护->权限设置->其它]中设置！",
+                                       "数据还没有保存，您确信要退出吗？"}));
   EXPECT_TRUE(f->isVisible());  // No is the default answer
   msgs.answers.push_back(ui::Answer::Yes);
   key(Qt::Key_Escape);
@@ -266,6 +268,12 @@ TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromThe
       [](TFormAssignJE2* p) {
         EXPECT_TRUE(p->grid->isReadOnly());
         EXPECT_FALSE(p->btReset->isVisible());
+        // The footers: received, change, settled and what is left unsettled.
+        ui::DataGrid* g = p->grid;
+        EXPECT_TRUE(g->footerVisible());
+        EXPECT_EQ(g->footerText(g->columnOf("SK")), "100.00");
+        EXPECT_EQ(g->footerText(g->columnOf("JSJE")).toDouble() + g->footerText(g->columnOf("ZL")).toDouble(), 100);
+        EXPECT_EQ(g->footerText(g->columnOf("PH")), "欠款：0.00");
         const int lines = p->payment().lines().rowCount();
         for (int k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) key(k);  // nothing to reset or pay
         EXPECT_EQ(p->payment().lines().rowCount(), lines);
@@ -419,6 +427,7 @@ TEST_P(SalesFormTest, TicksHiddenByTheFilterAreNotReturned) {
 
 TEST_P(SalesFormTest, TheManagerSignsOffALowerPrice) {
   const QString id = savedTicket();
+  db().exec("update BM_YG set QX_QT=? where BM='0001'", {QStringLiteral("'POS_SEE_KCSL'")});  // a signer without SJTZ
   TFormXS_QDYH f(nullptr, id);
   test::activate(&f);
   EXPECT_EQ(f.windowTitle(), "店长签单优惠");
