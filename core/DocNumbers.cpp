@@ -240,18 +240,19 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
   return true;
 }
 
-LostCommit ApprovalAfterLostConnection(const QString& kind, const QString& id, bool approved, db::Database& db) {
+bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
+                       const QString& action, QString& reason, db::Database& db) {
+  reason = error.text();
+  if (!error.connectionLost()) return false;
   db::Rows stored;
   if (!db.tryQuery(QStringLiteral("select SH from ") + DocHeaderTable(kind) + QStringLiteral(" where ID=?"), {id}, &stored) ||
-      stored.empty())
-    return LostCommit::Unknown;
-  return (stored.text(0, QStringLiteral("SH")) == u"T") == approved ? LostCommit::Done : LostCommit::NotDone;
-}
-
-QString LostCommitReason(const QString& error, LostCommit outcome, const QString& action) {
-  if (outcome == LostCommit::NotDone)
-    return error + QStringLiteral("，本单没有") + action + QStringLiteral("，可以重新") + action + QStringLiteral("！");
-  return error + QStringLiteral("，无法确认本单是否已经") + action + QStringLiteral("，请重新连接数据库后打开本单查看！");
+      stored.empty()) {
+    reason += QStringLiteral("，无法确认本单是否已经") + action + QStringLiteral("，请重新连接数据库后打开本单查看！");
+    return false;
+  }
+  if ((stored.text(0, QStringLiteral("SH")) == u"T") == approved) return true;
+  reason += QStringLiteral("，本单没有") + action + QStringLiteral("，可以重新") + action + QStringLiteral("！");
+  return false;
 }
 
 }  // namespace till

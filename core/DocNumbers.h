@@ -78,13 +78,13 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
 // The refusal when a day's sequence is used up.
 QString sequenceExhaustedText();
 
-// What the database holds after the connection was lost while an approval (SH "T") or its
-// cancellation (SH "F") was being committed. The reconnect ended the lost session, so the state
-// read now is final; Unknown when it cannot be read (the reconnect failed).
-enum class LostCommit { Done, NotDone, Unknown };
-LostCommit ApprovalAfterLostConnection(const QString& kind, const QString& id, bool approved, db::Database& db);
-// The reason shown when the lost commit was not done ("…，本单没有" + action + "，可以重新" + action
-// + "！") or its outcome is unknown; `error` is the connection's own text.
-QString LostCommitReason(const QString& error, LostCommit outcome, const QString& action);
+// Whether an approval (SH "T") — or with `approved` false its cancellation — that failed with
+// `error` was committed all the same: after a lost connection the document's stored state is read
+// again (the reconnect ended the lost session, so what it holds is final). When it was not,
+// `reason` is what the cashier is told after "原因：": the error's text, and after a lost connection
+// also "，本单没有" + action + "，可以重新" + action + "！", or that the outcome cannot be told when
+// the state cannot be read.
+bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
+                       const QString& action, QString& reason, db::Database& db);
 
 }  // namespace till

@@ -325,11 +325,9 @@ bool ReturnTicket::Approve() {
     ui.setBusy(false);
     // After a lost connection the approval may still have been committed: what the database
     // holds is what the cashier is told.
-    const LostCommit outcome = e.connectionLost() ? ApprovalAfterLostConnection(u"XTD"_s, ticket_.TicketId, true,
-                                                                                ticket_.database())
-                                                  : LostCommit::NotDone;
-    if (outcome != LostCommit::Done) {
-      MsgBoxReason(w, u"审核失败！"_s, e.connectionLost() ? LostCommitReason(e.text(), outcome, u"审核"_s) : e.text());
+    QString reason;
+    if (!CommittedAfterAll(e, u"XTD"_s, ticket_.TicketId, true, u"审核"_s, reason, ticket_.database())) {
+      MsgBoxReason(w, u"审核失败！"_s, reason);
       return false;
     }
   }

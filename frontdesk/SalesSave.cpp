@@ -346,15 +346,11 @@ bool SalesSave::Finalize(bool exactPayment) {
     BookSale(t_.database(), Booking(), bookingHook);
   } catch (const db::DbError& e) {
     t_.ui().setBusy(false);
-    if (!e.connectionLost()) {
-      MsgBoxReason(w, u"落单失败！"_s, e.text());
-      return false;
-    }
     // The commit may have reached the server before the line broke: the cashier is told what
     // the database holds, and a booked sale goes on as booked.
-    const LostCommit outcome = ApprovalAfterLostConnection(t_.kind().numberKind, t_.TicketId, true, t_.database());
-    if (outcome != LostCommit::Done) {
-      MsgBoxReason(w, u"落单失败！"_s, LostCommitReason(e.text(), outcome, u"落单"_s));
+    QString reason;
+    if (!CommittedAfterAll(e, t_.kind().numberKind, t_.TicketId, true, u"落单"_s, reason, t_.database())) {
+      MsgBoxReason(w, u"落单失败！"_s, reason);
       return false;
     }
     ui::info(u"与数据库的连接中断后已重新连接，本单已经落单成功！"_s, u"提示："_s, w);

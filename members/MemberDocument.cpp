@@ -299,12 +299,9 @@ bool MemberDocument::SH(int sh) {
   } catch (const db::DbError& e) {
     // After a lost connection the change may still have been committed: the message follows what
     // the database holds.
-    const LostCommit outcome =
-        e.connectionLost() ? ApprovalAfterLostConnection(kind_, id, approve, db()) : LostCommit::NotDone;
-    if (outcome != LostCommit::Done) {
-      ui::warning(action + QStringLiteral("失败！原因：") +
-                      (e.connectionLost() ? LostCommitReason(e.text(), outcome, action) : e.text()),
-                  kTitle, window_);
+    QString reason;
+    if (!CommittedAfterAll(e, kind_, id, approve, action, reason, db())) {
+      ui::warning(action + QStringLiteral("失败！原因：") + reason, kTitle, window_);
       return false;
     }
   }
