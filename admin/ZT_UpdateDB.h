@@ -38,6 +38,12 @@ bool AlreadyInPlace(const QString& reason);
 // next line runs. "[ZT]" statements are skipped while `zt` is null or closed.
 UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::Database* zt);
 
+// SQLite holds text to its declared width by a CHECK of the table: the document-number columns
+// of an older file account set are widened by making each such table again, with the wider
+// column, its rows and its indexes, all in one transaction (nothing changes when it fails). The
+// server's columns are altered by the script. False with the reason when it failed.
+bool widenNumberColumns(db::Database& db, QString* error);
+
 // Stamps GG_XTBL.SoftVersion with the program's version where it is empty or begins with "Ver";
 // false when the statement failed.
 bool stampSoftVersion(db::Database& db);

@@ -315,8 +315,14 @@ void writeCatalogueRows(Database& db, const Catalogue& cat, const QString& zb, c
 }  // namespace
 
 void writeCatalogue(Database& db, const Catalogue& cat) {
+  Catalogue kept = cat;
+  try {
+    kept = cat.withAdditionsOf(Catalogue::fromDatabase(db));
+  } catch (const DbError&) {
+    // A stored catalogue that cannot be read, or with names no statement may use, is replaced whole.
+  }
   Database::Transaction tx(db);
-  writeCatalogueRows(db, cat, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), QStringLiteral("TB_SY"));
+  writeCatalogueRows(db, kept, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), QStringLiteral("TB_SY"));
   tx.commit();
 }
 
