@@ -1,4 +1,5 @@
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 
 #include "core/AppState.h"
 #include "core/DocNumbers.h"
@@ -7,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/Prices.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "frontdesk/GoodsDocument.h"
@@ -265,33 +267,41 @@ void SalesLineEntry::EntryBoxEnter(const QString& text) {
 
 // ---------------------------------------------------------------- B: goods lookup
 
+db::Rows LookupGoods(db::Database& db, const QString& stockDept, const QString& text, int mode, bool fastSearch,
+                     bool negativeStock) {
+  // The goods that match, each with the department's stock summed for it alone (SPBM and SL
+  // stay empty without a stock row), as the goods joined to the department's summed stock.
+  const QString stock = u" from KC_KCDTB K where K.BMBM=? and K.SPBM=S.BM"_s + (negativeStock ? QString() : u" and K.KCSL>0"_s);
+  QString sql = u"select * from (select S.*,(select max(K.SPBM)"_s + stock + u") as SPBM,(select sum(K.KCSL)"_s + stock +
+                u") as SL\nfrom BM_SP S where\n"_s;
+  QVariantList args{stockDept, stockDept};
+  if (mode == 1) {
+    sql += u"S.BM=?"_s;
+    args << text;
+  } else if (fastSearch) {
+    sql += u"(S.TM=? or S.BM=?)"_s;
+    args << text << text;
+  } else {
+    const db::SqlCondition initials = db::substringTest(db, u"BM_SP"_s, u"S"_s, {u"JP"_s}, u'%' + text + u'%');
+    sql += u"(S.TM=? or S.BM=? or ("_s + initials.sql + u"))"_s;
+    args << text << text << initials.args;
+  }
+  sql += u"\nand S.QY_FLAG=?) G"_s;
+  args << u"T"_s;
+  if (!negativeStock) {
+    // Only goods in stock in the department, and fee goods.
+    sql += u" where (G.SL>0 or G.SXBM=?)"_s;
+    args << u"F"_s;
+  }
+  sql += u" order by G.LB,G.BM"_s;
+  return db.query(sql, args);
+}
+
 bool SalesLineEntry::FindGoods(const QString& text, int mode) {
   if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return false;
   db::Database& db = t_.database();
   const Settings& s = app().settings;
-  QString sql =
-      u"select * from BM_SP S left join\n(select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=?\n"_s +
-      (s.ALLOW_FKC ? QString() : u"and KCSL>0\n"_s) + u"group by SPBM) K on S.BM=K.SPBM where\n"_s;
-  QVariantList args{t_.StockDept};
-  if (mode == 1) {
-    sql += u"S.BM=?"_s;
-    args << text;
-  } else if (t_.FastSearch) {
-    sql += u"(S.TM=? or S.BM=?)"_s;
-    args << text << text;
-  } else {
-    sql += u"(S.TM=? or S.BM=? or S.JP "_s + db.dialect().like() + u" ?)"_s;
-    args << text << text << u'%' + text + u'%';
-  }
-  sql += u"\nand S.QY_FLAG=?"_s;
-  args << u"T"_s;
-  if (!s.ALLOW_FKC) {
-    // Only goods in stock in the department, and fee goods.
-    sql += u" and (K.SL>0 or S.SXBM=?)"_s;
-    args << u"F"_s;
-  }
-  sql += u" order by S.LB,S.BM"_s;
-  const db::Rows found = db.query(sql, args);
+  const db::Rows found = LookupGoods(db, t_.StockDept, text, mode, t_.FastSearch, s.ALLOW_FKC);
   QWidget* w = t_.ui().window();
   if (found.empty()) {
     ui::warning(u"无符合条件的商品！"_s, u"提示："_s, w);

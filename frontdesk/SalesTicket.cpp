@@ -9,14 +9,18 @@
 #include "core/Rights.h"
 #include "core/SmallServices.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/devices/CashDrawer.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/CX_CQWFKJLForm.h"
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTotals.h"
+
+#include <QMutex>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +41,38 @@ class QuietHooks {
   bool old_;
 };
 
+// The walk-in customer of a ticket without a customer: the first ordinary customer (DWLX 4) by
+// code, looked for once per connection and read by its code afterwards (again when it is gone or
+// no longer an ordinary customer).
+db::Rows walkInCustomer(db::Database& db) {
+  static QMutex guard;
+  static QHash<quint64, QString> found;  // the connection's opening → the code
+  QString code;
+  {
+    const QMutexLocker lock(&guard);
+    code = found.value(db.openingId());
+  }
+  if (!code.isEmpty()) {
+    db::Rows rows = db.query(u"select * from BM_WLDW where BM=? and DWLX=4"_s, {code});
+    if (!rows.empty()) return rows;
+  }
+  db::Rows rows = db.query(u"select * from BM_WLDW where DWLX=4 order by BM"_s + db.dialect().limit(1));
+  if (!rows.empty()) {
+    const QMutexLocker lock(&guard);
+    found.insert(db.openingId(), rows.text(0, u"BM"_s));
+  }
+  return rows;
+}
+
 }  // namespace
+
+db::SqlCondition CustomerLookup(db::Database& db, const QString& text, bool typed) {
+  if (!typed) return {u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {text, u"T"_s}};
+  const db::SqlCondition part = db::substringTest(db, u"BM_WLDW"_s, QString(), {u"JP"_s, u"DH"_s, u"SJ"_s}, u'%' + text + u'%');
+  QVariantList args{text};
+  args << part.args << u"T"_s;
+  return {u"select * from BM_WLDW where (BM=?\nor ("_s + part.sql + u")\n) and QY_FLAG=? order by BM"_s, args};
+}
 
 QString FormatPreviousAmount(double v) { return FormatAmount(12, 2, false, v); }
 
@@ -380,16 +415,8 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
   if (!code.isEmpty()) {
     db::RowSet partners;
     partners.setTable(u"BM_WLDW"_s);
-    if (typed) {
-      const QString like = db_.dialect().like();
-      const QString pattern = u'%' + code + u'%';
-      partners.open(db_,
-                    u"select * from BM_WLDW where (BM=?\nor JP "_s + like + u" ? or DH "_s + like + u" ? or SJ "_s +
-                        like + u" ?\n) and QY_FLAG=? order by BM"_s,
-                    {code, pattern, pattern, pattern, u"T"_s});
-    } else {
-      partners.open(db_, u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {code, u"T"_s});
-    }
+    const db::SqlCondition lookup = CustomerLookup(db_, code, typed);
+    partners.open(db_, lookup.sql, lookup.args);
     if (partners.rowCount() >= 2) {
       partners.setCurrentRow(0);
       if (!ui_->choosePartnerRow(partners) && typed) ui_->focus(SalesTicketUi::Focus::Customer);
@@ -407,14 +434,13 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
       // The return replaces no missing customer: a set from the program changes nothing.
       return;
     } else {
-      const QString first = u"select * from BM_WLDW where DWLX=4 order by BM"_s + db_.dialect().limit(1);
-      rows = db_.query(first);
+      rows = walkInCustomer(db_);
       if (rows.empty()) {
         // The walk-in customer, written at once; a failure ends the choice without a message.
         if (!db_.tryExec(u"insert into BM_WLDW (BM,MC,JP,DWLX,QY_FLAG) values (?,?,?,?,?)"_s,
                          {u"40001"_s, u"零散客户"_s, u"LSKH"_s, 4, u"T"_s}))
           return;
-        rows = db_.query(first);
+        rows = walkInCustomer(db_);
         if (rows.empty()) return;
       }
     }

@@ -169,14 +169,23 @@ void RowSet::load(const Rows& rows) {
   deleted_.clear();
   rows_.reserve(size_t(rows.size()));
   const int queryCols = int(rows.columns().size());
-  // Types of the columns the catalogue does not know: from the first value that is not null.
+  // Types of the columns the catalogue does not know: from the first value that is not null; a
+  // number column whose first value is whole (SQLite returns whole decimals as integers) is
+  // fractional when any later value is.
   for (int c = 0; c < queryCols; ++c) {
     FieldInfo& f = fields_[size_t(c)];
     if (f.inTable || f.client) continue;
+    bool typed = false;
     for (int r = 0; r < rows.size(); ++r) {
       const QVariant v = rows.value(r, c);
-      if (!isNull(v)) {
-        f.type = typeOfValue(v);
+      if (isNull(v)) continue;
+      const FieldType t = typeOfValue(v);
+      if (!typed) {
+        f.type = t;
+        typed = true;
+        if (t != FieldType::Integer) break;
+      } else if (t == FieldType::Float) {
+        f.type = t;
         break;
       }
     }
