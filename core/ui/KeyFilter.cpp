@@ -1,5 +1,7 @@
 #include "core/ui/KeyFilter.h"
 
+#include "core/ui/TextGuard.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +59,10 @@ bool swallowKeptEnter(const QKeyEvent* e, QWidget* form, QWidget* receiver) {
 
 // ---------------------------------------------------------------- KeyPreview
 
-KeyPreview::KeyPreview(QWidget* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+KeyPreview::KeyPreview(QWidget* form) : QObject(form), form_(form) {
+  qApp->installEventFilter(this);
+  GuardTextBoxes();
+}
 
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();

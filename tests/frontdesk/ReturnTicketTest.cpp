@@ -361,14 +361,18 @@ TEST_P(ReturnTicketTest, PrintingAnUnauditedReturnSavesItFirst) {
   EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {id}), "F");
 }
 
-TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryNumberByItsPrefix) {
+TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryAuditedNumberByItsPrefix) {
   ReferencePicker p("0101", "0001", "XSD_ZB", "销售出库单", 2, db());
   EXPECT_EQ(p.caption(), "参考单据 - 销售出库单");
   EXPECT_EQ(p.list().rowCount(), 0);  // no sale today
   p.SetNumberText("240308");
   p.LeaveNumberBox();
-  ASSERT_EQ(p.list().rowCount(), 2);  // audited or not
-  p.list().setCurrentRow(1);
+  EXPECT_EQ(p.list().rowCount(), 0);  // both held: nothing was sold that could come back
+  EXPECT_FALSE(p.Choose());
+  db().exec("update XSD_ZB set SH='T' where ID='240308020002'");
+  p.SetNumberText("2403");
+  p.LeaveNumberBox();
+  ASSERT_EQ(p.list().rowCount(), 1);
   ASSERT_TRUE(p.Choose());
   EXPECT_EQ(p.Result, "240308020002");
   p.SetNumberText("9");
