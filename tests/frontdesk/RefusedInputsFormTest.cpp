@@ -120,7 +120,8 @@ TEST_P(RefusedInputsFormTest, ANegativeRefundIsRefusedInTheReturnsSettlement) {
     typeText("-27");  // on cash, the default method
     key(Qt::Key_Return);
     EXPECT_EQ(msgs.texts(), QStringList{"[结算金额]不能小于零！"});
-    EXPECT_EQ(d->Label_Sum->text(), "");
+    const db::RowSet& js = *d->grid->rowSet();
+    EXPECT_TRUE(db::isNull(js.value(js.currentRow(), u"JSJE"_s)));
     key(Qt::Key_Escape);
   });
   key(Qt::Key_T, Qt::AltModifier);
