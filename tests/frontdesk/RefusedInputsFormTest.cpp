@@ -121,7 +121,7 @@ TEST_P(RefusedInputsFormTest, ANegativeRefundIsRefusedInTheReturnsSettlement) {
     key(Qt::Key_Return);
     EXPECT_EQ(msgs.texts(), QStringList{"[结算金额]不能小于零！"});
     const db::RowSet& js = *d->grid->rowSet();
-    EXPECT_TRUE(db::isNull(js.value(js.currentRow(), u"JSJE"_s)));
+    EXPECT_EQ(js.number(js.currentRow(), QStringLiteral("JSJE")), 0);
     key(Qt::Key_Escape);
   });
   key(Qt::Key_T, Qt::AltModifier);
