@@ -18,7 +18,20 @@ constexpr int kQtDefaultMaxLength = 32767;
 void guard(QLineEdit* box) {
   if (box->property(kGuarded).toBool()) return;
   box->setProperty(kGuarded, true);
-  if (box->maxLength() == kQtDefaultMaxLength) box->setMaxLength(kWidestBoxText);
+  if (box->maxLength() == kQtDefaultMaxLength) {
+    // Setting the width sets the text again, which drops a selection (a grid cell's editor
+    // selects its text so that the first key typed replaces it).
+    const int start = box->selectionStart();
+    const int length = int(box->selectedText().size());
+    const int cursor = box->cursorPosition();
+    box->setMaxLength(kWidestBoxText);
+    if (start < 0)
+      box->setCursorPosition(cursor);
+    else if (cursor == start)
+      box->setSelection(start + length, -length);
+    else
+      box->setSelection(start, length);
+  }
   QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
     const QString clean = TypedText(text);
     if (clean.size() == text.size()) return;

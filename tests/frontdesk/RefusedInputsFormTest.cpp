@@ -180,17 +180,19 @@ TEST_P(RefusedInputsFormTest, AnOutsidePaymentIsNeverLeftAboveTheAmountDue) {
   ASSERT_DOUBLE_EQ(due, 54);
   // Paid in full through the payment program, then the cashier leaves the dialog with Esc.
   bool paid = false;
-  test::whenShown<TFormAssignJE2>([&](TFormAssignJE2*) {
+  test::whenShown<TFormAssignJE2>([&](TFormAssignJE2* p) {
     test::whenShown<TFormInputQuery>([](TFormInputQuery*) {
       typeText("280000000000000009");
       key(Qt::Key_Return);
     });
     key(Qt::Key_F5);
     paid = msgs.texts().contains("[支付宝支付]成功！");
+    test::activate(p);  // the code's window had no owner to hand the focus back to
     key(Qt::Key_Escape);
   });
   key(Qt::Key_F12);
   ASSERT_TRUE(paid) << msgs.texts().join("\n").toStdString();
+  test::activate(f.get());
   ASSERT_DOUBLE_EQ(KeptPayments(tk.settlement()), 54);
 
   // A lower quantity would leave the payment above the due: refused, the quantity stays.

@@ -151,6 +151,7 @@ TEST_P(RefusedInputsTest, PaymentDialog) {
     SalesTicket& tk = accessorySale();
     const QString id = tk.TicketId;
     const QString due = cash(head("YJS"));
+    const double inStock = stock("0201001");
     QStringList typedMessages;
     ui.pay = [&](SalesPayment& p) {
       db::RowSet& js = p.lines();
@@ -183,7 +184,7 @@ TEST_P(RefusedInputsTest, PaymentDialog) {
     EXPECT_EQ(msgs.texts(), QStringList{c.message});
     EXPECT_EQ(count("XSD_ZB", id), 0);
     EXPECT_EQ(count("XSD_JS", id), 0);
-    EXPECT_DOUBLE_EQ(stock("0201001"), 50);
+    EXPECT_DOUBLE_EQ(stock("0201001"), inStock);
   }
 }
 

@@ -176,7 +176,8 @@ TEST_P(ReturnTicketTest, AMembersReturnReversesHisAccountAndAnExpiredCardStopsIt
   r.EntryBoxEnter("6900000000031");
   const double due = rhead("YJS");
   ASSERT_GT(due, 0);
-  dialogs.settleWith = settling({{"03", "20"}, {"01", QString::number(due - 20)}});
+  // The whole refund goes back to the card (a refund is never below 0 on any method).
+  dialogs.settleWith = settling({{"03", QString::number(due)}});
   EXPECT_FALSE(r.Approve());
   EXPECT_EQ(msgs.texts(),
             QStringList{"该会员卡号已过期！\r\r有效期至：" + today.addDays(-1).toString("yyyy-MM-dd")});
@@ -185,9 +186,9 @@ TEST_P(ReturnTicketTest, AMembersReturnReversesHisAccountAndAnExpiredCardStopsIt
 
   db().exec("update HY_CARD set YXQZ=? where CARD='C1001'", {QDateTime(today, QTime(0, 0))});
   ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
-  EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 500);
-  EXPECT_DOUBLE_EQ(stored("select CARD_XF from BM_WLDW where BM='1001'"), 0);
-  EXPECT_DOUBLE_EQ(stored("select YUSYE from BM_WLDW where BM='1001'"), 500);
+  EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 480 + due);
+  EXPECT_DOUBLE_EQ(stored("select CARD_XF from BM_WLDW where BM='1001'"), 20 - due);
+  EXPECT_DOUBLE_EQ(stored("select YUSYE from BM_WLDW where BM='1001'"), 480 + due);
   EXPECT_DOUBLE_EQ(stored("select LJXF from BM_WLDW where BM='1001'"), 3200 - due);
   EXPECT_LT(stored("select LJJF from BM_WLDW where BM='1001'"), 950);  // the return's points taken back
 }
