@@ -14,6 +14,7 @@
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,69 @@ TEST_P(RefusedInputsFormTest, APlusAndAMinusInTheEntryBoxIsNoQuantity) {
   EXPECT_EQ(f->Edit_Codebar->text().size(), 50);
   f->Edit_Codebar->clear();
   msgs.clear();
+  f->reject();
+}
+
+// Letters, a lone minus, a negative and a huge number typed into the ticket's cells and its
+// reduction box, then Enter: each is refused with its message and the line stays as it was.
+TEST_P(RefusedInputsFormTest, WrongNumbersTypedIntoCellsAndBoxesAreRefused) {
+  struct Case {
+    const char* field;  // a line's cell, or "TJE" for the reduction box
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"SL", "abc", "[数量]的值[abc]不是合法的数字！"},
+      {"SL", "-", "[数量]的值[-]不是合法的数字！"},
+      {"SL", "-2", "[数量]不能小于零！"},
+      {"SL", "-0", "[数量]不能为零！"},
+      {"SL", "99999999999999", "对于[数量]的值[99999999999999],其整数部分超出允许范围！"},
+      {"DJ", "abc", "[单价]的值[abc]不是合法的数字！"},
+      {"DJ", "-5", "[单价]不能小于零！"},
+      {"DJ", "99999999999999", "对于[单价]的值[99999999999999],其整数部分超出允许范围！"},
+      {"ZK", "-", "[折扣]的值[-]不是合法的数字！"},
+      {"ZK", "250", "[折扣]不能大于100！"},
+      {"TJE", "abc", "[调减]的值[abc]不是合法的数字！"},
+      {"TJE", "-5", "[调减]不能小于零！"},
+      {"TJE", "99999999999999", "对于[调减]的值[99999999999999],其整数部分超出允许范围！"},
+      {"TJE", "28", "[调减]不能大于[总合计]！"},
+  };
+  auto f = openSale();
+  SalesTicket& tk = f->ticket();
+  const QString id = tk.TicketId;
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  ASSERT_EQ(tk.lines().rowCount(), 1);
+  const QVariantList line = [&] {
+    QVariantList v;
+    for (int c = 0; c < tk.lines().fieldCount(); ++c) v << tk.lines().value(0, c);
+    return v;
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    msgs.clear();
+    if (QLatin1String(c.field) == u"TJE") {
+      f->Edit_TJE->setFocus();
+      f->Edit_TJE->selectAll();
+    } else {
+      f->grid->setCurrentCell(0, f->grid->columnOf(c.field));
+      f->grid->view()->setFocus();
+    }
+    typeText(c.typed);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+    EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    for (int col = 0; col < tk.lines().fieldCount(); ++col)
+      EXPECT_TRUE(db::sameValue(tk.lines().value(0, col), line[col])) << tk.lines().field(col).name.toStdString();
+    EXPECT_DOUBLE_EQ(tk.headerNumber("TJE"), 0);
+    EXPECT_DOUBLE_EQ(tk.headerNumber("YJS"), 27);
+    if (QLatin1String(c.field) == u"TJE") {
+      f->Edit_TJE->setText("0");
+    } else if (QWidget* editor = QApplication::focusWidget(); editor && editor != f->grid->view()) {
+      key(Qt::Key_Escape);  // an editor the refusal left open
+    }
+  }
+  msgs.clear();
+  EXPECT_EQ(stored("select count(*) from XSD_ZB where ID=?", {id}), 0);
   f->reject();
 }
 
