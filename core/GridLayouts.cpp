@@ -212,6 +212,7 @@ void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text) {
   d.displayLabel = f.title();
   d.size = f.decimals;
   d.value = rows.value(row, col);
+  d.range = rows.numberRange(row, col);
   SetFieldNumber(d, text);
   rows.setValue(row, col, d.value);
 }

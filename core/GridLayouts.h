@@ -86,7 +86,8 @@ void ShowPriceFields(db::RowSet& rows, const QString& list);
 // The form's number-entry handler on every decimal field whose tag is below 2.
 void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler);
 // The number entry of a typed decimal as such a handler: an empty text is null, a number that
-// does not fit the field is refused with the message of the number entry (SetFieldNumber).
+// does not fit the field, or that its number range refuses, is refused with the message of the
+// number entry (SetFieldNumber).
 void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text);
 
 // One footer row: sums under the number columns the list names, under the caption field

@@ -7,6 +7,8 @@
 #include "core/LineCalc.h"
 #include "core/Numbers.h"
 #include "core/Prices.h"
+#include "core/TypedText.h"
+#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Search.h"
 #include "core/ui/Messages.h"
@@ -51,10 +53,37 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
   d.size = f.decimals;
   if (lc == LineColumn::RT) d.above = -100;
   d.value = rs.value(row, col);
+  d.range = rs.numberRange(row, col);
   return d;
 }
 
 }  // namespace
+
+void SetLineNumberRanges(db::RowSet& lines) {
+  // A line sells (or takes back) a quantity above 0; its prices, amounts and tax are never
+  // negative and its discount is above 0. Only a promotion's own cash-off line (a gift of
+  // quantity 0) carries a negative amount, and it is never typed.
+  for (const auto& [name, column] : LineRecalcColumns()) {
+    if (QLatin1String(name) == u"ZP") continue;
+    const NumberSign sign = column == LineColumn::SL || column == LineColumn::ZK ? NumberSign::Positive
+                                                                                  : NumberSign::NotNegative;
+    lines.setNumberRange(QString::fromLatin1(name), {sign, std::nullopt, {}, {}, lineColumnLabel(column)});
+  }
+}
+
+int EntryBoxWidth(const TicketKind& kind) {
+  const db::TableDef* t = db::Catalogue::builtIn().table(kind.lineTable);
+  const db::ColumnDef* c = t ? t->column(u"CHKH"_s) : nullptr;
+  return c && c->width > 0 ? c->width : kWidestBoxText;
+}
+
+QString EntryBoxText(const TicketKind& kind, const QString& typed) {
+  return TypedText(typed, EntryBoxWidth(kind)).trimmed();
+}
+
+bool IsCashOffLine(const db::RowSet& lines, int row) {
+  return lines.text(row, u"ZP"_s) == u"T" && lines.number(row, u"SL"_s) == 0;
+}
 
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text) {
   DecimalField d = decimalFieldOf(rs, row, col);
@@ -68,6 +97,7 @@ void SalesLineEntry::InstallHooks() {
   // The fields of the lines (the hooks stay with their names when the lines are opened again).
   if (!l.active()) l.open(t_.database(), u"select * from "_s + t_.kind().lineTable + u" where ID=?"_s, {QString()});
   // Every decimal line column but ZK takes typed numbers through the number entry.
+  SetLineNumberRanges(l);
   SetBCDSetText(l, LineNumberText);
   const auto onRow = [this](void (SalesLineEntry::*fn)(const QString&)) {
     return [this, fn](db::RowSet& rs, int row, int, const QString& text) {
@@ -243,8 +273,9 @@ void SalesLineEntry::PriceLine(int row, bool entering) {
 
 // ---------------------------------------------------------------- A: the entry box
 
-void SalesLineEntry::EntryBoxEnter(const QString& text) {
+void SalesLineEntry::EntryBoxEnter(const QString& typed) {
   if (!t_.isOpen() || t_.isAudited()) return;
+  const QString text = EntryBoxText(t_.kind(), typed);
   if (text.isEmpty()) {
     t_.ui().focus(t_.pos.BX ? Focus::Salesperson : Focus::FinalizeButton);
     return;
@@ -448,7 +479,8 @@ void SalesLineEntry::DiscountText(const QString& text) {
   db::RowSet& l = t_.lines();
   const int row = l.currentRow();
   if (row < 0) return;
-  const DecimalField d = decimalFieldOf(l, row, l.fieldIndex(u"ZK"_s));
+  DecimalField d = decimalFieldOf(l, row, l.fieldIndex(u"ZK"_s));
+  d.range.atMost = kTypedDiscountAtMost;
   if (InvalidNumber(d, text)) return;
   if (l.text(row, u"DZ"_s) != u"T") {
     ui::warning(u"该商品不允许打折！"_s, u"提示："_s, t_.ui().window());

@@ -40,7 +40,8 @@ struct SaleBooking {
   std::vector<Line> lines;  // from the last line to the first, fee goods left out
 };
 
-// The stock moves of a ticket's lines: from the last line to the first, fee goods left out.
+// The stock moves of a ticket's lines: from the last line to the first, fee goods and lines of
+// quantity 0 left out.
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
 // The stock rows those moves touch, in the same order.
 std::vector<StockLine> StockLines(const std::vector<SaleBooking::Line>& lines);
@@ -93,6 +94,7 @@ class SalesSave {
 
  private:
   bool checkLinePrices();
+  bool checkAmounts();
   void afterSale();
   void reopenTicket();
 

@@ -15,6 +15,7 @@
 #include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/CX_CQWFKJLForm.h"
+#include "frontdesk/Payment.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesSave.h"
@@ -132,10 +133,78 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
   header_.setTextHook(u"DWBM"_s, [this](db::RowSet&, int, int, const QString& text) { SetCustomerText(text, true); });
   header_.setTextHook(u"TJE"_s, [](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField f{u"调减"_s, 2, std::nullopt, rs.value(row, col)};
+    f.range = rs.numberRange(row, col);
     if (InvalidNumber(f, text, u"调减"_s)) return;
     SetFieldNumber(f, text, u"调减"_s);
     rs.setValue(row, col, f.value);
   });
+
+  // The numbers the cashier may type: a reduction of 0 up to the total, a whole-ticket discount
+  // as a line's, received and settled amounts never below 0.
+  header_.setNumberRange(u"TJE"_s, {NumberSign::NotNegative, std::nullopt, u"总合计"_s, u"ZHJ"_s, u"调减"_s});
+  header_.setNumberRange(u"ZDZK"_s, {NumberSign::Positive, kTypedDiscountAtMost, {}, {}, u"整单折扣"_s});
+  settlement_.setNumberRange(u"SK"_s, {NumberSign::NotNegative, std::nullopt, {}, {}, u"收款"_s});
+  settlement_.setNumberRange(u"JSJE"_s, {NumberSign::NotNegative, std::nullopt, {}, {}, kind_.settledLabel});
+  if (kind_.sale) {
+    const auto cover = [this](const std::function<void()>& edit) { return CoverKeptPayment(edit); };
+    header_.setEditScope(cover);
+    lines_.setEditScope(cover);
+  }
+}
+
+// ---------------------------------------------------------------- a payment the program took
+
+struct SalesTicket::Held {
+  db::RowSet::Snapshot header, lines;
+  double ticketDiscount;
+  QString priceField, cardNo, saleType, chosenDept, stockDept, lastGoodsName;
+  bool isMember, doublePoints;
+  Balances balances;
+  db::Rows customer;
+};
+
+bool SalesTicket::CoverKeptPayment(const std::function<void()>& edit) {
+  QString method;
+  const double kept = coverDepth_ == 0 && kind_.sale && isOpen() && !isAudited() ? KeptPayments(settlement_, &method) : 0;
+  if (kept <= 0) {
+    edit();
+    return true;
+  }
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth(coverDepth_);
+  const QString id = TicketId;
+  const double before = headerNumber(u"YJS"_s);
+  const Held held{header_.snapshot(), lines_.snapshot(), TicketDiscount, PriceField, CardNo, SaleType, ChosenDept,
+                  StockDept, LastGoodsName, IsMember, DoublePoints, balances, customer_};
+  edit();
+  // Another ticket now, or an amount due that still covers the payment (or did not go down).
+  const double after = headerNumber(u"YJS"_s);
+  if (!isOpen() || isAudited() || TicketId != id || RoundMoney(QString(), after - kept) >= 0 ||
+      RoundMoney(QString(), after - before) >= 0)
+    return true;
+  header_.restore(held.header);
+  lines_.restore(held.lines);
+  TicketDiscount = held.ticketDiscount;
+  PriceField = held.priceField;
+  CardNo = held.cardNo;
+  SaleType = held.saleType;
+  ChosenDept = held.chosenDept;
+  StockDept = held.stockDept;
+  LastGoodsName = held.lastGoodsName;
+  IsMember = held.isMember;
+  DoublePoints = held.doublePoints;
+  balances = held.balances;
+  customer_ = held.customer;
+  {
+    // The figures of the lines as held; the header holds them already.
+    QuietHooks quiet(header_);
+    totals_->RecalcTotals(false);
+  }
+  ui::warning(KeptPaymentRefusal(method, kept), u"提示："_s, ui_->window());
+  return false;
 }
 
 SalesTicket::~SalesTicket() = default;

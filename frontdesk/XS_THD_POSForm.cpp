@@ -220,6 +220,7 @@ void TFormXS_THD_POS::buildWidgets() {
 
   Edit_Codebar = new QLineEdit(this);
   Edit_Codebar->setObjectName(u"Edit_Codebar"_s);
+  Edit_Codebar->setMaxLength(EntryBoxWidth(ticket().kind()));
   ui::setTag(Edit_Codebar, ui::kTagKeepsEnter);
   Combo_JBR = new ui::LookupCombo(this);
   Combo_JBR->setObjectName(u"Combo_JBR"_s);

@@ -193,6 +193,7 @@ void TFormXS_XSD_POS::build() {
   Edit_PrevChange = shownBox(this, true);
   Edit_Codebar = new QLineEdit(this);
   Edit_Codebar->setObjectName(u"Edit_Codebar"_s);
+  Edit_Codebar->setMaxLength(EntryBoxWidth(t.kind()));
   ui::setTag(Edit_Codebar, ui::kTagKeepsEnter);
   Combo_JBR = new ui::LookupCombo(this);
   Combo_JBR->setObjectName(u"Combo_JBR"_s);
@@ -516,7 +517,8 @@ void TFormXS_XSD_POS::commitTyped(QLineEdit* box, const QString& field) {
 }
 
 void TFormXS_XSD_POS::step(const std::function<void()>& work) {
-  RunGuarded(this, work);
+  // Every action of the cashier: one that brings the due below an outside payment is undone.
+  RunGuarded(this, [&] { ticket_->CoverKeptPayment(work); });
   Refresh();
 }
 

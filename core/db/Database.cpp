@@ -1,6 +1,7 @@
 #include "core/db/Database.h"
 
 #include "core/db/Dialect.h"
+#include "core/db/UniqueKey.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -368,6 +369,8 @@ void Database::fail(const QSqlError& err, const QString& /*sql*/) {
   // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
   // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
   if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
+  // A unique key's refusal names the key's fields rather than the engine's constraint.
+  if (const QString key = UniqueKeyText(err, engine()); !key.isEmpty()) throw DbError(DbError::Kind::Statement, key);
   const bool contention = engine() == Engine::PostgreSQL && (state == u"40001" || state == u"40P01");
   throw DbError(contention ? DbError::Kind::Contention : DbError::Kind::Statement, text);
 }

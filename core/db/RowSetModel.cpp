@@ -52,10 +52,15 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const {
 bool RowSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   try {
-    if (value.metaType().id() == QMetaType::QString)
-      rows_->setText(index.row(), index.column(), value.toString());
-    else
-      rows_->setValue(index.row(), index.column(), value);
+    if (value.metaType().id() == QMetaType::QString) {
+      rows_->setText(index.row(), index.column(), value.toString());  // in the row set's edit scope
+    } else {
+      const auto edit = [&] { rows_->setValue(index.row(), index.column(), value); };
+      if (const RowSet::EditScope& scope = rows_->editScope())
+        scope(edit);
+      else
+        edit();
+    }
   } catch (const DbError& e) {
     emit editRefused(e.text());
     return false;

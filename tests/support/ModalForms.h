@@ -9,23 +9,33 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace till::test {
 
-// Runs `drive` on the modal dialog of type Form once it is shown and active. A dialog that is
-// still open a few seconds later is rejected with a failure, so a case whose keys did not close
-// it ends instead of waiting.
+// Runs `drive` on the modal dialog of type Form once it is shown, active and has the focus (a
+// button's mnemonic opens its dialog a moment after the key, so it is looked for a few seconds).
+// A dialog that is still open a few seconds after `drive` is rejected with a failure, so a case
+// whose keys did not close it ends instead of waiting.
 template <class Form>
 void whenShown(std::function<void(Form*)> drive) {
-  QTimer::singleShot(0, [drive] {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, drive] {
     auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
+    if (!form && ++*tries <= 250) return;
+    timer->stop();
+    timer->deleteLater();
     if (!form) {
       ADD_FAILURE() << "no modal dialog";
       return;
     }
+    QApplication::setActiveWindow(form);
     EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    // Keys go to the dialog's own control, not to one of the window below.
+    (void)QTest::qWaitFor([form] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == form; }, 2000);
     drive(form);
     QPointer<Form> open(form);
     QTimer::singleShot(3000, [open] {
@@ -34,6 +44,7 @@ void whenShown(std::function<void(Form*)> drive) {
       open->reject();
     });
   });
+  timer->start(20);
 }
 
 // Types the text into the widget as key presses that carry it.
