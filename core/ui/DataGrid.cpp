@@ -23,6 +23,10 @@ namespace till::ui {
 
 QColor editableTitleColor() { return QColor(Qt::blue); }
 
+int textCellWidth(const QWidget* w, const QString& sample) {
+  return w->fontMetrics().horizontalAdvance(sample) + 2 * w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 8;
+}
+
 GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable, CellEditor editor) {
   GridColumn c;
   c.fieldName = field;
@@ -291,6 +295,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   auto* edit = new QLineEdit(parent);
   edit->setFrame(false);
   if (grid_->isNumberColumn(index.column())) edit->setAlignment(Qt::AlignRight);
+  if (col.upDownStep > 0) {
+    const QPersistentModelIndex at(index);
+    const double step = col.upDownStep;
+    for (const double sign : {-1.0, 1.0}) {
+      QAction* a = edit->addAction(edit->style()->standardIcon(sign > 0 ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown),
+                                   QLineEdit::TrailingPosition);
+      a->setObjectName(sign > 0 ? QStringLiteral("stepUp") : QStringLiteral("stepDown"));
+      connect(a, &QAction::triggered, this, [this, edit, at, step, sign] { stepValue(edit, at, sign * step); });
+    }
+  }
   if (col.ellipsis) {
     QAction* more = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     more->setText(QStringLiteral("..."));
@@ -331,6 +345,20 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
   // the value, and writing it back unasked would change the value.
   if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && edit->isModified())
     model->setData(index, edit->text(), Qt::EditRole);
+}
+
+void GridDelegate::stepValue(QLineEdit* edit, const QPersistentModelIndex& index, double delta) const {
+  if (!index.isValid()) return;
+  const GridColumn& col = grid_->column(index.column());
+  if (col.upDownAllowed && !col.upDownAllowed(index.row())) return;
+  // What was typed goes in first; the stepped value then takes the typed-text path too, so the
+  // cell's own checks apply to it.
+  if (edit->isModified()) emit const_cast<GridDelegate*>(this)->commitData(edit);
+  const double value = db::toNumber(index.data(Qt::EditRole)) + delta;
+  auto* model = const_cast<QAbstractItemModel*>(index.model());
+  model->setData(index, grid_->formatNumber(value, index.column()), Qt::EditRole);
+  edit->setText(index.data(Qt::DisplayRole).toString());
+  edit->setModified(false);
 }
 
 // ---------------------------------------------------------------- views
@@ -482,7 +510,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     footer_->update();
   });
   connect(frozenView_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-    if (!closing_ && size > 0 && view_->columnWidth(c) != size) view_->setColumnWidth(c, size);
+    // A width dragged in the frozen view's titles; showing a column there gives it the default
+    // width for a moment, which is not the column's.
+    if (!closing_ && !syncingFrozen_ && size > 0 && view_->columnWidth(c) != size) view_->setColumnWidth(c, size);
   });
   connect(view_->verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int size) {
     if (!closing_) frozenView_->setRowHeight(r, size);
@@ -537,6 +567,7 @@ void DataGrid::setRowSet(db::RowSet* rows, const QList<GridColumn>& columns) {
     }
   }
   columns_ = cols;
+  fitTitles();
   model_->setSource(rowModel_);
   delete old;
   if (rows) {
@@ -548,7 +579,18 @@ void DataGrid::setRowSet(db::RowSet* rows, const QList<GridColumn>& columns) {
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
   columns_ = columns;
+  fitTitles();
   model_->columnsChanged();
+}
+
+void DataGrid::fitTitles() {
+  const QHeaderView* h = view_->horizontalHeader();
+  const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+  for (GridColumn& c : columns_) {
+    // A two-level title needs room for its own line; the common one spreads over its group.
+    const QString own = c.caption.mid(c.caption.lastIndexOf(u'|') + 1);
+    c.width = std::max(c.width, h->fontMetrics().horizontalAdvance(own) + margin);
+  }
 }
 
 int DataGrid::columnOf(const QString& fieldName) const {
@@ -640,11 +682,13 @@ void DataGrid::setFrozenColumns(int count) {
 }
 
 void DataGrid::syncFrozenColumns() {
+  syncingFrozen_ = true;
   for (int c = 0; c < columnCount(); ++c) {
     const bool frozen = isFrozen(c);
     frozenView_->setColumnHidden(c, !frozen);
     if (frozen) frozenView_->setColumnWidth(c, view_->columnWidth(c));
   }
+  syncingFrozen_ = false;
   updateFrozenGeometry();
 }
 
@@ -757,6 +801,33 @@ bool DataGrid::handleEnter() {
 }
 
 void DataGrid::setReadOnly(bool on) { readOnly_ = on; }
+
+void DataGrid::setMinimumRows(int rows) {
+  minimumRows_ = std::max(0, rows);
+  updateGeometry();
+}
+
+QSize DataGrid::minimumSizeHint() const {
+  QSize s = QWidget::minimumSizeHint();
+  if (minimumRows_ <= 0 || !view_) return s;
+  int h = 2 * view_->frameWidth() + view_->horizontalHeader()->sizeHint().height() +
+          minimumRows_ * view_->verticalHeader()->defaultSectionSize() + view_->horizontalScrollBar()->sizeHint().height();
+  if (!footer_->isHidden()) h += footer_->sizeHint().height();
+  s.setHeight(std::max(s.height(), h));
+  return s;
+}
+
+QSize DataGrid::sizeHint() const { return QWidget::sizeHint().expandedTo(minimumSizeHint()); }
+
+void DataGrid::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::FontChange || closing_ || !view_) return;
+  // Rows as tall as the grid's font needs (a form that grows on a larger screen grows its rows).
+  const int h = QFontMetrics(font()).height() + 8;
+  view_->verticalHeader()->setDefaultSectionSize(h);
+  frozenView_->verticalHeader()->setDefaultSectionSize(h);
+  updateGeometry();
+}
 
 void DataGrid::rowSetCurrentChanged(int row) {
   if (closing_ || syncing_ || row < 0) return;

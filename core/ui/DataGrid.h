@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QWidget>
 
+class QLineEdit;
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -55,7 +57,16 @@ struct GridColumn {
   int pickRows = 20;  // rows the drop-down shows
   // The ellipsis button of a text cell's editor: the editor closes, then this runs for the row.
   std::function<void(int row)> ellipsis;
+  // The up and down buttons of a number cell's editor (above 0): each adds or takes `upDownStep`
+  // through the cell's typed-text path, on the rows `upDownAllowed` lets through (all without it);
+  // on any other row they do nothing.
+  double upDownStep = 0;
+  std::function<bool(int row)> upDownAllowed;
 };
+
+// The width of a cell that shows `sample` in the widget's font (codes, barcodes, dates: the
+// width follows the text the column holds, not a count of average characters).
+int textCellWidth(const QWidget* w, const QString& sample);
 
 // A column of a field; an editable one has the blue title.
 GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable = false,
@@ -102,6 +113,8 @@ class GridDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
  private:
+  void stepValue(QLineEdit* edit, const QPersistentModelIndex& index, double delta) const;
+
   DataGrid* grid_;
 };
 
@@ -223,6 +236,12 @@ class DataGrid : public QWidget {
   bool allowDelete() const { return allowDelete_; }
   void setReadOnly(bool on);
   bool isReadOnly() const { return readOnly_; }
+  // The grid asks for room for at least this many rows (with its titles, footer and scroll bar),
+  // so the window it fills never cuts its rows short. 0 by default.
+  void setMinimumRows(int rows);
+  int minimumRows() const { return minimumRows_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
   GridView* view() const { return view_; }
   FrozenView* frozenView() const { return frozenView_; }
@@ -230,17 +249,23 @@ class DataGrid : public QWidget {
  signals:
   void currentCellChanged(int row, int column);
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
   friend class GridModel;
   friend class GridView;
   friend class FrozenView;
   friend class GridFooter;
+  friend class GridDelegate;
 
   void applyColumnToViews(int c);
   void applyAllColumns();
   void updateFrozenGeometry();
   void syncFrozenColumns();
   int frozenWidth() const;
+  // Designed columns are never narrower than their titles.
+  void fitTitles();
   bool handleEnter();
   void rowSetCurrentChanged(int row);
   void viewCurrentChanged(const QModelIndex& current);
@@ -262,7 +287,9 @@ class DataGrid : public QWidget {
   bool allowDelete_ = false;
   bool readOnly_ = false;
   bool syncing_ = false;
+  bool syncingFrozen_ = false;  // the frozen view's columns follow the main view's, not back
   bool closing_ = false;
+  int minimumRows_ = 0;
   std::vector<QMetaObject::Connection> rowConnections_;
 };
 
