@@ -53,6 +53,8 @@ class PickerKeys : public ui::KeyPreview {
 
  protected:
   bool previewKey(QKeyEvent* e, QWidget* receiver) override;
+  // Esc cancels the picker, also from an open cell.
+  bool escEndsCellEdit() const override { return false; }
 
  private:
   QDialog* dialog_;

@@ -1,5 +1,6 @@
 #include "frontdesk/AssignJE2Form.h"
 
+#include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
@@ -99,7 +100,8 @@ TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet
   QList<ui::GridColumn> cols = {gridColumn("XH", "序号", 40), gridColumn("MC", "结算方式", 120),
                                 gridColumn("SK", "收款(*)", 100, !audited), gridColumn("ZL", "找零", 80),
                                 gridColumn("JSJE", "实收", 90), gridColumn("PH", "票据号码", 160, !audited)};
-  for (int c : {2, 3, 4}) cols[c].displayFormat = u"0.00"_s;
+  const DisplayDecimals decimals = DisplayDecimals::load();
+  for (int c : {2, 3, 4}) cols[c].displayFormat = decimals.formatOf(cols[c].fieldName);
   cols[1].footer = {ui::FooterKind::Text, u"合计"_s, {}};
   for (int c : {2, 3, 4}) cols[c].footer = {ui::FooterKind::Sum, {}, {}};
   if (!audited) cols[3].visible = cols[4].visible = false;

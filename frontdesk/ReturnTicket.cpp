@@ -189,9 +189,9 @@ void ReturnTicket::ChooseGoods() {
   if (!editing() || !departmentChosen()) return;
   QStringList codes;
   if (!dialogs_->chooseGoods(codes)) return;
-  for (int i = 0; i < codes.size(); ++i) {
-    if (i > 0 && ticket_.entry().AppendLine() < 0) return;
-    LookupGoods(codes.at(i), 1);
+  for (const QString& code : codes) {
+    if (ticket_.entry().LineForPickedGoods() < 0) return;
+    LookupGoods(code, 1);
   }
 }
 

@@ -125,6 +125,11 @@ int SalesLineEntry::AppendLine() {
   return r;
 }
 
+int SalesLineEntry::LineForPickedGoods() {
+  const int row = t_.lines().currentRow();
+  return row >= 0 && !lineHasGoods(row) ? row : AppendLine();
+}
+
 QVariantList SalesLineEntry::LineValues(int row) const {
   const db::RowSet& l = t_.lines();
   QVariantList values;
@@ -519,9 +524,9 @@ void SalesLineEntry::ChooseGoods() {
   if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return;
   QStringList codes;
   if (!t_.ui().chooseStockGoods(t_.StockDept, t_.PriceField, codes)) return;
-  for (int i = 0; i < codes.size(); ++i) {
-    if (i > 0 && AppendLine() < 0) return;
-    FindGoods(codes.at(i), 1);
+  for (const QString& code : codes) {
+    if (LineForPickedGoods() < 0) return;
+    FindGoods(code, 1);
   }
 }
 

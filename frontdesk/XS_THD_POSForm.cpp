@@ -103,7 +103,7 @@ class TFormXS_THD_POS::Dialogs : public SalesTicketDialogs, public ReturnDialogs
     return true;
   }
   bool chooseGoods(QStringList& codes) override {
-    QStringList list{QString(), u"0"_s};
+    QStringList list;  // multiple choice
     if (!ChooseGoods(list)) return false;
     codes = list;
     return !codes.isEmpty();
@@ -547,9 +547,7 @@ bool TFormXS_THD_POS::eventFilter(QObject* watched, QEvent* event) {
 void TFormXS_THD_POS::done(int r) {
   if (closing_) return;
   // Closing with unsaved changes of an open return asks first; No stays.
-  if (ticket().HasUnsavedChanges() &&
-      !ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, this))
-    return;
+  if (!ticket().MayLeaveTicket()) return;
   closing_ = true;
   guarded([this] { ret_->Close(); });
   TDocumentForm::done(r);

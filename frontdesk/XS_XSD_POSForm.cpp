@@ -620,9 +620,7 @@ void TFormXS_XSD_POS::showReplenishment() {
 void TFormXS_XSD_POS::done(int r) {
   if (!closing_) {
     CommitGridEdit(grid);
-    if (ticket_->HasUnsavedChanges() &&
-        !ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, this))
-      return;
+    if (!ticket_->MayLeaveTicket()) return;
     closing_ = true;
     ticket_->Close();
     display_.CloseCustomerDisplay();

@@ -282,7 +282,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 
 // ---------------------------------------------------------------- GridDelegate
 
-GridDelegate::GridDelegate(DataGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+GridDelegate::GridDelegate(DataGrid* grid, GridTableView* view) : QStyledItemDelegate(view), grid_(grid), view_(view) {}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
   const GridColumn& col = grid_->column(index.column());
@@ -290,6 +290,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* box = new QComboBox(parent);
     for (const auto& [value, text] : col.pickList) box->addItem(text, value);
     box->setMaxVisibleItems(col.pickRows);
+    grid_->editorOpened(view_, box, index);
     return box;
   }
   auto* edit = new QLineEdit(parent);
@@ -315,6 +316,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
       run(row);
     });
   }
+  grid_->editorOpened(view_, edit, index);
   return edit;
 }
 
@@ -361,10 +363,32 @@ void GridDelegate::stepValue(QLineEdit* edit, const QPersistentModelIndex& index
   edit->setModified(false);
 }
 
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+  // Enter ends the edit through the grid at once; the delegate's own handling would close the
+  // editor once more later, after the grid had moved on and closed it.
+  if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(event))) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && grid_->openEditor(editor)) {
+      grid_->editorEnter(editor);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
 // ---------------------------------------------------------------- views
 
-FrozenView::FrozenView(GridView* main, DataGrid* grid) : QTableView(main), main_(main), grid_(grid) {
+GridTableView::GridTableView(DataGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
   setHorizontalHeader(new GroupedHeader(this));
+}
+
+void GridTableView::commitData(QWidget* editor) { grid_->commitEditor(this, editor); }
+
+void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  grid_->closeEditor(this, editor, hint);
+}
+
+FrozenView::FrozenView(GridView* main, DataGrid* grid) : GridTableView(grid, main), main_(main) {
   setFocusPolicy(Qt::NoFocus);
   verticalHeader()->hide();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -383,26 +407,7 @@ QModelIndex FrozenView::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
   return main_->baseMoveCursor(action, modifiers);  // through every column, not only the frozen ones
 }
 
-void FrozenView::keyPressEvent(QKeyEvent* e) {
-  // Keys reach this view only from its cell editor; Enter ends the edit as in the main view.
-  if (isEnterKey(e)) {
-    grid_->handleEnter();
-    e->accept();
-    return;
-  }
-  QTableView::keyPressEvent(e);
-}
-
-void FrozenView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  const bool hadFocus = editor && editor->hasFocus();
-  QTableView::closeEditor(editor, hint);
-  // This view takes no focus: an edit that ended here gives it back to the grid.
-  QWidget* f = QApplication::focusWidget();
-  if (hadFocus && (!f || !main_->isAncestorOf(f))) main_->setFocus();
-}
-
-GridView::GridView(DataGrid* grid) : QTableView(grid), grid_(grid) {
-  setHorizontalHeader(new GroupedHeader(this));
+GridView::GridView(DataGrid* grid) : GridTableView(grid, grid) {
   setHorizontalScrollMode(ScrollPerPixel);
   setVerticalScrollMode(ScrollPerPixel);
   setSelectionMode(SingleSelection);
@@ -462,6 +467,14 @@ void GridView::keyPressEvent(QKeyEvent* e) {
     grid_->deleteCurrentRow();
     e->accept();
     return;
+  }
+  const QModelIndex cur = currentIndex();
+  if (cur.isValid() && state() != EditingState && !e->text().isEmpty()) {
+    // A click on the current cell opens its editor only after the double-click time, and a key
+    // typed meanwhile would be lost: the wait ends, and the key opens the editor as its first
+    // character.
+    baseEdit(cur, CurrentChanged, nullptr);
+    grid_->frozenView_->baseEdit(cur, CurrentChanged, nullptr);
   }
   QTableView::keyPressEvent(e);
 }
@@ -572,8 +585,7 @@ void DataGrid::setRowSet(db::RowSet* rows, const QList<GridColumn>& columns) {
   delete old;
   if (rows) {
     rowConnections_.push_back(connect(rows, &db::RowSet::currentRowChanged, this, &DataGrid::rowSetCurrentChanged));
-    rowConnections_.push_back(connect(rowModel_, &db::RowSetModel::editRefused, this,
-                                      [this](const QString& reason) { ui::warning(reason, QStringLiteral("提示："), this); }));
+    rowConnections_.push_back(connect(rowModel_, &db::RowSetModel::editRefused, this, &DataGrid::editRefused));
   }
 }
 
@@ -798,6 +810,79 @@ bool DataGrid::handleEnter() {
       return false;
   }
   return false;
+}
+
+// ---------------------------------------------------------------- the edits in the cells
+
+void DataGrid::editorOpened(GridTableView* view, QWidget* editor, const QModelIndex& index) {
+  std::erase_if(editors_, [](const OpenEditor& e) {
+    return !e.editor || !e.index.isValid() || e.view->indexWidget(e.index) != e.editor;
+  });
+  editors_.push_back({editor, view, QPersistentModelIndex(index), {}});
+}
+
+DataGrid::OpenEditor* DataGrid::openEditor(const QWidget* editor) {
+  if (!editor) return nullptr;
+  for (auto it = editors_.begin(); it != editors_.end(); ++it) {
+    if (it->editor.data() != editor) continue;
+    if (it->index.isValid() && it->view->indexWidget(it->index) == editor) return &*it;
+    editors_.erase(it);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void DataGrid::commitEditor(GridTableView* view, QWidget* editor) {
+  // Once per ending: a step the commit itself makes (a hook moving the cursor) commits nothing again.
+  if (committing_ || !openEditor(editor)) return;
+  committing_ = editor;
+  view->baseCommitData(editor);
+  committing_ = nullptr;
+}
+
+void DataGrid::editRefused(const QString& reason) {
+  // The reason of an editor's text waits until the editor is gone, so the message takes the
+  // focus from no open editor.
+  if (OpenEditor* e = committing_ ? openEditor(committing_) : nullptr) {
+    e->refusal = reason;
+    return;
+  }
+  ui::warning(reason, QStringLiteral("提示："), this);
+}
+
+void DataGrid::closeEditor(GridTableView* view, QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  OpenEditor* e = openEditor(editor);
+  if (!e) return;  // closed already
+  const QString refusal = e->refusal;
+  const QPersistentModelIndex cell = e->index;
+  editors_.erase(editors_.begin() + (e - editors_.data()));
+  if (!refusal.isEmpty()) {
+    // The cell keeps its value and the edit moves on to no other cell.
+    hint = QAbstractItemDelegate::RevertModelCache;
+    refusedCell_ = cell;
+  }
+  // The editor had the focus, or would have it again when its window is active (a message is
+  // up): the grid takes it over, also from the frozen view, which takes no focus.
+  const bool hadFocus = editor->hasFocus() || editor->window()->focusWidget() == editor;
+  view->baseCloseEditor(editor, hint);
+  if (hadFocus && !view_->isAncestorOf(QApplication::focusWidget())) view_->setFocus();
+  if (!refusal.isEmpty()) ui::warning(refusal, QStringLiteral("提示："), this);
+}
+
+void DataGrid::editorEnter(QWidget* editor) {
+  OpenEditor* e = openEditor(editor);
+  if (!e) return;
+  GridTableView* view = e->view;
+  const QPointer<QWidget> alive(editor);
+  refusedCell_ = QPersistentModelIndex();
+  handleEnter();
+  if (alive && openEditor(editor)) {
+    commitEditor(view, editor);
+    closeEditor(view, editor, QAbstractItemDelegate::NoHint);
+  }
+  const QPersistentModelIndex refused = refusedCell_;
+  refusedCell_ = QPersistentModelIndex();
+  if (refused.isValid()) setCurrentCell(refused.row(), refused.column());
 }
 
 void DataGrid::setReadOnly(bool on) { readOnly_ = on; }

@@ -268,6 +268,44 @@ TEST_F(DataGridTest, EnterModesAndAppendingRows) {
   EXPECT_EQ(rs.rowCount(), 3);
 }
 
+// A text the row set refuses: the cell keeps its value, its reason shows once, the cursor stays
+// on the cell, and no editor is committed or closed a second time.
+TEST_F(DataGridTest, ARefusedTextLeavesTheCellAsItWas) {
+  static QStringList* warnings = nullptr;
+  QStringList seen;
+  warnings = &seen;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& s) {
+    if (t == QtWarningMsg && warnings && !s.contains(u"propagateSizeHints")) warnings->append(s);
+  });
+  showActive(&grid);
+  grid.setFocus();
+  const auto editing = [this] { return grid.view()->indexWidget(grid.view()->currentIndex()) != nullptr; };
+  for (const int end : {Qt::Key_Return, Qt::Key_Tab}) {
+    SCOPED_TRACE(end);
+    grid.setCurrentCell(1, 1);
+    typeText("abc");
+    ASSERT_TRUE(editing());
+    key(end);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rs.value(1, "SL"), QVariant(2.0));
+    EXPECT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.currentColumn(), 1);
+    EXPECT_FALSE(editing());
+    EXPECT_TRUE(grid.view()->hasFocus());
+    msgs.clear();
+  }
+  // A number goes in, and Enter moves on as before.
+  typeText("7");
+  key(Qt::Key_Return);
+  EXPECT_EQ(rs.value(1, "SL"), QVariant(7.0));
+  EXPECT_EQ(grid.currentColumn(), 2);
+  EXPECT_TRUE(msgs.shown.empty());
+  qInstallMessageHandler(previous);
+  warnings = nullptr;
+  EXPECT_EQ(seen, QStringList());
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include "frontdesk/CX_CKDJForm.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/XS_THD_POSForm.h"
+#include "core/ChoiceSPForm.h"
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
@@ -126,6 +127,45 @@ TEST_P(ReturnFormTest, EscOnAnUnsavedReturnAsksAndNoStays) {
   msgs.answers = {ui::Answer::Yes};
   test::key(Qt::Key_Escape);
   EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(ReturnFormTest, EscOnAnUntouchedReturnClosesWithoutAQuestion) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  ASSERT_TRUE(f.ticket().isOpen());
+  test::key(Qt::Key_Escape);
+  EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(ReturnFormTest, TheGoodsPickerTakesEveryTickedItemOnALineOfItsOwn) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000024");  // the cable stays on its line
+  bool picked = false;
+  whenShown<TFormChoiceSP>([&](TFormChoiceSP* d) {
+    test::activate(d);
+    ui::DataGrid* g = d->grid();
+    EXPECT_TRUE(g->column(g->columnOf("XZ")).visible);  // multiple choice
+    for (const char* code : {"0601001", "0301001"}) {
+      const int row = test::shownCodes(g).indexOf(code);
+      ASSERT_GE(row, 0) << code;
+      g->setCurrentCell(row, g->columnOf("XZ"));
+      g->view()->setFocus();
+      test::key(Qt::Key_Space);
+    }
+    picked = true;
+    test::key(Qt::Key_Plus);
+  });
+  test::key(Qt::Key_F5);  // 402
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picked && f.ticket().lines().rowCount() == 3; }));
+  db::RowSet& lines = f.ticket().lines();
+  ASSERT_EQ(lines.rowCount(), 3);
+  EXPECT_EQ(lines.text(0, "SPBM"), "0201001");
+  EXPECT_EQ(lines.text(1, "SPBM"), "0601001");
+  EXPECT_EQ(lines.text(2, "SPBM"), "0301001");
+  msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
 }
 
 TEST_P(ReturnFormTest, CtrlIShowsTheLinesPicturesAndCtrlFSearchesTheLines) {
