@@ -12,12 +12,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace till::ui {
 
@@ -303,7 +306,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
       QAction* a = edit->addAction(edit->style()->standardIcon(sign > 0 ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown),
                                    QLineEdit::TrailingPosition);
       a->setObjectName(sign > 0 ? QStringLiteral("stepUp") : QStringLiteral("stepDown"));
-      connect(a, &QAction::triggered, this, [this, edit, at, step, sign] { stepValue(edit, at, sign * step); });
+      connect(a, &QAction::triggered, this, [grid = grid_, edit = QPointer<QLineEdit>(edit), at, step, sign] {
+        QTimer::singleShot(0, grid, [grid, edit, at, step, sign] { grid->stepEditor(edit, at, sign * step); });
+      });
     }
   }
   if (col.ellipsis) {
@@ -347,20 +352,6 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
   // the value, and writing it back unasked would change the value.
   if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && edit->isModified())
     model->setData(index, edit->text(), Qt::EditRole);
-}
-
-void GridDelegate::stepValue(QLineEdit* edit, const QPersistentModelIndex& index, double delta) const {
-  if (!index.isValid()) return;
-  const GridColumn& col = grid_->column(index.column());
-  if (col.upDownAllowed && !col.upDownAllowed(index.row())) return;
-  // What was typed goes in first; the stepped value then takes the typed-text path too, so the
-  // cell's own checks apply to it.
-  if (edit->isModified()) emit const_cast<GridDelegate*>(this)->commitData(edit);
-  const double value = db::toNumber(index.data(Qt::EditRole)) + delta;
-  auto* model = const_cast<QAbstractItemModel*>(index.model());
-  model->setData(index, grid_->formatNumber(value, index.column()), Qt::EditRole);
-  edit->setText(index.data(Qt::DisplayRole).toString());
-  edit->setModified(false);
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
@@ -517,7 +508,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   QHeaderView* hh = view_->horizontalHeader();
   connect(hh, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
     if (closing_) return;
-    if (c >= 0 && c < columnCount() && size > 0) columns_[c].width = size;
+    if (c >= 0 && c < columnCount() && size > 0 && size != shownWidth(c)) columns_[c].width = int(std::lround(size / scale_));
     if (isFrozen(c)) frozenView_->setColumnWidth(c, size);
     updateFrozenGeometry();
     footer_->update();
@@ -601,7 +592,7 @@ void DataGrid::fitTitles() {
   for (GridColumn& c : columns_) {
     // A two-level title needs room for its own line; the common one spreads over its group.
     const QString own = c.caption.mid(c.caption.lastIndexOf(u'|') + 1);
-    c.width = std::max(c.width, h->fontMetrics().horizontalAdvance(own) + margin);
+    c.width = std::max(c.width, int(std::ceil((h->fontMetrics().horizontalAdvance(own) + margin) / scale_)));
   }
 }
 
@@ -664,9 +655,18 @@ void DataGrid::setColumnWidth(int c, int width) {
 
 int DataGrid::columnWidth(int c) const { return columns_[c].width; }
 
+int DataGrid::shownWidth(int c) const { return int(std::lround(columns_[c].width * scale_)); }
+
+void DataGrid::setScale(double factor) {
+  if (factor <= 0 || factor == scale_) return;
+  scale_ = factor;
+  applyAllColumns();
+  if (footerFont_) setFooterFont(*footerFont_);
+}
+
 void DataGrid::applyColumnToViews(int c) {
   view_->setColumnHidden(c, !columns_[c].visible);
-  if (view_->columnWidth(c) != columns_[c].width) view_->setColumnWidth(c, columns_[c].width);
+  if (view_->columnWidth(c) != shownWidth(c)) view_->setColumnWidth(c, shownWidth(c));
   syncFrozenColumns();
   model_->columnChanged(c);
   footer_->update();
@@ -675,7 +675,7 @@ void DataGrid::applyColumnToViews(int c) {
 void DataGrid::applyAllColumns() {
   for (int c = 0; c < columnCount(); ++c) {
     view_->setColumnHidden(c, !columns_[c].visible);
-    view_->setColumnWidth(c, columns_[c].width);
+    view_->setColumnWidth(c, shownWidth(c));
   }
   syncFrozenColumns();
 }
@@ -728,7 +728,10 @@ void DataGrid::updateFrozenGeometry() {
 void DataGrid::setFooterVisible(bool on) { footer_->setVisible(on); }
 bool DataGrid::footerVisible() const { return !footer_->isHidden(); }
 void DataGrid::setFooterFont(const QFont& font) {
-  footer_->setFont(font);
+  footerFont_ = font;
+  QFont shown = font;
+  if (shown.pointSizeF() > 0) shown.setPointSizeF(shown.pointSizeF() * scale_);
+  footer_->setFont(shown);
   footer_->updateGeometry();
 }
 
@@ -883,6 +886,21 @@ void DataGrid::editorEnter(QWidget* editor) {
   const QPersistentModelIndex refused = refusedCell_;
   refusedCell_ = QPersistentModelIndex();
   if (refused.isValid()) setCurrentCell(refused.row(), refused.column());
+}
+
+void DataGrid::stepEditor(const QPointer<QLineEdit>& edit, const QPersistentModelIndex& index, double delta) {
+  if (!edit || !index.isValid() || !openEditor(edit)) return;
+  bool ok = true;
+  const double from = edit->isModified() ? QLocale::c().toDouble(edit->text().trimmed(), &ok) : db::toNumber(index.data(Qt::EditRole));
+  if (!ok) return;
+  const double value = from + delta;
+  const GridColumn& col = columns_[index.column()];
+  if (col.upDownAllowed && !col.upDownAllowed(index.row(), value)) return;
+  model_->setData(model_->index(index.row(), index.column()), formatNumber(value, index.column()), Qt::EditRole);
+  if (edit && openEditor(edit)) {
+    edit->setText(index.data(Qt::DisplayRole).toString());
+    edit->setModified(false);
+  }
 }
 
 void DataGrid::setReadOnly(bool on) { readOnly_ = on; }

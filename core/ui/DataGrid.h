@@ -18,11 +18,12 @@
 #include <QTableView>
 #include <QWidget>
 
-class QLineEdit;
-
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+class QLineEdit;
 
 namespace till::ui {
 
@@ -61,10 +62,10 @@ struct GridColumn {
   // The ellipsis button of a text cell's editor: the editor closes, then this runs for the row.
   std::function<void(int row)> ellipsis;
   // The up and down buttons of a number cell's editor (above 0): each adds or takes `upDownStep`
-  // through the cell's typed-text path, on the rows `upDownAllowed` lets through (all without it);
-  // on any other row they do nothing.
+  // from the editor's number and sends the result through the cell's typed-text path, where
+  // `upDownAllowed` lets the row take that value (always without it); else they do nothing.
   double upDownStep = 0;
-  std::function<bool(int row)> upDownAllowed;
+  std::function<bool(int row, double value)> upDownAllowed;
 };
 
 // The width of a cell that shows `sample` in the widget's font (codes, barcodes, dates: the
@@ -120,7 +121,6 @@ class GridDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  void stepValue(QLineEdit* edit, const QPersistentModelIndex& index, double delta) const;
 
   DataGrid* grid_;
   GridTableView* view_;
@@ -214,8 +214,14 @@ class DataGrid : public QWidget {
   void setColumnTitleColor(int c, const QColor& color);
   void setColumnDisplayFormat(int c, const QString& format);
   void setColumnFooter(int c, const FooterCell& footer);
+  // Widths are those of the grid's design (the operator's layout keeps them so); the views show
+  // them times the grid's scale (dragged widths included).
   void setColumnWidth(int c, int width);
-  int columnWidth(int c) const;  // as shown (dragged widths included)
+  int columnWidth(int c) const;
+  // A form grown for a wider screen grows its columns and footer font by the same factor. 1 by
+  // default.
+  void setScale(double factor);
+  double scale() const { return scale_; }
 
   // ---- frozen columns: the leading columns that stay in place when scrolling sideways
   // The first `count` shown columns are frozen.
@@ -279,7 +285,6 @@ class DataGrid : public QWidget {
   friend class GridTableView;
   friend class GridDelegate;
   friend class GridFooter;
-  friend class GridDelegate;
 
   // An open cell editor, the view it lies in and the cell it edits; `refusal` holds the reason
   // the row set gave when it refused the editor's text.
@@ -304,9 +309,13 @@ class DataGrid : public QWidget {
   void updateFrozenGeometry();
   void syncFrozenColumns();
   int frozenWidth() const;
+  int shownWidth(int c) const;  // the column's width times the scale
   // Designed columns are never narrower than their titles.
   void fitTitles();
   bool handleEnter();
+  // An up or down button of an open editor, run from the event loop: whatever the step shows
+  // (a message of the row set's hooks) finds no editor in the middle of its click.
+  void stepEditor(const QPointer<QLineEdit>& edit, const QPersistentModelIndex& index, double delta);
   void rowSetCurrentChanged(int row);
   void viewCurrentChanged(const QModelIndex& current);
   QString formatNumber(double v, int c) const;
@@ -330,6 +339,8 @@ class DataGrid : public QWidget {
   bool syncingFrozen_ = false;  // the frozen view's columns follow the main view's, not back
   bool closing_ = false;
   int minimumRows_ = 0;
+  double scale_ = 1.0;
+  std::optional<QFont> footerFont_;  // as set, before the scale
   std::vector<QMetaObject::Connection> rowConnections_;
   std::vector<OpenEditor> editors_;
   QWidget* committing_ = nullptr;  // the editor whose text is going to the row set

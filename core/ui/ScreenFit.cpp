@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 
 namespace till::ui {
@@ -55,12 +54,8 @@ QScreen* ScreenFor(const QWidget* owner) {
 bool IsNarrowScreen(const QScreen* screen) { return screen && screen->geometry().width() < kDesignScreenWidth; }
 
 double FormScale(const QScreen* screen) {
-  if (!screen) return 1.0;
-  const QSize s = screen->geometry().size();
-  if (s.width() <= kDesignScreenWidth) return 1.0;
-  const double byWidth = double(s.width()) / kDesignScreenWidth;
-  const double byHeight = double(s.height()) / kDesignScreenHeight;
-  return std::max(1.0, std::min(byWidth, byHeight));
+  if (!screen || screen->geometry().width() <= kDesignScreenWidth) return 1.0;
+  return double(screen->geometry().width()) / kDesignScreenWidth;
 }
 
 void ScaleForm(QWidget* form, double factor) {
@@ -73,19 +68,26 @@ void ScaleForm(QWidget* form, double factor) {
   scaleSizes(form, factor);
   for (QWidget* w : widgets) scaleSizes(w, factor);
   for (QLayout* l : form->findChildren<QLayout*>()) scaleLayout(l, factor);
-  for (DataGrid* g : form->findChildren<DataGrid*>())
-    for (int c = 0; c < g->columnCount(); ++c) g->setColumnWidth(c, times(g->columnWidth(c), factor));
+  for (DataGrid* g : form->findChildren<DataGrid*>()) g->setScale(g->scale() * factor);
 }
 
-void ResizeScaled(QWidget* form, QSize design, double factor, const QScreen* screen) {
+double FitToScreen(QWidget* form, const QScreen* screen, const QList<QWidget*>& leftOutWhenNarrow) {
+  if (IsNarrowScreen(screen))
+    for (QWidget* w : leftOutWhenNarrow) w->hide();
+  const double factor = FormScale(screen);
+  ScaleForm(form, factor);
+  return factor;
+}
+
+void ResizeOnScreen(QWidget* form, QSize design, const QScreen* screen, double factor) {
   QSize size(times(design.width(), factor), times(design.height(), factor));
   if (screen) size = size.boundedTo(screen->availableGeometry().size());
   form->resize(size);
 }
 
-void OpenMaximized(QWidget* window, const QWidget* owner) {
+void OpenMaximized(QWidget* window, const QScreen* screen) {
   // The free area first: a window manager maximises the window, and without one it is as large.
-  if (const QScreen* s = ScreenFor(owner ? owner : window->parentWidget())) window->setGeometry(s->availableGeometry());
+  if (screen) window->setGeometry(screen->availableGeometry());
   window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
