@@ -215,14 +215,16 @@ TEST_P(DocumentGridKeysTest, TheDiscountButtonsStepAPercentAndLeaveANonDiscounta
       grid->setCurrentCell(0, zk);
       grid->view()->setFocus();
       const QModelIndex cell = grid->gridModel()->index(0, zk);
-      grid->view()->edit(cell);
+      static_cast<QAbstractItemView*>(grid->view())->edit(cell);
       QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->view()->indexWidget(cell));
       ASSERT_TRUE(editor);
       auto* action = editor->findChild<QAction*>(QLatin1String(button));
       ASSERT_TRUE(action);
       action->trigger();
       QCoreApplication::processEvents();
-      if (editor) EXPECT_EQ(editor->text(), rows->displayText(0, rows->fieldIndex("ZK")));
+      if (editor) {
+        EXPECT_EQ(editor->text(), rows->displayText(0, rows->fieldIndex("ZK")));
+      }
       CommitGridEdit(grid);
     };
     ASSERT_EQ(rows->text(0, "DZ"), "T");
