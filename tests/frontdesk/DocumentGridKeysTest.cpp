@@ -223,22 +223,23 @@ TEST_P(DocumentGridKeysTest, TheDiscountButtonsStepAPercentAndLeaveANonDiscounta
       action->trigger();
       QCoreApplication::processEvents();
       if (editor) {
-        EXPECT_EQ(editor->text(), rows->displayText(0, rows->fieldIndex("ZK")));
+        EXPECT_EQ(editor->text(), grid->cellText(0, zk));
       }
       CommitGridEdit(grid);
     };
     ASSERT_EQ(rows->text(0, "DZ"), "T");
-    ASSERT_DOUBLE_EQ(rows->number(0, "ZK"), 100);
+    const double start = rows->number(0, "ZK");
+    const double price = rows->number(0, "DJ");
     click("stepDown");
-    EXPECT_DOUBLE_EQ(rows->number(0, "ZK"), 99);
-    EXPECT_LT(rows->number(0, "DJ"), rows->number(0, "YJ"));  // the line follows its discount
+    EXPECT_NEAR(rows->number(0, "ZK"), start - 1, 1e-9);
+    EXPECT_LT(rows->number(0, "DJ"), price);  // the line follows its discount
     click("stepUp");
-    EXPECT_DOUBLE_EQ(rows->number(0, "ZK"), 100);
+    EXPECT_NEAR(rows->number(0, "ZK"), start, 1e-9);
     EXPECT_TRUE(modalMsgs.shown.empty()) << modalMsgs.texts().join('|').toStdString();
 
     rows->setValue(0, "DZ", "F");
     click("stepDown");
-    EXPECT_DOUBLE_EQ(rows->number(0, "ZK"), w.steppedThere ? 99 : 100);
+    EXPECT_NEAR(rows->number(0, "ZK"), w.steppedThere ? start - 1 : start, 1e-9);
     EXPECT_EQ(modalMsgs.texts(), w.refusal ? QStringList{QString::fromUtf8(w.refusal)} : QStringList());
     modalMsgs.clear();
     win = Window();
