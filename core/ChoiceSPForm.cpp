@@ -11,6 +11,7 @@
 #include "core/Paging.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,6 +60,11 @@ QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
   const auto text = [&](const char* f, const char* caption, int chars) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(chars), true);
   };
+  // A barcode column as wide as the 13 digits it holds.
+  const auto barcode = [form](ui::GridColumn c) {
+    c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
+    return c;
+  };
   const auto flag = [&](const char* f, const char* caption) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(4), true, CellEditor::Check);
   };
@@ -70,7 +76,7 @@ QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
   for (const GoodsKind& k : GoodsKinds()) sxmc.pickList.emplace_back(k.name, k.name);
   QList<ui::GridColumn> cols{tickColumn(form),
                              text("BM", "商品编码", 15),
-                             text("TM", "商品条码", 15),
+                             barcode(text("TM", "商品条码", 15)),
                              text("MC", "商品名称", 30),
                              text("PZMC", "配置", 12),
                              text("CDMC", "产地", 10),
@@ -111,6 +117,11 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
   const auto text = [&](const char* f, const char* caption, int chars) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(chars));
   };
+  // A barcode column as wide as the 13 digits it holds.
+  const auto barcode = [form](ui::GridColumn c) {
+    c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
+    return c;
+  };
   const auto flag = [&](const char* f, const char* caption) {
     ui::GridColumn c = gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(4), false, ui::CellEditor::Check);
     c.readOnly = true;
@@ -118,7 +129,7 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
   };
   return {tickColumn(form),
           text("BM", "商品编码", 15),
-          text("TM", "商品条码", 15),
+          barcode(text("TM", "商品条码", 15)),
           text("MC", "商品名称", 30),
           text("PZMC", "配置", 12),
           text("CDMC", "产地", 10),

@@ -10,6 +10,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -43,7 +44,7 @@ QList<ui::GridColumn> partnerColumns(const QWidget* form) {
   return {gridColumn("BM", "编码", w(15), true),
           gridColumn("MC", "名称", w(30), true),
           xb,
-          gridColumn("SR", "生日", w(10), true),
+          gridColumn("SR", "生日", ui::textCellWidth(form, ui::kDateSample.toString()), true),
           gridColumn("DZ", "地址", w(30), true),
           gridColumn("DH", "电话", w(15), true),
           gridColumn("SJ", "手机", w(15), true),

@@ -251,4 +251,12 @@ bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool 
   return true;
 }
 
+void SetDiscountUpDown(QList<ui::GridColumn>& columns, std::function<bool(int row)> rowAllows) {
+  for (ui::GridColumn& c : columns) {
+    if (c.fieldName.compare(u"ZK", Qt::CaseInsensitive) != 0) continue;
+    c.upDownStep = 1;
+    c.upDownAllowed = [rowAllows](int row, double value) { return value > 0 && (!rowAllows || rowAllows(row)); };
+  }
+}
+
 }  // namespace till

@@ -366,7 +366,7 @@ bool RunGuarded(QWidget* window, const std::function<void()>& work) {
 
 // ---------------------------------------------------------------- navigator
 
-RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing) : QWidget(parent) {
+RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing, const QStringList& hints) : QWidget(parent) {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(1);
@@ -379,7 +379,7 @@ RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing) : QWidget(pa
     if (!withEditing && i >= 4) break;
     auto* b = new QToolButton(this);
     b->setText(QString::fromLatin1(bs[i].text));
-    b->setToolTip(QString::fromUtf8(bs[i].tip));
+    b->setToolTip(i < hints.size() ? hints[i] : QString::fromUtf8(bs[i].tip));
     b->setFocusPolicy(Qt::NoFocus);
     lay->addWidget(b);
     buttons_ << b;

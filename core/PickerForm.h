@@ -170,11 +170,12 @@ class RecordNavigator;
 // first, prior, next and last of the navigator move the grid's current row.
 void ConnectNavigatorMoves(RecordNavigator* navigator, ui::DataGrid* grid);
 
-// The record navigator of the editable lists: first, prior, next, last, insert, delete.
+// The record navigator of the editable lists: first, prior, next, last, insert, delete; `hints`
+// in that order in place of the usual ones.
 class RecordNavigator : public QWidget {
   Q_OBJECT
  public:
-  explicit RecordNavigator(QWidget* parent, bool withEditing = true);
+  explicit RecordNavigator(QWidget* parent, bool withEditing = true, const QStringList& hints = {});
   QToolButton* button(int i) const { return buttons_.value(i); }  // 0..5 in the order above
 
  signals:

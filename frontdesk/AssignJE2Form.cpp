@@ -4,6 +4,7 @@
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/Payment.h"
 
 #include <QApplication>
@@ -168,7 +169,8 @@ TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet
 
   refresh();
   if (!audited) selectReceived();
-  resize(640, 420);
+  const QScreen* screen = ui::ScreenFor(owner);
+  ui::ResizeOnScreen(this, QSize(640, 420), screen, ui::FitToScreen(this, screen));
 }
 
 void TFormAssignJE2::refresh() {

@@ -4,6 +4,7 @@
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/DialogKeys.h"
 
 #include <QCheckBox>
@@ -106,7 +107,8 @@ TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, 
   connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
   new DialogKeys(this, [this](QKeyEvent* k) { return ownKey(k); });
 
-  resize(900, 420);
+  ui::SetupListWindow(this, grid);
+  ui::ResizeOnScreen(this, QSize(900, 420), ui::ScreenFor(owner));
   Edit_ID->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -49,7 +50,8 @@ TFormCX_CQWFKJL::TFormCX_CQWFKJL(QWidget* owner, const QString& customerCode, co
   }
   ui::installEnterToNext(this);
   grid->view()->setFocus();
-  resize(980, 360);
+  ui::SetupListWindow(this, grid);
+  ui::ResizeOnScreen(this, QSize(980, 360), ui::ScreenFor(owner));
 }
 
 void TFormCX_CQWFKJL::done(int result) {

@@ -4,6 +4,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -92,7 +93,8 @@ TFormCX_XFJL::TFormCX_XFJL(QWidget* owner, const QString& customerCode) : QDialo
     }
   });
   ui::installEnterToNext(this);
-  resize(1100, 600);
+  ui::SetupListWindow(this, documentGrid);
+  ui::ResizeOnScreen(this, QSize(1100, 600), ui::ScreenFor(owner));
   documentGrid->view()->setFocus();
 }
 

@@ -19,6 +19,10 @@ namespace till::ui {
 class DataGrid;
 }
 
+namespace till {
+class RecordNavigator;
+}
+
 namespace till::frontdesk {
 
 class TFormInputCHKH1 : public QDialog {
@@ -37,6 +41,7 @@ class TFormInputCHKH1 : public QDialog {
   QPushButton* btFill = nullptr;     // "批量输入(&I)"
   QPushButton* btDeleteAll = nullptr;// "全部删除(&D)"
   ui::DataGrid* grid = nullptr;
+  RecordNavigator* navigator = nullptr;  // first, prior, next, last, add, delete
   QPushButton* btOK = nullptr;       // "确定(&O)"
 
  private:

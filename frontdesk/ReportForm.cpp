@@ -4,6 +4,7 @@
 #include "core/ExcelExport.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ TReportForm::TReportForm(QWidget* owner, const char* objectName, const QString& 
   grid_ = new ui::DataGrid(this);
   grid_->setObjectName(QStringLiteral("DBGridEh1"));
   grid_->setReadOnly(true);
+  ui::SetupListWindow(this, grid_);
   ui::installEnterToNext(this);
 }
 

@@ -7,6 +7,7 @@
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/CashierReports.h"
 #include "frontdesk/XS204Form.h"
 
@@ -22,7 +23,7 @@
 namespace till {
 
 TFormXS201::TFormXS201(QWidget* owner) : TReportForm(owner, "FormXS201", QStringLiteral("交接班记录")) {
-  setWindowState(Qt::WindowMaximized);
+  ui::OpenMaximized(this, ui::ScreenFor(owner));
   const auto dateBox = [this](const char* name) {
     auto* d = new QDateEdit(app().BusinessDate, this);
     d->setObjectName(QLatin1String(name));

@@ -6,6 +6,7 @@
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ void OpenCategoryList(db::RowSet& rows) {
 
 TFormXS203::TFormXS203(QWidget* owner)
     : TReportForm(owner, "FormXS203", QStringLiteral("商品明细表") + QStringLiteral("-") + app().login.StaffName) {
-  setWindowState(Qt::WindowMaximized);
+  ui::OpenMaximized(this, ui::ScreenFor(owner));
   RadioGroup_Range = addRadioGroup("RadioGroup_Range", QStringLiteral("汇总类型"), CashierRangeNames(), Radio_Range);
 
   OpenCategoryList(categories_);

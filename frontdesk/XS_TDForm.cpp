@@ -6,6 +6,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,7 +112,8 @@ TFormXS_TD::TFormXS_TD(QWidget* owner) : QDialog(owner) {
   SetupGridColumns(grid, kLayout);
   ui::installEnterToNext(this);
   edFilter->setFocus();
-  resize(900, 420);
+  ui::SetupListWindow(this, grid);
+  ui::ResizeOnScreen(this, QSize(900, 420), ui::ScreenFor(owner));
 }
 
 void TFormXS_TD::reload() {

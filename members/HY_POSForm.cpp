@@ -14,6 +14,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/ScreenFit.h"
 #include "members/HY_Card_ListForm.h"
 #include "members/HY_Card_SaleForm.h"
 #include "members/MemberForms.h"
@@ -47,7 +48,7 @@ QList<ui::GridColumn> memberColumns(const QWidget* form) {
   QList<ui::GridColumn> cols{gridColumn("BM", "会员编码", w(15), true),
                              gridColumn("MC", "会员名称", w(20), true),
                              xb,
-                             gridColumn("SR", "生日", w(10), true),
+                             gridColumn("SR", "生日", ui::textCellWidth(form, ui::kDateSample.toString()), true),
                              gridColumn("DH", "电话", w(15), true),
                              gridColumn("SJ", "手机", w(15), true),
                              gridColumn("CZ", "传真", w(15), true),
