@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 namespace till::admin {
+
+TFormZT_UpdateDB::~TFormZT_UpdateDB() { ui::DropChildWidgets(this); }
 
 TFormZT_UpdateDB::TFormZT_UpdateDB(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FormZT_UpdateDB"));

@@ -5,6 +5,7 @@
 #include "core/HotKeys.h"
 #include "core/Rights.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/KeyMap.h"
 #include "core/ui/LookupCombo.h"
@@ -97,6 +98,8 @@ bool HotKeyDefEditor::canClose(QWidget* window) {
 }
 
 // ---------------------------------------------------------------- the form
+
+TFormHotKeyDef::~TFormHotKeyDef() { ui::DropChildWidgets(this); }
 
 TFormHotKeyDef::TFormHotKeyDef(QWidget* owner, const QString& rangeKey) : QDialog(owner) {
   setWindowTitle(QStringLiteral("热键(快捷键)定义"));

@@ -9,6 +9,7 @@
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -146,7 +147,7 @@ TFormXS_THD_POS::TFormXS_THD_POS(QWidget* owner, const QString& number)
     resize(1000, 700);
 }
 
-TFormXS_THD_POS::~TFormXS_THD_POS() = default;
+TFormXS_THD_POS::~TFormXS_THD_POS() { ui::DropChildWidgets(this, {&ret_->ticket().header(), &ret_->ticket().lines()}); }
 
 TFormXS_THD_POS* TFormXS_THD_POS::CreateForTicket(QWidget* owner, const QString& number) {
   return new TFormXS_THD_POS(owner, number);

@@ -11,6 +11,7 @@
 #include "core/Rights.h"
 #include "core/print/TablePrint.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "members/HY_Card_ListForm.h"
@@ -99,6 +100,8 @@ class RegisterKeys : public ui::EnterToNextFilter {
 };
 
 }  // namespace
+
+TFormHY_POS::~TFormHY_POS() { ui::DropChildWidgets(this); }
 
 TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("VIP会员管理"));

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: starts a throw-away PostgreSQL cluster on 127.0.0.1 with
-# password authentication, runs ctest against SQLite and that server, and stops the cluster again.
+# Sets up, builds every test with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer
+# in build-asan/ (a build of its own: the program the run command starts and the benchmarks keep
+# the optimised build/), and runs them all under both: starts a throw-away PostgreSQL cluster on
+# 127.0.0.1 with password authentication, runs ctest against SQLite and that server, and stops the
+# cluster again. The first report of either sanitizer ends its test program, which fails the test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILL_SANITIZE=ON -DTILL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan
 
 source scripts/pg-cluster.sh
 work=$(mktemp -d /tmp/till-pg.XXXXXX)
@@ -22,5 +26,9 @@ export TILL_TEST_PGHOST=127.0.0.1 TILL_TEST_PGPORT=$port TILL_TEST_PGUSER=till T
 export TILL_TEST_CACHE="$work/cache"
 mkdir -p "$TILL_TEST_CACHE"
 
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+
 jobs=$(nproc)
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -2,6 +2,7 @@
 
 #include "core/IniFile.h"
 #include "core/print/ReceiptFormat.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QCheckBox>
@@ -101,7 +102,7 @@ TFormSetupXPFormat::TFormSetupXPFormat(QWidget* owner, const QString& filePath) 
   Memo_Title->setFocus();
 }
 
-TFormSetupXPFormat::~TFormSetupXPFormat() = default;
+TFormSetupXPFormat::~TFormSetupXPFormat() { ui::DropChildWidgets(this); }
 
 void TFormSetupXPFormat::ShowFile() {
   Memo_Title->clear();
