@@ -26,7 +26,10 @@ export TILL_TEST_PGHOST=127.0.0.1 TILL_TEST_PGPORT=$port TILL_TEST_PGUSER=till T
 export TILL_TEST_CACHE="$work/cache"
 mkdir -p "$TILL_TEST_CACHE"
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+# intercept_tls_get_addr=0: this runtime's record of the threads' dynamic TLS goes wrong once an
+# image plugin's library is loaded (glibc 2.36), and the leak check at exit then crashes in its
+# own tracer ("Tracer caught signal 11") instead of checking; without the record it checks.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 

@@ -114,7 +114,7 @@ class FormTeardownTest : public till::test::SalesFixture {
            return f;
          }},
         {"split definition", [] { return frontdesk::TFormSPSplit::CreateForSplitGoods(nullptr, "0901001"); }},
-        {"handover", [] { return frontdesk::TFormXS_JBD::CreateForPlace(nullptr, QStringLiteral("前台")); }},
+        {"handover", [] { return TFormXS_JBD::CreateForPlace(nullptr, QStringLiteral("前台")); }},
         {"top-up", [] { return members::TFormJS_CZD::CreateForMember(nullptr, "1002"); }},
         {"redemption", [] { return members::TFormHY_DFD::CreateForMember(nullptr, "1002"); }},
         {"card issue", [] { return members::TFormHY_Card_Sale::CreateForMember(nullptr, "1002"); }},
