@@ -6,7 +6,24 @@
 
 namespace till::admin {
 
-AccountSetSwitch::AccountSetSwitch(QObject* parent) : AccountSetSession(false, parent) {}
+AccountSetSwitch::AccountSetSwitch(QObject* parent) : AccountSetSession(false, parent) {
+  if (!FormDM) return;
+  const db::Database& m = FormDM->MainConnection;
+  loggedIn_ = m.params();
+  wasOpen_ = m.isOpen();
+  generation_ = m.generation();
+}
+
+bool AccountSetSwitch::restoreConnection(QWidget* window) {
+  if (result_ == LoggedIn || !FormDM) return true;
+  db::Database& m = FormDM->MainConnection;
+  if (m.generation() == generation_ && m.isOpen() == wasOpen_) return true;  // left as it was
+  QString reason;
+  if (m.open(loggedIn_, &reason)) return true;
+  ui::warning(QStringLiteral("数据库连接失败！原因：") + reason, QStringLiteral("提示："), window);
+  result_ = LoginTried;
+  return false;
+}
 
 AccountSetSwitch::Outcome AccountSetSwitch::checkOperator(const QString& loginName, const QString& password,
                                                           QWidget* window) {

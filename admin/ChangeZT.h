@@ -34,8 +34,19 @@ class AccountSetSwitch : public AccountSetSession {
   // remembered logins nor Default.ini and runs no settings loader (the main menu does on result 2).
   Outcome checkOperator(const QString& loginName, const QString& password, QWidget* window = nullptr);
 
+  // When the dialog closes. Unless the operator logged in anew, MainConnection is connected again
+  // to the account set he is logged in to, as it was when the switch opened, whenever the switch
+  // or the account-set editor opened or closed it since (another account set, another server
+  // login, a closed file). False (after "数据库连接失败！原因：…") when that failed: the switch
+  // then ends as a failed one (result 1, the program ends).
+  bool restoreConnection(QWidget* window = nullptr);
+
  private:
   int result_ = NothingTried;
+  // MainConnection as the switch found it.
+  db::ConnectParams loggedIn_;
+  bool wasOpen_ = false;
+  quint64 generation_ = 0;
 };
 
 }  // namespace till::admin

@@ -97,6 +97,8 @@ void TFormChangeZT::btAccountClick() {
 
 void TFormChangeZT::done(int r) {
   controls_->reset();
+  // Whatever the editor or a refused attempt left connected, the menu goes on with its own login.
+  session_.restoreConnection(this);
   session_.closeLocal();
   QDialog::done(r);
 }

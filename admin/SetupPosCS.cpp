@@ -1,6 +1,7 @@
 #include "admin/SetupPosCS.h"
 
 #include "core/AppState.h"
+#include "core/InputMethod.h"
 #include "core/devices/CashDrawer.h"
 
 namespace till::admin {
@@ -9,6 +10,7 @@ namespace {
 
 const QString kPublic = QStringLiteral("Public");
 const QString kPos = QStringLiteral("POS");
+const QString kCardLibrary = QStringLiteral("CardLibrary");
 
 QStringList numbered(const QString& prefix, int from, int to) {
   QStringList l;
@@ -30,7 +32,9 @@ PosSetup currentPosSetup() {
   p.GXPort = s.GXPort;
   p.CardType = s.CardType;
   p.CardPort = s.CardPort;
+  p.CardLibrary = cardLibraryPath(p.CardType);
   if (const IniFile* ini = app().DefaultIni.get()) {
+    p.CardClockValue = ini->readString(kPublic, QStringLiteral("CardClockValue"));
     p.DH = ini->readBool(kPos, QStringLiteral("DH"), true);
     p.QX = ini->readBool(kPos, QStringLiteral("QX"), false);
     p.DY = ini->readBool(kPos, QStringLiteral("DY"), false);
@@ -38,6 +42,11 @@ PosSetup currentPosSetup() {
     p.BX = ini->readBool(kPos, QStringLiteral("BX"), false);
   }
   return p;
+}
+
+QString cardLibraryPath(const QString& cardType) {
+  const IniFile* ini = app().DefaultIni.get();
+  return ini && !cardType.trimmed().isEmpty() ? ini->readString(kCardLibrary, cardType.trimmed()) : QString();
 }
 
 bool savePosSetup(const PosSetup& p, QString* error) {
@@ -59,6 +68,9 @@ bool savePosSetup(const PosSetup& p, QString* error) {
   text("GXPort", p.GXPort);
   text("CardType", p.CardType);
   text("CardPort", p.CardPort);
+  text("CardClockValue", p.CardClockValue);
+  if (!p.CardType.trimmed().isEmpty())
+    ok = ini->writeString(kCardLibrary, p.CardType.trimmed(), p.CardLibrary.trimmed()) && ok;
   text("JSFS", p.JSFS);
   flag("DH", p.DH);
   flag("QX", p.QX);
@@ -119,11 +131,7 @@ QStringList inputMethodChoices(const QString& stored) {
     if (!n.isEmpty() && !l.contains(n, Qt::CaseInsensitive)) l << n;
   };
   add(stored);
-  add(qEnvironmentVariable("QT_IM_MODULE"));
-  add(qEnvironmentVariable("GTK_IM_MODULE"));
-  QString x = qEnvironmentVariable("XMODIFIERS").trimmed();
-  if (x.startsWith(QStringLiteral("@im="))) x = x.mid(4);
-  add(x);
+  for (const QString& engine : im::installedEngines()) add(engine);
   return l;
 }
 

@@ -20,6 +20,8 @@ struct PosSetup {
   QString GXPort;    // Public/GXPort
   QString CardType;  // Public/CardType: card reader model
   QString CardPort;  // Public/CardPort
+  QString CardLibrary;     // CardLibrary/<CardType>: the reader's library, absolute or in the program's folder
+  QString CardClockValue;  // Public/CardClockValue: the six digits of the card time clock
   bool DH = true;    // POS/DH: a ticket draws its next number by itself
   bool QX = false;   // POS/QX: open the drawer after a sale
   bool DY = false;   // POS/DY: print the receipt after a sale
@@ -30,7 +32,10 @@ struct PosSetup {
 // The program-wide values of the Public keys (a GXType of "无顾显" reads empty) and the POS flags
 // of Default.ini with their defaults.
 PosSetup currentPosSetup();
-// Writes the Public keys, then the five POS flags. False with the reason when Default.ini could
+// The library path stored for a reader kind ("" for none).
+QString cardLibraryPath(const QString& cardType);
+// Writes the Public keys, the library path of the reader kind (when a kind is chosen), then the
+// five POS flags. False with the reason when Default.ini could
 // not be written.
 bool savePosSetup(const PosSetup& setup, QString* error);
 // Puts the route, command and baud rate into the program-wide values and opens the drawer with
@@ -46,10 +51,9 @@ QStringList displayPorts();     // "COM1" … "COM8"
 QStringList cardReaderModels();
 QStringList cardReaderPorts();  // "COM1" … "COM8", "USB"
 
-// Input methods. Linux keeps no list of installed input methods that a program can read
-// portably: the list offers the stored value first, then the input-method frameworks this session
-// names in $QT_IM_MODULE, $GTK_IM_MODULE and $XMODIFIERS ("@im=fcitx" names fcitx), without
-// repeats; any other text may be typed.
+// Input methods: the stored value first, then the engines installed in the session's input-method
+// framework (IBus or Fcitx 5, see core/InputMethod.h), without repeats; any other name may be
+// typed.
 QStringList inputMethodChoices(const QString& stored);
 
 }  // namespace till::admin

@@ -7,6 +7,7 @@
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "members/Notices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +81,12 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   ComboBox_GX_DK = choiceBox(this, "ComboBox_GX_DK", displayPorts());
   ComboBox_Card_XH = choiceBox(this, "ComboBox_Card_XH", cardReaderModels());
   ComboBox_Card_DK = choiceBox(this, "ComboBox_Card_DK", cardReaderPorts());
+  Edit_Card_Lib = new QLineEdit(this);
+  Edit_Card_Lib->setObjectName(QStringLiteral("Edit_Card_Lib"));
+  Edit_Card_Lib->setPlaceholderText(QStringLiteral("绝对路径，或程序目录下的相对路径"));
+  Edit_Card_Clock = new QLineEdit(this);
+  Edit_Card_Clock->setObjectName(QStringLiteral("Edit_Card_Clock"));
+  Edit_Card_Clock->setMaxLength(6);
   CheckBox1 = flagBox(this, "CheckBox1", QStringLiteral("自动新增单号"));
   CheckBox2 = flagBox(this, "CheckBox2", QStringLiteral("自动弹出钱箱"));
   CheckBox3 = flagBox(this, "CheckBox3", QStringLiteral("自动打印小票"));
@@ -89,7 +96,9 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   btSave->setObjectName(QStringLiteral("btSave"));
   btTest = new QPushButton(QStringLiteral("测试钱箱"), this);
   btTest->setObjectName(QStringLiteral("btTest"));
-  for (QPushButton* b : {btSave, btTest}) b->setAutoDefault(false);
+  btSms = new QPushButton(QStringLiteral("短信帐户设置"), this);
+  btSms->setObjectName(QStringLiteral("btSms"));
+  for (QPushButton* b : {btSave, btTest, btSms}) b->setAutoDefault(false);
 
   auto* general = new QFormLayout;
   general->addRow(QStringLiteral("汉字输入法："), ComboBox_srf);
@@ -114,6 +123,8 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   auto* cardForm = new QFormLayout(card);
   cardForm->addRow(QStringLiteral("型号："), ComboBox_Card_XH);
   cardForm->addRow(QStringLiteral("端口："), ComboBox_Card_DK);
+  cardForm->addRow(QStringLiteral("接口库："), Edit_Card_Lib);
+  cardForm->addRow(QStringLiteral("卡钟值："), Edit_Card_Clock);
 
   auto* flags = new QGridLayout;
   int i = 0;
@@ -122,6 +133,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
     ++i;
   }
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btSms);
   buttons->addStretch();
   buttons->addWidget(btSave);
 
@@ -135,8 +147,13 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
 
   ui::installEnterToNext(this);
   connect(DBLookupComboboxEh_JSFS, &ui::LookupCombo::keyValueChanged, this, &TFormSetupPosCS::paymentChosen);
+  // Each reader kind keeps its own library: choosing a kind shows the one stored for it.
+  connect(ComboBox_Card_XH, &QComboBox::currentTextChanged, this,
+          [this](const QString& kind) { Edit_Card_Lib->setText(cardLibraryPath(kind)); });
   connect(btSave, &QPushButton::clicked, this, &TFormSetupPosCS::btSaveClick);
   connect(btTest, &QPushButton::clicked, this, &TFormSetupPosCS::btTestClick);
+  // The SMS account and gateways live in Default.ini too: set up here before the first notice.
+  connect(btSms, &QPushButton::clicked, this, [this] { members::ShowSmsSettings(this); });
 
   showSetup(current);
 }
@@ -154,6 +171,8 @@ void TFormSetupPosCS::showSetup(const PosSetup& p) {
   setBoxText(ComboBox_GX_DK, p.GXPort);
   setBoxText(ComboBox_Card_XH, p.CardType);
   setBoxText(ComboBox_Card_DK, p.CardPort);
+  Edit_Card_Lib->setText(p.CardLibrary);
+  Edit_Card_Clock->setText(p.CardClockValue);
   CheckBox1->setChecked(p.DH);
   CheckBox2->setChecked(p.QX);
   CheckBox3->setChecked(p.DY);
@@ -172,6 +191,8 @@ PosSetup TFormSetupPosCS::onScreen() const {
   p.GXPort = ComboBox_GX_DK->currentText();
   p.CardType = ComboBox_Card_XH->currentText();
   p.CardPort = ComboBox_Card_DK->currentText();
+  p.CardLibrary = Edit_Card_Lib->text();
+  p.CardClockValue = Edit_Card_Clock->text();
   p.DH = CheckBox1->isChecked();
   p.QX = CheckBox2->isChecked();
   p.DY = CheckBox3->isChecked();

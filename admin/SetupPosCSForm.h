@@ -50,6 +50,8 @@ class TFormSetupPosCS : public QDialog {
   QComboBox* ComboBox_GX_DK;
   QComboBox* ComboBox_Card_XH;
   QComboBox* ComboBox_Card_DK;
+  QLineEdit* Edit_Card_Lib;    // CardLibrary/<kind>
+  QLineEdit* Edit_Card_Clock;  // Public/CardClockValue
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
   QCheckBox* CheckBox3;
@@ -57,6 +59,7 @@ class TFormSetupPosCS : public QDialog {
   QCheckBox* CheckBox5;
   QPushButton* btSave;
   QPushButton* btTest;
+  QPushButton* btSms;  // opens "短信帐户设置"
 };
 
 // Shows the settings dialog modally over `owner`.

@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/DocNumbers.h"
 #include "core/Numbers.h"
+#include "core/Prices.h"
 #include "core/Rights.h"
 #include "core/SecretStore.h"
 #include "core/StoredText.h"
@@ -81,6 +82,15 @@ double number(const db::Rows& rows, int row, const char* col) {
 QString text(const db::Rows& rows, int row, const char* col) {
   const QString c = QLatin1String(col);
   return rows.hasColumn(c) ? rows.text(row, c) : QString();
+}
+
+// The department whose stock the shop moved for a document of `dept`: a section's stock is kept
+// under the department in its FL (GetStockDeptCode on the shop's department list). A department
+// the shop no longer lists keeps its own code.
+QString stockDeptOf(const QString& dept) {
+  QString stock = dept;
+  GetStockDeptCode(stock);
+  return stock.isEmpty() ? dept : stock;
 }
 
 }  // namespace
@@ -345,7 +355,7 @@ void HeadOfficeExchange::uploadDocument(const ExchangeTable& t, const db::Rows& 
   });
   if (headers.hasColumn(u"DWBM"_s)) repeatPartnerEffects(table, headers, i);
 
-  const QString dept = text(headers, i, "BMBM");
+  const QString dept = stockDeptOf(text(headers, i, "BMBM"));
   if (table == u"CLD_ZB") UpdateHeadOfficeStock(Con_DB, u"JS"_s, headers, i, u"JE"_s, dept);  // the item split off
   const QString id = headers.text(i, u"ID"_s);
   if (t.hasLines()) {

@@ -114,6 +114,8 @@ class HeadOfficeExchange {
 
   // Copies the audited documents of the ticked tables dated `from` … `to` to the head office,
   // then, with `partners`, the partners registered and the member cards issued in those days.
+  // The head office's stock moves in the department the shop's stock moved in: for a document of
+  // a section (科室) the stock department of that section.
   // Ends at the first failure (shown); true when everything went up ("上传成功！" shown).
   bool Upload(const QList<ExchangeTable>& tables, const QDate& from, const QDate& to, bool partners);
   // Replaces the shop's rows of each ticked table with the head office's, then, with

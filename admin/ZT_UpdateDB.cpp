@@ -6,8 +6,10 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/print/PrintFormats.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <functional>
@@ -107,6 +109,18 @@ db::TableDef webGridLayouts() {
                       column("add_date", "datetime", 0, 0)});
 }
 
+// The document tables whose numbers were once kept in 16 characters, with the width of ID now.
+QList<std::pair<QString, int>> widenedNumberColumns() {
+  QList<std::pair<QString, int>> out;
+  for (const char* t : {"DFD_ZB", "BHD_ZB", "BHD_MX", "CLD_ZB", "CLD_MX", "JBD_ZB", "JBD_MX"}) {
+    const QString table = QLatin1String(t);
+    const db::TableDef* def = db::Catalogue::builtIn().table(table);
+    const db::ColumnDef* id = def ? def->column(QStringLiteral("ID")) : nullptr;
+    if (id) out.push_back({table, id->width});
+  }
+  return out;
+}
+
 const int kXSD_TZ_XH[] = {10, 20, 30, 40, 50, 60, 70, 80, 85, 86, 90};
 const int kGG_TB_BL_XH[] = {10, 20, 30, 40, 50, 60, 70, 80, 90};
 
@@ -173,7 +187,30 @@ QStringList builtInUpgradeScript(db::Engine engine) {
   const db::ColumnDef lxr = column("LXR", "varchar", 255, 0);
   both([&lxr](const QString&, const QString& mx) { return QStringList{columnRow(mx, QStringLiteral("GG_XTBL"), 0, lxr)}; });
   s << addColumn(QStringLiteral("GG_XTBL"), lxr, *d);
+  // 11. Document numbers as long as the program draws them (account sets made with narrower ones).
+  both([](const QString&, const QString& mx) {
+    QStringList l;
+    for (const auto& [table, width] : widenedNumberColumns())
+      l << QStringLiteral("update %1 set KD=%2 where TableName='%3' and MC='ID' and KD<%2").arg(mx).arg(width).arg(table);
+    return l;
+  });
+  // The server's columns are altered here; a file account set's tables are made again after the
+  // script (widenNumberColumns).
+  if (engine == db::Engine::PostgreSQL)
+    for (const auto& [table, width] : widenedNumberColumns())
+      s << QStringLiteral("alter table %1 alter column ID type %2").arg(table, d->columnType(QStringLiteral("varchar"), width, 0));
   return s;
+}
+
+bool AlreadyInPlace(const QString& reason) {
+  // SQLite's texts, and PostgreSQL's in English and in Chinese (duplicate column, table, index,
+  // object or key).
+  static const char* const texts[] = {"duplicate column name", "already exists", "UNIQUE constraint failed",
+                                      "duplicate key value violates unique constraint", "已经存在", "已存在",
+                                      "重复键违反唯一约束"};
+  for (const char* t : texts)
+    if (reason.contains(QString::fromUtf8(t), Qt::CaseInsensitive)) return true;
+  return false;
 }
 
 UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::Database* zt) {
@@ -192,9 +229,47 @@ UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::D
     }
     QString err;
     if ((local ? *zt : db).tryExec(line, {}, &err)) ++r.ran;
+    else if (AlreadyInPlace(err)) ++r.alreadyDone;
     else r.failures.push_back({i + 1, line, err});
   }
   return r;
+}
+
+bool widenNumberColumns(db::Database& db, QString* error) {
+  if (db.engine() != db::Engine::SQLite) return true;
+  static const QRegularExpression type(QStringLiteral("([(,]\\s*ID VARCHAR\\()(\\d+)\\)"));  // the column's type
+  static const QRegularExpression check(QStringLiteral("CHECK \\(length\\(ID\\) <= (\\d+)\\)"));
+  try {
+    db::Database::Transaction tx(db);
+    for (const auto& [table, width] : widenedNumberColumns()) {
+      QString sql = db.scalar(QStringLiteral("select sql from sqlite_master where type='table' and name=?"), {table}).toString();
+      const QRegularExpressionMatch limit = check.match(sql);
+      if (!limit.hasMatch() || limit.captured(1).toInt() >= width) continue;  // missing or wide enough
+      const QString head = QStringLiteral("CREATE TABLE %1 (").arg(table);
+      const QRegularExpressionMatch declared = type.match(sql);
+      if (!sql.startsWith(head) || !declared.hasMatch() || declared.capturedStart(2) > limit.capturedStart(1))
+        throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("表[%1]的定义无法识别").arg(table));
+      // The statement this program made, with the wider width in the check and in the type.
+      const QString w = QString::number(width);
+      sql.replace(limit.capturedStart(1), limit.capturedLength(1), w);
+      sql.replace(declared.capturedStart(2), declared.capturedLength(2), w);
+      const QString wide = table + QStringLiteral("_WIDE");
+      sql.replace(0, head.size(), QStringLiteral("CREATE TABLE %1 (").arg(wide));
+      const db::Rows indexes =
+          db.query(QStringLiteral("select sql from sqlite_master where type='index' and tbl_name=? and sql is not null"), {table});
+      db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + wide);
+      db.exec(sql);
+      db.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(wide, table));
+      db.exec(QStringLiteral("DROP TABLE ") + table);
+      db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(wide, table));
+      for (int i = 0; i < indexes.size(); ++i) db.exec(indexes.text(i, QStringLiteral("sql")));
+    }
+    tx.commit();
+  } catch (const db::DbError& e) {
+    if (error) *error = e.text();
+    return false;
+  }
+  return true;
 }
 
 bool stampSoftVersion(db::Database& db) {
@@ -203,16 +278,24 @@ bool stampSoftVersion(db::Database& db) {
                     {QLatin1String(kSoftVersion)});
 }
 
+void storeMissingPrintFormats(db::Database& db, UpgradeResult& result) {
+  try {
+    StoreShippedPrintFormats(db);
+  } catch (const db::DbError& e) {
+    result.failures.push_back({0, QStringLiteral("GG_PZ"), e.text()});
+  }
+}
+
 bool ExecuteStatement(const QString& sql) { return mainDb().tryExec(sql); }
 
 QString upgradeReport(const UpgradeResult& result) {
   QString text = QStringLiteral("账套升级成功！");
   if (result.failures.isEmpty()) return text;
-  text += QStringLiteral("\r\r以下脚本行没有执行成功(已经升级过的内容再次执行时也会列在这里)：");
+  text += QStringLiteral("\r\r以下脚本行没有执行成功：");
   const int shown = std::min<int>(int(result.failures.size()), 20);
   for (int i = 0; i < shown; ++i) {
     const ScriptFailure& f = result.failures[i];
-    text += QStringLiteral("\r第%1行：").arg(f.line) + f.reason.left(200);
+    text += QStringLiteral("\r第%1行：").arg(f.line) + f.statement.left(200) + QStringLiteral("\r原因：") + f.reason.left(200);
   }
   if (result.failures.size() > shown) text += QStringLiteral("\r……共%1行").arg(result.failures.size());
   return text;

@@ -22,25 +22,41 @@ struct ScriptFailure {
 };
 
 struct UpgradeResult {
-  int ran = 0;      // statements that succeeded
-  int skipped = 0;  // "[ZT]" statements while the local file was closed
-  QList<ScriptFailure> failures;
+  int ran = 0;          // statements that succeeded
+  int skipped = 0;      // "[ZT]" statements while the local file was closed
+  int alreadyDone = 0;  // statements that failed because their change is there already
+  QList<ScriptFailure> failures;  // statements that failed for any other reason
 };
+
+// True when a statement failed because what it adds is there already (a column, table, index or
+// keyed row of an earlier run of the upgrade), by the engine's error text.
+bool AlreadyInPlace(const QString& reason);
 
 // Runs the script in order. "[DB]" and "[ZT]" (alone on a line) switch the target, which starts
 // as the account set's database `db`; empty lines are skipped; every other line is one statement,
-// run on its own. A failed statement is noted and the next line runs. "[ZT]" statements are
-// skipped while `zt` is null or closed.
+// run on its own. A failed statement is counted as already done or noted as a failure, and the
+// next line runs. "[ZT]" statements are skipped while `zt` is null or closed.
 UpgradeResult runUpgradeScript(const QStringList& lines, db::Database& db, db::Database* zt);
+
+// SQLite holds text to its declared width by a CHECK of the table: the document-number columns
+// of an older file account set are widened by making each such table again, with the wider
+// column, its rows and its indexes, all in one transaction (nothing changes when it fails). The
+// server's columns are altered by the script. False with the reason when it failed.
+bool widenNumberColumns(db::Database& db, QString* error);
 
 // Stamps GG_XTBL.SoftVersion with the program's version where it is empty or begins with "Ver";
 // false when the statement failed.
 bool stampSoftVersion(db::Database& db);
 
+// Gives every front-desk kind missing a global format the one that comes with the program
+// (StoreShippedPrintFormats); a failure is noted in the result.
+void storeMissingPrintFormats(db::Database& db, UpgradeResult& result);
+
 // Runs one statement on MainConnection; false on any error.
 bool ExecuteStatement(const QString& sql);
 
-// What the dialog says at the end: "账套升级成功！", followed by the lines that did not run.
+// What the dialog says at the end: "账套升级成功！", followed by the lines that failed for another
+// reason than their change being there already, each with its number, statement and reason.
 QString upgradeReport(const UpgradeResult& result);
 
 // The lines of a script file (UTF-8, or GBK written on an older system); false with the reason.

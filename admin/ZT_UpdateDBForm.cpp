@@ -1,5 +1,6 @@
 #include "admin/ZT_UpdateDBForm.h"
 
+#include "admin/NavigatorPages.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ui/FormTeardown.h"
@@ -74,8 +75,11 @@ void TFormZT_UpdateDB::btStartClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   db::Database* zt = FormDM ? &FormDM->ZTConnection : nullptr;
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
-  // The navigator pages belong to the back office and are not carried by this program.
+  QString widenError;
+  if (!widenNumberColumns(mainDb(), &widenError)) result_.failures.push_back({0, QStringLiteral("单号字段加宽"), widenError});
+  UnpackNavigator(app().AppPath);
   stampSoftVersion(mainDb());
+  storeMissingPrintFormats(mainDb(), result_);
   QApplication::restoreOverrideCursor();
   if (result_.failures.isEmpty()) ui::info(upgradeReport(result_), QStringLiteral("提示："), this);
   else ui::warning(upgradeReport(result_), QStringLiteral("提示："), this);

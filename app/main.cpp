@@ -17,6 +17,7 @@
 #include "core/DataModule.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "core/ui/QtTranslations.h"
 #include "frontdesk/CX_TJForm.h"
 #include "frontdesk/CX_XFJLForm.h"
 #include "frontdesk/CashierReports.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("till"));
   // Dates are always written with explicit formats: "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", "HH:mm:ss".
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  // Qt's standard buttons, menus and file dialogs in Chinese when the system has the files.
+  const ui::QtTranslations qtTexts;
   const QStringList args = QApplication::arguments();
 
   setAppPath(resolveAppPath(args));

@@ -94,9 +94,9 @@ void TFormCapture::takeSnapshot() {
     ui::warning(QStringLiteral("拍照片失败"), QStringLiteral("提示："), this);
     return;
   }
-  // Shown as the JPEG it will be saved as.
-  const QByteArray jpeg = EncodeJpeg(shot);
-  snapshot_ = QImage::fromData(jpeg, "JPEG");
+  // Encoded once: the JPEG shown is the one saved.
+  jpeg_ = EncodeJpeg(shot, 75);
+  snapshot_ = QImage::fromData(jpeg_, "JPEG");
   if (snapshot_.isNull()) snapshot_ = shot;
   tabs_->setCurrentWidget(photo_);
   paintPhoto();
@@ -115,7 +115,7 @@ void TFormCapture::paintPhoto() {
 
 void TFormCapture::saveSnapshot() {
   if (snapshot_.isNull()) return;
-  const QByteArray jpeg = EncodeJpeg(snapshot_, 75);
+  const QByteArray& jpeg = jpeg_;
   RunGuarded(this, [&] {
     if (pictures_.mode() == 0) {
       pictures_.storeJpeg(jpeg);

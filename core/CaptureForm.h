@@ -6,6 +6,7 @@
 #include "core/Camera.h"
 
 #include <QDialog>
+#include <QByteArray>
 #include <QImage>
 
 #include <memory>
@@ -36,6 +37,8 @@ class TFormCapture : public QDialog {
   QPushButton* saveButton() const { return btSave_; }
   bool hasSnapshot() const { return !snapshot_.isNull(); }
   const QImage& snapshot() const { return snapshot_; }
+  // The snapshot as the JPEG of quality 75 that is shown and saved.
+  const QByteArray& snapshotJpeg() const { return jpeg_; }
 
   // "拍照(&C)": the frame saved as Capture.bmp in the data root, then shown as the snapshot.
   void takeSnapshot();
@@ -55,6 +58,7 @@ class TFormCapture : public QDialog {
   QPushButton* btCapture_ = nullptr;
   QPushButton* btSave_ = nullptr;
   QImage snapshot_;
+  QByteArray jpeg_;
 };
 
 }  // namespace till

@@ -4,6 +4,8 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -13,10 +15,44 @@ namespace {
 
 const QString kActive = QStringLiteral("T");
 
+// A folder of 16 x 16 pixels drawn here: closed, or open with its front flap tipped forward.
+QPixmap folderPicture(bool open) {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x8a, 0x60, 0x10), 1));
+  QPainterPath back;
+  back.moveTo(1.5, 2.5);
+  back.lineTo(6.0, 2.5);
+  back.lineTo(7.5, 4.5);
+  back.lineTo(14.5, 4.5);
+  back.lineTo(14.5, 13.5);
+  back.lineTo(1.5, 13.5);
+  back.closeSubpath();
+  p.setBrush(QColor(0xe0, 0xa8, 0x30));
+  p.drawPath(back);
+  p.setBrush(QColor(0xff, 0xd4, 0x60));
+  if (open)
+    p.drawPolygon(QPolygonF({{4.0, 7.5}, {15.5, 7.5}, {13.0, 13.5}, {1.5, 13.5}}));
+  else
+    p.drawRect(QRectF(1.5, 6.5, 13, 7));
+  return picture;
+}
+
+// The picture of a category node: the closed folder, the open one while the node is selected.
+QIcon nodeIcon() {
+  QIcon icon;
+  icon.addPixmap(folderPicture(false), QIcon::Normal);
+  icon.addPixmap(folderPicture(true), QIcon::Selected);
+  return icon;
+}
+
 QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& code, const QString& name) {
   auto* node = new QTreeWidgetItem(parent, QStringList{code + QLatin1Char('.') + name});
   node->setData(0, Qt::UserRole, code);
   node->setToolTip(0, node->text(0));
+  node->setIcon(0, parent->icon(0));  // every node shares the root's pictures
   return node;
 }
 
@@ -32,6 +68,7 @@ QTreeWidgetItem* prepare(QTreeWidget* tree, const QString& caption, const QStrin
   tree->clear();
   auto* root = new QTreeWidgetItem(tree, QStringList{caption});
   root->setData(0, Qt::UserRole, data);
+  root->setIcon(0, nodeIcon());
   return root;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The category trees of the partner and goods lists: a root node (data "%") with the top
-// categories below it; a node shows "<code>.<name>" and carries its code (Qt::UserRole); the
-// children of a node are read when it is first opened.
+// categories below it; a node shows "<code>.<name>" and carries its code (Qt::UserRole), with
+// the picture of a closed folder (an open one while it is selected); the children of a node are
+// read when it is first opened.
 
 #include "core/db/Condition.h"
 

@@ -71,6 +71,7 @@ int CodeTablePicker::insertRow() {
 
 bool CodeTablePicker::deleteRow(int row) {
   if (!editable() || row < 0 || row >= rows_.rowCount()) return false;
+  if (RefuseDeleteOfCodeInUse(rows_, row, options_.table, window())) return false;
   rows_.deleteRow(row);
   return true;
 }
@@ -81,7 +82,8 @@ bool CodeTablePicker::save() {
   failedRow_ = CheckRequiredColumns(rows_, {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("MC"), QStringLiteral("名称")}},
                                     window());
   if (failedRow_ >= 0) return false;
-  return SaveRowSets(window(), {&rows_});
+  return SaveRowSets(window(), {&rows_}, false,
+                     [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, options_.table, db); });
 }
 
 bool CodeTablePicker::regenerateInitials() {

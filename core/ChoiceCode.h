@@ -38,9 +38,11 @@ class CodeTablePicker : public SmallPicker {
   // A new row at the end with the next free code after the last row's code and QY_FLAG "T";
   // -1 when refused (silently, when the list is read-only).
   int insertRow() override;
+  // Refused (by CheckCodeInUse's message) while other rows use the stored code (CodeReferencesOf).
   bool deleteRow(int row) override;
   // "保存[&S]": every row needs a code and a name (the first that lacks one is failedRow()), then
-  // the batch is written in one transaction; a failure keeps the edits and says why.
+  // the batch is written in one transaction, in which a changed or deleted code that other rows
+  // use refuses the save; a failure keeps the edits and says why.
   bool save() override;
   int failedRow() const override { return failedRow_; }
   // "简拼[&J]": the initials of every row again, written with the batch.

@@ -306,12 +306,8 @@ int GoodsPicker::insertRow() {
 
 bool GoodsPicker::deleteRow(int row) {
   if (row < 0 || row >= rows_.rowCount()) return false;
-  const QString code = rows_.text(row, QStringLiteral("BM"));
-  // A row never saved has no documents yet.
-  if (rows_.state(row) != db::RowState::Inserted && !code.isEmpty() &&
-      CheckCodeInUse(window_, QStringLiteral("SPBM"), code, QStringLiteral("商品")))
-    return false;
-  chosen_.removeAll(code);
+  if (RefuseDeleteOfCodeInUse(rows_, row, QStringLiteral("BM_SP"), window_)) return false;
+  chosen_.removeAll(rows_.text(row, QStringLiteral("BM")));
   rows_.deleteRow(row);
   return true;
 }
@@ -325,7 +321,8 @@ bool GoodsPicker::save(bool silent) {
                                      {QStringLiteral("SXBM"), QStringLiteral("商品属性")}},
                                     window_);
   if (failedRow_ >= 0) return false;
-  return SaveRowSets(window_, {&rows_}, silent);
+  return SaveRowSets(window_, {&rows_}, silent,
+                     [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_SP"), db); });
 }
 
 bool GoodsPicker::regenerateInitials() {

@@ -138,9 +138,10 @@ class GoodsPicker : public GoodsPickerBase {
   // A new row at the end under a leaf category; -1 after the refusal elsewhere.
   int insertRow();
   bool hasSubCategories() const;
-  // Refused (by CheckCodeInUse's message) while documents use the code.
+  // Refused (by CheckCodeInUse's message) while other rows use the stored code.
   bool deleteRow(int row);
-  // "保存[&S]": the right SPTZ, every row's code, category and kind, one transaction.
+  // "保存[&S]": the right SPTZ, every row's code, category and kind, one transaction, in which
+  // a changed or deleted code that other rows use refuses the save.
   bool save(bool silent = false);
   int failedRow() const { return failedRow_; }
   // "简拼[&J]": the right SPTZ, then the initials of every row again, written.

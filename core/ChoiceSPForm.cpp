@@ -5,6 +5,7 @@
 #include "core/Filters.h"
 #include "core/GoodsHistoryForm.h"
 #include "core/GridLayouts.h"
+#include "core/InputMethod.h"
 #include "core/Kc006Form.h"
 #include "core/Numbers.h"
 #include "core/Paging.h"
@@ -359,6 +360,7 @@ TFormChoiceSP::TFormChoiceSP(QWidget* owner, QStringList& list)
                                                                                         : QColor();
   });
   ConnectDoubleClick(grid(), doubleClick_, [this] { chooseCurrent(); });
+  ui::UseInputMethod(grid());
 
   connect(navigator(), &RecordNavigator::insertRow, this, &TFormChoiceSP::insertRow);
   connect(navigator(), &RecordNavigator::deleteRow, this, &TFormChoiceSP::deleteRow);

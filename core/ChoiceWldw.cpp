@@ -160,11 +160,7 @@ int PartnerPicker::insertRow() {
 bool PartnerPicker::deleteRow(int row) {
   if (row < 0 || row >= rows_.rowCount()) return false;
   if ((kind_ == 2 || kind_ == 3) && LacksRight(window_, QStringLiteral("HY_Delete"))) return false;
-  const QString code = rows_.text(row, QStringLiteral("BM"));
-  // A row never saved has no documents yet.
-  if (rows_.state(row) != db::RowState::Inserted && !code.isEmpty() &&
-      CheckCodeInUse(window_, QStringLiteral("DWBM"), code, QStringLiteral("往来单位")))
-    return false;
+  if (RefuseDeleteOfCodeInUse(rows_, row, QStringLiteral("BM_WLDW"), window_)) return false;
   rows_.deleteRow(row);
   return true;
 }
@@ -175,7 +171,8 @@ bool PartnerPicker::SavePartners(bool silent) {
   failedRow_ = CheckRequiredColumns(rows_, {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
                                     window_);
   if (failedRow_ >= 0) return false;
-  return SaveRowSets(window_, {&rows_}, silent);
+  return SaveRowSets(window_, {&rows_}, silent,
+                     [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db); });
 }
 
 bool PartnerPicker::regenerateInitials() {

@@ -88,7 +88,8 @@ class PartnerPicker : public ListPages {
   // dealers and members need HY_Delete and are refused the same way when in use.
   bool deleteRow(int row);
   // Kinds 2 and 3 need HY_BJ; every row needs a code and a category (the first that lacks one is
-  // failedRow()); one transaction; true only after the commit.
+  // failedRow()); one transaction, in which a changed or deleted code that other rows use
+  // refuses the save; true only after the commit.
   bool SavePartners(bool silent);
   int failedRow() const { return failedRow_; }
   bool regenerateInitials();

@@ -3,6 +3,7 @@
 #include "core/CategoryTree.h"
 #include "core/Filters.h"
 #include "core/GridLayouts.h"
+#include "core/InputMethod.h"
 #include "core/Lists.h"
 #include "core/Numbers.h"
 #include "core/Paging.h"
@@ -100,6 +101,7 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
 
   grid_ = new ui::DataGrid(right);
   lay->addWidget(grid_, 1);
+  ui::UseInputMethod(grid_);
 
   auto* tools = new QHBoxLayout;
   navigator_ = new RecordNavigator(right);

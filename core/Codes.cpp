@@ -76,9 +76,10 @@ bool CodeExists(QWidget* window, const QString& table, const QString& code) {
   return true;
 }
 
-QString CodeInUseText(const QString& column, const QString& code, const QString& label) {
+namespace {
+
+QString codeInUseOn(db::Database& db, const QString& column, const QString& code, const QString& label) {
   checkName(column);
-  db::Database& db = mainDb();
   const db::Rows tables = db.query(
       QStringLiteral("select distinct TableName from GG_TB_MX where upper(MC)=upper(?) order by TableName"), {column});
   for (int i = 0; i < tables.size(); ++i) {
@@ -93,11 +94,60 @@ QString CodeInUseText(const QString& column, const QString& code, const QString&
   return {};
 }
 
+}  // namespace
+
+QString CodeInUseText(const QString& column, const QString& code, const QString& label) {
+  return codeInUseOn(mainDb(), column, code, label);
+}
+
 bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code, const QString& label) {
   const QString text = CodeInUseText(column, code, label);
   if (text.isEmpty()) return false;
   ui::warning(text, QStringLiteral("提示："), window);
   return true;
+}
+
+CodeReferences CodeReferencesOf(const QString& table) {
+  const QString t = table.toUpper();
+  if (t == u"BM_SP") return {{QStringLiteral("SPBM"), QStringLiteral("SPLIT_SPBM")}, QStringLiteral("商品")};
+  if (t == u"BM_WLDW")
+    return {{QStringLiteral("DWBM"), QStringLiteral("KHBM"), QStringLiteral("GHSBM"), QStringLiteral("MRKH")},
+            QStringLiteral("往来单位")};
+  if (t == u"BM_YS") return {{QStringLiteral("YSBM")}, QStringLiteral("颜色")};
+  if (t == u"BM_PP") return {{QStringLiteral("PPBM")}, QStringLiteral("商品品牌")};
+  if (t == u"BM_TCLX") return {{QStringLiteral("TCBM")}, QStringLiteral("套餐类型")};
+  return {};
+}
+
+QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label) {
+  if (code.isEmpty()) return {};
+  const CodeReferences refs = CodeReferencesOf(table);
+  for (const QString& column : refs.columns) {
+    const QString text = codeInUseOn(db, column, code, label.isEmpty() ? refs.label : label);
+    if (!text.isEmpty()) return text;
+  }
+  return {};
+}
+
+QStringList RemovedCodes(const db::RowSet& rows) {
+  const int bm = rows.fieldIndex(QStringLiteral("BM"));
+  if (bm < 0) return {};
+  QStringList codes;
+  for (int r = 0; r < rows.rowCount(); ++r) {
+    if (rows.state(r) != db::RowState::Modified) continue;
+    const QString was = rows.originalValue(r, bm).toString();
+    if (!was.isEmpty() && was != rows.text(r, QStringLiteral("BM"))) codes << was;
+  }
+  for (const QVariant& v : rows.deletedValues(bm))
+    if (!v.toString().isEmpty()) codes << v.toString();
+  return codes;
+}
+
+void RefuseRemovedCodesInUse(const db::RowSet& rows, const QString& table, db::Database& db, const QString& label) {
+  for (const QString& code : RemovedCodes(rows)) {
+    const QString used = TableCodeInUseText(table, code, db, label);
+    if (!used.isEmpty()) throw db::DbError(db::DbError::Kind::Conflict, used);
+  }
 }
 
 QString barcodeLibraryPath() {

@@ -4,11 +4,13 @@
 // goods item from its barcode.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace till {
 namespace db {
+class Database;
 class RowSet;
 }
 
@@ -28,6 +30,25 @@ bool CodeExists(QWidget* window, const QString& table, const QString& code);
 bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code, const QString& label);
 // The same test without a message: that message's text, or "" when no table holds the code.
 QString CodeInUseText(const QString& column, const QString& code, const QString& label);
+
+// Where other rows keep the codes of a master table, and what its messages call a code: goods
+// (SPBM, and SPLIT_SPBM of the split definitions), partners (DWBM of documents and stock, KHBM
+// of member cards, GHSBM of goods, MRKH of staff), colours (YSBM), brands (PPBM) and phone-plan
+// types (TCBM). Configurations, origins and units are kept by name, not by code: no columns.
+struct CodeReferences {
+  QStringList columns;
+  QString label;
+};
+CodeReferences CodeReferencesOf(const QString& table);
+// The message of CheckCodeInUse for the first of the table's columns that holds `code` on `db`,
+// or "" when no row keeps it. `label` replaces the table's own word when given.
+QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label = {});
+// The codes of `rows` (column BM) that saving would take away from the database: the code as read
+// of every stored row whose code was changed, and of every deleted row.
+QStringList RemovedCodes(const db::RowSet& rows);
+// Inside the save's transaction on `db`: a removed code that a row still keeps refuses the save
+// (DbError Conflict with CheckCodeInUse's message).
+void RefuseRemovedCodesInUse(const db::RowSet& rows, const QString& table, db::Database& db, const QString& label = {});
 
 // A barcode typed into the goods row `row` (a row set over `table`, normally BM_SP). When the
 // row has a code and another goods item carries the barcode, asks whether it is right: No gives

@@ -126,4 +126,12 @@ TDocumentForm::TDocumentForm(DocumentForm form, QWidget* parent) : QDialog(paren
 
 void TDocumentForm::editHotKeys() { EditHotKeys(rangeKey(), &SQL_KEY_HOT); }
 
+void TDocumentForm::keyPressEvent(QKeyEvent* e) {
+  if (ui::isEnterKey(e)) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
 }  // namespace till

@@ -106,6 +106,11 @@ class TDocumentForm : public QDialog, public DocumentKeyHost {
   // The tool button "热键[&H]": the editor on this form's range, then the edited keys at once.
   void editHotKeys();
 
+ protected:
+  // Enter that reaches the form itself was used (or passed on) by a control, a grid or a
+  // message: it presses no default button. A focused button takes its own Enter.
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   DocumentForm form_;
 };

@@ -79,23 +79,20 @@ class RowSetRows final : public ExcelRows {
 
 class GridRows final : public ExcelRows {
  public:
-  explicit GridRows(const ui::DataGrid& grid) : grid_(grid) {
+  GridRows(const ui::DataGrid& grid, const db::RowSet* rows) : grid_(grid), rows_(rows) {
     for (int c = 0; c < grid.columnCount(); ++c)
-      if (grid.column(c).visible) {
-        const db::RowSet* rs = grid.rowSet();
-        cols_.push_back({c, rs ? rs->fieldIndex(grid.column(c).fieldName) : -1});
-      }
+      if (grid.column(c).visible) cols_.push_back({c, rows ? rows->fieldIndex(grid.column(c).fieldName) : -1});
   }
   int columnCount() const override { return int(cols_.size()); }
   QString label(int c) const override { return grid_.column(cols_[size_t(c)].column).caption; }
   ExcelKind kind(int c) const override {
     const int f = cols_[size_t(c)].field;
-    return f < 0 ? ExcelKind::Text : excelKindOf(grid_.rowSet()->field(f));
+    return f < 0 ? ExcelKind::Text : excelKindOf(rows_->field(f));
   }
-  int rowCount() const override { return grid_.rowSet() ? grid_.rowSet()->rowCount() : 0; }
+  int rowCount() const override { return rows_ ? rows_->rowCount() : 0; }
   QVariant value(int r, int c) const override {
     const int f = cols_[size_t(c)].field;
-    return f < 0 ? QVariant() : grid_.rowSet()->value(r, f);
+    return f < 0 ? QVariant() : rows_->value(r, f);
   }
 
  private:
@@ -104,6 +101,7 @@ class GridRows final : public ExcelRows {
     int field;
   };
   const ui::DataGrid& grid_;
+  const db::RowSet* rows_;
   std::vector<Col> cols_;
 };
 
@@ -374,7 +372,10 @@ ExcelKind excelKindOf(const db::FieldInfo& field) {
 }
 
 std::unique_ptr<ExcelRows> excelRowsOf(const db::RowSet& rows) { return std::make_unique<RowSetRows>(rows); }
-std::unique_ptr<ExcelRows> excelRowsOf(const ui::DataGrid& grid) { return std::make_unique<GridRows>(grid); }
+std::unique_ptr<ExcelRows> excelRowsOf(const ui::DataGrid& grid) { return std::make_unique<GridRows>(grid, grid.rowSet()); }
+std::unique_ptr<ExcelRows> excelRowsOf(const ui::DataGrid& grid, const db::RowSet& rows) {
+  return std::make_unique<GridRows>(grid, &rows);
+}
 std::unique_ptr<ExcelRows> excelRowsOf(const QTableView& view) { return std::make_unique<ViewRows>(view); }
 
 QString xlsxFileName(const QString& path) {
@@ -415,6 +416,12 @@ void ExportToExcel(ui::DataGrid* grid, const QString& title, const QString& font
   if (!grid || !openRows(grid->rowSet(), parent)) return;
   exportRows(*excelRowsOf(*grid), title, fontName, fontSize, parent, grid);
   backToFirst(grid->rowSet());
+}
+
+void ExportToExcel(const ui::DataGrid& grid, db::RowSet& rows, const QString& title, const QString& fontName, int fontSize,
+                   QWidget* parent) {
+  exportRows(*excelRowsOf(grid, rows), title, fontName, fontSize, parent);
+  backToFirst(&rows);
 }
 
 void ExportToExcel(QTableView* view, const QString& title, const QString& fontName, int fontSize, QWidget* parent) {

@@ -51,6 +51,8 @@ class ExcelRows {
 std::unique_ptr<ExcelRows> excelRowsOf(const db::RowSet& rows);
 // The visible columns of a grid in column order, with their captions and their fields' types.
 std::unique_ptr<ExcelRows> excelRowsOf(const ui::DataGrid& grid);
+// The visible columns of a grid over other rows with the same fields (a part of what it shows).
+std::unique_ptr<ExcelRows> excelRowsOf(const ui::DataGrid& grid, const db::RowSet& rows);
 // The columns a view shows, with their header texts; a column's kind follows its first value.
 std::unique_ptr<ExcelRows> excelRowsOf(const QTableView& view);
 
@@ -88,6 +90,9 @@ QString xlsxFileName(const QString& path);
 void ExportToExcel(db::RowSet& rows, const QString& title, const QString& fontName, int fontSize,
                    QWidget* parent = nullptr);
 void ExportToExcel(ui::DataGrid* grid, const QString& title, const QString& fontName, int fontSize,
+                   QWidget* parent = nullptr);
+// The grid's visible columns over `rows` (rows with the grid's fields, e.g. those a filter shows).
+void ExportToExcel(const ui::DataGrid& grid, db::RowSet& rows, const QString& title, const QString& fontName, int fontSize,
                    QWidget* parent = nullptr);
 void ExportToExcel(QTableView* view, const QString& title, const QString& fontName, int fontSize,
                    QWidget* parent = nullptr);

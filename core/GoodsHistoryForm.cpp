@@ -90,9 +90,16 @@ TFormGoodsHistory::TFormGoodsHistory(QWidget* owner, HistoryKind kind, const QSt
   connect(btLoad_, &QPushButton::clicked, this, &TFormGoodsHistory::loadHistory);
   connect(filter_, &QLineEdit::textChanged, this, &TFormGoodsHistory::applyFilter);
   connect(grid_->view()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormGoodsHistory::sortByColumn);
-  connect(btExport_, &QPushButton::clicked, this, [this] { ExportToExcel(grid_, title_, QStringLiteral("黑体"), 18, this); });
+  // Both write what the list shows: the lines the filter leaves, with their total.
+  connect(btExport_, &QPushButton::clicked, this, [this] {
+    db::RowSet shown;
+    ShownHistory(rows_, filter_->text(), shown);
+    ExportToExcel(*grid_, shown, title_, QStringLiteral("黑体"), 18, this);
+  });
   connect(btPrint_, &QPushButton::clicked, this, [this] {
-    PrintDataSet(title_, QString(), QStringLiteral("制表日期：") + businessDate().toString(QStringLiteral("yyyy-MM-dd")), rows_, 9,
+    db::RowSet shown;
+    ShownHistory(rows_, filter_->text(), shown);
+    PrintDataSet(title_, QString(), QStringLiteral("制表日期：") + businessDate().toString(QStringLiteral("yyyy-MM-dd")), shown, 9,
                  false, 0, 0, this);
   });
   connect(btExit, &QPushButton::clicked, this, &TFormGoodsHistory::reject);

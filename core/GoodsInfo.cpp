@@ -56,6 +56,43 @@ int compareValues(const QVariant& a, const QVariant& b, db::FieldType type) {
 
 const QString kTotal = QStringLiteral("合  计");
 
+// The total row of the lines: "合  计" with the sums of SL, JE, SE and HJ. It is in the list
+// only, never written (the list has no table to write to).
+QVariantList totalRow(const QStringList& columns, const std::vector<QVariantList>& lines) {
+  // Names as the engine gives them (PostgreSQL folds them to lower case).
+  const auto columnOf = [&columns](const char* name) {
+    for (int c = 0; c < columns.size(); ++c)
+      if (columns[c].compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return c;
+    return -1;
+  };
+  QVariantList total(columns.size());
+  if (const int id = columnOf("ID"); id >= 0) total[id] = kTotal;
+  for (const char* f : {"SL", "JE", "SE", "HJ"}) {
+    const int c = columnOf(f);
+    if (c < 0) continue;
+    double sum = 0;
+    for (const QVariantList& line : lines) sum += line[c].toDouble();
+    total[c] = sum;
+  }
+  if (const int dj = columnOf("DJ"); dj >= 0) total[dj] = QVariant(QMetaType::fromType<double>());
+  return total;
+}
+
+// Loads the rows into `out` with the labels, widths and formats of the fields of `like`.
+void loadLike(db::RowSet& out, const db::RowSet& like, std::vector<QVariantList> data) {
+  std::vector<db::FieldInfo> fields;
+  for (int c = 0; c < like.fieldCount(); ++c) fields.push_back(like.field(c));
+  out.load(db::Rows(like.fieldNames(), std::move(data)));
+  for (int c = 0; c < out.fieldCount() && c < int(fields.size()); ++c) out.setFieldDisplay(c, fields[size_t(c)]);
+  out.setCurrentRow(0);
+}
+
+QVariantList valuesOf(const db::RowSet& rows, int row) {
+  QVariantList values;
+  for (int c = 0; c < rows.fieldCount(); ++c) values << rows.value(row, c);
+  return values;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- histories
@@ -88,24 +125,14 @@ void LoadHistory(db::RowSet& rows, const HistoryQuery& q) {
   const int rq = read.columnIndex(QStringLiteral("RQ"));
   QList<int> numbers;
   for (const char* f : {"SL", "DJ", "JE", "SE", "HJ"}) numbers << read.columnIndex(QString::fromLatin1(f));
-  const int summed[4] = {numbers[0], numbers[2], numbers[3], numbers[4]};
-  double sums[4] = {0, 0, 0, 0};
   std::vector<QVariantList> data;
   for (QVariantList values : read.data()) {
     if (rq >= 0 && !values[rq].isNull()) values[rq] = db::toDateTime(values[rq]);
     for (int n : numbers)
       if (n >= 0) values[n] = db::toNumber(values[n]);
-    for (int i = 0; i < 4; ++i)
-      if (summed[i] >= 0) sums[i] += values[summed[i]].toDouble();
     data.push_back(values);
   }
-  // The total row: in the list only, never written (the list has no table to write to).
-  QVariantList total(read.columns().size());
-  total[read.columnIndex(QStringLiteral("ID"))] = kTotal;
-  for (int i = 0; i < 4; ++i)
-    if (summed[i] >= 0) total[summed[i]] = sums[i];
-  if (numbers[1] >= 0) total[numbers[1]] = QVariant(QMetaType::fromType<double>());
-  data.push_back(total);
+  data.push_back(totalRow(read.columns(), data));
   rows.load(db::Rows(read.columns(), std::move(data)));
   setLabel(rows, "RQ", "单据日期", 19, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   setLabel(rows, "ID", "单据号码", 16);
@@ -135,23 +162,25 @@ void SortHistory(db::RowSet& rows, const QString& field, bool descending) {
   std::vector<QVariantList> data;
   QVariantList totalValues;
   for (int r = 0; r < rows.rowCount(); ++r) {
-    QVariantList values;
-    for (int c = 0; c < rows.fieldCount(); ++c) values << rows.value(r, c);
     if (IsHistoryTotal(rows, r))
-      totalValues = values;
+      totalValues = valuesOf(rows, r);
     else
-      data.push_back(values);
+      data.push_back(valuesOf(rows, r));
   }
   std::stable_sort(data.begin(), data.end(), [&](const QVariantList& a, const QVariantList& b) {
     const int d = compareValues(a[col], b[col], type);
     return descending ? d > 0 : d < 0;
   });
   if (!totalValues.isEmpty()) data.push_back(totalValues);
-  std::vector<db::FieldInfo> fields;
-  for (int c = 0; c < rows.fieldCount(); ++c) fields.push_back(rows.field(c));
-  rows.load(db::Rows(rows.fieldNames(), std::move(data)));
-  for (int c = 0; c < rows.fieldCount() && c < int(fields.size()); ++c) rows.setFieldDisplay(c, fields[size_t(c)]);
-  rows.setCurrentRow(0);
+  loadLike(rows, rows, std::move(data));
+}
+
+void ShownHistory(const db::RowSet& rows, const QString& filterText, db::RowSet& out) {
+  std::vector<QVariantList> data;
+  for (int r = 0; r < rows.rowCount(); ++r)
+    if (!IsHistoryTotal(rows, r) && HistoryRowShown(rows, r, filterText)) data.push_back(valuesOf(rows, r));
+  data.push_back(totalRow(rows.fieldNames(), data));
+  loadLike(out, rows, std::move(data));
 }
 
 // ---------------------------------------------------------------- stock distribution

@@ -39,6 +39,9 @@ bool IsHistoryTotal(const db::RowSet& rows, int row);
 bool HistoryRowShown(const db::RowSet& rows, int row, const QString& filterText);
 // Sorts the loaded lines by a column (ascending or descending); the total row stays last.
 void SortHistory(db::RowSet& rows, const QString& field, bool descending);
+// What an export or a print of the list holds: the lines the filter text shows, in their order,
+// and the total row of those lines.
+void ShownHistory(const db::RowSet& rows, const QString& filterText, db::RowSet& out);
 
 // ---------------------------------------------------------------- stock distribution
 

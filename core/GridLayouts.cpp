@@ -77,8 +77,9 @@ QString DisplayDecimals::formatOf(const QString& field) const {
   return n < 0 ? QStringLiteral("0.00") : decimalsFormat(n);
 }
 
-void ApplyDecimals(db::RowSet& rows) {
-  const DisplayDecimals d = DisplayDecimals::load();
+void ApplyDecimals(db::RowSet& rows) { ApplyDecimals(rows, DisplayDecimals::load()); }
+
+void ApplyDecimals(db::RowSet& rows, const DisplayDecimals& d) {
   for (int c = 0; c < rows.fieldCount(); ++c) {
     db::FieldInfo f = rows.field(c);
     if (f.type != db::FieldType::Decimal && f.type != db::FieldType::Float) continue;

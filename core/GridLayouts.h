@@ -61,6 +61,7 @@ QString decimalsFormat(int decimals);
 
 // Every decimal or float field of the row set shows and edits with its display decimals.
 void ApplyDecimals(db::RowSet& rows);
+void ApplyDecimals(db::RowSet& rows, const DisplayDecimals& decimals);
 
 // Applies decimals, the date format, the operator's layout of that name (none without a name)
 // and the cost hiding to a grid; see the layout tables above.

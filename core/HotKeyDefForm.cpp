@@ -1,6 +1,7 @@
 #include "core/HotKeyDefForm.h"
 
 #include "core/DataModule.h"
+#include "core/ExcelExport.h"
 #include "core/GridLayouts.h"
 #include "core/HotKeys.h"
 #include "core/Rights.h"
@@ -10,6 +11,7 @@
 #include "core/ui/KeyMap.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/print/TablePrint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,20 @@
 #include <algorithm>
 
 namespace till {
+
+namespace {
+
+const QString kCaption = QStringLiteral("热键(快捷键)定义");
+
+// The split-off document prints under the kind "CLD" but keeps its hot keys under its own range
+// key "CLD_POS"; every other document form uses one name for both.
+const QString kSplitOffKind = QStringLiteral("CLD");
+
+}  // namespace
+
+QString HotKeyDefEditor::listedRange(const QString& rangeKey) {
+  return rangeKey == QLatin1String(range::SplitOff) ? kSplitOffKind : rangeKey;
+}
 
 HotKeyDefEditor::HotKeyDefEditor() {
   keys_.setTable(QStringLiteral("GG_KEY_HOT"));
@@ -55,16 +71,21 @@ void HotKeyDefEditor::load(const QString& range) {
   names_.clear();
   for (int r = 0; r < keyList_.rowCount(); ++r)
     names_[keyList_.integer(r, QStringLiteral("KEY_VALUE"))] = keyList_.text(r, QStringLiteral("KEY_NAME"));
-  setRange(range);
+  setRange(listedRange(range));
 }
 
 void HotKeyDefEditor::setRange(const QString& range) {
   range_ = range;
-  // Whole range keys, as the forms load them: "_" in "XSD_POS" is no wildcard.
+  // Whole range keys, as the forms load them: "_" in "XSD_POS" is no wildcard. The kind of the
+  // split-off shows the rows of its form's range key too.
   const db::Rows all = mainDb().query(QStringLiteral("select * from GG_KEY_HOT order by XH"));
+  const auto holds = [&range](const QString& text) {
+    return range == u"%" || RangeHolds(text, range) ||
+           (range == kSplitOffKind && RangeHolds(text, QLatin1String(range::SplitOff)));
+  };
   std::vector<QVariantList> shown;
   for (int r = 0; r < all.size(); ++r)
-    if (range == u"%" || RangeHolds(all.text(r, QStringLiteral("RANGE")), range)) shown.push_back(all.data()[size_t(r)]);
+    if (holds(all.text(r, QStringLiteral("RANGE")))) shown.push_back(all.data()[size_t(r)]);
   keys_.load(db::Rows(all.columns(), shown));
 }
 
@@ -102,7 +123,7 @@ bool HotKeyDefEditor::canClose(QWidget* window) {
 TFormHotKeyDef::~TFormHotKeyDef() { ui::DropChildWidgets(this); }
 
 TFormHotKeyDef::TFormHotKeyDef(QWidget* owner, const QString& rangeKey) : QDialog(owner) {
-  setWindowTitle(QStringLiteral("热键(快捷键)定义"));
+  setWindowTitle(kCaption);
   editor_.load(rangeKey);
 
   auto* lay = new QVBoxLayout(this);
@@ -110,7 +131,7 @@ TFormHotKeyDef::TFormHotKeyDef(QWidget* owner, const QString& rangeKey) : QDialo
   top->addWidget(new QLabel(QStringLiteral("适用范围："), this));
   rangeBox_ = new ui::LookupCombo(this);
   rangeBox_->setList(&editor_.ranges(), QStringLiteral("ShortName"), {QStringLiteral("MC")});
-  rangeBox_->setKeyValue(rangeKey);
+  rangeBox_->setKeyValue(HotKeyDefEditor::listedRange(rangeKey));
   rangeBox_->setMinimumWidth(200);
   connect(rangeBox_, &ui::LookupCombo::keyValueChanged, this,
           [this](const QVariant& key) { editor_.setRange(key.toString()); });
@@ -142,12 +163,19 @@ TFormHotKeyDef::TFormHotKeyDef(QWidget* owner, const QString& rangeKey) : QDialo
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
   auto* save = new QPushButton(QStringLiteral("保存[&S]"), this);
+  btPrint_ = new QPushButton(QStringLiteral("打印[&P]"), this);
+  btExport_ = new QPushButton(QStringLiteral("导出[&O]"), this);
   auto* quit = new QPushButton(QStringLiteral("退出[&E]"), this);
-  for (QPushButton* b : {save, quit}) {
+  for (QPushButton* b : {save, btPrint_, btExport_, quit}) {
     b->setAutoDefault(false);
     bottom->addWidget(b);
   }
   connect(save, &QPushButton::clicked, this, [this] { editor_.save(this); });
+  // The rows shown, as the grid shows them, with the dialog's caption as the title.
+  connect(btPrint_, &QPushButton::clicked, this, [this] {
+    PrintDataSet(kCaption, QString(), QString(), editor_.keys(), 9, false, 0, 0, this, TableColumnsOf(*grid_));
+  });
+  connect(btExport_, &QPushButton::clicked, this, [this] { ExportToExcel(grid_, kCaption, QStringLiteral("黑体"), 18, this); });
   connect(quit, &QPushButton::clicked, this, &TFormHotKeyDef::reject);
   lay->addLayout(bottom);
   ui::installEnterToNext(this);

@@ -9,6 +9,8 @@
 
 #include <map>
 
+class QPushButton;
+
 namespace till {
 
 namespace ui {
@@ -29,6 +31,10 @@ class HotKeyDefEditor {
   // The rows of GG_KEY_HOT whose range holds the value ("%": every row), by XH.
   db::RowSet& keys() { return keys_; }
 
+  // The range box's entry for a document form's range key ("CLD_POS" is listed as "CLD").
+  static QString listedRange(const QString& rangeKey);
+
+  // Opens the lists on the form's range key.
   void load(const QString& range);
   void setRange(const QString& range);
   const QString& range() const { return range_; }
@@ -61,6 +67,8 @@ class TFormHotKeyDef : public QDialog {
   HotKeyDefEditor& editor() { return editor_; }
   ui::DataGrid* grid() const { return grid_; }
   ui::LookupCombo* rangeBox() const { return rangeBox_; }
+  QPushButton* printButton() const { return btPrint_; }
+  QPushButton* exportButton() const { return btExport_; }
 
   void reject() override;
 
@@ -68,6 +76,8 @@ class TFormHotKeyDef : public QDialog {
   HotKeyDefEditor editor_;
   ui::DataGrid* grid_ = nullptr;
   ui::LookupCombo* rangeBox_ = nullptr;
+  QPushButton* btPrint_ = nullptr;
+  QPushButton* btExport_ = nullptr;
 };
 
 }  // namespace till

@@ -75,9 +75,9 @@ bool DataImport::openWorkbook(const QString& path, QWidget* parent) {
     return sheetOpen();
   }
   closeWorkbook();
-  std::unique_ptr<XlsWorkbook> book;
+  std::unique_ptr<Workbook> book;
   try {
-    book = std::make_unique<XlsWorkbook>(path);
+    book = OpenWorkbook(path);
   } catch (const XlsError& e) {
     // A file that is no workbook at all.
     ui::error(e.text(), QStringLiteral("提示："), parent);
@@ -268,7 +268,7 @@ TFormImportData::TFormImportData(QWidget* owner, ui::DataGrid* target, const QSt
 void TFormImportData::browse() {
   ui::FileDialog d;
   d.title = QStringLiteral("选择数据源");
-  d.filter = QStringLiteral("Excel files (*.xls)");
+  d.filter = QStringLiteral("Excel files (*.xls *.xlsx)");
   d.defaultSuffix = QStringLiteral("xls");
   const QString path = ui::messages().chooseFile(d, this);
   if (path.isEmpty()) return;

@@ -1,9 +1,10 @@
 #pragma once
-// The import dialog "导入外部数据": appends the rows of the sheet "Sheet1" of an Excel 8.0
-// workbook (".xls") to the rows behind a caller's grid. Which sheet column feeds which field is
-// the caller's mapping in GG_IMPORT (one row per target field, keyed by the caller's key, e.g.
-// "WLDW" for the member register); a caller without one starts from a row per visible grid column.
-// The appended rows stay pending in the caller's row set: the caller saves them.
+// The import dialog "导入外部数据": appends the rows of the sheet "Sheet1" of an Excel workbook
+// (".xls" or ".xlsx", with the same mapping and checks) to the rows behind a caller's grid. Which
+// sheet column feeds which field is the caller's mapping in GG_IMPORT (one row per target field,
+// keyed by the caller's key, e.g. "WLDW" for the member register); a caller without one starts
+// from a row per visible grid column. The appended rows stay pending in the caller's row set: the
+// caller saves them.
 //
 //   std::unique_ptr<TFormImportData> f(TFormImportData::CreateForGrid(this, grid, "WLDW"));
 //   f->exec();

@@ -194,6 +194,10 @@ void RecalcLine(LineColumn changed, LineFields& line, bool& guard) {
   run.amounts();
 }
 
+QString TypedPriceColumn() {
+  return app().settings.SJ_GZFS.endsWith(QLatin1String("_HS")) ? QStringLiteral("DJ_HS") : QStringLiteral("DJ");
+}
+
 void RecalcLineFrom(const QString& mode, LineFields& line) {
   const QString basis = mode == QLatin1String("SJ") ? app().settings.SJ_GZFS : QString();
   Run run(line);

@@ -60,6 +60,11 @@ void RecalcLine(LineColumn changed, LineFields& line, bool& guard);
 // recompute the totals themselves.
 void RecalcLineFrom(const QString& mode, LineFields& line);
 
+// The price column a cashier's typed price goes into: "DJ_HS" when the sales price basis SJ_GZFS
+// is a price with tax ("YJ_HS", "DJ_HS"), so a shop that keeps prices with tax types what the
+// customer pays; "DJ" otherwise.
+QString TypedPriceColumn();
+
 // The change hook of a line column: RecalcLine, then the totals when the guard is free again, so a
 // user's change recomputes the totals once and the engine's own writes not at all.
 void LineColumnChanged(LineColumn changed, LineFields& line, bool& guard, const std::function<void()>& recomputeTotals);

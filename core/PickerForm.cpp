@@ -1,5 +1,6 @@
 #include "core/PickerForm.h"
 
+#include "core/InputMethod.h"
 #include "core/Numbers.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
@@ -27,6 +28,23 @@ namespace till {
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+
+// A text cell of the grid being typed into that already holds text: there "+" is a character of
+// the text ("8G+256G", "S24+"), not the choose key.
+bool typingIntoTextCell(const ui::DataGrid* grid, const QWidget* focus) {
+  const auto* edit = qobject_cast<const QLineEdit*>(focus);
+  if (!grid || !edit || edit->text().isEmpty()) return false;
+  for (const QTableView* v : {static_cast<const QTableView*>(grid->view()), static_cast<const QTableView*>(grid->frozenView())}) {
+    if (!v || !v->isAncestorOf(edit)) continue;
+    const db::FieldInfo* f = grid->fieldOf(v->currentIndex().column());
+    return f && f->type == db::FieldType::Text;
+  }
+  return false;
+}
+
+}  // namespace
+
 PickerKeys::PickerKeys(QDialog* form, Targets targets) : ui::KeyPreview(form), dialog_(form), t_(std::move(targets)) {}
 
 bool PickerKeys::previewKey(QKeyEvent* e, QWidget* receiver) {
@@ -48,7 +66,7 @@ bool PickerKeys::previewKey(QKeyEvent* e, QWidget* receiver) {
     default:
       break;
   }
-  if (e->text() == u"+") {
+  if (e->text() == u"+" && !typingIntoTextCell(t_.grid, focus)) {
     if (t_.choose) t_.choose();
     return true;
   }
@@ -398,6 +416,7 @@ TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> 
 
   grid_ = new ui::DataGrid(this);
   grid_->setReadOnly(!options_.editor);
+  ui::UseInputMethod(grid_);
   lay->addWidget(grid_, 1);
 
   auto* middle = new QHBoxLayout;

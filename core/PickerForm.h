@@ -1,5 +1,6 @@
 #pragma once
-// The widgets the pickers share: the picker keys (Esc cancels, "+" typed anywhere chooses, F1/F2/F3
+// The widgets the pickers share: the picker keys (Esc cancels, "+" chooses wherever it is typed but
+// into a grid's text cell that holds text already, where it is a character of the text; F1/F2/F3
 // focus the filter text, the grid and the category tree, Up and Down in the filter text move the
 // grid's current row, Enter in the filter text as the picker decides, elsewhere the Enter rule),
 // the record navigator, a double click that chooses while "双击选中" is ticked, and the small
@@ -52,6 +53,8 @@ class PickerKeys : public ui::KeyPreview {
 
  protected:
   bool previewKey(QKeyEvent* e, QWidget* receiver) override;
+  // Esc cancels the picker, also from an open cell.
+  bool escEndsCellEdit() const override { return false; }
 
  private:
   QDialog* dialog_;

@@ -64,9 +64,26 @@ bool TakeChoice(const db::RowSet& rows, int row, QString& code, QString& name) {
   return true;
 }
 
-void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::function<QWidget*()> window) {
-  rows.setTextHook(QStringLiteral("BM"), [table, window](db::RowSet& rs, int row, int col, const QString& text) {
+namespace {
+
+// CheckCodeInUse over the columns that keep the codes of `table`: true after its message.
+bool warnCodeInUse(const QString& table, const QString& code, const QString& label, QWidget* window) {
+  const QString used = TableCodeInUseText(table, code, mainDb(), label);
+  if (used.isEmpty()) return false;
+  ui::warning(used, QStringLiteral("提示："), window);
+  return true;
+}
+
+}  // namespace
+
+void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::function<QWidget*()> window,
+                            const QString& label) {
+  rows.setTextHook(QStringLiteral("BM"), [table, window, label](db::RowSet& rs, int row, int col, const QString& text) {
     if (text.isEmpty() || text == rs.text(row, QStringLiteral("BM"))) return;
+    // A stored row keeps its code while other rows use it; going back to it is always allowed.
+    const QString was = rs.state(row) == db::RowState::Inserted ? QString() : rs.originalValue(row, col).toString();
+    const bool back = text == was;
+    if (!back && warnCodeInUse(table, was, label, window ? window() : nullptr)) return;
     // Another row of the batch counts as the table: two new rows never share a code.
     for (int r = 0; r < rs.rowCount(); ++r) {
       if (r != row && rs.text(r, QStringLiteral("BM")) == text) {
@@ -74,7 +91,7 @@ void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::functio
         return;
       }
     }
-    if (CodeExists(window ? window() : nullptr, table, text)) return;
+    if (!back && CodeExists(window ? window() : nullptr, table, text)) return;
     rs.setValue(row, col, text);
   });
   rows.setChangeHook(QStringLiteral("MC"), [](db::RowSet& rs, int row, int) {
@@ -84,6 +101,12 @@ void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::functio
     if (width > 0) jp.truncate(width);
     rs.setValue(row, QStringLiteral("JP"), jp);
   });
+}
+
+bool RefuseDeleteOfCodeInUse(const db::RowSet& rows, int row, const QString& table, QWidget* window,
+                             const QString& label) {
+  return rows.state(row) != db::RowState::Inserted &&
+         warnCodeInUse(table, rows.originalValue(row, rows.fieldIndex(QStringLiteral("BM"))).toString(), label, window);
 }
 
 int CheckRequiredColumns(const db::RowSet& rows, const QList<RequiredColumn>& required, QWidget* window) {

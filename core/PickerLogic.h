@@ -92,10 +92,17 @@ class SmallPicker {
 bool TakeChoice(const db::RowSet& rows, int row, QString& code, QString& name);
 
 // The typed-code and typed-name rules of an editable list over `table`: empty code text is
-// ignored; a code already in the table, or in another row of the batch, is refused with
-// "该编码已存在!"; a name sets JP to its pinyin initials (cut to the column's width). The
-// window is asked for when a message is shown.
-void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::function<QWidget*()> window);
+// ignored; a stored row whose code other rows use keeps it (CheckCodeInUse's message, with
+// `label` or the table's word, CodeReferencesOf); a code already in the table, or in another row
+// of the batch, is refused with "该编码已存在!"; a name sets JP to its pinyin initials (cut to the
+// column's width). The window is asked for when a message is shown.
+void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::function<QWidget*()> window,
+                            const QString& label = {});
+
+// The delete of a master-data editor's row: true (after CheckCodeInUse's message) when the row
+// is stored and other rows use its code as read. A row never saved has no references yet.
+bool RefuseDeleteOfCodeInUse(const db::RowSet& rows, int row, const QString& table, QWidget* window,
+                             const QString& label = {});
 
 // The first row (in order) where one of the required columns is empty: the message
 // "当前行的[<label>]还没有填呢！" names the first empty one of the list. -1 when every row passes.

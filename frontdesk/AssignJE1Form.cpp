@@ -7,7 +7,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -27,7 +26,11 @@ TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : Q
                                 ui::gridColumn(u"PH"_s, u"票据号码"_s, 120)};
   cols[0].readOnly = cols[1].readOnly = cols[3].readOnly = true;
   cols[2].displayFormat = u"0.00"_s;
+  // Two footer rows: the sum and the remainder under the amounts.
+  cols[1].footer = {ui::FooterKind::Text, u"合计\n余款"_s, {}};
+  cols[2].footer = {ui::FooterKind::Text, {}, {}};
   grid->setRowSet(&s_.lines(), cols);
+  grid->setFooterVisible(true);
   grid->setReadOnly(s_.Audited);
   grid->setEnterHandler([this] {
     CommitGridEdit(grid);
@@ -37,17 +40,6 @@ TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : Q
     return true;
   });
   lay->addWidget(grid, 1);
-
-  auto* sums = new QHBoxLayout;
-  Label_Sum = new QLabel(this);
-  Label_Sum->setObjectName(u"Label_Sum"_s);
-  Label_Remainder = new QLabel(this);
-  Label_Remainder->setObjectName(u"Label_Remainder"_s);
-  sums->addWidget(new QLabel(u"合计"_s, this));
-  sums->addWidget(Label_Sum, 1);
-  sums->addWidget(new QLabel(u"余款"_s, this));
-  sums->addWidget(Label_Remainder, 1);
-  lay->addLayout(sums);
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
@@ -82,8 +74,7 @@ TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : Q
 void TFormAssignJE1::showSums() {
   // The change hook of the amount may not have run yet when the value is announced.
   s_.Recompute();
-  Label_Sum->setText(s_.SumText().trimmed());
-  Label_Remainder->setText(s_.RemainderText().trimmed());
+  grid->setColumnFooter(2, {ui::FooterKind::Text, s_.SumText().trimmed() + u'\n' + s_.RemainderText().trimmed(), {}});
 }
 
 bool TFormAssignJE1::ownKey(QKeyEvent* k) {

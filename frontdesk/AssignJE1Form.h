@@ -1,6 +1,6 @@
 #pragma once
 // "结算金额分配": the return's settlement (frontdesk/AssignJE1.h) over its settlement lines. The
-// amount column is typed; the footers "合计" and "余款" follow. "确定(F1或+)" (button, F1 or "+")
+// amount column is typed; the grid's two footer rows "合计" and "余款" follow. "确定(F1或+)" (button, F1 or "+")
 // confirms, "重置(F2)" makes the lines again, Esc or the close button leave no settlement on a
 // return that is not audited. Enter in the grid moves to the next line, after the last the first.
 
@@ -9,7 +9,6 @@
 #include <QDialog>
 
 class QKeyEvent;
-class QLabel;
 class QPushButton;
 
 namespace till::ui {
@@ -28,8 +27,6 @@ class TFormAssignJE1 : public QDialog {
   static bool CreateForSettlement(QWidget* owner, ReturnSettlement& settlement);
 
   ui::DataGrid* grid = nullptr;
-  QLabel* Label_Sum = nullptr;        // "合计"
-  QLabel* Label_Remainder = nullptr;  // "余款"
   QPushButton* btOK = nullptr;        // "确定(F1或+)"
   QPushButton* btReset = nullptr;     // "重置(F2)"
 

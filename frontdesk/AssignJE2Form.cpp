@@ -1,5 +1,6 @@
 #include "frontdesk/AssignJE2Form.h"
 
+#include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
@@ -102,10 +103,13 @@ TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet
   QList<ui::GridColumn> cols = {gridColumn("XH", "序号", 40), gridColumn("MC", "结算方式", 120),
                                 gridColumn("SK", "收款(*)", 100, !audited), gridColumn("ZL", "找零", 80),
                                 gridColumn("JSJE", "实收", 90), gridColumn("PH", "票据号码", 160, !audited)};
-  for (int c : {2, 3, 4}) cols[c].displayFormat = u"0.00"_s;
+  const DisplayDecimals decimals = DisplayDecimals::load();
+  for (int c : {2, 3, 4}) cols[c].displayFormat = decimals.formatOf(cols[c].fieldName);
   cols[1].footer = {ui::FooterKind::Text, u"合计"_s, {}};
   for (int c : {2, 3, 4}) cols[c].footer = {ui::FooterKind::Sum, {}, {}};
   if (!audited) cols[3].visible = cols[4].visible = false;
+  // An audited ticket's settlement shows what it left unsettled beside its sums.
+  if (audited) cols[5].footer = {ui::FooterKind::Text, u"欠款："_s + QString::number(header_.number(0, u"WJS"_s), 'f', 2), {}};
   grid = new ui::DataGrid(this);
   grid->setRowSet(&pay_.lines(), cols);
   grid->setFooterVisible(audited);

@@ -33,6 +33,7 @@ ReferencePicker::ReferencePicker(const QString& deptCode, const QString& partner
   Dept = deptCode.isEmpty() ? u"%"_s : deptCode;
   From = To = app().BusinessDate;
   if (!partner_.isEmpty() && app().DefaultIni) LimitPartner = app().DefaultIni->readBool(kPublic, kLimitKey, false);
+  list_.setTable(table_);  // the column types of the catalogue (amounts as numbers); nothing is ever written
   LoadList();
 }
 
@@ -99,7 +100,9 @@ QList<ui::GridColumn> ReferenceColumns() {
   };
   for (ui::GridColumn& col : c) {
     col.readOnly = true;
-    if (col.fieldName == u"ZJE" || col.fieldName == u"ZSE" || col.fieldName == u"ZHJ") col.displayFormat = u"0.00"_s;
+    // Every amount, the total quantity too, shows "0.00".
+    if (col.fieldName == u"ZSL" || col.fieldName == u"ZJE" || col.fieldName == u"ZSE" || col.fieldName == u"ZHJ")
+      col.displayFormat = u"0.00"_s;
     if (col.fieldName == u"RQ") col.displayFormat = u"yyyy-MM-dd HH:mm:ss"_s;
   }
   return c;

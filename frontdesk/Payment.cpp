@@ -158,15 +158,14 @@ bool SalesPayment::isKeptPayment(int row) const {
   return (lx == 5 || lx == 6) && js_.number(row, u"SK"_s) > 0;
 }
 
-void SalesPayment::buildLines() {
-  // What the payment program already took stays on its method's line.
+void SalesPayment::buildLines(bool keepAmounts) {
   struct Kept {
     QVariantList values;
     bool placed = false;
   };
   std::map<QString, Kept> kept;
   for (int r = js_.rowCount() - 1; r >= 0; --r) {
-    if (isKeptPayment(r)) {
+    if (isKeptPayment(r) || keepAmounts) {
       Kept k;
       for (int c = 0; c < js_.fieldCount(); ++c) k.values << js_.value(r, c);
       kept[js_.text(r, u"BM"_s)] = k;
@@ -252,12 +251,10 @@ void SalesPayment::Show() {
       MultiMethodCode = methods_.text(i, u"BM"_s);
       MultiMethodName = methods_.text(i, u"MC"_s);
     }
-  bool onlyKept = true;
-  for (int r = 0; r < js_.rowCount(); ++r) onlyKept = onlyKept && isKeptPayment(r);
-  if (onlyKept) {
-    buildLines();
-    if (HeaderMethod == MultiMethodCode && !MultiMethodCode.isEmpty()) HeaderMethod = app().settings.JSFS;
-  }
+  // Every active method has its line, also after a confirmed payment whose finalize failed: the
+  // amounts it left stay on their methods' lines.
+  buildLines(true);
+  if (HeaderMethod == MultiMethodCode && !MultiMethodCode.isEmpty()) HeaderMethod = app().settings.JSFS;
   placeCursor();
   Recompute();
 
@@ -387,10 +384,23 @@ bool SalesPayment::Confirm() {
 
 void SalesPayment::Reset() {
   if (Audited) return;
-  buildLines();
+  buildLines(false);
   placeCursor();
   Recompute();
   FocusRequest = Focus::Grid;
+}
+
+void SalesPayment::PayExactly() {
+  if (Audited) return;
+  buildLines(false);
+  Recompute();
+  const int r = js_.find(u"BM"_s, app().settings.JSFS);
+  if (r < 0) return;
+  js_.setCurrentRow(r);
+  // Vouchers, points and the payment program's methods take no typed amount.
+  const qint64 lx = js_.integer(r, u"LX"_s);
+  const double rest = money(AmountDue - ReceivedTotal);
+  if (lx != 4 && lx != 5 && lx != 6 && lx != 8 && rest > 0) setReceived(r, rest);
 }
 
 void SalesPayment::PayWithPoints() {

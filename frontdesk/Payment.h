@@ -123,6 +123,9 @@ class SalesPayment {
   bool Confirm();
   // F: F2.
   void Reset();
+  // The exact payment (action 600): after Show, the amount due less what the payment program
+  // already took goes on the default method's line ([Public] JSFS), every other line is empty.
+  void PayExactly();
   // G: F3 (only while its button is enabled), H: F6 (likewise).
   void PayWithPoints();
   void AddVoucher();
@@ -136,7 +139,9 @@ class SalesPayment {
  private:
   int lineOfKind(int kind) const;
   bool isKeptPayment(int row) const;
-  void buildLines();
+  // Every active method's line; what the payment program took stays on its line, and with
+  // `keepAmounts` every amount already on the lines too.
+  void buildLines(bool keepAmounts);
   void placeCursor();
   void voucherHints();
   void setReceived(int row, double value);

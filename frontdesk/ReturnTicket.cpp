@@ -112,7 +112,7 @@ void ReturnTicket::EntryBoxEnter(const QString& text) {
   if (IsPlusNumber(text)) {
     l.setText(row, u"SL"_s, text.mid(1));
   } else if (IsDecimalText(text) && !ticket_.rights.pricesReadOnly) {
-    l.setText(row, u"DJ"_s, text);
+    l.setText(row, TypedPriceColumn(), text);
   } else {
     if (!l.text(row, u"SPBM"_s).isEmpty()) ticket_.entry().AppendLine();
     LookupGoods(text, 3);
@@ -189,9 +189,9 @@ void ReturnTicket::ChooseGoods() {
   if (!editing() || !departmentChosen()) return;
   QStringList codes;
   if (!dialogs_->chooseGoods(codes)) return;
-  for (int i = 0; i < codes.size(); ++i) {
-    if (i > 0 && ticket_.entry().AppendLine() < 0) return;
-    LookupGoods(codes.at(i), 1);
+  for (const QString& code : codes) {
+    if (ticket_.entry().LineForPickedGoods() < 0) return;
+    LookupGoods(code, 1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DocNumbers.h"
 #include "core/GridLayouts.h"
+#include "core/LineCalc.h"
 #include "core/Numbers.h"
 #include "core/Prices.h"
 #include "core/db/Dialect.h"
@@ -122,6 +123,11 @@ int SalesLineEntry::AppendLine() {
   const int r = l.appendRow();
   l.setValue(r, u"XH"_s, l.rowCount());
   return r;
+}
+
+int SalesLineEntry::LineForPickedGoods() {
+  const int row = t_.lines().currentRow();
+  return row >= 0 && !lineHasGoods(row) ? row : AppendLine();
 }
 
 QVariantList SalesLineEntry::LineValues(int row) const {
@@ -247,7 +253,7 @@ void SalesLineEntry::EntryBoxEnter(const QString& text) {
   if (IsPlusNumber(text)) {
     l.setText(row, u"SL"_s, text.mid(1));
   } else if (IsDecimalText(text) && !t_.rights.pricesReadOnly) {
-    l.setText(row, u"DJ"_s, text);
+    l.setText(row, TypedPriceColumn(), text);
   } else if (text.size() < 14) {
     newLineIfFilled();
     FindGoods(text, 3);
@@ -518,9 +524,9 @@ void SalesLineEntry::ChooseGoods() {
   if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return;
   QStringList codes;
   if (!t_.ui().chooseStockGoods(t_.StockDept, t_.PriceField, codes)) return;
-  for (int i = 0; i < codes.size(); ++i) {
-    if (i > 0 && AppendLine() < 0) return;
-    FindGoods(codes.at(i), 1);
+  for (const QString& code : codes) {
+    if (LineForPickedGoods() < 0) return;
+    FindGoods(code, 1);
   }
 }
 
@@ -570,7 +576,8 @@ void SalesLineEntry::RepriceAll() {
 bool SalesLineEntry::DeleteLine(int row) {
   db::RowSet& l = t_.lines();
   if (!t_.isOpen() || t_.isAudited() || row < 0 || row >= l.rowCount()) return false;
-  if (t_.rights.lacksDeleteLine && lineHasGoods(row)) return false;
+  // Refused with the right's name, so the cashier knows why the line stays.
+  if (t_.rights.lacksDeleteLine && lineHasGoods(row) && t_.LacksRightShown(u"POS_DeleteSP"_s)) return false;
   l.setCurrentRow(row);
   if (t_.RecalcOn && t_.kind().sale) {
     t_.totals().RemoveGiftLines(row);

@@ -87,6 +87,9 @@ class SalesLineEntry {
   bool DeleteLine(int row);
   // A new line at the end (refused on an audited ticket: -1).
   int AppendLine();
+  // The line a picked goods item goes on: the current line while it holds no goods yet, else a
+  // new line at the end (-1 when refused).
+  int LineForPickedGoods();
   // The values of a line, field by field; a new line at the end that takes them all but ID and XH
   // (-1 when refused).
   QVariantList LineValues(int row) const;

@@ -211,7 +211,7 @@ bool SalesSave::CheckLines() {
 
 // ---------------------------------------------------------------- D: payment
 
-bool SalesSave::Settle() {
+bool SalesSave::Settle(bool exactPayment) {
   if (t_.VoiceOn) PlayAmountSound(u"总计"_s, t_.headerNumber(u"YJS"_s));
   SalesPayment pay(t_.header(), t_.settlement(), t_.paymentMethods(), t_.systemOptions(),
                    [this](int kind, double amount) { t_.ShowOnCustomerDisplay(kind, amount); }, &t_.ui());
@@ -219,6 +219,7 @@ bool SalesSave::Settle() {
   pay.NonDiscountAmount = t_.totals().nonDiscountAmount();
   if (t_.IsMember && !t_.customer().empty()) pay.RemainingPoints = t_.customer().number(0, u"SYJF"_s);
   pay.Show();
+  if (exactPayment) pay.PayExactly();
   const bool ok = t_.ui().runPayment(pay) && pay.Confirmed;
   pay.Close();
   if (!ok) return false;
@@ -309,10 +310,9 @@ bool SalesSave::checkLinePrices() {
 
 bool SalesSave::Finalize(bool exactPayment) {
   if (!t_.isOpen() || t_.isAudited()) return false;
-  if (exactPayment) t_.setHeaderValue(u"SK"_s, t_.headerNumber(u"YJS"_s));
   QWidget* w = t_.ui().window();
   if (LacksDocRight(u"XSD_POS"_s, u"OK"_s)) return false;
-  if (!CheckHeader() || !CheckLines() || !Settle()) return false;
+  if (!CheckHeader() || !CheckLines() || !Settle(exactPayment)) return false;
   if (!SaveTicket(true)) return false;
   if (t_.headerNumber(u"WJS"_s) > 0) {
     if (t_.rights.lacksArrears) {

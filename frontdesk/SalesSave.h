@@ -58,9 +58,10 @@ class SalesSave {
   bool SaveTicket(bool skipChecks);
   bool CheckHeader();
   bool CheckLines();
-  // The payment step: false when the payment dialog was not confirmed.
-  bool Settle();
-  // "挂单(&G)" / 602, "提单(&T)" / 603, "落单(&L)" / 601 (600: exact payment first), "打印(&P)" / 604.
+  // The payment step: false when the payment dialog was not confirmed. An exact payment opens it
+  // with the amount due on the default method's line.
+  bool Settle(bool exactPayment = false);
+  // "挂单(&G)" / 602, "提单(&T)" / 603, "落单(&L)" / 601 (600: exact payment), "打印(&P)" / 604.
   void Hold();
   void Retrieve();
   bool Finalize(bool exactPayment);

@@ -187,6 +187,7 @@ void SalesTicket::Create(const QString& ticketNumber) {
   printer_->loadPrintFormat(*this);
   entry_->InstallHooks();
   openLists();
+  decimals_ = DisplayDecimals::load();
   if (!ticketNumber.isEmpty()) {
     IdText = ticketNumber;
     idChanged_ = true;
@@ -273,6 +274,7 @@ void SalesTicket::openTicket() {
   if (TicketId.isEmpty()) return;
   if (LacksDocRight(kind_.formKey, u"See"_s)) return;
   header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
+  ApplyDecimals(header_, decimals_);
   const bool found = header_.rowCount() > 0;
   if (found && header_.text(0, u"ZDR"_s) != app().login.StaffName && LacksRightShown(u"SEE_ALL_DJ"_s)) {
     SetIdText(QString());
@@ -293,6 +295,7 @@ void SalesTicket::openTicket() {
     TicketDiscount = 100;
     appendNewHeader();
     entry_->AppendLine();
+    startValues_ = ticketValues();
     ui_->focus(SalesTicketUi::Focus::GridGoodsCode);
     return;
   }
@@ -511,7 +514,24 @@ void SalesTicket::SetLastPrice(bool on) {
 }
 
 bool SalesTicket::HasUnsavedChanges() const {
-  return isOpen() && !isAudited() && (HasPendingChanges(header_) || HasPendingChanges(lines_));
+  if (!isOpen() || isAudited()) return false;
+  if (IsNewTicket) return ticketValues() != startValues_;
+  return HasPendingChanges(header_) || HasPendingChanges(lines_);
+}
+
+bool SalesTicket::MayLeaveTicket() {
+  return !HasUnsavedChanges() ||
+         ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, ui_->window());
+}
+
+QVariantList SalesTicket::ticketValues() const {
+  QVariantList values;
+  for (const db::RowSet* rs : {&header_, &lines_}) {
+    values << rs->rowCount();
+    for (int r = 0; r < rs->rowCount(); ++r)
+      for (int c = 0; c < rs->fieldCount(); ++c) values << rs->value(r, c);
+  }
+  return values;
 }
 
 bool SalesTicket::CanShowConsumption() {
@@ -542,7 +562,7 @@ bool SalesTicket::RunAction(int xh) {
     case a::NextDocument: {
       const QString n =
           GetNeighbourDocNo(kind_.numberKind, TicketId, xh == a::PreviousDocument ? u"prior"_s : u"next"_s);
-      if (!n.isEmpty()) OpenNumber(n);
+      if (!n.isEmpty() && MayLeaveTicket()) OpenNumber(n);
       return true;
     }
     default: break;

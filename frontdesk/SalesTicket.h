@@ -8,6 +8,7 @@
 // and fills SalesTicketUi with its pickers and dialogs.
 
 #include "core/DataModule.h"
+#include "core/GridLayouts.h"
 #include "core/db/RowSet.h"
 #include "frontdesk/SalesTicketDialogs.h"
 #include "frontdesk/SalesTicketUi.h"
@@ -176,8 +177,12 @@ class SalesTicket {
   // The customer picker button.
   void ChooseCustomer();
 
-  // Esc: an open ticket that is not audited with unsaved header or lines asks before closing.
+  // An open ticket that is not audited with unsaved header or lines; a new ticket only once
+  // something in it changed since it was started.
   bool HasUnsavedChanges() const;
+  // Esc and the neighbour tickets: true when the shown ticket may be left, after the question
+  // "数据还没有保存，您确信要退出吗？" when it has unsaved changes.
+  bool MayLeaveTicket();
   // "消费[&X]": true when the consumption record of the customer may be shown (right
   // POS_SEE_XFJL, an open ticket with a customer; the refusals are shown).
   bool CanShowConsumption();
@@ -198,6 +203,8 @@ class SalesTicket {
   void chooseCustomer(const QString& code, bool typed);
   void takeCustomerRow(const db::Rows& rows, int row);
   void applyAuditState();
+  // The header's and the lines' values, row by row.
+  QVariantList ticketValues() const;
 
   db::Database& db_;
   const TicketKind& kind_;
@@ -208,6 +215,8 @@ class SalesTicket {
   db::RowSet header_, lines_, settlement_, depts_, staff_;
   db::Rows customer_, methods_, promotions_, options_;
   bool idChanged_ = false;
+  QVariantList startValues_;  // a new ticket's values as it was started
+  DisplayDecimals decimals_;  // of the header's amounts (GG_TB_XS)
   std::unique_ptr<SalesLineEntry> entry_;
   std::unique_ptr<SalesTotals> totals_;
   std::unique_ptr<SalesSave> save_;

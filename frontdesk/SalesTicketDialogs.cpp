@@ -111,7 +111,7 @@ std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket) {
 
 bool SalesTicketPrinter::printTicket(SalesTicket& ticket) {
   // The return prints without the company check.
-  if (format_.empty() || !ticket.isOpen() || (ticket.kind().sale && CheckCompanyInfo())) return false;
+  if (!ticket.isOpen() || (ticket.kind().sale && CheckCompanyInfo())) return false;
   const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(ticket);
   DocumentPrintFormat format = format_;
   format.copies = ticket.saving().Copies;

@@ -257,7 +257,7 @@ void SalesTotals::ApplyTieredPromotion() {
 // ---------------------------------------------------------------- F: whole-ticket discount
 
 void SalesTotals::AskWholeTicketDiscount() {
-  if (!t_.isOpen() || t_.isAudited() || LacksRight(nullptr, u"SJTZ"_s)) return;
+  if (!t_.isOpen() || t_.isAudited() || t_.LacksRightShown(u"SJTZ"_s)) return;
   QString text = t_.header().displayText(0, t_.header().fieldIndex(u"ZDZK"_s));
   if (!t_.ui().inputQueryText(u"整单折扣"_s, u"请输入整单折扣："_s, 0, text)) return;
   const std::optional<double> v = parsePlainDecimal(QStringView(text).trimmed());

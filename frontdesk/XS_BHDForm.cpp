@@ -1,6 +1,7 @@
 #include "frontdesk/XS_BHDForm.h"
 
 #include "core/AppState.h"
+#include "core/InputMethod.h"
 #include "core/IniFile.h"
 #include "core/PickerForm.h"
 #include "core/ShowPictureForm.h"
@@ -44,6 +45,7 @@ TFormXS_BHD::TFormXS_BHD(QWidget* owner) : TGoodsDocumentForm(DocumentForm::Repl
   Edit_TM = new QLineEdit(this);
   Edit_TM->setObjectName(u"Edit_TM"_s);
   Memo_BZ->setToolTip(u"Ctrl+Enter 换行"_s);
+  ui::UseInputMethod(Memo_BZ);
   for (QWidget* w : {static_cast<QWidget*>(Combo_BM), static_cast<QWidget*>(Combo_JBR), static_cast<QWidget*>(Edit_TM)})
     ui::setTag(w, kTag);
 

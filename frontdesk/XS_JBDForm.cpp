@@ -1,6 +1,7 @@
 #include "frontdesk/XS_JBDForm.h"
 
 #include "core/AppState.h"
+#include "core/InputMethod.h"
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/devices/CashDrawer.h"
@@ -98,6 +99,7 @@ TFormXS_JBD::TFormXS_JBD(QWidget* owner, const QString& place, std::unique_ptr<H
   DBEdit_GBR = named(new ui::FieldEdit(zb, QStringLiteral("GBR"), QStringLiteral("接班人"), this), "DBEdit_GBR");
   DBEdit_GBR->setReadOnly(true);
   DBEdit_BZ = named(new ui::FieldEdit(zb, QStringLiteral("BZ"), QStringLiteral("备注"), this), "DBEdit_BZ");
+  ui::UseInputMethod(DBEdit_BZ);
   DBEdit_CSJE = named(new ui::FieldEdit(zb, QStringLiteral("CSJE"), QStringLiteral("初始现金"), this), "DBEdit_CSJE");
   DBEdit_CSJE->setReadOnly(!h.openingCashEditable());
   DBEdit_CSJE->setEnabled(h.openingCashEditable());
@@ -235,7 +237,7 @@ void TFormXS_JBD::btJBClick() {
 }
 
 void TFormXS_JBD::btPrintClick() {
-  if (format_.empty() || !logic_->confirmed()) return;
+  if (!logic_->confirmed()) return;
   try {
     DocumentReportData data(logic_->storedHeader(), logic_->storedLines(), QStringLiteral("交(接)班单"), 0);
     data.setVariableHook([](const QString& name, const DocumentReportData& d) {

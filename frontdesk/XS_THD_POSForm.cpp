@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ChoiceSPForm.h"
 #include "core/GridLayouts.h"
+#include "core/InputMethod.h"
 #include "core/PickerForm.h"
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
@@ -21,6 +22,7 @@
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesTotals.h"
+#include "members/MemberDocumentForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,7 +104,7 @@ class TFormXS_THD_POS::Dialogs : public SalesTicketDialogs, public ReturnDialogs
     return true;
   }
   bool chooseGoods(QStringList& codes) override {
-    QStringList list{QString(), u"0"_s};
+    QStringList list;  // multiple choice
     if (!ChooseGoods(list)) return false;
     codes = list;
     return !codes.isEmpty();
@@ -199,6 +201,7 @@ void TFormXS_THD_POS::buildWidgets() {
   Edit_BZ = new QLineEdit(this);
   Edit_BZ->setObjectName(u"Edit_BZ"_s);
   Edit_BZ->setMaxLength(250);
+  ui::UseInputMethod(Edit_BZ);
   Label_YUSYE = new QLabel(this);
   Label_YINSYE = new QLabel(this);
   Label_YINFYE = new QLabel(this);
@@ -249,8 +252,10 @@ void TFormXS_THD_POS::buildWidgets() {
 
   auto* head = new QGridLayout;
   const auto pair = [&](int row, int col, const QString& label, QWidget* box) {
-    head->addWidget(new QLabel(label, this), row, col);
+    auto* caption = new QLabel(label, this);
+    head->addWidget(caption, row, col);
     head->addWidget(box, row, col + 1);
+    return caption;
   };
   pair(0, 0, u"单据编号："_s, Edit_ID);
   pair(0, 2, u"日期："_s, Label_RQ);
@@ -264,9 +269,9 @@ void TFormXS_THD_POS::buildWidgets() {
   pair(1, 0, u"客户："_s, customer);
   pair(1, 2, u"部门："_s, Combo_BM);
   pair(1, 4, u"备注："_s, Edit_BZ);
-  pair(2, 0, u"预收余额"_s, Label_YUSYE);
-  pair(2, 2, u"应收余额"_s, Label_YINSYE);
-  pair(2, 4, u"应付余额"_s, Label_YINFYE);
+  Caption_YUSYE = pair(2, 0, u"预收余额"_s, Label_YUSYE);
+  Caption_YINSYE = pair(2, 2, u"应收余额"_s, Label_YINSYE);
+  Caption_YINFYE = pair(2, 4, u"应付余额"_s, Label_YINFYE);
 
   auto* entry = new QGridLayout;
   entry->addWidget(new QLabel(u"商品条码："_s, this), 0, 0);
@@ -391,7 +396,7 @@ void TFormXS_THD_POS::refresh() {
   Combo_LX->setEnabled(!t.rights.saleTypeFixed);
   if (!Edit_DWBM->hasFocus() || !Edit_DWBM->isModified()) Edit_DWBM->setText(t.headerText(u"DWBM"_s));
   Edit_DWBM->setModified(false);
-  Edit_DWBM->setReadOnly(t.rights.customerReadOnly);
+  members::SetBoxLocked(Edit_DWBM, t.rights.customerReadOnly);  // grey and out of the tab order
   Label_DWMC->setText(t.headerText(u"DWMC"_s));
   const auto key = [&](const char* f) {
     const QString v = t.headerText(QLatin1String(f));
@@ -400,15 +405,18 @@ void TFormXS_THD_POS::refresh() {
   Combo_BM->setKeyValue(key("BMBM"));
   Combo_JBR->setKeyValue(key("JBRBM"));
   if (!Edit_BZ->hasFocus()) Edit_BZ->setText(t.headerText(u"BZ"_s));
-  const auto balance = [](QLabel* l, const SalesTicket::BalanceBox& b) {
+  // A balance and its caption show only when it is not 0.
+  const auto balance = [](QLabel* caption, QLabel* l, const SalesTicket::BalanceBox& b) {
     l->setText(b.shown ? FormatPreviousAmount(b.value).trimmed() : QString());
+    caption->setVisible(b.shown);
+    l->setVisible(b.shown);
   };
-  balance(Label_YUSYE, t.balances.advance);
-  balance(Label_YINSYE, t.balances.receivable);
-  balance(Label_YINFYE, t.balances.payable);
+  balance(Caption_YUSYE, Label_YUSYE, t.balances.advance);
+  balance(Caption_YINSYE, Label_YINSYE, t.balances.receivable);
+  balance(Caption_YINFYE, Label_YINFYE, t.balances.payable);
   Label_ZHJ->setText(FormatPreviousAmount(t.headerNumber(u"ZHJ"_s)).trimmed());
   if (!Edit_TJE->hasFocus()) Edit_TJE->refresh();
-  Edit_TJE->setReadOnly(t.rights.reductionReadOnly);
+  members::SetBoxLocked(Edit_TJE, t.rights.reductionReadOnly);
   Label_YJS->setText(FormatPreviousAmount(t.headerNumber(u"YJS"_s)).trimmed());
   const SalesTotals::Footer& f = t.totals().footer();
   const std::pair<const char*, QString> footers[] = {{"SL", f.SL},     {"JE", f.JE},     {"SE", f.SE},
@@ -540,9 +548,7 @@ bool TFormXS_THD_POS::eventFilter(QObject* watched, QEvent* event) {
 void TFormXS_THD_POS::done(int r) {
   if (closing_) return;
   // Closing with unsaved changes of an open return asks first; No stays.
-  if (ticket().HasUnsavedChanges() &&
-      !ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, this))
-    return;
+  if (!ticket().MayLeaveTicket()) return;
   closing_ = true;
   guarded([this] { ret_->Close(); });
   TDocumentForm::done(r);

@@ -54,6 +54,9 @@ class TFormXS_THD_POS : public TDocumentForm {
   QLabel* Label_YUSYE = nullptr;  // "预收余额"
   QLabel* Label_YINSYE = nullptr; // "应收余额"
   QLabel* Label_YINFYE = nullptr; // "应付余额"
+  QLabel* Caption_YUSYE = nullptr;  // the captions, shown with their balances only
+  QLabel* Caption_YINSYE = nullptr;
+  QLabel* Caption_YINFYE = nullptr;
   ui::DataGrid* grid = nullptr;
   QLineEdit* Edit_Codebar = nullptr;  // "商品条码："
   ui::LookupCombo* Combo_JBR = nullptr;  // "营业员："

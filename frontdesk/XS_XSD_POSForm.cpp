@@ -3,6 +3,8 @@
 #include "core/AppState.h"
 #include "core/ChoiceSP_KCForm.h"
 #include "core/GridLayouts.h"
+#include "core/InputMethod.h"
+#include "core/LineCalc.h"
 #include "core/IniFile.h"
 #include "core/Kc006Form.h"
 #include "core/PickerForm.h"
@@ -174,6 +176,7 @@ void TFormXS_XSD_POS::build() {
   Combo_BM = new ui::LookupCombo(this);
   Combo_BM->setObjectName(u"Combo_BM"_s);
   Edit_BZ = new ui::FieldEdit(t.header(), u"BZ"_s, u"备注"_s, this);
+  ui::UseInputMethod(Edit_BZ);
   Edit_YJS = new ui::FieldEdit(t.header(), u"YJS"_s, u"应收"_s, this);
   Edit_TJE = new QLineEdit(this);
   Edit_TJE->setObjectName(u"Edit_TJE"_s);
@@ -324,7 +327,10 @@ void TFormXS_XSD_POS::buildGrid() {
       gridColumn("BXQZ", "保修截止", 80),     gridColumn("SJHM", "手机号码", 100, true),
       gridColumn("TCBM", "套餐编码", 60, true), gridColumn("TCMC", "套餐名称", 100),
   };
-  const QString hidden = u"YJ_HS,DJ_HS,RT,SE,HJ,ZP,DZ,JF,ZKJE,CBJJ,XSCB,XSML,SJHM,TCBM,TCMC"_s;
+  // The line amount shown is the one the customer pays (its sum is the amount due), and the prices
+  // beside it are those of the price basis: with tax when the shop keeps its prices with tax.
+  const QString prices = TypedPriceColumn() == u"DJ_HS" ? u"YJ,DJ"_s : u"YJ_HS,DJ_HS"_s;
+  const QString hidden = prices + u",JE,RT,SE,ZP,DZ,JF,ZKJE,CBJJ,XSCB,XSML,SJHM,TCBM,TCMC"_s;
   for (ui::GridColumn& c : cols) {
     if (FieldListHolds(hidden, c.fieldName)) c.visible = false;
     if (c.fieldName == u"SJHM" || c.fieldName == u"TCBM") c.tag = kTagNeverLocked;
@@ -612,9 +618,7 @@ void TFormXS_XSD_POS::showReplenishment() {
 void TFormXS_XSD_POS::done(int r) {
   if (!closing_) {
     CommitGridEdit(grid);
-    if (ticket_->HasUnsavedChanges() &&
-        !ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, this))
-      return;
+    if (!ticket_->MayLeaveTicket()) return;
     closing_ = true;
     ticket_->Close();
     display_.CloseCustomerDisplay();

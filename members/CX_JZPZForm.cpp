@@ -37,6 +37,7 @@ TFormCX_JZPZ::TFormCX_JZPZ(QWidget* owner, const QString& voucherNo) : QDialog(o
   const QStringList ids = VoucherIds(voucherNo);
   OpenVoucherLines(lines_, ids.value(0));
   grid_->setRowSet(&lines_);
+  SetupGridColumns(grid_, QString());  // the amounts with their decimals
   SetupGridFooter(grid_, QStringLiteral("ZY"), QStringLiteral("JFJE,DFJE"), true);
   const int zy = grid_->columnOf(QStringLiteral("ZY"));
   if (zy >= 0) grid_->setColumnFooter(zy, {ui::FooterKind::Text, QStringLiteral("合  计"), {}});

@@ -244,10 +244,10 @@ QString CardClockValue() { return ini(QStringLiteral("Public"), QStringLiteral("
 QString Sle4442Code() { return ini(QStringLiteral("CardReader"), QStringLiteral("Sle4442Code"), QStringLiteral("FFFFFF")); }
 QString MifareKey() { return ini(QStringLiteral("CardReader"), QStringLiteral("MifareKey"), QStringLiteral("FFFFFFFFFFFF")); }
 
-CardReaderApi* LoadCardReaderLibrary(CardKind kind) {
+CardReaderApi* LoadCardReaderLibrary(CardKind kind, QString* error) {
   const QString path = ini(QStringLiteral("CardLibrary"), cardTypeText(kind), QString());
-  if (path.isEmpty()) return &fileCardReader();
-  return loadCardReaderLibrary(kind, path);
+  if (path.trimmed().isEmpty()) return &fileCardReader();
+  return loadCardReaderLibrary(kind, path, error);
 }
 
 bool OpenCardReader() {
@@ -258,9 +258,13 @@ bool OpenCardReader() {
   if (port.isEmpty()) return true;
   const CardKind kind = cardKindOf(app().settings.CardType);
   if (kind == CardKind::None) return true;
-  CardReaderApi* api = LoadCardReaderLibrary(kind);
+  QString why;
+  CardReaderApi* api = LoadCardReaderLibrary(kind, &why);
   if (!api) {
-    ui::warning(QStringLiteral("打开读卡器接口(") + cardLibraryName(kind) + QStringLiteral(")失败！"), kTitle);
+    // The loader's reason under the message, so the shop can mend the setting.
+    ui::warning(QStringLiteral("打开读卡器接口(") + cardLibraryName(kind) + QStringLiteral(")失败！") +
+                    (why.isEmpty() ? QString() : QStringLiteral("\r\r原因：") + why),
+                kTitle);
     return true;
   }
   r.kind = kind;

@@ -5,7 +5,7 @@
 // "COM8" or "USB"; empty: no reader), both in app().settings.
 //
 // A kind runs on its maker's library when Default.ini names one (section CardLibrary, key = the
-// kind, value = the library's absolute path), otherwise on the reader kept in files
+// kind, value = the library's path: absolute, or relative to the program's folder), otherwise on the reader kept in files
 // (members/CardReaderFile.h). Every failure is shown and ends that read or write only: the caller
 // has already saved what it was doing and keeps it.
 //
@@ -25,8 +25,8 @@ QString Sle4442Code();
 QString MifareKey();
 
 // The reader of a kind: its maker's library when one is configured, else the file-backed reader.
-// nullptr when the configured library cannot be loaded.
-CardReaderApi* LoadCardReaderLibrary(CardKind kind);
+// nullptr (and *error, the loader's reason) when the configured library cannot be loaded.
+CardReaderApi* LoadCardReaderLibrary(CardKind kind, QString* error = nullptr);
 
 // Opens the configured reader; true when it failed (with its message, or silently when no reader
 // is configured). Cuts a leading "COM" off app().settings.CardPort for the rest of the run; the

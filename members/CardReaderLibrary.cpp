@@ -3,7 +3,9 @@
 #include "core/AppState.h"
 #include "members/CardReaderEntries.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QStringList>
 
@@ -301,16 +303,35 @@ int cardReaderTimeoutMs() {
   return ms < 1 ? 30000 : ms;
 }
 
-CardReaderApi* loadCardReaderLibrary(CardKind kind, const QString& path, QString* error) {
-  static std::map<std::pair<int, QString>, std::unique_ptr<LibraryCardReader>> loaded;
+QString cardReaderLibraryFile(const QString& path, QString* error) {
+  const auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return QString();
+  };
   QString file = path.trimmed();
   file.replace(u'\\', u'/');
+  if (file.isEmpty()) return fail(QStringLiteral("没有设置读卡器接口库的路径"));
+  // A relative path starts in the program's own folder, never in the current or the data folder.
+  if (QDir::isRelativePath(file)) file = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(file);
+  file = QDir::cleanPath(file);
+  const QString real = QFileInfo(file).canonicalFilePath();  // links resolved: where it really lies
+  if (real.isEmpty()) return fail(QStringLiteral("读卡器接口库不存在：") + file);
+  const QString dataRoot = QFileInfo(app().AppPath).canonicalFilePath();
+  if (!dataRoot.isEmpty() && (real == dataRoot || real.startsWith(dataRoot + u'/')))
+    return fail(QStringLiteral("读卡器接口库不能放在数据目录(") + QDir::toNativeSeparators(dataRoot) +
+                QStringLiteral(")中，请放在程序目录或系统目录下：") + file);
+  return real;
+}
+
+CardReaderApi* loadCardReaderLibrary(CardKind kind, const QString& path, QString* error) {
+  static std::map<std::pair<int, QString>, std::unique_ptr<LibraryCardReader>> loaded;
   auto fail = [error](const QString& why) -> CardReaderApi* {
     if (error) *error = why;
     return nullptr;
   };
-  if (file.isEmpty() || !QDir::isAbsolutePath(file)) return fail(QStringLiteral("读卡器接口的路径不是绝对路径：") + path);
-  file = QDir::cleanPath(file);
+  QString why;
+  const QString file = cardReaderLibraryFile(path, &why);
+  if (file.isEmpty()) return fail(why);
   const std::pair<int, QString> key{int(kind), file};
   if (auto it = loaded.find(key); it != loaded.end()) return it->second.get();
 

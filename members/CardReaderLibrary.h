@@ -1,8 +1,10 @@
 #pragma once
 // A maker's reader library on this computer: a shared library with the entries of
-// members/CardReaderEntries.h, loaded with dlopen from the absolute path the settings give
-// (Default.ini, section CardLibrary, key = the reader kind: "HCE300=/opt/reader/libhce300.so").
-// Nothing is ever loaded from a relative path or a search path, and nothing is downloaded.
+// members/CardReaderEntries.h, loaded with dlopen from the path the settings give (Default.ini,
+// section CardLibrary, key = the reader kind: "HCE300=/opt/reader/libhce300.so"; "9.参数配置"
+// edits it). A relative path is taken in the program's own folder; nothing is loaded from the
+// current folder, a search path or the data root (where documents and downloads are written),
+// and nothing is downloaded.
 //
 // Every entry runs on one thread of the library's own and the caller waits for it at most
 // CardReader/Timeout milliseconds (default 30000). A call that has not ended by then counts as a
@@ -15,8 +17,12 @@
 
 namespace till::members {
 
+// The file a library path names: an absolute path, or one relative to the program's folder, with
+// links resolved. "" (and *error) when it names nothing or a file inside the data root.
+QString cardReaderLibraryFile(const QString& path, QString* error = nullptr);
+
 // The library of a kind at `path`, loaded once per kind and path for the run (never unloaded).
-// nullptr when the path is not absolute, the library cannot be loaded or it lacks one of the
+// nullptr when the path names no file (or one in the data root), the library cannot be loaded or it lacks one of the
 // entries the kind calls; *error then tells why. A library that failed is tried again next time.
 CardReaderApi* loadCardReaderLibrary(CardKind kind, const QString& path, QString* error = nullptr);
 

@@ -186,7 +186,9 @@ bool CardIssue::save(bool silent) {
     cards_.setValue(r, QStringLiteral("KHBM"), code);
     cards_.setValue(r, QStringLiteral("KHMC"), name);
   }
-  if (!SaveRowSets(window_, {&cards_, &member_}, silent)) return false;
+  if (!SaveRowSets(window_, {&cards_, &member_}, silent,
+                   [this](db::Database& db) { RefuseRemovedCodesInUse(member_, QStringLiteral("BM_WLDW"), db); }))
+    return false;
   // The member is on file now: a category chosen later must not give it another code, which
   // would leave its cards behind under the old one.
   isNew_ = false;
@@ -214,7 +216,11 @@ bool CardIssue::topUp() {
 
 bool CardIssue::print(QPrinter* printer) {
   if (!save(true)) return false;
-  if (format_.empty() || printFormatType(format_.path) == PrintFormatType::Receipt) return false;
+  // The card prints on a report template only.
+  if (!format_.empty() && printFormatType(format_.path) == PrintFormatType::Receipt) {
+    ShowNoPrintFormat(format_, window_);
+    return false;
+  }
   DocumentReportData data = reportData();
   return PrintDocument(format_, data, window_, printer);
 }

@@ -20,6 +20,7 @@ namespace {
 
 const QString kActive = QStringLiteral("T");
 const QString kCode = QStringLiteral("BM");
+const QString kMemberWord = QStringLiteral("VIP会员");  // the member register's word in its messages
 const QString kLevelName = QStringLiteral("HYJBMC");
 const QString kDeptName = QStringLiteral("BMMC");
 
@@ -73,7 +74,7 @@ QString MemberRegister::balanceColumns() { return QStringLiteral("LJXF,LJJF,DXJF
 QString MemberRegister::receivableColumns() { return QStringLiteral("YUSYE,YINSYE"); }
 
 void MemberRegister::attachRules() {
-  AttachCodeAndNameRules(rows_, QStringLiteral("BM_WLDW"), [this] { return window_; });
+  AttachCodeAndNameRules(rows_, QStringLiteral("BM_WLDW"), [this] { return window_; }, kMemberWord);
   // A level of the list brings its price level, discount and flags; another code brings nothing.
   rows_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
     const int level = levels_.find(kCode, rs.text(row, QStringLiteral("HYJB")));
@@ -262,7 +263,7 @@ bool MemberRegister::deleteRow(int row) {
       ui::warning(QStringLiteral("当前行VIP会员往来金额不为零，不能删除！"), QStringLiteral("提示："), window_);
       return false;
     }
-    if (CheckCodeInUse(window_, QStringLiteral("DWBM"), code, QStringLiteral("VIP会员"))) return false;
+    if (RefuseDeleteOfCodeInUse(rows_, row, QStringLiteral("BM_WLDW"), window_, kMemberWord)) return false;
     deleted_ << code;
   }
   rows_.deleteRow(row);
@@ -276,9 +277,9 @@ void MemberRegister::checkDeletions(db::Database& db) const {
     if (!isZero(balanceSum(db, code, true)))
       throw db::DbError(db::DbError::Kind::Conflict,
                         QStringLiteral("VIP会员[%1]往来金额不为零，不能删除！").arg(code));
-    const QString used = CodeInUseText(QStringLiteral("DWBM"), code, QStringLiteral("VIP会员"));
-    if (!used.isEmpty()) throw db::DbError(db::DbError::Kind::Conflict, used);
   }
+  // A member whose code was changed or deleted keeps it while documents or cards use it.
+  RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db, kMemberWord);
 }
 
 bool MemberRegister::save() {

@@ -106,11 +106,12 @@ class MemberRegister : public ListPages {
   // ---- editing
   // A new member at the end of the page, -1 (after the message) outside a leaf category.
   int insertRow();
-  // HY_Delete; a member whose balances do not sum to zero, or whose code documents use, stays.
+  // HY_Delete; a member whose balances do not sum to zero, or whose code documents or cards use,
+  // stays.
   bool deleteRow(int row);
   // HY_BJ; every row needs a code and a category (the first that lacks one is failedRow() and
-  // becomes current); the deletions are tested again under a row lock; one transaction; true only
-  // after the commit ("保存成功！").
+  // becomes current); the deletions and changed codes are tested again under a row lock; one
+  // transaction; true only after the commit ("保存成功！").
   bool save();
   int failedRow() const { return failedRow_; }
   // "数据还没有保存，您确信要退出吗？" while changes are pending.

@@ -5,6 +5,7 @@
 #include "core/Filters.h"
 #include "core/GridLayouts.h"
 #include "core/ImportDataForm.h"
+#include "core/InputMethod.h"
 #include "core/PickerForm.h"
 #include "core/Prices.h"
 #include "core/ReportDialogs.h"
@@ -129,6 +130,7 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
 
   grid_ = new ui::DataGrid(right);
   grid_->setToolTip(QStringLiteral("双击－查询客户消费记录"));
+  ui::UseInputMethod(grid_);
   lay->addWidget(grid_, 1);
 
   auto* footer = new QHBoxLayout;

@@ -96,6 +96,9 @@ SmsOptions ReadSmsOptions() {
   o.Content2 = iniText(QStringLiteral("Content2"));
   o.SendWay1 = iniNumber(QStringLiteral("SendWay1"), 0);
   o.SendWay2 = iniNumber(QStringLiteral("SendWay2"), 0);
+  o.ProviderUrlA = ProviderUrlA();
+  o.ProviderUrlB = ProviderUrlB();
+  o.RequestTimeoutMs = NoticeTimeoutMs();
   return o;
 }
 
@@ -110,15 +113,14 @@ void WriteSmsOptions(const SmsOptions& o) {
   f->writeString(kSection, QStringLiteral("Content2"), o.Content2.trimmed());
   f->writeInteger(kSection, QStringLiteral("SendWay1"), o.SendWay1);
   f->writeInteger(kSection, QStringLiteral("SendWay2"), o.SendWay2);
+  f->writeString(kSection, QStringLiteral("ProviderUrlA"), o.ProviderUrlA.trimmed());
+  f->writeString(kSection, QStringLiteral("ProviderUrlB"), o.ProviderUrlB.trimmed());
+  f->writeInteger(kSection, QStringLiteral("RequestTimeoutMs"), o.RequestTimeoutMs);
 }
 
-QString ProviderUrlA() {
-  return iniText(QStringLiteral("ProviderUrlA"), QStringLiteral("http://provider-a.sms.invalid"));
-}
+QString ProviderUrlA() { return iniText(QStringLiteral("ProviderUrlA")).trimmed(); }
 
-QString ProviderUrlB() {
-  return iniText(QStringLiteral("ProviderUrlB"), QStringLiteral("http://provider-b.sms.invalid"));
-}
+QString ProviderUrlB() { return iniText(QStringLiteral("ProviderUrlB")).trimmed(); }
 
 int NoticeTimeoutMs() { return qBound(500, iniNumber(QStringLiteral("RequestTimeoutMs"), 10000), 60000); }
 
@@ -455,15 +457,33 @@ bool SendViaProviderB(const QStringList& numbers, const QString& text, const QSt
 }
 
 bool SendSms(const QStringList& numbers, const QString& text, const QString& sendTime) {
-  if (state().UserId.isEmpty()) {
+  const auto setUp = [] { return !state().UserId.isEmpty() && !state().BaseUrl.isEmpty(); };
+  if (!setUp()) {
     ShowSmsSettings();
-    if (state().UserId.isEmpty()) return false;
+    if (!setUp()) return false;
   }
   switch (state().ProviderType) {
     case 0: return SendViaProviderA(numbers, text, sendTime);
     case 1: return SendViaProviderB(numbers, text, sendTime);
     default: return false;
   }
+}
+
+bool SendTestSms(const SmsOptions& options, const QString& mobile) {
+  WriteSmsOptions(options);
+  LoadSmsSettings(0);
+  const SmsState& s = state();
+  if (s.UserId.isEmpty() || s.BaseUrl.isEmpty()) {
+    ui::warning(QStringLiteral("请先填写[企业ID号]和所选供应商的[网关地址]！"), kTitle);
+    return false;
+  }
+  if (!IsMobileNumber(mobile.trimmed())) {
+    ui::warning(QStringLiteral("请填写正确的测试手机号码(11位)！"), kTitle);
+    return false;
+  }
+  const QString text = QStringLiteral("这是一条测试短信，收到即说明短信帐户设置正确。【") + app().login.CompanyFullName +
+                       QStringLiteral("】");
+  return SendSms({mobile.trimmed()}, text);
 }
 
 bool PostJson(const QString& address, const QByteArray& body, QString& reply) {

@@ -70,6 +70,9 @@ struct SmsOptions {
   QString Content2;      // sale template
   int SendWay1 = 0;      // 0 never, 1 send, 2 ask first
   int SendWay2 = 0;
+  QString ProviderUrlA;  // base addresses of the two gateways
+  QString ProviderUrlB;
+  int RequestTimeoutMs = 10000;
 };
 // Reads the keys; `Pwd` sealed, in the older scrambled form, or empty. A sealed value that does
 // not open with this computer's key gives an empty password.
@@ -77,8 +80,9 @@ SmsOptions ReadSmsOptions();
 // Writes every key: `Pwd` sealed, the templates trimmed.
 void WriteSmsOptions(const SmsOptions& options);
 
-// Base addresses of the gateways (SMS/ProviderUrlA, SMS/ProviderUrlB) and the time-out of every
-// notice request in milliseconds (SMS/RequestTimeoutMs, 500 to 60000, default 10000).
+// Base addresses of the gateways (SMS/ProviderUrlA, SMS/ProviderUrlB; "" until the shop sets them
+// in the settings dialog) and the time-out of every notice request in milliseconds
+// (SMS/RequestTimeoutMs, 500 to 60000, default 10000).
 QString ProviderUrlA();
 QString ProviderUrlB();
 int NoticeTimeoutMs();
@@ -156,7 +160,12 @@ bool SendConsumeWxMessage(const NoticeSale& sale, const NoticeMember& member);
 
 // ---------------------------------------------------------------- the requests
 
-// True when every batch was accepted. Without an account the settings dialog opens first.
+// The settings dialog's test: stores the options, loads the account from them and sends one
+// test text to the number. True when the gateway accepted it; a refusal shows its reason.
+bool SendTestSms(const SmsOptions& options, const QString& mobile);
+
+// True when every batch was accepted. Without an account or a gateway address the settings dialog
+// opens first.
 bool SendSms(const QStringList& numbers, const QString& text, const QString& sendTime = {});
 bool SendViaProviderA(const QStringList& numbers, const QString& text, const QString& sendTime);
 bool SendViaProviderB(const QStringList& numbers, const QString& text, const QString& sendTime);

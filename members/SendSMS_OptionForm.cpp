@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,8 +22,8 @@ namespace {
 
 const char* const kNotes =
     "一、短信发送前的准备工作\n"
-    "1. 向短信服务商开通短信帐户，把企业ID号、账号和密码填入本窗口，并选择供应商类别。\n"
-    "2. 正式使用前，请先给自己的手机发送一条测试短信：各运营商屏蔽的敏感词不尽相同，测试通过后再向会员发送。\n"
+    "1. 向短信服务商开通短信帐户，把企业ID号、账号和密码填入本窗口，选择供应商类别，并填写服务商提供的网关地址。\n"
+    "2. 正式使用前，请先在“测试手机号”中填写自己的手机号码，按“测试”发送一条测试短信：各运营商屏蔽的敏感词不尽相同，测试通过后再向会员发送。\n"
     "\n"
     "二、允许发送的短信内容\n"
     "1. 短信以称呼开头，如“尊敬的会员：”或“尊敬的客户：”。\n"
@@ -69,6 +70,23 @@ TFormSendSMS_Option::TFormSendSMS_Option(QWidget* owner) : QDialog(owner) {
   account->addRow(QStringLiteral("密码："), Edit_Pwd);
   QGroupBox* provider =
       radioBox(QStringLiteral("供应商"), {QStringLiteral("A类"), QStringLiteral("B类")}, ProviderGroup, this, Qt::Horizontal);
+  Edit_UrlA = new QLineEdit(this);
+  Edit_UrlB = new QLineEdit(this);
+  Edit_Timeout = new QLineEdit(this);
+  Edit_Timeout->setValidator(new QIntValidator(500, 60000, Edit_Timeout));
+  Edit_TestMobile = new QLineEdit(this);
+  Edit_TestMobile->setMaxLength(11);
+  btTest = new QPushButton(QStringLiteral("测试"), this);
+  btTest->setAutoDefault(false);
+  connect(btTest, &QPushButton::clicked, this, [this] { SendTestSms(options(), Edit_TestMobile->text()); });
+  auto* gateways = new QFormLayout;
+  gateways->addRow(QStringLiteral("A类网关地址："), Edit_UrlA);
+  gateways->addRow(QStringLiteral("B类网关地址："), Edit_UrlB);
+  gateways->addRow(QStringLiteral("超时(毫秒)："), Edit_Timeout);
+  auto* test = new QHBoxLayout;
+  test->addWidget(Edit_TestMobile);
+  test->addWidget(btTest);
+  gateways->addRow(QStringLiteral("测试手机号："), test);
 
   const QStringList ways{QStringLiteral("从不发送"), QStringLiteral("直接发送"), QStringLiteral("确认后发送")};
   auto templateBox = [&](const QString& title, QPlainTextEdit*& memo, QButtonGroup*& group) {
@@ -103,6 +121,7 @@ TFormSendSMS_Option::TFormSendSMS_Option(QWidget* owner) : QDialog(owner) {
   auto* left = new QVBoxLayout;
   left->addLayout(account);
   left->addWidget(provider);
+  left->addLayout(gateways);
   left->addWidget(topUp);
   left->addWidget(sale);
   auto* top = new QHBoxLayout;
@@ -121,6 +140,9 @@ TFormSendSMS_Option::TFormSendSMS_Option(QWidget* owner) : QDialog(owner) {
   Edit_UserName->setText(o.UserName);
   Edit_Pwd->setText(o.Password);
   check(ProviderGroup, o.ProviderType);
+  Edit_UrlA->setText(o.ProviderUrlA);
+  Edit_UrlB->setText(o.ProviderUrlB);
+  Edit_Timeout->setText(QString::number(o.RequestTimeoutMs));
   Memo_Content1->setPlainText(o.Content1.isEmpty() ? DefaultTopUpTemplate() : o.Content1);
   Memo_Content2->setPlainText(o.Content2.isEmpty() ? DefaultConsumeTemplate() : o.Content2);
   check(SendWay1Group, o.SendWay1);
@@ -145,6 +167,11 @@ SmsOptions TFormSendSMS_Option::options() const {
   o.Content2 = Memo_Content2->toPlainText();
   o.SendWay1 = qMax(0, SendWay1Group->checkedId());
   o.SendWay2 = qMax(0, SendWay2Group->checkedId());
+  o.ProviderUrlA = Edit_UrlA->text().trimmed();
+  o.ProviderUrlB = Edit_UrlB->text().trimmed();
+  bool ok = false;
+  const int timeout = Edit_Timeout->text().trimmed().toInt(&ok);
+  o.RequestTimeoutMs = ok ? qBound(500, timeout, 60000) : 10000;
   return o;
 }
 

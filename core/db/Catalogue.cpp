@@ -211,6 +211,33 @@ QList<const TableDef*> Catalogue::localTables() const {
   return out;
 }
 
+Catalogue Catalogue::withAdditionsOf(const Catalogue& other) const {
+  Catalogue out = *this;
+  int nextId = 0;
+  for (const TableDef& t : tables_) nextId = std::max(nextId, t.id);
+  for (const TableDef& o : other.tables_) nextId = std::max(nextId, o.id);
+  for (const TableDef& o : other.tables_) {
+    TableDef* mine = nullptr;
+    for (TableDef& t : out.tables_)
+      if (t.name.compare(o.name, Qt::CaseInsensitive) == 0) mine = &t;
+    if (!mine) {
+      TableDef added = o;
+      for (const TableDef& t : tables_)
+        if (t.id == added.id) added.id = ++nextId;
+      out.tables_.push_back(added);
+      continue;
+    }
+    for (const ColumnDef& c : o.columns)
+      if (!mine->column(c.name)) mine->columns.push_back(c);
+    for (const IndexDef& ix : o.indexes) {
+      bool known = false;
+      for (const IndexDef& m : mine->indexes) known = known || m.name.compare(ix.name, Qt::CaseInsensitive) == 0;
+      if (!known) mine->indexes.push_back(ix);
+    }
+  }
+  return out;
+}
+
 QString Catalogue::fingerprint() const {
   QCryptographicHash h(QCryptographicHash::Sha1);
   for (const TableDef& t : tables_) {

@@ -72,6 +72,11 @@ class Catalogue {
   QList<const TableDef*> localTables() const;
   QString fingerprint() const;  // changes whenever a table, column or index changes
 
+  // This catalogue and what `other` lists beyond it (the rows an upgrade added to a stored
+  // catalogue): its other tables after this catalogue's (given the next free ID when theirs is
+  // taken), and for a table of both its other columns and indexes after this catalogue's.
+  Catalogue withAdditionsOf(const Catalogue& other) const;
+
  private:
   QList<TableDef> tables_;
 };

@@ -399,6 +399,13 @@ QVariant RowSet::originalValue(int row, int col) const {
   return rows_[size_t(row)].original[col];
 }
 
+QVariantList RowSet::deletedValues(int col) const {
+  field(col);
+  QVariantList out;
+  for (const Row& r : deleted_) out << r.original.value(col);
+  return out;
+}
+
 bool RowSet::isChanged(int row, int col) const { return !sameValue(value(row, col), originalValue(row, col)); }
 
 QString RowSet::text(int row, const QString& name) const {

@@ -118,6 +118,7 @@ class RowSet : public QObject {
   QVariant value(int row, int col) const;
   QVariant value(int row, const QString& name) const;
   QVariant originalValue(int row, int col) const;  // as read; null for a new row
+  QVariantList deletedValues(int col) const;       // as read, of the rows deleted and not yet written
   bool isChanged(int row, int col) const;          // differs from the value as read
   QString text(int row, const QString& name) const;  // null → ""
   double number(int row, const QString& name) const;

@@ -2,6 +2,7 @@
 
 #include "core/Csv.h"
 #include "core/db/Dialect.h"
+#include "core/print/PrintFormats.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,12 @@ bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const Contin
       if (!ask || !ask(q)) return false;
     }
   }
+  try {
+    // Every printable kind gets its global format, formal and demo account sets alike.
+    if (db.tableExists(QStringLiteral("GG_PZ"))) StoreShippedPrintFormats(db);
+  } catch (const DbError& e) {
+    if (!ask || !ask(QStringLiteral("导入GG_PZ失败！原因：") + e.text() + QStringLiteral("。继续吗？"))) return false;
+  }
   copyCatalogueToAccountSet(db, cat);
   return true;
 }
@@ -308,8 +315,14 @@ void writeCatalogueRows(Database& db, const Catalogue& cat, const QString& zb, c
 }  // namespace
 
 void writeCatalogue(Database& db, const Catalogue& cat) {
+  Catalogue kept = cat;
+  try {
+    kept = cat.withAdditionsOf(Catalogue::fromDatabase(db));
+  } catch (const DbError&) {
+    // A stored catalogue that cannot be read, or with names no statement may use, is replaced whole.
+  }
   Database::Transaction tx(db);
-  writeCatalogueRows(db, cat, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), QStringLiteral("TB_SY"));
+  writeCatalogueRows(db, kept, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), QStringLiteral("TB_SY"));
   tx.commit();
 }
 

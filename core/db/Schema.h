@@ -44,7 +44,8 @@ bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const Contin
 // Returns the number of rows written.
 int loadCsvIntoTable(Database& db, const TableDef& t, const QString& csvText);
 
-// Writes the catalogue into TB_ZB / TB_MX / TB_SY of the local account-set file.
+// Writes the catalogue into TB_ZB / TB_MX / TB_SY of the local account-set file, keeping the
+// tables, columns and indexes listed there that `cat` lacks (what an upgrade added).
 void writeCatalogue(Database& db, const Catalogue& cat);
 // Copies the catalogue into an account set's GG_TB_ZB / GG_TB_MX.
 void copyCatalogueToAccountSet(Database& db, const Catalogue& cat);

@@ -2,7 +2,9 @@
 
 #include "core/AppPaths.h"
 #include "core/AppState.h"
+#include "core/Csv.h"
 #include "core/DataModule.h"
+#include "core/db/Database.h"
 #include "core/IniFile.h"
 #include "core/Process.h"
 #include "core/Rights.h"
@@ -144,14 +146,60 @@ int PrintFormatCopies() {
   return n > 0 ? n : 1;
 }
 
+QStringList ShippedFormatFiles(const QString& kind) {
+  const QString k = safeFileName(kind);
+  QStringList files;
+  if (k.isEmpty()) return files;
+  for (const QString& name : QDir(QStringLiteral(":/PrintFormatDJ")).entryList(QDir::Files, QDir::Name))
+    if (name.startsWith(k + u'.', Qt::CaseInsensitive) || name.startsWith(k + u'_', Qt::CaseInsensitive)) files << name;
+  return files;
+}
+
 QString InstallDefaultFormat(const QString& kind, const QString& fullName) {
   const QString name = safeFileName(kind) + QStringLiteral(".rtpl");
   const QString dir = DefaultFormatFolder(fullName);
-  if (name.size() <= 5 || dir.isEmpty() || !QFile::exists(QStringLiteral(":/PrintFormatDJ/") + name)) return {};
-  const QString path = dir + name;
-  if (QFileInfo::exists(path)) return path;
-  if (!QDir().mkpath(dir) || !ExtractResourceToFile(QStringLiteral("PrintFormatDJ"), name, path)) return {};
-  return path;
+  const QStringList shipped = ShippedFormatFiles(kind);
+  if (dir.isEmpty() || !shipped.contains(name) || !QDir().mkpath(dir)) return {};
+  // The formats beside the default one (the narrow slip, the text receipt) go in with it, so the
+  // chooser offers them; a file the shop has changed stays as it is.
+  for (const QString& file : shipped)
+    if (!QFileInfo::exists(dir + file)) ExtractResourceToFile(QStringLiteral("PrintFormatDJ"), file, dir + file);
+  return QFileInfo::exists(dir + name) ? dir + name : QString();
+}
+
+int StoreShippedPrintFormats(db::Database& db) {
+  QFile f(QStringLiteral(":/ShareDATA/GG_PZ.csv"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const std::vector<QStringList> records = parseCsv(QString::fromUtf8(f.readAll()));
+  if (records.empty()) return 0;
+  const QStringList head = records.front();
+  const auto col = [&head](const QStringList& r, const char* name) {
+    const qsizetype i = head.indexOf(QLatin1String(name));
+    return i >= 0 && i < r.size() ? r[i] : QString();
+  };
+  int stored = 0;
+  db::Database::Transaction tx(db);
+  for (size_t n = 1; n < records.size(); ++n) {
+    const QStringList& r = records[n];
+    const QString kind = col(r, "ShortName"), fileName = col(r, "FileName");
+    QFile tpl(QStringLiteral(":/PrintFormatDJ/") + safeFileName(fileName));
+    if (kind.isEmpty() || fileName.isEmpty() || !tpl.open(QIODevice::ReadOnly)) continue;
+    if (db.scalar(QStringLiteral("select count(*) from GG_PZ where ShortName=?"), {kind}).toInt() == 0) {
+      int id = col(r, "ID").toInt();
+      if (id <= 0 || db.scalar(QStringLiteral("select count(*) from GG_PZ where ID=?"), {id}).toInt() > 0)
+        id = db.scalar(QStringLiteral("select coalesce(max(ID),0)+1 from GG_PZ")).toInt();
+      db.exec(QStringLiteral("insert into GG_PZ(ID,ShortName,FullName,Attribute,Preview,AllRows,AllCopies) values(?,?,?,'',?,?,?)"),
+              {id, kind, col(r, "FullName"), col(r, "Preview").toInt(), col(r, "AllRows").toInt(), col(r, "AllCopies").toInt()});
+    }
+    // Only a kind whose global format holds no file takes the shipped one: an upload stays.
+    const QVariant data = db.scalar(QStringLiteral("select FileData from GG_PZ where ShortName=?"), {kind});
+    if (!data.toByteArray().isEmpty()) continue;
+    db.exec(QStringLiteral("update GG_PZ set FileName=?,FileData=?,AddDate=? where ShortName=?"),
+            {fileName, tpl.readAll(), QDateTime::currentDateTime(), kind});
+    ++stored;
+  }
+  tx.commit();
+  return stored;
 }
 
 QDateTime GetFileDate(const QString& path, int which) {
@@ -202,13 +250,24 @@ bool DocumentPrintFormat::load(const QString& k) {
   path.clear();
   preview = false;
   FindPrintFormat(path, preview, kind);
+  const Query& row = FormDM->SQL_1;
+  fullName = row.isEmpty() ? QString() : row.rows().text(0, QStringLiteral("FullName")).trimmed();
   rowsPerPage = PrintFormatRows();
   copies = PrintFormatCopies();
   return !path.isEmpty();
 }
 
+void ShowNoPrintFormat(const DocumentPrintFormat& format, QWidget* parent) {
+  const QString name = format.fullName.isEmpty() ? format.kind : format.fullName;
+  ui::warning(QStringLiteral("没有找到[") + name + QStringLiteral("]的打印格式，不能打印！\r\r请在[打印格式设置]中选择打印格式文件。"),
+              QStringLiteral("提示"), parent);
+}
+
 bool PrintDocument(const DocumentPrintFormat& format, DocumentReportData& data, QWidget* parent, QPrinter* printer) {
-  if (format.empty()) return false;
+  if (format.empty()) {
+    ShowNoPrintFormat(format, parent);
+    return false;
+  }
   if (RefuseUnsupportedFormat(format.path, parent)) return false;
   const int copies = std::max(1, format.copies);
   if (printFormatType(format.path) == PrintFormatType::Receipt) {

@@ -20,12 +20,16 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QPrinter;
 class QWidget;
 
 namespace till {
 
+namespace db {
+class Database;
+}
 class DocumentReportData;
 
 // The folders (with a trailing "/"); the kind folders are "" when the kind's name reduces to
@@ -61,10 +65,18 @@ bool FindPrintFormat(QString& path, bool& preview, const QString& kind);
 int PrintFormatRows();
 int PrintFormatCopies();
 
-// Copies the template that comes with the program for the kind (if any) into its folder
-// PrintFormatDJ/<FullName>/ when it is not there yet. Returns the file's path, "" when the
-// program carries none or it could not be written.
+// The formats that come with the program for a kind: "<kind>.rtpl" (the default) and those named
+// "<kind>_….rtpl" or "<kind>.xpf" beside it, by file name.
+QStringList ShippedFormatFiles(const QString& kind);
+// Copies the formats that come with the program for the kind into its folder
+// PrintFormatDJ/<FullName>/ where they are not there yet. Returns the default template's path,
+// "" when the program carries none or it could not be written.
 QString InstallDefaultFormat(const QString& kind, const QString& fullName);
+// Gives every front-desk kind of the shipped GG_PZ rows a global format in the account set: a
+// missing row is added, and a row whose FileData is empty takes the shipped template (FileName,
+// FileData, AddDate). Formats the administrator uploaded stay. Returns the rows given a template;
+// database errors are thrown (db::DbError).
+int StoreShippedPrintFormats(db::Database& db);
 
 // The file's local time (0 creation, 1 last write, 2 last access) in steps of 2 seconds; an
 // invalid date-time when the file does not exist.
@@ -82,6 +94,7 @@ bool RefuseUnsupportedFormat(const QString& path, QWidget* parent = nullptr);
 // What a document prints with: its kind's format as found when the form opened.
 struct DocumentPrintFormat {
   QString kind;
+  QString fullName;  // the kind's name in GG_PZ, "" without a row
   QString path;
   bool preview = false;
   int rowsPerPage = 7;
@@ -92,10 +105,14 @@ struct DocumentPrintFormat {
   bool empty() const { return path.isEmpty(); }
 };
 
+// "没有找到[<FullName>]的打印格式，不能打印！…": what a print without a format says.
+void ShowNoPrintFormat(const DocumentPrintFormat& format, QWidget* parent = nullptr);
+
 // Prints a document with its format: a receipt format `copies` times with PrintTextReceipt; a
 // report template in the preview when the format asks for one, else on the printer (the default
 // printer unless one is given) with `copies` copies. ".frf"/".rmf" formats are refused. A failure
-// is shown ("打印失败！原因：" + the reason) and false returned; no format prints nothing.
+// is shown ("打印失败！原因：" + the reason) and false returned; without a format a message names
+// the kind and says where one is set.
 bool PrintDocument(const DocumentPrintFormat& format, DocumentReportData& data, QWidget* parent = nullptr,
                    QPrinter* printer = nullptr);
 

@@ -1,6 +1,7 @@
 #include "core/print/ReceiptFormatForm.h"
 
 #include "core/IniFile.h"
+#include "core/InputMethod.h"
 #include "core/print/ReceiptFormat.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
@@ -24,6 +25,7 @@ QPlainTextEdit* textArea(QWidget* parent, const QString& hint) {
   area->setTabChangesFocus(true);
   area->setLineWrapMode(QPlainTextEdit::NoWrap);
   area->setProperty("tag", 8);  // Enter starts a new line here
+  ui::UseInputMethod(area);
   return area;
 }
 

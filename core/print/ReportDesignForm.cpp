@@ -68,8 +68,8 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
 
   ComboBox_Paper = new QComboBox(this);
   ComboBox_Paper->addItems(report::paperNames());
-  Spin_PageWidth = mmBox(this);
-  Spin_PageHeight = mmBox(this);
+  Spin_PageWidth = mmBox(this, report::kMaxPaperMm);
+  Spin_PageHeight = mmBox(this, report::kMaxPaperMm);
   CheckBox_Landscape = new QCheckBox(QStringLiteral("横向"), this);
   Spin_MarginLeft = mmBox(this, 200);
   Spin_MarginTop = mmBox(this, 200);
@@ -111,6 +111,7 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   CheckBox_BorderRight = new QCheckBox(QStringLiteral("右框"), this);
   CheckBox_BorderBottom = new QCheckBox(QStringLiteral("下框"), this);
   CheckBox_WordWrap = new QCheckBox(QStringLiteral("自动换行"), this);
+  CheckBox_HideZero = new QCheckBox(QStringLiteral("零值不打印"), this);
   Spin_Decimals = new QSpinBox(this);
   Spin_Decimals->setRange(-1, 10);
   Spin_Decimals->setSpecialValueText(QStringLiteral("原样"));
@@ -191,7 +192,8 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   props->addWidget(CheckBox_BorderTop, row, 1);
   props->addWidget(CheckBox_BorderRight, row, 2);
   props->addWidget(CheckBox_BorderBottom, row++, 3);
-  props->addWidget(CheckBox_WordWrap, row, 1);
+  props->addWidget(CheckBox_WordWrap, row, 0);
+  props->addWidget(CheckBox_HideZero, row, 1);
   props->addWidget(new QLabel(QStringLiteral("小数位："), this), row, 2);
   props->addWidget(Spin_Decimals, row++, 3);
   auto* propsBox = new QGroupBox(QStringLiteral("项目属性"), this);
@@ -236,7 +238,7 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   connect(ComboBox_Font, &QComboBox::currentTextChanged, this, &TFormReportDesign::itemEdited);
   for (QComboBox* c : {ComboBox_Align, ComboBox_VAlign}) connect(c, &QComboBox::currentIndexChanged, this, &TFormReportDesign::itemEdited);
   for (QCheckBox* c : {CheckBox_Bold, CheckBox_Italic, CheckBox_Underline, CheckBox_BorderLeft, CheckBox_BorderTop,
-                       CheckBox_BorderRight, CheckBox_BorderBottom, CheckBox_WordWrap})
+                       CheckBox_BorderRight, CheckBox_BorderBottom, CheckBox_WordWrap, CheckBox_HideZero})
     connect(c, &QCheckBox::toggled, this, &TFormReportDesign::itemEdited);
   connect(Spin_Decimals, &QSpinBox::valueChanged, this, &TFormReportDesign::itemEdited);
   connect(btPreview, &QPushButton::clicked, this, &TFormReportDesign::preview);
@@ -320,7 +322,7 @@ void TFormReportDesign::showItem() {
   for (QWidget* w : std::initializer_list<QWidget*>{
            Edit_Text, Spin_X, Spin_Y, Spin_Width, Spin_Height, ComboBox_Font, Spin_FontSize, CheckBox_Bold, CheckBox_Italic,
            CheckBox_Underline, ComboBox_Align, ComboBox_VAlign, CheckBox_BorderLeft, CheckBox_BorderTop, CheckBox_BorderRight,
-           CheckBox_BorderBottom, CheckBox_WordWrap, Spin_Decimals, btDeleteItem})
+           CheckBox_BorderBottom, CheckBox_WordWrap, CheckBox_HideZero, Spin_Decimals, btDeleteItem})
     w->setEnabled(it);
   Edit_Text->setText(v.text);
   Spin_X->setValue(v.x);
@@ -339,6 +341,7 @@ void TFormReportDesign::showItem() {
   CheckBox_BorderRight->setChecked(v.borders & report::BorderRight);
   CheckBox_BorderBottom->setChecked(v.borders & report::BorderBottom);
   CheckBox_WordWrap->setChecked(v.wordWrap);
+  CheckBox_HideZero->setChecked(v.hideZero);
   Spin_Decimals->setValue(v.decimals);
   loading_ = false;
 }
@@ -396,6 +399,7 @@ void TFormReportDesign::itemEdited() {
                 (CheckBox_BorderRight->isChecked() ? report::BorderRight : 0) |
                 (CheckBox_BorderBottom->isChecked() ? report::BorderBottom : 0);
   it->wordWrap = CheckBox_WordWrap->isChecked();
+  it->hideZero = CheckBox_HideZero->isChecked();
   it->decimals = Spin_Decimals->value();
   List_Items->currentItem()->setText(itemCaption(*it));
   modified_ = true;
@@ -449,7 +453,16 @@ void TFormReportDesign::deleteItem() {
   modified_ = true;
 }
 
+// A template no printer can print is neither previewed nor saved.
+bool TFormReportDesign::refuseUnprintable(const QString& action) {
+  const QString problem = report::templateProblem(tpl_);
+  if (problem.isEmpty()) return false;
+  ui::warning(action + QStringLiteral("失败！原因：") + problem, QStringLiteral("提示："), this);
+  return true;
+}
+
 void TFormReportDesign::preview() {
+  if (refuseUnprintable(QStringLiteral("预览"))) return;
   SampleData data;
   const report::ReportDocument doc = report::LayoutReport(tpl_, data);
   QPrinter printer(QPrinter::HighResolution);
@@ -457,6 +470,7 @@ void TFormReportDesign::preview() {
 }
 
 bool TFormReportDesign::save() {
+  if (refuseUnprintable(QStringLiteral("保存"))) return false;
   QString error;
   if (!tpl_.save(path_, &error)) {
     ui::error(QStringLiteral("保存失败！原因：") + error, QStringLiteral("提示："), this);

@@ -72,6 +72,7 @@ class TFormReportDesign : public QDialog {
   QCheckBox* CheckBox_BorderRight;
   QCheckBox* CheckBox_BorderBottom;
   QCheckBox* CheckBox_WordWrap;
+  QCheckBox* CheckBox_HideZero;
   QSpinBox* Spin_Decimals;
   QPlainTextEdit* Memo_Help;
   QPushButton* btPreview;
@@ -92,6 +93,8 @@ class TFormReportDesign : public QDialog {
   void addItem();
   void deleteItem();
   void preview();
+  // True (after "<action>失败！原因：…") when no printer could print the template.
+  bool refuseUnprintable(const QString& action);
   report::Band* currentBand();
   report::TextItem* currentItem();
 

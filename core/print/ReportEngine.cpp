@@ -137,9 +137,19 @@ class Layouter {
     for (const TextItem& it : band.items) {
       PlacedText t;
       t.rect = QRectF(tpl_.page.left + it.x, y_ + it.y, it.width, it.height);
-      for (const TextPart& part : splitExpressions(it.text))
-        t.text += part.expression ? withDecimals(evaluate(part.text, data_, tpl_.dataset, pageNo, line_), it.decimals)
-                                  : part.text;
+      bool computed = false, valued = false;  // it has expressions; one gave something but a 0
+      for (const TextPart& part : splitExpressions(it.text)) {
+        if (!part.expression) {
+          t.text += part.text;
+          continue;
+        }
+        const QString value = withDecimals(evaluate(part.text, data_, tpl_.dataset, pageNo, line_), it.decimals);
+        const auto number = parsePlainDecimal(value.trimmed());
+        computed = true;
+        valued = valued || (number ? *number != 0 : !value.trimmed().isEmpty());
+        t.text += value;
+      }
+      if (it.hideZero && computed && !valued) continue;
       t.font = it.font;
       t.align = it.align;
       t.valign = it.valign;

@@ -109,6 +109,7 @@ class Reader {
     it.wordWrap = flag(o, "wordWrap");
     const QJsonValue d = o.value(QLatin1String("decimals"));
     if (d.isDouble()) it.decimals = std::clamp(d.toInt(-1), -1, 10);
+    it.hideZero = flag(o, "hideZero");
     return it;
   }
 
@@ -220,6 +221,7 @@ QByteArray ReportTemplate::toJson() const {
       }
       if (it.wordWrap) io.insert(QStringLiteral("wordWrap"), true);
       if (it.decimals >= 0) io.insert(QStringLiteral("decimals"), it.decimals);
+      if (it.hideZero) io.insert(QStringLiteral("hideZero"), true);
       items.append(io);
     }
     bo.insert(QStringLiteral("items"), items);
@@ -269,7 +271,21 @@ std::optional<ReportTemplate> ReportTemplate::fromJson(const QByteArray& json, Q
     for (const QJsonValue& iv : bo.value(QStringLiteral("items")).toArray()) b.items.push_back(r.item(iv.toObject()));
   }
   if (!r.error.isEmpty()) return failed(r.error);
+  if (const QString problem = templateProblem(t); !problem.isEmpty()) return failed(problem);
   return t;
+}
+
+QString templateProblem(const ReportTemplate& t) {
+  const QSizeF size = t.page.size();
+  const auto inRange = [](double mm) { return mm >= kMinPaperMm && mm <= kMaxPaperMm; };
+  if (!inRange(size.width()) || !inRange(size.height()))
+    return QStringLiteral("纸张尺寸超出范围(%1～%2毫米)").arg(kMinPaperMm).arg(kMaxPaperMm);
+  if (t.page.left + t.page.right > size.width() - kMinPrintableMm || t.page.top + t.page.bottom > size.height() - kMinPrintableMm)
+    return QStringLiteral("页边距超出纸张范围");
+  qsizetype items = 0;
+  for (const Band& b : t.bands) items += qsizetype(b.items.size());
+  if (items > kMaxItems) return QStringLiteral("报表项目太多(最多%1个)").arg(kMaxItems);
+  return {};
 }
 
 std::optional<ReportTemplate> ReportTemplate::load(const QString& path, QString* error) {

@@ -15,7 +15,8 @@
 //       {"type": "title", "height": 20, "items": [
 //         {"x": 0, "y": 0, "width": 190, "height": 10, "text": "[TITLE]",
 //          "font": {"family": "黑体", "size": 16, "bold": true},
-//          "align": "center", "valign": "center", "borders": "", "wordWrap": false, "decimals": -1}]},
+//          "align": "center", "valign": "center", "borders": "", "wordWrap": false, "decimals": -1,
+//          "hideZero": false}]},
 //       {"type": "masterData", "height": 6, "linesPerPage": "[AllRows]", "items": [...]},
 //       ...]
 //   }
@@ -68,6 +69,8 @@ struct TextItem {
   double borderWidth = 0.2;  // millimetres
   bool wordWrap = false;
   int decimals = -1;         // a value that is a number is written with this many decimals; -1 as it is
+  bool hideZero = false;     // left off when every expression in it gives nothing or a number equal to 0
+                             // (an item without expressions always prints)
   bool operator==(const TextItem&) const = default;
 
   // An item of the default font at a place.
@@ -113,7 +116,7 @@ class ReportTemplate {
 
   QByteArray toJson() const;
   // Null with the reason when the text is no template (bad JSON, an unknown band, a size out of
-  // range, two bands of one type).
+  // range, two bands of one type) or one no printer can print (templateProblem).
   static std::optional<ReportTemplate> fromJson(const QByteArray& json, QString* error = nullptr);
 
   static std::optional<ReportTemplate> load(const QString& path, QString* error = nullptr);
@@ -122,6 +125,17 @@ class ReportTemplate {
 
   bool operator==(const ReportTemplate&) const = default;
 };
+
+// Bounds of what a printer can print, so that no template costs more than a real page does: each
+// side of the paper from kMinPaperMm to kMaxPaperMm (the largest sheets), margins that leave at
+// least kMinPrintableMm of the page each way, and at most kMaxItems text items in all.
+inline constexpr double kMinPaperMm = 10;
+inline constexpr double kMaxPaperMm = 1200;
+inline constexpr double kMinPrintableMm = 10;
+inline constexpr int kMaxItems = 1000;
+// Why the template cannot be printed as it is ("纸张尺寸超出范围…", "页边距超出纸张范围",
+// "报表项目太多…"); empty when it can.
+QString templateProblem(const ReportTemplate& t);
 
 // One piece of an item's text: literal text, or an expression between brackets.
 struct TextPart {

@@ -1,6 +1,7 @@
 #include "core/ui/DataGrid.h"
 
 #include "core/db/RowSetModel.h"
+#include "core/ui/GroupedHeader.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -62,9 +63,19 @@ class GridFooter : public QWidget {
     QFont f(QStringLiteral("宋体"), 9);
     setFont(f);
   }
-  QSize sizeHint() const override { return {100, fontMetrics().height() + 8}; }
+  // One footer row, or as many as the texts have lines ("合计\n余款").
+  QSize sizeHint() const override { return {100, rowHeight() * rows_}; }
   void invalidate() {
     cache_.clear();
+    int rows = 1;
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+      const FooterCell& f = grid_->column(c).footer;
+      if (f.kind == FooterKind::Text || f.kind == FooterKind::Count) rows = std::max(rows, int((f.text + f.suffix).count(u'\n')) + 1);
+    }
+    if (rows != rows_) {
+      rows_ = rows;
+      updateGeometry();
+    }
     update();
   }
   const QString& text(int c) {
@@ -94,9 +105,14 @@ class GridFooter : public QWidget {
         const QRect cell(x, 0, v->columnWidth(c), height());
         p.drawLine(cell.topRight(), cell.bottomRight());
         const bool sum = grid_->column(c).footer.kind == FooterKind::Sum;
-        p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | (sum ? Qt::AlignRight : Qt::AlignLeft), text(c));
+        const QStringList lines = text(c).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i)
+          p.drawText(QRect(cell.x() + 3, i * rowHeight(), cell.width() - 6, rowHeight()),
+                     Qt::AlignVCenter | (sum ? Qt::AlignRight : Qt::AlignLeft), lines[i]);
       }
     }
+    p.setClipping(false);
+    for (int i = 1; i < rows_; ++i) p.drawLine(x0, i * rowHeight(), right, i * rowHeight());
   }
 
  private:
@@ -118,8 +134,11 @@ class GridFooter : public QWidget {
     return {};
   }
 
+  int rowHeight() const { return fontMetrics().height() + 8; }
+
   DataGrid* grid_;
   std::vector<QString> cache_;
+  int rows_ = 1;
 };
 
 // ---------------------------------------------------------------- GridModel
@@ -236,7 +255,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   if (section < 0 || section >= grid_->columnCount()) return {};
   const GridColumn& col = grid_->columns_.at(section);
   switch (role) {
-    case Qt::DisplayRole: return QString(col.caption).replace(u'|', u'\n');  // "栏名|默认": two title lines
+    case Qt::DisplayRole: return QString(col.caption).replace(u'|', u'\n');  // "栏名|默认": GroupedHeader
     case Qt::ForegroundRole: return col.titleColor.isValid() ? QVariant(QBrush(col.titleColor)) : QVariant();
     case Qt::TextAlignmentRole: return QVariant::fromValue(col.titleAlignment);
     case Qt::UserRole: return col.fieldName;
@@ -259,7 +278,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 
 // ---------------------------------------------------------------- GridDelegate
 
-GridDelegate::GridDelegate(DataGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+GridDelegate::GridDelegate(DataGrid* grid, GridTableView* view) : QStyledItemDelegate(view), grid_(grid), view_(view) {}
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
   const GridColumn& col = grid_->column(index.column());
@@ -267,6 +286,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     auto* box = new QComboBox(parent);
     for (const auto& [value, text] : col.pickList) box->addItem(text, value);
     box->setMaxVisibleItems(col.pickRows);
+    grid_->editorOpened(view_, box, index);
     return box;
   }
   auto* edit = new QLineEdit(parent);
@@ -282,6 +302,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
       run(row);
     });
   }
+  grid_->editorOpened(view_, edit, index);
   return edit;
 }
 
@@ -314,9 +335,32 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     model->setData(index, edit->text(), Qt::EditRole);
 }
 
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+  // Enter ends the edit through the grid at once; the delegate's own handling would close the
+  // editor once more later, after the grid had moved on and closed it.
+  if (event->type() == QEvent::KeyPress && isEnterKey(static_cast<QKeyEvent*>(event))) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && grid_->openEditor(editor)) {
+      grid_->editorEnter(editor);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
 // ---------------------------------------------------------------- views
 
-FrozenView::FrozenView(GridView* main, DataGrid* grid) : QTableView(main), main_(main), grid_(grid) {
+GridTableView::GridTableView(DataGrid* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
+  setHorizontalHeader(new GroupedHeader(this));
+}
+
+void GridTableView::commitData(QWidget* editor) { grid_->commitEditor(this, editor); }
+
+void GridTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  grid_->closeEditor(this, editor, hint);
+}
+
+FrozenView::FrozenView(GridView* main, DataGrid* grid) : GridTableView(grid, main), main_(main) {
   setFocusPolicy(Qt::NoFocus);
   verticalHeader()->hide();
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -335,25 +379,7 @@ QModelIndex FrozenView::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
   return main_->baseMoveCursor(action, modifiers);  // through every column, not only the frozen ones
 }
 
-void FrozenView::keyPressEvent(QKeyEvent* e) {
-  // Keys reach this view only from its cell editor; Enter ends the edit as in the main view.
-  if (isEnterKey(e)) {
-    grid_->handleEnter();
-    e->accept();
-    return;
-  }
-  QTableView::keyPressEvent(e);
-}
-
-void FrozenView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  const bool hadFocus = editor && editor->hasFocus();
-  QTableView::closeEditor(editor, hint);
-  // This view takes no focus: an edit that ended here gives it back to the grid.
-  QWidget* f = QApplication::focusWidget();
-  if (hadFocus && (!f || !main_->isAncestorOf(f))) main_->setFocus();
-}
-
-GridView::GridView(DataGrid* grid) : QTableView(grid), grid_(grid) {
+GridView::GridView(DataGrid* grid) : GridTableView(grid, grid) {
   setHorizontalScrollMode(ScrollPerPixel);
   setVerticalScrollMode(ScrollPerPixel);
   setSelectionMode(SingleSelection);
@@ -413,6 +439,14 @@ void GridView::keyPressEvent(QKeyEvent* e) {
     grid_->deleteCurrentRow();
     e->accept();
     return;
+  }
+  const QModelIndex cur = currentIndex();
+  if (cur.isValid() && state() != EditingState && !e->text().isEmpty()) {
+    // A click on the current cell opens its editor only after the double-click time, and a key
+    // typed meanwhile would be lost: the wait ends, and the key opens the editor as its first
+    // character.
+    baseEdit(cur, CurrentChanged, nullptr);
+    grid_->frozenView_->baseEdit(cur, CurrentChanged, nullptr);
   }
   QTableView::keyPressEvent(e);
 }
@@ -520,8 +554,7 @@ void DataGrid::setRowSet(db::RowSet* rows, const QList<GridColumn>& columns) {
   delete old;
   if (rows) {
     rowConnections_.push_back(connect(rows, &db::RowSet::currentRowChanged, this, &DataGrid::rowSetCurrentChanged));
-    rowConnections_.push_back(connect(rowModel_, &db::RowSetModel::editRefused, this,
-                                      [this](const QString& reason) { ui::warning(reason, QStringLiteral("提示："), this); }));
+    rowConnections_.push_back(connect(rowModel_, &db::RowSetModel::editRefused, this, &DataGrid::editRefused));
   }
 }
 
@@ -733,6 +766,79 @@ bool DataGrid::handleEnter() {
       return false;
   }
   return false;
+}
+
+// ---------------------------------------------------------------- the edits in the cells
+
+void DataGrid::editorOpened(GridTableView* view, QWidget* editor, const QModelIndex& index) {
+  std::erase_if(editors_, [](const OpenEditor& e) {
+    return !e.editor || !e.index.isValid() || e.view->indexWidget(e.index) != e.editor;
+  });
+  editors_.push_back({editor, view, QPersistentModelIndex(index), {}});
+}
+
+DataGrid::OpenEditor* DataGrid::openEditor(const QWidget* editor) {
+  if (!editor) return nullptr;
+  for (auto it = editors_.begin(); it != editors_.end(); ++it) {
+    if (it->editor.data() != editor) continue;
+    if (it->index.isValid() && it->view->indexWidget(it->index) == editor) return &*it;
+    editors_.erase(it);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void DataGrid::commitEditor(GridTableView* view, QWidget* editor) {
+  // Once per ending: a step the commit itself makes (a hook moving the cursor) commits nothing again.
+  if (committing_ || !openEditor(editor)) return;
+  committing_ = editor;
+  view->baseCommitData(editor);
+  committing_ = nullptr;
+}
+
+void DataGrid::editRefused(const QString& reason) {
+  // The reason of an editor's text waits until the editor is gone, so the message takes the
+  // focus from no open editor.
+  if (OpenEditor* e = committing_ ? openEditor(committing_) : nullptr) {
+    e->refusal = reason;
+    return;
+  }
+  ui::warning(reason, QStringLiteral("提示："), this);
+}
+
+void DataGrid::closeEditor(GridTableView* view, QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  OpenEditor* e = openEditor(editor);
+  if (!e) return;  // closed already
+  const QString refusal = e->refusal;
+  const QPersistentModelIndex cell = e->index;
+  editors_.erase(editors_.begin() + (e - editors_.data()));
+  if (!refusal.isEmpty()) {
+    // The cell keeps its value and the edit moves on to no other cell.
+    hint = QAbstractItemDelegate::RevertModelCache;
+    refusedCell_ = cell;
+  }
+  // The editor had the focus, or would have it again when its window is active (a message is
+  // up): the grid takes it over, also from the frozen view, which takes no focus.
+  const bool hadFocus = editor->hasFocus() || editor->window()->focusWidget() == editor;
+  view->baseCloseEditor(editor, hint);
+  if (hadFocus && !view_->isAncestorOf(QApplication::focusWidget())) view_->setFocus();
+  if (!refusal.isEmpty()) ui::warning(refusal, QStringLiteral("提示："), this);
+}
+
+void DataGrid::editorEnter(QWidget* editor) {
+  OpenEditor* e = openEditor(editor);
+  if (!e) return;
+  GridTableView* view = e->view;
+  const QPointer<QWidget> alive(editor);
+  refusedCell_ = QPersistentModelIndex();
+  handleEnter();
+  if (alive && openEditor(editor)) {
+    commitEditor(view, editor);
+    closeEditor(view, editor, QAbstractItemDelegate::NoHint);
+  }
+  const QPersistentModelIndex refused = refusedCell_;
+  refusedCell_ = QPersistentModelIndex();
+  if (refused.isValid()) setCurrentCell(refused.row(), refused.column());
 }
 
 void DataGrid::setReadOnly(bool on) { readOnly_ = on; }

@@ -3,7 +3,10 @@
 // of columns (field, caption, width, visibility, read-only flag, title colour, tag, display
 // format, editor), a footer row of sums, counts and captions that follows the rows, leading
 // columns that stay in place when the grid scrolls sideways, and the grid's current row kept in
-// step with the row set's. Enter stays in the grid (it moves to the next cell by default).
+// step with the row set's. Enter stays in the grid (it moves to the next cell by default). A text
+// the row set refuses leaves its cell as it was: the reason shows once the editor is gone and the
+// cursor stays on (or comes back to) the cell; typing into a selected cell starts its edit with the
+// first key.
 
 #include "core/db/RowSet.h"
 #include "core/db/RowSetModel.h"
@@ -25,7 +28,8 @@ namespace till::ui {
 QColor editableTitleColor();
 
 // What a column's footer shows: nothing, the column's sum, a fixed text, or a text with the
-// number of rows between `text` and `suffix` ("合计(记录:" 12 ")").
+// number of rows between `text` and `suffix` ("合计(记录:" 12 ")"). A text of several lines
+// ("合计\n余款") gives the footer as many rows.
 enum class FooterKind { None, Sum, Text, Count };
 struct FooterCell {
   FooterKind kind = FooterKind::None;
@@ -89,49 +93,69 @@ class GridModel : public QAbstractTableModel {
   std::vector<int> map_;
 };
 
-class GridView;
+class GridTableView;
 
-// Editors of the cells: a line edit for text, a drop-down for pick lists.
+// Editors of the cells: a line edit for text, a drop-down for pick lists. Enter typed into an
+// editor ends the edit through the grid (the editor is not closed a second time later).
 class GridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  GridDelegate(DataGrid* grid, QObject* parent);
+  GridDelegate(DataGrid* grid, GridTableView* view);
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
   DataGrid* grid_;
+  GridTableView* view_;
 };
 
-// The view of the frozen columns, laid over the main view's left edge.
-class FrozenView : public QTableView {
+// What both views of the grid share: the text of an editor reaches the row set and the editor
+// closes through the grid, once each, whoever asks for it (Enter, Tab, a click elsewhere, the
+// focus leaving, a form taking pending edits in).
+class GridTableView : public QTableView {
   Q_OBJECT
  public:
-  FrozenView(GridView* main, DataGrid* grid);
+  GridTableView(DataGrid* grid, QWidget* parent);
   bool baseEdit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     return QTableView::edit(index, trigger, event);
   }
+  void baseCommitData(QWidget* editor) { QTableView::commitData(editor); }
+  void baseCloseEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+  }
+
+ protected:
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+  DataGrid* grid_;
+};
+
+class GridView;
+
+// The view of the frozen columns, laid over the main view's left edge.
+class FrozenView : public GridTableView {
+  Q_OBJECT
+ public:
+  FrozenView(GridView* main, DataGrid* grid);
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
   GridView* main_;
-  DataGrid* grid_;
 };
 
 // The main view: every column, scrolled; keeps Enter and the grid's keys.
-class GridView : public QTableView {
+class GridView : public GridTableView {
   Q_OBJECT
  public:
   explicit GridView(DataGrid* grid);
-  bool baseEdit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    return QTableView::edit(index, trigger, event);
-  }
   QModelIndex baseMoveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     return moveCursor(action, modifiers);
   }
@@ -143,9 +167,6 @@ class GridView : public QTableView {
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void updateGeometries() override;
-
- private:
-  DataGrid* grid_;
 };
 
 class GridFooter;
@@ -233,7 +254,27 @@ class DataGrid : public QWidget {
   friend class GridModel;
   friend class GridView;
   friend class FrozenView;
+  friend class GridTableView;
+  friend class GridDelegate;
   friend class GridFooter;
+
+  // An open cell editor, the view it lies in and the cell it edits; `refusal` holds the reason
+  // the row set gave when it refused the editor's text.
+  struct OpenEditor {
+    QPointer<QWidget> editor;
+    GridTableView* view = nullptr;
+    QPersistentModelIndex index;
+    QString refusal;
+  };
+  void editorOpened(GridTableView* view, QWidget* editor, const QModelIndex& index);
+  // The entry of an editor its view still shows, or null (closed already, or dropped by a reset).
+  OpenEditor* openEditor(const QWidget* editor);
+  void commitEditor(GridTableView* view, QWidget* editor);
+  void closeEditor(GridTableView* view, QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
+  // Enter typed into an editor: the grid's Enter (the move ends the edit), then the edit ends
+  // where the move did not end it; a refused text puts the cursor back on its cell.
+  void editorEnter(QWidget* editor);
+  void editRefused(const QString& reason);
 
   void applyColumnToViews(int c);
   void applyAllColumns();
@@ -263,6 +304,9 @@ class DataGrid : public QWidget {
   bool syncing_ = false;
   bool closing_ = false;
   std::vector<QMetaObject::Connection> rowConnections_;
+  std::vector<OpenEditor> editors_;
+  QWidget* committing_ = nullptr;  // the editor whose text is going to the row set
+  QPersistentModelIndex refusedCell_;  // the cell of the last refused text
 };
 
 }  // namespace till::ui

@@ -1,5 +1,6 @@
 #include "core/ui/KeyFilter.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -57,6 +58,17 @@ bool swallowKeptEnter(const QKeyEvent* e, QWidget* form, QWidget* receiver) {
 
 // ---------------------------------------------------------------- KeyPreview
 
+namespace {
+
+// An open cell editor of a grid.
+bool isCellEditor(const QWidget* w) {
+  const QWidget* viewport = w->parentWidget();
+  const auto* view = viewport ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+  return view && view->viewport() == viewport && view->indexWidget(view->currentIndex()) == w;
+}
+
+}  // namespace
+
 KeyPreview::KeyPreview(QWidget* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
 
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
@@ -66,6 +78,8 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   auto* w = static_cast<QWidget*>(watched);
   if (w->window() != form_) return false;
   auto* e = static_cast<QKeyEvent*>(event);
+  // Esc in a cell editor cancels the edit; the form does not see it.
+  if (e->key() == Qt::Key_Escape && escEndsCellEdit() && isCellEditor(w)) return false;
   if (t == QEvent::ShortcutOverride) {
     // Accepting the override hands the key to the control as a key press instead of firing a
     // shortcut, so the preview below gets it.

@@ -32,7 +32,8 @@ QWidget* focusNextControl(QWidget* from, bool backwards = false);
 bool EnterToNextControl(QWidget* form, QWidget* activeControl, const QKeyEvent* key, int blockingValue);
 
 // Gives a form every key of its controls before the control sees it. Subclasses decide in
-// previewKey; returning true swallows the key. A filter of the application, acting only on
+// previewKey; returning true swallows the key. Esc in an open cell editor of a grid only cancels
+// that edit unless the form says otherwise. A filter of the application, acting only on
 // widgets of the form's own window (pop-ups and dialogs opened from the form are their own).
 class KeyPreview : public QObject {
   Q_OBJECT
@@ -46,6 +47,8 @@ class KeyPreview : public QObject {
   virtual bool previewKey(QKeyEvent* e, QWidget* receiver) = 0;
   // Keys that must reach previewKey even when a shortcut (a button's mnemonic) is bound to them.
   virtual bool claimsShortcut(const QKeyEvent*) { return false; }
+  // False: Esc in a cell editor reaches previewKey as anywhere else.
+  virtual bool escEndsCellEdit() const { return true; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

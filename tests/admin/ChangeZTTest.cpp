@@ -4,9 +4,13 @@
 
 #include "admin/ChangeZT.h"
 #include "admin/ChangeZTForm.h"
+#include "admin/DemoAccountSet.h"
 #include "admin/LoginForm.h"
 #include "admin/PosMainForm.h"
 #include "admin/PosMenu.h"
+#include "admin/ZT_Setup.h"
+#include "core/OperationLog.h"
+#include "tests/admin/AccountSetFixture.h"
 #include "tests/admin/LoginFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -63,7 +67,7 @@ class ChangeZTTest : public till::test::LoginTest {
     l.StaffID = "01";
     l.StaffName = "张收银";
     l.DeptCode = "0101";
-    l.RightsMenu = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_XGMM'";
+    l.RightsMenu = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_HYGL','QT_XGMM'";
     l.RightsDoc = "'XSD1'";
     l.RightsDept = "'0101'";
     l.RightsOther = "'POS_SEE_KCSL'";
@@ -94,7 +98,7 @@ TEST_P(ChangeZTTest, ResultsAndLoginStatesAsATable) {
     // The login state afterwards.
     const char* staffCode, *staffID, *staffName, *deptCode, *loginName, *password, *rightsMenu;
   };
-  const QString zhangRights = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_XGMM'";
+  const QString zhangRights = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_HYGL','QT_XGMM'";  // the demo cashier's menu
   const std::string zr = zhangRights.toStdString();
   const std::string liRights = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_HYGL','QT_XGMM','QT_SCXZ','QT_CSPZ'";
   const Case cases[] = {
@@ -381,7 +385,6 @@ TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
     const char* what;
     std::function<void(TFormChangeZT&)> script;
     QStringList texts;
-    int exitRows;  // the exit's log row needs the connection the switch may have closed
   } cases[] = {
       {"one wrong password, then Esc",
        [](TFormChangeZT& dlg) {
@@ -389,7 +392,7 @@ TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
          clickLogin(dlg);
          QTest::keyClick(&dlg, Qt::Key_Escape);
        },
-       {kWrongPassword}, 1},
+       {kWrongPassword}},
       {"a connect that failed, then 退出",
        [](TFormChangeZT& dlg) {
          FormDM->ZTConnection.exec("update GG_ZT set DBName1='nosuch', DBType=0");
@@ -397,7 +400,7 @@ TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
          clickLogin(dlg);
          QTest::mouseClick(dlg.findChild<QPushButton*>("btExit"), Qt::LeftButton);
        },
-       {}, 0},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,8 +417,9 @@ TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
     EXPECT_FALSE(menu.isVisible());
     EXPECT_TRUE(menu.exited());
     EXPECT_EQ(app().login.StaffCode, "0001");  // zhang stayed logged in to the end
+    // The exit is logged on his account set, connected again when the switch closed it.
     EXPECT_EQ(testDb().connect()->scalar("select count(*) from GG_LOG where CONTENT=? and BM='0001'",
-                                         {QStringLiteral("退出系统(前台)")}).toInt(), c.exitRows);
+                                         {QStringLiteral("退出系统(前台)")}).toInt(), 1);
     testDb().connect()->exec("delete from GG_LOG");
     if (c.texts.isEmpty()) {
       EXPECT_EQ(msgs.shown.size(), 1u);  // the missing file
@@ -423,6 +427,108 @@ TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
       EXPECT_EQ(msgs.texts(), c.texts);
     }
   }
+}
+
+// ---------------------------------------------------------------- what the account-set editor leaves behind
+
+TEST_P(ChangeZTTest, WhateverTheEditorDidTheMenuGoesOnWithItsOwnAccountSet) {
+  QString err;
+  db::ConnectParams other;
+  other.file = appPath() + "DATA/other.db";
+  ASSERT_TRUE(admin::createFileAccountSet(other.file, true, &err)) << err.toStdString();
+  listAccountSet(FormDM->ZTConnection, 2, "第二账套", other, 0, 0);
+  // A server row on the account set's own server, opened by the editor as "sa".
+  std::string why;
+  db::ConnectParams server;
+  const bool haveServer = test::ensureSaRole(&why) && test::postgresAvailable(&server, &why);
+  if (haveServer) {
+    if (engine() == db::Engine::PostgreSQL) server.database = testDb().params().database;
+    server.user = "sa";
+    listAccountSet(FormDM->ZTConnection, 3, "服务器账套", server, 0, 0);
+  }
+  struct Case {
+    const char* what;
+    std::function<bool(admin::ZTSetup&)> edit;
+    bool server;
+  } cases[] = {
+      {"the upgrade opened on another account set and cancelled",
+       [](admin::ZTSetup& s) {
+         s.setCurrent(1);
+         return s.connectForUpgrade();
+       },
+       false},
+      {"another account set compacted",
+       [this](admin::ZTSetup& s) {
+         s.setCurrent(1);
+         msgs.answers = {ui::Answer::Yes};
+         return s.compactDatabase();
+       },
+       false},
+      {"the server logins of a server row",
+       [](admin::ZTSetup& s) {
+         s.setCurrent(2);
+         return s.connectForUserManager();
+       },
+       true},
+  };
+  admin::posMenuActions().changeAccountSet = admin::ChangeAccountSet;
+  const db::ConnectParams own = testDb().params();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.server && !haveServer) {
+      ADD_FAILURE() << "no server: " << why;
+      continue;
+    }
+    bool edited = false;
+    admin::TFormLogin::accountSetEditor() = [&c, &edited](QWidget* w) {
+      admin::ZTSetup s(w);
+      ASSERT_TRUE(s.open());
+      edited = c.edit(s);
+      s.close();
+    };
+    loginZhang();
+    msgs.clear();
+    admin::TFormPosMain menu;
+    showActive(menu);
+    whenSwitchShows([](TFormChangeZT& dlg) {
+      QTest::mouseClick(dlg.findChild<QPushButton*>("btAccount"), Qt::LeftButton);
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QTest::keyClick(&menu, Qt::Key_8);
+    admin::TFormLogin::accountSetEditor() = nullptr;
+    EXPECT_TRUE(edited) << msgs.lastText().toStdString();
+    EXPECT_TRUE(menu.isVisible());
+    // Connected to zhang's account set as the login connected it, not as the editor left it.
+    ASSERT_TRUE(db().isOpen());
+    EXPECT_EQ(db().engine(), own.engine);
+    EXPECT_EQ(db().params().file, own.file);
+    EXPECT_EQ(db().params().database, own.database);
+    EXPECT_EQ(db().params().user, own.user);
+    EXPECT_EQ(app().login.StaffCode, "0001");
+    WriteLog("after the switch");
+    EXPECT_EQ(testDb().connect()->scalar("select count(*) from GG_LOG where CONTENT='after the switch' and BM='0001'").toInt(), 1);
+    testDb().connect()->exec("delete from GG_LOG");
+    menu.hide();
+  }
+}
+
+TEST_P(ChangeZTTest, ASwitchThatCannotReachItsOwnAccountSetAgainEndsAsAFailedOne) {
+  // The till had lost its account set when the switch opened, and it cannot be reached again.
+  db::ConnectParams gone = testDb().params();
+  if (engine() == db::Engine::PostgreSQL) gone.database = "till_no_such_database";
+  else gone.file = appPath() + "gone/zt.db";
+  EXPECT_FALSE(db().open(gone));
+  AccountSetSwitch s;
+  // Left as it was: nothing to do.
+  EXPECT_TRUE(s.restoreConnection());
+  EXPECT_EQ(s.result(), 0);
+  // The editor connected somewhere else.
+  ASSERT_TRUE(db().open(testDb().params()));
+  EXPECT_FALSE(s.restoreConnection());
+  EXPECT_EQ(s.result(), 1);
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_TRUE(msgs.lastText().startsWith("数据库连接失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_EQ(msgs.shown.back().title, "提示：");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChangeZTTest, TILL_ENGINES);

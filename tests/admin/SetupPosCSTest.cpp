@@ -6,6 +6,8 @@
 #include "admin/SetupPosCSForm.h"
 #include "core/Settings.h"
 #include "core/ui/LookupCombo.h"
+#include "tests/support/FakePrograms.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"
 
@@ -149,6 +151,39 @@ TEST_P(SetupPosCSTest, SaveWritesTheKeysAsTheBoxesShowThem) {
   EXPECT_EQ(app().settings.GXType, "VT-LED8CV");
 }
 
+// Each reader kind keeps the path of its library; the box shows the chosen kind's, and the time
+// clock's value sits beside it.
+TEST_P(SetupPosCSTest, TheReaderLibraryAndTheClockValueAreSetBesideTheKind) {
+  configure();
+  ini().writeString("CardLibrary", "HCE300", "/opt/reader/libhce300.so");
+  ini().writeString("CardLibrary", "JBC2900", "readers/libclock.so");
+  ini().writeString("Public", "CardClockValue", "123456");
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  auto* lib = form.findChild<QLineEdit*>("Edit_Card_Lib");
+  auto* clock = form.findChild<QLineEdit*>("Edit_Card_Clock");
+  ASSERT_TRUE(lib && clock);
+  EXPECT_EQ(lib->text(), "/opt/reader/libhce300.so");
+  EXPECT_EQ(clock->text(), "123456");
+  showActive(form);
+  typeInto(b.box("ComboBox_Card_XH"), "JBC2900");
+  EXPECT_EQ(lib->text(), "readers/libclock.so");
+  lib->setFocus();
+  lib->selectAll();
+  QTest::keyClicks(lib, "lib/libclock2.so");
+  clock->setFocus();
+  clock->selectAll();
+  QTest::keyClicks(clock, "654321");
+  QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  const IniFile disk(ini().fileName());
+  EXPECT_EQ(disk.readString("Public", "CardType"), "JBC2900");
+  EXPECT_EQ(disk.readString("CardLibrary", "JBC2900"), "lib/libclock2.so");
+  EXPECT_EQ(disk.readString("CardLibrary", "HCE300"), "/opt/reader/libhce300.so");  // the other kind's stays
+  EXPECT_EQ(disk.readString("Public", "CardClockValue"), "654321");
+  QTest::keyClick(&form, Qt::Key_Escape);
+}
+
 TEST_P(SetupPosCSTest, AnEmptyDisplayModelIsWrittenEmpty) {
   configure();
   ini().writeString("Public", "GXType", "HK-VC110");
@@ -210,48 +245,24 @@ INSTANTIATE_TEST_SUITE_P(Engines, SetupPosCSTest, TILL_ENGINES);
 
 // ---------------------------------------------------------------- input methods
 
-class InputMethodEnv {
- public:
-  InputMethodEnv(const char* qt, const char* gtk, const char* x) {
-    for (int i = 0; i < 3; ++i) {
-      saved_[i] = qgetenv(names_[i]);
-      had_[i] = qEnvironmentVariableIsSet(names_[i]);
-    }
-    set(names_[0], qt);
-    set(names_[1], gtk);
-    set(names_[2], x);
-  }
-  ~InputMethodEnv() {
-    for (int i = 0; i < 3; ++i) {
-      if (had_[i]) qputenv(names_[i], saved_[i]);
-      else qunsetenv(names_[i]);
-    }
-  }
-
- private:
-  static void set(const char* name, const char* value) {
-    if (value) qputenv(name, value);
-    else qunsetenv(name);
-  }
-  const char* names_[3] = {"QT_IM_MODULE", "GTK_IM_MODULE", "XMODIFIERS"};
-  QByteArray saved_[3];
-  bool had_[3] = {};
-};
-
-TEST(InputMethodChoices, StoredValueThenTheSessionsFrameworks) {
-  struct Case { const char* stored; const char* qt; const char* gtk; const char* x; QStringList choices; } cases[] = {
-      {"", nullptr, nullptr, nullptr, {}},
-      {"搜狗拼音", nullptr, nullptr, nullptr, {"搜狗拼音"}},
-      {"", "fcitx", "fcitx", "@im=fcitx", {"fcitx"}},
-      {"五笔", "ibus", "ibus", "@im=ibus", {"五笔", "ibus"}},
-      {"", "fcitx5", "ibus", "@im=fcitx", {"fcitx5", "ibus", "fcitx"}},
-      {"IBUS", "ibus", "", " @im=none ", {"IBUS", "none"}},
+TEST(InputMethodChoices, StoredValueThenTheInstalledEngines) {
+  test::AppStateScope scope;
+  test::ScopedEnv env{{"QT_IM_MODULE", "ibus"}, {"GTK_IM_MODULE", nullptr}, {"XMODIFIERS", nullptr}};
+  test::FakePrograms programs;
+  programs.add("ibus", "[ \"$1\" = list-engine ] || exit 1\n"
+                       "printf 'language: 中文\\n  pinyin - 拼音\\n  wubi-jidian86 - 五笔86\\n'");
+  struct Case { const char* stored; QStringList choices; } cases[] = {
+      {"", {"pinyin", "wubi-jidian86"}},
+      {"搜狗拼音", {"搜狗拼音", "pinyin", "wubi-jidian86"}},
+      {" PINYIN ", {"PINYIN", "wubi-jidian86"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    InputMethodEnv env(c.qt, c.gtk, c.x);
     EXPECT_EQ(admin::inputMethodChoices(QString::fromUtf8(c.stored)), c.choices);
   }
+  // Without a framework only the stored value.
+  test::ScopedEnv none{{"QT_IM_MODULE", nullptr}};
+  EXPECT_EQ(admin::inputMethodChoices("五笔"), QStringList({"五笔"}));
 }
 
 }  // namespace

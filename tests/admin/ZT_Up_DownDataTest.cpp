@@ -185,6 +185,23 @@ TEST_P(UpDownDataTest, AReturnPutsStockBackAtTheHeadOffice) {
   EXPECT_EQ(log, (QStringList{"退货单: 1 条", ""}));
 }
 
+TEST_P(UpDownDataTest, ASectionsSaleAndReturnMoveTheStockOfItsStockDepartment) {
+  // The repair section 0102 sells from the stock of the shop 0101 it belongs to (its FL).
+  addTicket("XSD_ZB", "261215990005", "0002", 29, 29, "0201001", 1, 8);
+  addTicket("XTD_ZB", "261215990006", "0002", 87, 87, "0201001", 3, 24);
+  db().exec("update XSD_ZB set BMBM='0102' where ID='261215990005'");
+  db().exec("update XTD_ZB set BMBM='0102' where ID='261215990006'");
+  setHoStock("0201001", "", 50, 400);
+  ASSERT_TRUE(upload({"XSD_ZB"}));
+  EXPECT_DOUBLE_EQ(hoStock("0201001", "").number(0, "KCSL"), 49);
+  EXPECT_DOUBLE_EQ(hoStock("0201001", "").number(0, "KCJE"), 392);
+  ASSERT_TRUE(upload({"XTD_ZB"}));
+  EXPECT_DOUBLE_EQ(hoStock("0201001", "").number(0, "KCSL"), 52);
+  EXPECT_DOUBLE_EQ(hoStock("0201001", "").number(0, "KCJE"), 416);
+  EXPECT_EQ(hoCount("select count(*) from KC_KCDTB where BMBM='0102'"), 0);
+  EXPECT_EQ(hoCount("select count(*) from XSD_ZB where ID='261215990005' and BMBM='0102'"), 1);  // copied as it is
+}
+
 TEST_P(UpDownDataTest, ACustomerTheHeadOfficeLacksMovesStockButNoBalance) {
   db().exec("insert into BM_WLDW (BM,MC,DWLX,YINSYE) values ('9009','新客户',4,0)");
   addTicket("XSD_ZB", "261215990003", "9009", 80, 0, "0201001", 2, 16, "");

@@ -54,20 +54,19 @@ TEST_P(UpgradeTest, LinesGoToTheirTargetInOrderAndFailuresAreNamed) {
   EXPECT_FALSE(db().tableExists("GG_ZT"));
 
   const QString report = admin::upgradeReport(r);
-  EXPECT_TRUE(report.startsWith("账套升级成功！\r\r")) << report.toStdString();
-  EXPECT_TRUE(report.contains("\r第5行：")) << report.toStdString();
+  EXPECT_TRUE(report.startsWith("账套升级成功！\r\r以下脚本行没有执行成功：")) << report.toStdString();
+  EXPECT_TRUE(report.contains("\r第5行：update NO_SUCH_TABLE set A=1\r原因：")) << report.toStdString();
   EXPECT_TRUE(report.contains("\r第8行：")) << report.toStdString();
   EXPECT_EQ(admin::upgradeReport({}), "账套升级成功！");
 
-  // With the local file closed its lines are skipped, not failed (the inserts fail now: their
-  // rows are there already).
+  // With the local file closed its lines are skipped, not failed. The inserts fail now because
+  // their rows are there already: silently, as lines that took effect before.
   FormDM->closeLocalFile();
   const admin::UpgradeResult closed = admin::runUpgradeScript(script, db(), &zt());
   EXPECT_EQ(closed.skipped, 2);
-  ASSERT_EQ(closed.failures.size(), 3);
-  EXPECT_EQ(closed.failures[0].line, 1);
-  EXPECT_EQ(closed.failures[1].line, 8);
-  EXPECT_EQ(closed.failures[2].line, 9);
+  EXPECT_EQ(closed.alreadyDone, 2);
+  ASSERT_EQ(closed.failures.size(), 1);
+  EXPECT_EQ(closed.failures[0].line, 8);
   EXPECT_EQ(admin::runUpgradeScript(script, db(), nullptr).skipped, 2);
 }
 
@@ -110,12 +109,13 @@ TEST_P(UpgradeTest, BuiltInScriptBringsBothCataloguesUpAndRunsAgain) {
   ASSERT_TRUE(cat.table("BM_HYJB")->column("full_discount"));
   EXPECT_EQ(cat.table("BM_HYJB")->column("full_discount")->decimals, 4);
 
-  // Again: nothing is added twice; only columns that exist already fail (SQLite cannot skip them).
+  // Again: nothing is added twice, and the lines that took effect before (SQLite cannot skip an
+  // existing column) are no failures.
   const admin::UpgradeResult again = admin::runUpgradeScript(script, db(), &zt());
-  for (const admin::ScriptFailure& f : again.failures) {
-    const bool expected = f.statement.contains("JBD_MX") || (engine() == db::Engine::SQLite && f.statement.startsWith("alter table"));
-    EXPECT_TRUE(expected) << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
-  }
+  for (const admin::ScriptFailure& f : again.failures)
+    ADD_FAILURE() << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
+  if (engine() == db::Engine::SQLite) EXPECT_GT(again.alreadyDone, 0);
+  EXPECT_EQ(admin::upgradeReport(again), "账套升级成功！");
   EXPECT_EQ(zt().scalar("select count(*) from TB_ZB where TableName='XSD_TZ'").toInt(), 1);
   EXPECT_EQ(zt().scalar("select count(*) from TB_MX where TableName='GG_TB_BL'").toInt(), 9);
   EXPECT_EQ(db().scalar("select count(*) from GG_TB_MX where TableName='XSD_TZ'").toInt(), 11);
@@ -216,6 +216,41 @@ TEST_P(UpgradeFormTest, DialogShowsTheScriptOnDemandAndUpgrades) {
   EXPECT_EQ(db().scalar("select SoftVersion from GG_XTBL").toString(), "Ver24.0312");
   QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+}
+
+TEST_P(UpgradeFormTest, LinesAlreadyDoneStaySilentOtherFailuresAreShownWithTheirLine) {
+  admin::TFormZT_UpdateDB form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  // The built-in script twice: the second run finds its columns there and says only that it is done.
+  for (int run = 0; run < 2; ++run) {
+    msgs.clear();
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+    EXPECT_EQ(msgs.lastText(), "账套升级成功！") << run;
+    EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Information) << run;
+  }
+  // A line whose column is there stays silent; a line that fails otherwise is named.
+  form.memo()->setPlainText("alter table BM_HYJB add full_discount numeric(16,4) null\nupdate NO_SUCH_TABLE set A=1");
+  msgs.clear();
+  QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
+  const QString text = msgs.lastText();
+  EXPECT_TRUE(text.startsWith("账套升级成功！\r\r以下脚本行没有执行成功：\r第2行：update NO_SUCH_TABLE set A=1\r原因：")) << text.toStdString();
+  EXPECT_FALSE(text.contains("第1行")) << text.toStdString();
+}
+
+TEST(UpgradeLines, FailuresOfChangesAlreadyThere) {
+  for (const char* reason : {"duplicate column name: SL", "table XSD_TZ already exists", "UNIQUE constraint failed: BM_YS.BM",
+                             "ERROR:  column \"sl\" of relation \"jbd_mx\" already exists",
+                             "ERROR:  duplicate key value violates unique constraint \"bm_ys_pkey\"",
+                             "错误:  关系 \"jbd_mx\" 的 字段 \"sl\" 已经存在", "错误:  重复键违反唯一约束\"bm_ys_pkey\""})
+    EXPECT_TRUE(admin::AlreadyInPlace(QString::fromUtf8(reason))) << reason;
+  for (const char* reason : {"no such table: NO_SUCH_TABLE", "ERROR:  syntax error at or near \"updat\"",
+                             "ERROR:  relation \"no_such\" does not exist", "database is locked", ""})
+    EXPECT_FALSE(admin::AlreadyInPlace(QString::fromUtf8(reason))) << reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, UpgradeFormTest, testing::Values(db::Engine::SQLite), test::engineName);

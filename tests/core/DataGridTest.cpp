@@ -4,6 +4,7 @@
 
 #include "core/HotKeys.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/GroupedHeader.h"
 #include "core/ui/KeyMap.h"
 #include "core/ui/Messages.h"
 #include "tests/support/QtPrinters.h"
@@ -267,6 +268,44 @@ TEST_F(DataGridTest, EnterModesAndAppendingRows) {
   EXPECT_EQ(rs.rowCount(), 3);
 }
 
+// A text the row set refuses: the cell keeps its value, its reason shows once, the cursor stays
+// on the cell, and no editor is committed or closed a second time.
+TEST_F(DataGridTest, ARefusedTextLeavesTheCellAsItWas) {
+  static QStringList* warnings = nullptr;
+  QStringList seen;
+  warnings = &seen;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& s) {
+    if (t == QtWarningMsg && warnings && !s.contains(u"propagateSizeHints")) warnings->append(s);
+  });
+  showActive(&grid);
+  grid.setFocus();
+  const auto editing = [this] { return grid.view()->indexWidget(grid.view()->currentIndex()) != nullptr; };
+  for (const int end : {Qt::Key_Return, Qt::Key_Tab}) {
+    SCOPED_TRACE(end);
+    grid.setCurrentCell(1, 1);
+    typeText("abc");
+    ASSERT_TRUE(editing());
+    key(end);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rs.value(1, "SL"), QVariant(2.0));
+    EXPECT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.currentColumn(), 1);
+    EXPECT_FALSE(editing());
+    EXPECT_TRUE(grid.view()->hasFocus());
+    msgs.clear();
+  }
+  // A number goes in, and Enter moves on as before.
+  typeText("7");
+  key(Qt::Key_Return);
+  EXPECT_EQ(rs.value(1, "SL"), QVariant(7.0));
+  EXPECT_EQ(grid.currentColumn(), 2);
+  EXPECT_TRUE(msgs.shown.empty());
+  qInstallMessageHandler(previous);
+  warnings = nullptr;
+  EXPECT_EQ(seen, QStringList());
+}
+
 }  // namespace
 
 namespace {
@@ -288,6 +327,52 @@ TEST_F(DataGridTest, SimulatedShiftTabGoesBackToTheCellJustLeft) {
   EXPECT_EQ(grid.currentColumn(), 1);
   EXPECT_FALSE(SimulateKeys(grid.view(), vk::Control, 'C'));  // nothing else is simulated
   EXPECT_EQ(grid.currentColumn(), 1);
+}
+
+TEST_F(DataGridTest, TwoLevelTitlesShareTheirCommonTitle) {
+  // Three columns under one "栏名"; "显示|默认" a group of its own; "LX" a plain title.
+  QList<GridColumn> cols = lineColumns();
+  cols[0].caption = "栏名|默认";
+  cols[1].caption = "栏名|自定义";
+  cols[2].caption = "栏名|栏宽";
+  cols[3].caption = "显示|默认";
+  grid.setColumns(cols);
+  showActive(&grid);
+  auto* header = qobject_cast<GroupedHeader*>(grid.view()->horizontalHeader());
+  ASSERT_NE(header, nullptr);
+  const GroupedHeader::Group name = header->groupOf(0);
+  EXPECT_EQ(name.title, "栏名");
+  EXPECT_EQ(header->groupOf(1).rect, name.rect);  // one title over the three columns
+  EXPECT_EQ(header->groupOf(2).rect, name.rect);
+  EXPECT_EQ(name.rect.left(), header->sectionViewportPosition(0));
+  EXPECT_EQ(name.rect.width(), header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2));
+  EXPECT_EQ(header->groupOf(3).title, "显示");
+  EXPECT_EQ(header->groupOf(3).rect.width(), header->sectionSize(3));
+  EXPECT_EQ(header->groupOf(4).title, "");
+  // Painted: where the first two columns meet, the upper half (the common title) runs on without
+  // a section line, the lower half (their own titles) has one.
+  const QImage shot = header->grab().toImage();
+  const int edge = header->sectionViewportPosition(1) - 1;
+  const int upper = header->height() / 4, lower = header->height() * 3 / 4;
+  EXPECT_EQ(shot.pixel(edge, upper), shot.pixel(edge - 6, upper));
+  EXPECT_NE(shot.pixel(edge, lower), shot.pixel(edge - 6, lower));
+  // A hidden column in the group is passed over; a column that does not share it ends the group.
+  grid.setColumnVisible(1, false);
+  EXPECT_EQ(header->groupOf(0).rect.width(), header->sectionSize(0) + header->sectionSize(2));
+}
+
+TEST_F(DataGridTest, AFooterTextOfTwoLinesGivesTwoFooterRows) {
+  showActive(&grid);
+  QWidget* footer = nullptr;
+  for (QWidget* w : grid.findChildren<QWidget*>())
+    if (w->parentWidget() == &grid && w != grid.view()) footer = w;
+  ASSERT_NE(footer, nullptr);
+  const int oneRow = footer->sizeHint().height();
+  grid.setColumnFooter(3, {FooterKind::Text, "合计\n余款", {}});
+  EXPECT_EQ(grid.footerText(3), "合计\n余款");
+  EXPECT_EQ(footer->sizeHint().height(), 2 * oneRow);
+  grid.setColumnFooter(3, {FooterKind::Text, "合计", {}});
+  EXPECT_EQ(footer->sizeHint().height(), oneRow);
 }
 
 }  // namespace

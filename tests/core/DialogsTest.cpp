@@ -1,16 +1,20 @@
-// The input dialog and the screen lock, offscreen, driven with real key events.
+// The input dialog and the screen lock, offscreen, driven with real key events; Qt's own
+// buttons in Chinese.
 
 #include "core/AppState.h"
 #include "core/ui/InputQueryForm.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "core/ui/QtTranslations.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +25,27 @@ using till::test::AppStateScope;
 using till::test::whenShown;
 
 namespace {
+
+TEST(QtTranslations, TheStandardButtonsAreChineseAndNoFilesAreNoError) {
+  const auto yesText = [] {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text();
+  };
+  const QString plain = yesText();
+  {
+    QTemporaryDir empty;
+    const ui::QtTranslations none(QLocale(QLocale::Chinese, QLocale::China), empty.path());
+    EXPECT_FALSE(none.loaded());
+    EXPECT_EQ(yesText(), plain);
+  }
+  {
+    const ui::QtTranslations chinese;
+    if (!chinese.loaded()) GTEST_SKIP() << "Qt's translation files are not installed (qt6-translations-l10n)";
+    EXPECT_TRUE(yesText().contains(u'是')) << yesText().toStdString();
+  }
+  EXPECT_EQ(yesText(), plain);  // gone with the object
+}
 
 TEST(InputQuery, EnterTakesTheTextEscKeepsIt) {
   struct Case { int mode; const char* typed; int key; bool ok; const char* result; } cases[] = {

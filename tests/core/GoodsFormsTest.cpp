@@ -13,8 +13,10 @@
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ShowSPForm.h"
+#include "core/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "tests/support/FormKeys.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
@@ -34,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace till;
 using till::test::DbTest;
@@ -237,6 +241,12 @@ TEST_P(GoodsFormsTest, TheGoodsEditorInTheForm) {
   key(Qt::Key_S, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return msgs.lastText() == "保存成功！"; }));
   EXPECT_EQ(db().scalar("select MC from BM_SP where BM='0301002'").toString(), "皮套");
+  // "+" typed inside a text cell's text is a character of it; the form stays open.
+  form.grid()->setCurrentCell(row, form.grid()->columnOf("PZMC"));
+  typeText("8G+256G");
+  key(Qt::Key_Return);
+  EXPECT_EQ(rows.text(row, "PZMC"), "8G+256G");
+  EXPECT_TRUE(form.isVisible());
   // The ellipsis of the configuration cell opens the code chooser with an empty filter.
   QStringList asked;
   form.picker().setCodeChooser([&](QString& code, QString& name, const QString& title, const QString& table,
@@ -418,6 +428,29 @@ TEST_P(GoodsFormsTest, HistoryFormLoadsFiltersSortsAndExports) {
   form.filterEdit()->setFocus();
   typeUnicode("陈");
   EXPECT_EQ(shownCodes(form.grid(), "ID"), QStringList({"S3", "S1"}));
+  // Export and print write what the list shows: those two lines, with the total of the two.
+  db::RowSet shown;
+  ShownHistory(form.rows(), form.filterEdit()->text(), shown);
+  EXPECT_EQ(test::columnTexts(shown, "ID"), QStringList({"S3", "S1", "合  计"}));
+  EXPECT_DOUBLE_EQ(shown.number(2, "SL"), 3);
+  EXPECT_DOUBLE_EQ(shown.number(2, "HJ"), 87);
+  const QString filtered = appPath() + "filtered.xlsx";
+  msgs.files = {filtered};
+  form.exportButton()->click();
+  const XlsSheet sheet = OpenWorkbook(filtered)->sheet("Sheet1");
+  ASSERT_EQ(sheet.rows.size(), 4u);  // the labels, two lines, the total
+  const int idColumn = int(std::find_if(sheet.rows[0].begin(), sheet.rows[0].end(),
+                                        [](const QVariant& v) { return v.toString() == "单据号码"; }) - sheet.rows[0].begin());
+  const int slColumn = int(std::find_if(sheet.rows[0].begin(), sheet.rows[0].end(),
+                                        [](const QVariant& v) { return v.toString() == "数量"; }) - sheet.rows[0].begin());
+  QStringList exported;
+  for (size_t r = 1; r < sheet.rows.size(); ++r) exported << xlsCellText(sheet.rows[r].value(idColumn));
+  EXPECT_EQ(exported, QStringList({"S3", "S1", "合  计"}));
+  EXPECT_EQ(xlsCellText(sheet.rows[3].value(slColumn)), "3");
+  const int pages = test::previewPages([&] { form.printButton()->click(); });
+  EXPECT_EQ(pages, 1);
+  activate(&form);
+  form.filterEdit()->setFocus();
   form.filterEdit()->clear();
   EXPECT_EQ(shownCodes(form.grid(), "ID").size(), 4);
   // A click on a title sorts, then the other way.
@@ -549,6 +582,7 @@ TEST_P(GoodsFormsTest, CameraSnapshotIntoTheDatabase) {
   pictures.numberButton(2)->click();
   bool started = false;
   QString caption;
+  QByteArray shown;
   onNextModal<TFormCapture>([&](TFormCapture* form) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     caption = form->windowTitle();
@@ -559,6 +593,9 @@ TEST_P(GoodsFormsTest, CameraSnapshotIntoTheDatabase) {
     EXPECT_EQ(form->tabs()->currentIndex(), 1);
     EXPECT_TRUE(QFile::exists(appPath() + "Capture.bmp"));
     form->stretchBox()->setChecked(true);
+    // The picture shown is the JPEG that is saved, encoded once.
+    shown = form->snapshotJpeg();
+    EXPECT_EQ(form->snapshot(), QImage::fromData(shown, "JPEG"));
     form->saveButton()->click();
     EXPECT_TRUE(pictures.pictures().hasPicture(2));
     QTest::keyClick(form, Qt::Key_Escape);
@@ -572,6 +609,8 @@ TEST_P(GoodsFormsTest, CameraSnapshotIntoTheDatabase) {
   EXPECT_TRUE(app().DefaultIni->readBool("Public", "Capture_Stretch", false));
   const QByteArray stored = db().scalar("select PIC from SP_PIC where SPBM='0601001' and XH=2").toByteArray();
   EXPECT_TRUE(stored.startsWith("\xFF\xD8"));
+  EXPECT_EQ(stored, shown);
+  EXPECT_EQ(stored, EncodeJpeg(FakeCamera(true).capture(), 75));  // the camera's frame, encoded once
   EXPECT_GT(qGreen(QImage::fromData(stored, "JPEG").pixel(3, 3)), 200);
 }
 
@@ -610,7 +649,9 @@ TEST_P(GoodsFormsTest, CameraSnapshotAsAFile) {
   EXPECT_TRUE(msgs.fileDialogs[0].save);
   EXPECT_EQ(msgs.fileDialogs[0].fileName, "0601001-4.JPG");
   EXPECT_EQ(QDir(msgs.fileDialogs[0].directory).absolutePath(), QDir(appPath() + "Picture").absolutePath());
-  EXPECT_TRUE(QFile::exists(file));
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), form.snapshotJpeg());
   EXPECT_EQ(db().scalar("select FileName from SP_PIC where SPBM='0601001' and XH=4").toString(), "0601001-4.JPG");
   EXPECT_TRUE(form.isVisible());  // the dialog stays open
 }

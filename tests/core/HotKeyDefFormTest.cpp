@@ -4,13 +4,16 @@
 
 #include "core/HotKeyDefForm.h"
 #include "core/HotKeys.h"
+#include "core/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
+#include "tests/support/PrintPreview.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -177,11 +180,45 @@ TEST_P(HotKeyDefTest, ChoosingAnotherRangeReloadsTheRows) {
   EXPECT_EQ(form.editor().keys().rowCount(), 40);
   box->setKeyValue("CZD");
   EXPECT_EQ(form.editor().keys().rowCount(), seededRows("CZD"));
-  // A range key without a print-format kind is kept and shown as it is.
-  TFormHotKeyDef split(nullptr, "CLD_POS");
-  EXPECT_EQ(split.rangeBox()->keyRow(), -1);
-  EXPECT_EQ(split.rangeBox()->placeholderText(), "CLD_POS");
+  // The split-off keeps its keys under "CLD_POS" and prints as "拆零单" (CLD): that entry shows them.
+  ASSERT_GT(seededRows("CLD_POS"), 0);
+  box->setKeyValue("CLD");
+  EXPECT_EQ(box->currentText(), "拆零单");
+  EXPECT_EQ(form.editor().keys().rowCount(), seededRows("CLD_POS"));
+  EXPECT_GE(form.editor().keys().find("XH", 201), 0);
+  TFormHotKeyDef split(nullptr, "CLD_POS");  // opened from the split-off document
+  EXPECT_EQ(split.rangeBox()->currentText(), "拆零单");
   EXPECT_EQ(split.editor().keys().rowCount(), seededRows("CLD_POS"));
+  // A range key without a print-format kind is kept and shown as it is.
+  TFormHotKeyDef other(nullptr, "QT_POS");
+  EXPECT_EQ(other.rangeBox()->keyRow(), -1);
+  EXPECT_EQ(other.rangeBox()->placeholderText(), "QT_POS");
+}
+
+TEST_P(HotKeyDefTest, PrintAndExportTheRowsShown) {
+  TFormHotKeyDef form(nullptr, "BHD");
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const db::RowSet& keys = form.editor().keys();
+  ASSERT_EQ(keys.rowCount(), seededRows("BHD"));
+  // "导出[&O]": the shown rows under the dialog's caption, in the grid's columns.
+  const QString file = appPath() + "hotkeys.xlsx";
+  msgs.files = {file};
+  form.exportButton()->click();
+  ASSERT_EQ(msgs.fileDialogs.size(), 1u);
+  const XlsSheet sheet = OpenWorkbook(file)->sheet("Sheet1");
+  EXPECT_EQ(sheet.columns.value(0), "热键(快捷键)定义");
+  ASSERT_EQ(int(sheet.rows.size()), 1 + keys.rowCount());
+  EXPECT_EQ(xlsCellText(sheet.rows[0][0]), "序号");
+  EXPECT_EQ(xlsCellText(sheet.rows[0][6]), "热键");
+  for (int r = 0; r < keys.rowCount(); ++r) {
+    EXPECT_EQ(xlsCellText(sheet.rows[size_t(r) + 1][0]), keys.text(r, "XH"));
+    EXPECT_EQ(xlsCellText(sheet.rows[size_t(r) + 1][6]), keys.text(r, "KEY_LIST"));
+  }
+  // "打印[&P]": the table print's preview of the same rows.
+  const int pages = test::previewPages([&] { form.printButton()->click(); });
+  EXPECT_GE(pages, 1);
 }
 
 TEST_P(HotKeyDefTest, EditHotKeysReloadsTheCallersKeys) {

@@ -4,6 +4,7 @@
 // and the caller's save on both engines, the import's refusals and failures, and the dialog
 // driven by keys.
 
+#include "core/ExcelExport.h"
 #include "core/ImportDataForm.h"
 #include "core/XlsReader.h"
 #include "core/db/RowSet.h"
@@ -15,7 +16,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
 
 using namespace till;
 using till::test::DbTest;
@@ -60,6 +67,212 @@ TEST(XlsReader, ReadsSheet1ByNameWithTheCellsTypes) {
   } catch (const XlsError& e) {
     EXPECT_EQ(e.kind(), XlsError::Kind::Open);
     EXPECT_TRUE(e.text().contains("make_xls_fixtures.py")) << e.text().toStdString();
+  }
+}
+
+// An .xlsx of the given parts (name, XML text), as a spreadsheet program writes one.
+void writeXlsx(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& parts) {
+  int error = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, xml] : parts) {
+    void* copy = std::malloc(size_t(xml.size()));
+    std::memcpy(copy, xml.constData(), size_t(xml.size()));
+    zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(xml.size()), 1);
+    ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0) << name;
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+const QByteArray kMain = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+const QByteArray kRels = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+const QByteArray kType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A workbook whose "Sheet1" holds the given rows of cells (the XML inside <sheetData>).
+void writeMembersXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& dimension = "A1:E4") {
+  writeXlsx(path, {
+      {"[Content_Types].xml", R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
+      {"_rels/.rels", kRels + R"(<Relationship Id="rId1" Type=")" + kType + R"(officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+      {"xl/workbook.xml", "<workbook" + kMain + R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                          R"(<workbookPr/><sheets><sheet name="说明" sheetId="1" r:id="rId1"/><sheet name="Sheet1" sheetId="2" r:id="rId2"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels", kRels + R"(<Relationship Id="rId1" Type=")" + kType + R"(worksheet" Target="worksheets/sheet1.xml"/>)"
+                                     R"(<Relationship Id="rId2" Type=")" + kType + R"(worksheet" Target="/xl/worksheets/sheet2.xml"/>)"
+                                     R"(<Relationship Id="rId3" Type=")" + kType + R"(sharedStrings" Target="sharedStrings.xml"/>)"
+                                     R"(<Relationship Id="rId4" Type=")" + kType + R"(styles" Target="styles.xml"/></Relationships>)"},
+      {"xl/sharedStrings.xml", "<sst" + kMain + R"(><si><t>编码</t></si><si><t>名称</t></si>)"
+                               R"(<si><r><t>生</t></r><r><t>日</t></r><rPh sb="0" eb="2"><t>せいじつ</t></rPh></si>)"
+                               R"(<si><t>0001</t></si><si><t>登记时间</t></si></sst>)"},
+      {"xl/styles.xml", "<styleSheet" + kMain + R"(><numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy/m/d;@"/></numFmts>)"
+                        R"(<cellStyleXfs count="1"><xf numFmtId="22"/></cellStyleXfs>)"
+                        R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="22"/><xf numFmtId="49"/></cellXfs></styleSheet>)"},
+      {"xl/worksheets/sheet1.xml", "<worksheet" + kMain + R"(><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>会员资料</t></is></c></row></sheetData></worksheet>)"},
+      {"xl/worksheets/sheet2.xml", "<worksheet" + kMain + R"(><dimension ref=")" + dimension + R"("/><sheetData>)" + sheetData +
+                                       "</sheetData></worksheet>"},
+  });
+}
+
+const QByteArray kMembersSheet =
+    R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
+    R"(<c r="D1" t="inlineStr"><is><t>积分</t></is></c><c r="E1" t="s"><v>4</v></c></row>)"
+    R"(<row r="2"><c r="A2" t="s"><v>3</v></c><c r="B2" t="inlineStr"><is><t>张三</t></is></c><c r="C2" s="1"><v>45352</v></c>)"
+    R"(<c r="D2"><v>12.5</v></c><c r="E2" s="2"><v>45352.5</v></c></row>)"
+    R"(<row r="3"><c r="A3" t="str"><f>A2&amp;"x"</f><v>0001x</v></c><c t="b"><v>1</v></c><c r="D3" t="e"><v>#N/A</v></c>)"
+    R"(<c r="E3" s="3"><v>13800138000</v></c></row>)"
+    R"(<row r="4"><c r="A4" t="inlineStr"><is><t>王五</t></is></c></row>)"
+    R"(<row r="65000"><c r="A65000" s="1"/><c r="IV65000" s="2"/></row>)";  // formatting only
+
+TEST(XlsxReader, ReadsSheet1AsTheXlsReaderDoes) {
+  const QTemporaryDir dir;
+  const QString path = dir.filePath("members.xlsx");
+  // The sheet claims 65536 rows and 256 columns; it is read to its last value.
+  writeMembersXlsx(path, kMembersSheet, "A1:IV65536");
+  const auto book = OpenWorkbook(path);
+  EXPECT_EQ(book->sheetNames(), (QStringList{"说明", "Sheet1"}));
+  const XlsSheet sheet = book->sheet("sheet1");
+  EXPECT_EQ(sheet.columns, (QStringList{"编码", "名称", "生日", "积分", "登记时间"}));  // no phonetic text
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  const QVariantList& r = sheet.rows[0];
+  EXPECT_EQ(r[0], QVariant(QString("0001")));
+  EXPECT_EQ(r[1], QVariant(QString("张三")));
+  EXPECT_EQ(r[2], QVariant(QDate(2024, 3, 1)));
+  EXPECT_EQ(r[3].metaType().id(), QMetaType::Double);
+  EXPECT_DOUBLE_EQ(r[3].toDouble(), 12.5);
+  EXPECT_EQ(r[4], QVariant(QDateTime(QDate(2024, 3, 1), QTime(12, 0))));
+  const QVariantList& r2 = sheet.rows[1];
+  EXPECT_EQ(r2[0], QVariant(QString("0001x")));  // a formula's value
+  EXPECT_EQ(r2[1], QVariant(qlonglong(1)));       // a cell without its reference follows the one before
+  EXPECT_TRUE(r2[3].isNull());                    // an error value
+  EXPECT_EQ(xlsCellText(r2[4]), "13800138000");
+  EXPECT_EQ(sheet.rows[2][0], QVariant(QString("王五")));
+  EXPECT_TRUE(sheet.rows[2][4].isNull());
+  try {
+    book->sheet("Sheet2");
+    ADD_FAILURE() << "no Sheet2";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.kind(), XlsError::Kind::NoSheet);
+  }
+}
+
+TEST(XlsxReader, ReadsWhatTheExportWrote) {
+  const QTemporaryDir dir;
+  db::RowSet rows;
+  rows.load(db::Rows({"BM", "JF", "CS", "SR", "DJRQ"},
+                     {{QString("0001"), 12.5, qlonglong(3), QDate(1990, 5, 12), QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15))}}));
+  db::FieldInfo f = rows.field("DJRQ");
+  f.tag = 1;  // a date and time that keeps its time
+  rows.setFieldDisplay(rows.fieldIndex("DJRQ"), f);
+  const auto source = excelRowsOf(rows);
+  TCovExcel x;
+  x.DataSet = source.get();
+  x.FileName = dir.filePath("export.xlsx");
+  x.Title = "会员清单";
+  x.SaveToExcel();
+  const XlsSheet sheet = OpenWorkbook(x.FileName)->sheet("Sheet1");
+  // Row 1 is the title, row 2 the labels, as the export lays them out.
+  EXPECT_EQ(sheet.columns.value(0), "会员清单");
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  EXPECT_EQ(xlsCellText(sheet.rows[0][0]), "BM");
+  const QVariantList& r = sheet.rows[1];
+  EXPECT_EQ(r[0], QVariant(QString("0001")));
+  EXPECT_DOUBLE_EQ(r[1].toDouble(), 12.5);
+  EXPECT_EQ(xlsCellText(r[2]), "3");
+  EXPECT_EQ(r[3], QVariant(QDate(1990, 5, 12)));
+  EXPECT_EQ(r[4], QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15))));
+}
+
+// ---------------------------------------------------------------- hostile files
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+void put16(QByteArray& b, qsizetype at, quint16 v) {
+  b[at] = char(v & 0xFF);
+  b[at + 1] = char(v >> 8);
+}
+
+TEST(XlsReader, ASheetIsReadToItsLastValueWhateverItsDimensionsClaim) {
+  const QTemporaryDir dir;
+  QByteArray bytes = fileBytes(fixture("members.xls"));
+  // The DIMENSIONS record of Sheet1 (the second one) claims 65536 rows and 256 columns.
+  const QByteArray dimensions("\x00\x02\x0e\x00", 4);
+  const qsizetype at = bytes.indexOf(dimensions, bytes.indexOf(dimensions) + 1);
+  ASSERT_GT(at, 0);
+  put16(bytes, at + 8, 0);
+  put16(bytes, at + 10, 1);  // 65536 rows
+  put16(bytes, at + 14, 256);
+  const QString claims = dir.filePath("claims.xls");
+  writeBytes(claims, bytes);
+  const XlsSheet sheet = OpenWorkbook(claims)->sheet("Sheet1");
+  EXPECT_EQ(sheet.columns.size(), 9);
+  ASSERT_EQ(sheet.rows.size(), 3u);
+  EXPECT_EQ(sheet.rows[2][1], QVariant(QString("Wang Wu")));
+
+  // A number at the last row and column spans 16 million cells: refused before anything is read.
+  const qsizetype number = bytes.indexOf(QByteArray("\x03\x02\x0e\x00", 4), at);
+  ASSERT_GT(number, 0);
+  put16(bytes, number + 4, 65535);
+  put16(bytes, number + 6, 255);
+  const QString far = dir.filePath("far.xls");
+  writeBytes(far, bytes);
+  try {
+    OpenWorkbook(far);
+    ADD_FAILURE() << "read a workbook of 16 million cells";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.text(), "不能读取[" + far + "]：" + tooManyCellsReason());
+  }
+  // A workbook file larger than the limit is not read at all.
+  const QString big = dir.filePath("big.xls");
+  writeBytes(big, fileBytes(fixture("members.xls")) + QByteArray(kMaxWorkbookBytes, '\0'));
+  try {
+    XlsWorkbook book(big);
+    ADD_FAILURE() << "read a file of " << kMaxWorkbookBytes << " bytes";
+  } catch (const XlsError& e) {
+    EXPECT_TRUE(e.text().contains("文件太大")) << e.text().toStdString();
+  }
+}
+
+TEST(XlsxReader, HostileSheetsAreRefused) {
+  const QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray cells;
+    QString reason;
+  } cases[] = {
+      {"a value at the far corner", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)",
+       tooManyCellsReason()},
+      {"a reference beyond the sheet", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "工作簿已损坏"},
+      {"a row beyond the sheet", R"(<row r="1048577"><c><v>1</v></c></row>)", "工作簿已损坏"},
+      {"a shared text that is not there", R"(<row r="1"><c r="A1" t="s"><v>99</v></c></row>)", "工作簿已损坏"},
+      {"no well-formed XML", R"(<row r="1"><c r="A1"><v>1</v></row>)", "工作簿已损坏"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath("hostile.xlsx");
+    writeMembersXlsx(path, c.cells);
+    try {
+      OpenWorkbook(path)->sheet("Sheet1");
+      ADD_FAILURE() << "read";
+    } catch (const XlsError& e) {
+      EXPECT_EQ(e.kind(), XlsError::Kind::Open);
+      EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + c.reason);
+    }
+  }
+  // Neither kind of workbook.
+  const QString text = dir.filePath("notes.xlsx");
+  writeBytes(text, "编码,名称\n");
+  try {
+    OpenWorkbook(text);
+    ADD_FAILURE() << "opened a text file";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.text(), "不能读取[" + text + "]：不是Excel工作簿(.xls或.xlsx)");
   }
 }
 
@@ -171,6 +384,8 @@ TEST_P(ImportDataTest, OpeningAWorkbookAndItsMessages) {
   DataImport& d = *p;
   struct Case { QString path; bool opened; QString text; ui::Icon icon; };
   const QString noSheet = fixture("no-sheet1.xls");
+  const QString xlsx = appPath() + "members.xlsx";
+  writeMembersXlsx(xlsx, kMembersSheet);
   const Case cases[] = {
       {fixture("missing.xls"), false, "[数据源文件]不存在！", ui::Icon::Warning},
       {noSheet, false,
@@ -178,6 +393,7 @@ TEST_P(ImportDataTest, OpeningAWorkbookAndItsMessages) {
        ui::Icon::Warning},
       {fixture("empty-sheet1.xls"), false, "[数据源文件]无数据！", ui::Icon::Warning},
       {fixture("members.xls"), true, {}, ui::Icon::None},
+      {xlsx, true, {}, ui::Icon::None},  // a current workbook: the same sheet, the same checks
   };
   for (const Case& c : cases) {
     msgs.clear();
@@ -192,6 +408,8 @@ TEST_P(ImportDataTest, OpeningAWorkbookAndItsMessages) {
     EXPECT_EQ(msgs.shown[0].title, "提示：");
     EXPECT_EQ(msgs.shown[0].icon, c.icon);
   }
+  EXPECT_EQ(d.sheetColumns(), (QStringList{"编码", "名称", "生日", "积分", "登记时间"}));
+  ASSERT_TRUE(d.openWorkbook(fixture("members.xls")));
   EXPECT_EQ(d.sheetColumns().size(), 9);
   // A path that does not exist leaves the open sheet as it was.
   EXPECT_TRUE(d.openWorkbook(fixture("missing.xls")));
@@ -401,7 +619,7 @@ TEST_P(ImportDataTest, TheDialogByKeys) {
   ASSERT_EQ(msgs.fileDialogs.size(), 1u);
   EXPECT_FALSE(msgs.fileDialogs[0].save);
   EXPECT_EQ(msgs.fileDialogs[0].title, "选择数据源");
-  EXPECT_EQ(msgs.fileDialogs[0].filter, "Excel files (*.xls)");
+  EXPECT_EQ(msgs.fileDialogs[0].filter, "Excel files (*.xls *.xlsx)");
   EXPECT_EQ(msgs.fileDialogs[0].defaultSuffix, "xls");
   EXPECT_TRUE(msgs.fileDialogs[0].fileName.isEmpty());
   EXPECT_TRUE(msgs.fileDialogs[0].directory.isEmpty());

@@ -8,6 +8,8 @@
 #include "tests/support/TestDb.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -256,6 +258,15 @@ TEST_P(CategoryTreeTest, GoodsTreeShowsTopCategoriesAndOpensNodesOnce) {
   EXPECT_EQ(phones->childCount(), 2);
   ExpandGoodsCategoryNode(nullptr, &tree, "01", {}, "BM_SPLB", true);  // a refresh reads again
   EXPECT_EQ(phones->childCount(), 3);
+  // Every node, those read later too, shows a closed folder, and an open one while selected.
+  for (const QTreeWidgetItem* node : {root, phones, phones->child(2)}) {
+    const QIcon icon = node->icon(0);
+    ASSERT_FALSE(icon.isNull()) << node->text(0).toStdString();
+    const QImage closed = icon.pixmap(16, QIcon::Normal).toImage();
+    const QImage open = icon.pixmap(16, QIcon::Selected).toImage();
+    EXPECT_EQ(closed.size(), QSize(16, 16));
+    EXPECT_NE(closed, open);
+  }
 
   // An extra condition (with its "and", or an OR) narrows the top level.
   BuildGoodsCategoryTree(&tree, "%", "商品类别", {"and BM=? or BM=?", {"02", "03"}}, "BM_SPLB", true, "*");
@@ -282,6 +293,7 @@ TEST_P(CategoryTreeTest, PartnerTreeMakesAFirstCategoryWhenThereIsNone) {
   EXPECT_EQ(childTexts(root->child(0)), QStringList{"30101.银卡"});
   ExpandPartnerCategoryNode(nullptr, &tree, 3, "301", false);
   EXPECT_EQ(childTexts(root->child(0)), (QStringList{"30101.银卡", "30102.停用"}));
+  EXPECT_FALSE(root->child(0)->child(1)->icon(0).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CategoryTreeTest, TILL_ENGINES);

@@ -348,14 +348,18 @@ TEST_P(PickerFormsTest, PartnerPickerPagesAndEditing) {
   db::RowSet& rows = form.picker().rows();
   const int row = form.grid()->currentRow();
   EXPECT_EQ(rows.text(row, "BM"), "4010123");
-  for (char c : QByteArray("Li")) typeChar(c);
+  // "+" inside the name being typed is part of it ("S24+"); once the cell is left it chooses.
+  for (char c : QByteArray("Li+")) typeChar(c);
+  EXPECT_TRUE(form.isVisible());
+  key(Qt::Key_Return);
+  EXPECT_EQ(rows.text(row, "MC"), "Li+");
   // "+" saves the new partner silently, then chooses it.
   msgs.clear();
   typeChar('+');
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(msgs.shown.empty());
   EXPECT_EQ(form.picker().code(), "4010123");
-  EXPECT_EQ(form.picker().name(), "Li");
+  EXPECT_EQ(form.picker().name(), "Li+");
   EXPECT_EQ(db().scalar("select SYJG from BM_WLDW where BM='4010123'").toString(), "零售价");
   EXPECT_EQ(app().DefaultIni->readInteger("FormChoiceWldw", "PageSize"), 10);
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,7 +128,9 @@ TEST_P(PrintFormatFormTest, AnOperatorChoosesAFileOfHisOwn) {
   EXPECT_EQ(ini.readString("XSD_POS", "Preview"), "1");
   EXPECT_EQ(ini.readString("XSD_POS", "AllRows"), "9");
   EXPECT_EQ(ini.readString("XSD_POS", "AllCopies"), "1");
-  EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='XSD_POS'").toByteArray(), QByteArray());  // no upload
+  QFile shipped(":/PrintFormatDJ/XSD_POS.rtpl");
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='XSD_POS'").toByteArray(), shipped.readAll());  // no upload
 
   QString path;
   bool preview = false;

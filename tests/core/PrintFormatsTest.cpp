@@ -10,6 +10,7 @@
 #include "core/IniFile.h"
 #include "core/print/PrintFormatForm.h"
 #include "core/print/PrintFormats.h"
+#include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"
@@ -250,8 +251,8 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   lines.rows.push_back({{"SPBM", "0201001"}, {"JE", 12.5}});
   DocumentReportData data({{"ID", "2403120001"}, {"ZHJ", 12.5}}, lines, "销售出库单", 12.5);
   DocumentPrintFormat format;
-  EXPECT_FALSE(PrintDocument(format, data));  // no format: nothing
-  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_FALSE(PrintDocument(format, data));  // no format: nothing printed, and the kind named
+  EXPECT_EQ(msgs.texts(), QStringList{"没有找到[]的打印格式，不能打印！\r\r请在[打印格式设置]中选择打印格式文件。"});
 
   // The engines of ".frf" and ".rmf" do not exist here.
   for (const char* name : {"old.frf", "old.RMF"}) {
@@ -294,6 +295,69 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   putFile(format.path, "{broken");
   EXPECT_FALSE(PrintDocument(format, data));
   EXPECT_TRUE(msgs.lastText().startsWith("打印失败！原因：报表格式文件(" + format.path + ")不能读取：")) << msgs.lastText().toStdString();
+}
+
+// Every printable kind prints for the demo's three roles out of the box: the cashier and the
+// administrator on the global formats the account set carries, the manager on the formats of
+// this computer (the row's file name, taken from the program's folder).
+TEST_P(PrintFormatsTest, EveryKindHasATemplateThatPrintsForEveryDemoRole) {
+  const char* const kinds[] = {"XSD_POS", "XTD_POS", "CZD", "DFD", "CLD", "BHD", "JBD", "HYK"};
+  struct Role {
+    const char* staff;
+    const char* login;
+    const char* mode;
+  } roles[] = {{"0001", "zhang", "2"}, {"0002", "li", "1"}, {"", "admin", "2"}};
+  QTemporaryDir dir;
+  int n = 0;
+  for (const Role& role : roles) {
+    loginAs(role.staff, role.login);
+    EXPECT_EQ(PrintFormatMode(), role.mode) << role.login;
+    for (const char* kind : kinds) {
+      SCOPED_TRACE(std::string(role.login) + " " + kind);
+      DocumentPrintFormat format;
+      ASSERT_TRUE(format.load(kind));
+      EXPECT_EQ(printFormatType(format.path), PrintFormatType::Report);
+      ASSERT_TRUE(report::ReportTemplate::load(format.path)) << format.path.toStdString();
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(++n));
+      printer.setOutputFileName(pdf);
+      DocumentReportData data(ReceiptRecord(), {}, QStringLiteral("单据"), 0);
+      EXPECT_TRUE(PrintDocument(format, data, nullptr, &printer)) << msgs.lastText().toStdString();
+      static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+      EXPECT_GE(QString::fromLatin1(till::test::readFileBytes(pdf)).count(page), 1);
+    }
+  }
+  // The narrow slip and the text receipt lie beside the tickets' default template.
+  for (const char* file : {"XSD_POS_58.rtpl", "XSD_POS.xpf"}) EXPECT_TRUE(QFile::exists(dflt + file)) << file;
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+}
+
+TEST_P(PrintFormatsTest, APrintWithoutAFormatSaysWhichKindHasNone) {
+  db().exec("update GG_PZ set FileName='',FileData=NULL where ShortName='CZD'");
+  loginAs("0001", "zhang");
+  DocumentPrintFormat format;
+  EXPECT_FALSE(format.load("CZD"));
+  DocumentReportData data(ReceiptRecord(), {}, QStringLiteral("充值单"), 0);
+  EXPECT_FALSE(PrintDocument(format, data));
+  EXPECT_EQ(msgs.lastText(), "没有找到[储值卡充值单]的打印格式，不能打印！\r\r请在[打印格式设置]中选择打印格式文件。");
+}
+
+// The account sets made before the formats came with the program get them from the upgrade; a
+// format the administrator uploaded stays.
+TEST_P(PrintFormatsTest, ShippedFormatsFillOnlyTheKindsWithoutOne) {
+  db().exec("delete from GG_PZ where ShortName='HYK'");
+  db().exec("update GG_PZ set FileName='',FileData=NULL where ShortName='CZD'");
+  upload("XSD_POS", "mine", QDateTime::currentDateTime());
+  EXPECT_EQ(StoreShippedPrintFormats(db()), 2);
+  EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='XSD_POS'").toByteArray(), "mine");
+  EXPECT_EQ(db().scalar("select FileName from GG_PZ where ShortName='HYK'").toString(), "HYK.rtpl");
+  EXPECT_EQ(db().scalar("select FullName from GG_PZ where ShortName='HYK'").toString(), "会员卡");
+  EXPECT_EQ(db().scalar("select FileName from GG_PZ where ShortName='CZD'").toString(), "CZD.rtpl");
+  QFile shipped(":/PrintFormatDJ/CZD.rtpl");
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='CZD'").toByteArray(), shipped.readAll());
+  EXPECT_EQ(StoreShippedPrintFormats(db()), 0);  // nothing left to fill
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintFormatsTest, TILL_ENGINES);

@@ -9,12 +9,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -100,6 +102,38 @@ TEST_F(ReportDesignFormTest, EditsAreSavedIntoTheTemplate) {
   EXPECT_EQ(saved->bands[1].linesPerPage, "[AllRows]");
   EXPECT_DOUBLE_EQ(saved->bands[1].height, 8);
   EXPECT_EQ(saved->page.paper, "A5");
+}
+
+TEST_F(ReportDesignFormTest, ATemplateNoPrinterPrintsIsNeitherSavedNorPreviewed) {
+  std::unique_ptr<TFormReportDesign> form(TFormReportDesign::CreateForFile(nullptr, path));
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(form->Spin_PageWidth->maximum(), kMaxPaperMm);
+  const QByteArray before = [this] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  // Margins of 100 mm on both sides of an A5 page (148 mm wide).
+  retype(form->Spin_MarginLeft, "100");
+  retype(form->Spin_MarginRight, "100");
+  form->Spin_MarginRight->clearFocus();
+  {
+    QTimer closeAPreview;  // should a preview open after all, it is closed again
+    closeAPreview.setSingleShot(true);
+    QObject::connect(&closeAPreview, &QTimer::timeout, [] {
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    closeAPreview.start(0);
+    form->btPreview->click();
+  }
+  ASSERT_FALSE(msgs.shown.empty());
+  EXPECT_EQ(msgs.lastText(), "预览失败！原因：页边距超出纸张范围");
+  EXPECT_FALSE(form->save());
+  EXPECT_EQ(msgs.lastText(), "保存失败！原因：页边距超出纸张范围");
+  EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
 }
 
 TEST_F(ReportDesignFormTest, LeavingWithUnsavedEditsAsksFirst) {

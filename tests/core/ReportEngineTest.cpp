@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace till;
@@ -106,6 +107,26 @@ std::vector<double> topsOf(const ReportPage& page, BandType band) {
   return out;
 }
 
+// An item marked hideZero is left off while its values are all empty or 0 (a tax line on a
+// ticket without tax); text alone, or one value, prints it.
+TEST(ReportLayout, AnItemMarkedHideZeroIsLeftOffWithoutAValue) {
+  ReportTemplate t = smallTemplate();
+  Band& summary = *t.band(BandType::Summary);
+  summary.items.clear();
+  for (const char* text : {"其中税额：[SQL_ZB.[ZSE]]", "调减：[SQL_ZB.[TJE]]", "[SQL_ZB.[MISSING]]", "应收：[SQL_ZB.[YJS]]",
+                           "[SQL_ZB.[ZSE]]/[SQL_ZB.[YJS]]", "谢谢惠顾", "备注：[SQL_ZB.[BZ]]"}) {
+    summary.items.push_back(textAt(0, 0, 80, 5, QString::fromUtf8(text)));
+    summary.items.back().hideZero = true;
+    summary.items.back().decimals = 2;
+  }
+  FakeData data;
+  data.header = {{"ZSE", "0"}, {"TJE", "0.00"}, {"YJS", "12.5"}, {"BZ", "现金"}};
+  const ReportDocument doc = LayoutReport(t, data);
+  EXPECT_EQ(textsOf(doc.pages.at(0), BandType::Summary),
+            (QStringList{"应收：12.50", "0.00/12.50", "谢谢惠顾", "备注：现金"}));
+  EXPECT_EQ(ReportTemplate::fromJson(t.toJson()).value(), t);  // kept in the file
+}
+
 TEST(ReportTemplate, JsonRoundTripKeepsEverything) {
   ReportTemplate t = smallTemplate();
   TextItem& it = t.band(BandType::MasterData)->items[1];
@@ -140,6 +161,38 @@ TEST(ReportTemplate, RefusesWhatIsNoTemplate) {
     QString error;
     EXPECT_FALSE(ReportTemplate::fromJson(c.json, &error)) << c.json;
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << c.json << " -> " << error.toStdString();
+  }
+}
+
+TEST(ReportTemplate, RefusesWhatNoPrinterPrints) {
+  const auto problemOf = [](const std::function<void(ReportTemplate&)>& change) {
+    ReportTemplate t = smallTemplate();
+    change(t);
+    QString error;
+    const bool read = ReportTemplate::fromJson(t.toJson(), &error).has_value();
+    EXPECT_EQ(read, templateProblem(t).isEmpty());
+    return read ? QString() : error;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ReportTemplate&)> change;
+    const char* why;  // empty: printable
+  } cases[] = {
+      {"as it is", [](ReportTemplate&) {}, ""},
+      {"the largest sheet", [](ReportTemplate& t) { t.page.width = t.page.height = kMaxPaperMm; }, ""},
+      {"a page of 5 metres", [](ReportTemplate& t) { t.page.width = t.page.height = 5000; }, "纸张尺寸超出范围"},
+      {"landscape too long", [](ReportTemplate& t) { t.page.width = 1300; t.page.landscape = true; }, "纸张尺寸超出范围"},
+      {"a named paper ignores the custom size", [](ReportTemplate& t) { t.page.paper = "A4"; t.page.width = 5000; }, ""},
+      {"margins wider than the page", [](ReportTemplate& t) { t.page.left = 60; t.page.right = 60; }, "页边距超出纸张范围"},
+      {"margins leave less than 10 mm", [](ReportTemplate& t) { t.page.top = 50; t.page.bottom = 41; }, "页边距超出纸张范围"},
+      {"margins leave 10 mm", [](ReportTemplate& t) { t.page.top = 50; t.page.bottom = 40; }, ""},
+      {"too many items", [](ReportTemplate& t) { t.band(BandType::MasterData)->items.resize(kMaxItems + 1); }, "报表项目太多"},
+      {"as many items as allowed", [](ReportTemplate& t) { t.band(BandType::MasterData)->items.resize(kMaxItems - 5); }, ""},
+  };
+  for (const Case& c : cases) {
+    const QString why = problemOf(c.change);
+    if (*c.why) EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.name << " -> " << why.toStdString();
+    else EXPECT_TRUE(why.isEmpty()) << c.name << " -> " << why.toStdString();
   }
 }
 

@@ -544,6 +544,36 @@ TEST_P(PayProgramTest, APaymentTheProgramMadeIsNeverDroppedByResetOrCancel) {
   EXPECT_DOUBLE_EQ(stored("select SK from XSD_JS where ID=? and BM='05'", {id}), 40);
 }
 
+TEST_P(PayProgramTest, TheExactPaymentPutsWhatIsStillDueOnTheDefaultMethod) {
+  ticketDue("50.00");
+  answer("<AliPayOut><retCode>0</retCode></AliPayOut>");
+  {
+    auto p = payment();
+    ui.inputs = {"280000000000000004"};
+    type(*p, "01", "5");
+    p->Reset();
+    p->PayExactly();  // nothing taken yet: the whole amount due on cash
+    EXPECT_EQ(p->lines().text(p->lines().currentRow(), "BM"), "01");
+    EXPECT_DOUBLE_EQ(js(*p, "01", "SK"), 50);
+    EXPECT_DOUBLE_EQ(head("WJS"), 0);
+    type(*p, "01", "10");
+    type(*p, "02", "15");
+    p->PayByProgram(PayKind::Alipay);  // takes what is owed then: 25
+    ASSERT_DOUBLE_EQ(js(*p, "05", "SK"), 25);
+    p->PayExactly();  // the card goes, the payment the program made stays
+    EXPECT_DOUBLE_EQ(js(*p, "02", "SK"), 0);
+    EXPECT_DOUBLE_EQ(js(*p, "05", "SK"), 25);
+    EXPECT_DOUBLE_EQ(js(*p, "01", "SK"), 25);
+    EXPECT_DOUBLE_EQ(head("SK"), 50);
+    EXPECT_DOUBLE_EQ(head("ZL"), 0);
+    EXPECT_DOUBLE_EQ(head("WJS"), 0);
+    ASSERT_TRUE(p->Confirm());
+    p->Close();
+  }
+  EXPECT_EQ(t().settlement().rowCount(), 2);
+  EXPECT_EQ(headText("JSFSBM"), "09");  // two methods: the multi-account method
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PaymentTest, TILL_ENGINES);
 INSTANTIATE_TEST_SUITE_P(Engines, PayProgramTest, TILL_ENGINES);
 

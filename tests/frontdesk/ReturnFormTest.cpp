@@ -6,9 +6,11 @@
 #include "frontdesk/CX_CKDJForm.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/XS_THD_POSForm.h"
+#include "core/ChoiceSPForm.h"
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FieldEdit.h"
 #include "core/ui/LookupCombo.h"
 #include "tests/frontdesk/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -82,8 +85,10 @@ TEST_P(ReturnFormTest, ScannedGoodsAreApprovedThroughTheSettlementDialog) {
     EXPECT_EQ(d->grid->currentRow(), 0);  // on the default method, cash
     test::typeText("50");
     test::key(Qt::Key_Return);
-    EXPECT_EQ(d->Label_Sum->text(), "50.00");
-    EXPECT_EQ(d->Label_Remainder->text(), "31.00");
+    // "合计" and "余款" are footer rows of the grid, under the amounts.
+    EXPECT_TRUE(d->grid->footerVisible());
+    EXPECT_EQ(d->grid->footerText(d->grid->columnOf("MC")), "合计\n余款");
+    EXPECT_EQ(d->grid->footerText(d->grid->columnOf("JSJE")), "50.00\n31.00");
     settled = true;
     test::key(Qt::Key_F1);
   });
@@ -122,6 +127,45 @@ TEST_P(ReturnFormTest, EscOnAnUnsavedReturnAsksAndNoStays) {
   msgs.answers = {ui::Answer::Yes};
   test::key(Qt::Key_Escape);
   EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(ReturnFormTest, EscOnAnUntouchedReturnClosesWithoutAQuestion) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  ASSERT_TRUE(f.ticket().isOpen());
+  test::key(Qt::Key_Escape);
+  EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(ReturnFormTest, TheGoodsPickerTakesEveryTickedItemOnALineOfItsOwn) {
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  scan(f, "6900000000024");  // the cable stays on its line
+  bool picked = false;
+  whenShown<TFormChoiceSP>([&](TFormChoiceSP* d) {
+    test::activate(d);
+    ui::DataGrid* g = d->grid();
+    EXPECT_TRUE(g->column(g->columnOf("XZ")).visible);  // multiple choice
+    for (const char* code : {"0601001", "0301001"}) {
+      const int row = test::shownCodes(g).indexOf(code);
+      ASSERT_GE(row, 0) << code;
+      g->setCurrentCell(row, g->columnOf("XZ"));
+      g->view()->setFocus();
+      test::key(Qt::Key_Space);
+    }
+    picked = true;
+    test::key(Qt::Key_Plus);
+  });
+  test::key(Qt::Key_F5);  // 402
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picked && f.ticket().lines().rowCount() == 3; }));
+  db::RowSet& lines = f.ticket().lines();
+  ASSERT_EQ(lines.rowCount(), 3);
+  EXPECT_EQ(lines.text(0, "SPBM"), "0201001");
+  EXPECT_EQ(lines.text(1, "SPBM"), "0601001");
+  EXPECT_EQ(lines.text(2, "SPBM"), "0301001");
+  msgs.answers = {ui::Answer::Yes};  // the unsaved return may go
+  f.reject();
 }
 
 TEST_P(ReturnFormTest, CtrlIShowsTheLinesPicturesAndCtrlFSearchesTheLines) {
@@ -226,6 +270,45 @@ TEST_P(ReturnFormTest, EnterInTheSerialListTakesEachScanIntoARowOfItsOwn) {
   test::key(Qt::Key_Plus);
   EXPECT_EQ(f.result(), QDialog::Accepted);
   EXPECT_EQ(f.list().serials(), (QStringList{"S2", "S3"}));
+}
+
+TEST_P(ReturnFormTest, BalancesShowWithTheirCaptionsAndBoxesWithoutTheRightAreGreyAndSkipped) {
+  db().exec("update BM_WLDW set YUSYE=0, YINSYE=25, YINFYE=0 where BM='0001'");
+  app().login.RightsOther = "'POS_SEE_KCSL','CanUsePFJ','SJTZ','SPTZ'";  // neither HY_SG nor JETJ
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  f.ticket().SetCustomerText("0001", false);
+  // Only the receivable balance is not 0: it shows, with its caption; the others show neither.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Label_YINSYE->isVisible(); }, 1000));
+  EXPECT_TRUE(f.Caption_YINSYE->isVisible());
+  EXPECT_EQ(f.Label_YINSYE->text(), "25.00");
+  for (QLabel* l : {f.Caption_YUSYE, f.Label_YUSYE, f.Caption_YINFYE, f.Label_YINFYE}) EXPECT_FALSE(l->isVisible());
+  // The customer and reduction boxes: read-only, grey, and passed over by Tab.
+  const QColor grey(0xd4, 0xd0, 0xc8);
+  for (QLineEdit* box : {f.Edit_DWBM, static_cast<QLineEdit*>(f.Edit_TJE)}) {
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_EQ(box->palette().color(QPalette::Base), grey);
+    EXPECT_EQ(box->focusPolicy() & Qt::TabFocus, 0);
+  }
+  f.Combo_LX->setFocus();
+  test::key(Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), f.Edit_DWBM);
+  f.Combo_JBR->setFocus();
+  test::key(Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), f.Edit_TJE);
+}
+
+TEST_P(ReturnFormTest, TheReferenceListShowsItsAmountsWithTwoDecimals) {
+  TFormCX_CKDJ f("0101", "0001", "XSD_ZB", "销售出库单", 2);
+  test::activate(&f);
+  f.Edit_ID->setFocus();
+  test::typeText("24021002");
+  test::key(Qt::Key_Tab);  // leaving the box lists the numbers that begin so
+  ASSERT_GT(f.picker().list().rowCount(), 0);
+  for (const char* field : {"ZSL", "ZJE", "ZSE", "ZHJ"}) {
+    const QString text = f.grid->cellText(0, f.grid->columnOf(field));
+    EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{2}$").match(text).hasMatch()) << field << ": " << text.toStdString();
+  }
 }
 
 TEST_P(ReturnFormTest, TheReferencePickerFindsATypedNumberAndCtrlEnterChoosesIt) {

@@ -6,6 +6,8 @@
 #include "frontdesk/SalesTicketDialogs.h"
 #include "frontdesk/XS_TDForm.h"
 #include "core/ShowWLDWForm.h"
+#include "core/print/ReportEngine.h"
+#include "core/print/ReportValues.h"
 #include "core/ui/DataGrid.h"
 #include "tests/frontdesk/SalesFixture.h"
 #include "tests/support/ModalForms.h"
@@ -136,6 +138,23 @@ TEST_P(SalesDialogsTest, TheTicketPrintsWithItsFormatAndVariables) {
   ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
   EXPECT_EQ(test::readFileBytes(device).count(id.toLatin1()), 2);
   EXPECT_EQ(msgs.texts(), QStringList());
+}
+
+TEST_P(SalesDialogsTest, TheShippedTicketFormatPrintsTheReceivedAmountWithItsDecimals) {
+  dialogs.pay = paying({{"01", "3000"}});
+  SalesTicket& tk = openWithDialogs(nullptr);
+  tk.entry().EntryBoxEnter("6900000000024");
+  ASSERT_TRUE(tk.saving().Settle());
+  const auto tpl = report::ReportTemplate::load(":/PrintFormatDJ/XSD_POS.rtpl");
+  ASSERT_TRUE(tpl);
+  const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(tk);
+  const report::ReportDocument doc = report::LayoutReport(*tpl, *data);
+  QStringList texts;
+  for (const report::ReportPage& p : doc.pages)
+    for (const report::PlacedText& t : p.items) texts << t.text;
+  const QString change = QString::number(3000 - tk.headerNumber("YJS"), 'f', 2);
+  EXPECT_TRUE(texts.contains("实收：3000.00")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("找零：" + change)) << texts.join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesDialogsTest, TILL_ENGINES);

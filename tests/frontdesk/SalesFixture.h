@@ -165,6 +165,7 @@ class SalesFixture : public DbTest {
       db().exec("insert into KC_KCDTB (BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ) values ('0101','0401001','',?,1,48,48)",
                 {QString::fromLatin1(card)});
     // Prices without tax keep the figures of most cases plain; the tax case sets its own rate.
+    if (demoTaxes) return;
     db().exec("update BM_SP set RT=0");
     app().settings.RT = 0;
   }
@@ -212,6 +213,7 @@ class SalesFixture : public DbTest {
     };
   }
 
+  bool demoTaxes = false;  // set before SetUp: the demo's tax rates stay
   FakeTicketUi ui;
   FakePrinter printer;
   std::unique_ptr<frontdesk::SalesTicket> ticket;

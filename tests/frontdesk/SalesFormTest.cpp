@@ -3,6 +3,8 @@
 // the serial picker's modes, filter and ticks; the manager's price sign-off with its refusals and
 // a ticket audited on another till meanwhile.
 
+#include "core/ChoiceSP_KCForm.h"
+#include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
 #include "frontdesk/AssignJE2Form.h"
@@ -11,6 +13,7 @@
 #include "frontdesk/XS_XSD_POSForm.h"
 #include "tests/frontdesk/SalesFixture.h"
 #include "tests/support/FormKeys.h"
+#include "tests/support/ModalMessages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,33 +164,47 @@ TEST_P(SalesFormTest, APaymentLeftWithEscFinalizesNothing) {
   EXPECT_TRUE(f->isVisible());
 }
 
+// F12 (601) with the amount typed, and F11 (600), which opens the payment with the amount due on
+// the default method's line: Enter goes to OK, Enter there confirms.
 TEST_P(SalesFormTest, EnterOnceEverythingIsSettledGoesToOkAndEnterThereConfirms) {
-  auto f = openForm();
-  SalesTicket& tk = f->ticket();
-  const QString id = tk.TicketId;
-  typeText(kAccessoryBarcode);
-  key(Qt::Key_Return);
-  const double due = tk.headerNumber("YJS");
-  ASSERT_GT(due, 0);
-  bool paid = false;
-  onNextModal<TFormAssignJE2>(
-      [due](TFormAssignJE2* p) {
-        typeText(QString::number(due, 'f', 2).toLatin1().constData());
-        key(Qt::Key_Return);  // the amount reaches the line
-        EXPECT_TRUE(QTest::qWaitFor([&] { return p->Label_SK->text() == QString::number(due, 'f', 2); }));
-        key(Qt::Key_Return);  // settled in full on the received column: on to OK
-        EXPECT_TRUE(p->btOK->hasFocus());
-        key(Qt::Key_Return);
-        if (p->isVisible()) {
-          ADD_FAILURE() << "Enter on OK did not confirm";
-          p->reject();
-        }
-      },
-      &paid);
-  key(Qt::Key_F12);  // 601
-  EXPECT_TRUE(paid);
-  EXPECT_EQ(storedTicket("SH", id), "T");
-  EXPECT_DOUBLE_EQ(stored("select JSJE from XSD_JS where ID=? and BM='01'", {id}), due);
+  for (const int finalizeKey : {Qt::Key_F12, Qt::Key_F11}) {
+    SCOPED_TRACE(finalizeKey);
+    auto f = openForm();
+    SalesTicket& tk = f->ticket();
+    const QString id = tk.TicketId;
+    typeText(kAccessoryBarcode);
+    key(Qt::Key_Return);
+    const double due = tk.headerNumber("YJS");
+    ASSERT_GT(due, 0);
+    const bool exact = finalizeKey == Qt::Key_F11;
+    bool paid = false;
+    onNextModal<TFormAssignJE2>(
+        [due, exact](TFormAssignJE2* p) {
+          const db::RowSet& lines = p->payment().lines();
+          EXPECT_EQ(lines.text(p->grid->currentRow(), "BM"), "01");  // the default method, cash
+          EXPECT_EQ(p->grid->currentColumn(), p->grid->columnOf("SK"));
+          EXPECT_DOUBLE_EQ(lines.number(p->grid->currentRow(), "SK"), exact ? due : 0);
+          if (!exact) {
+            typeText(QString::number(due, 'f', 2).toLatin1().constData());
+            key(Qt::Key_Return);  // the amount reaches the line
+          }
+          EXPECT_TRUE(QTest::qWaitFor([&] { return p->Label_SK->text() == QString::number(due, 'f', 2); }));
+          EXPECT_EQ(p->Label_WJS->text(), "0.00");
+          key(Qt::Key_Return);  // settled in full on the received column: on to OK
+          EXPECT_TRUE(p->btOK->hasFocus());
+          key(Qt::Key_Return);
+          if (p->isVisible()) {
+            ADD_FAILURE() << "Enter on OK did not confirm";
+            p->reject();
+          }
+        },
+        &paid);
+    key(finalizeKey);
+    EXPECT_TRUE(paid);
+    EXPECT_EQ(storedTicket("SH", id), "T");
+    EXPECT_DOUBLE_EQ(stored("select SK from XSD_ZB where ID=?", {id}), due);
+    EXPECT_DOUBLE_EQ(stored("select JSJE from XSD_JS where ID=? and BM='01'", {id}), due);
+  }
 }
 
 TEST_P(SalesFormTest, TheSerialHotKeyFillsTheLineFromThePicker) {
@@ -237,7 +254,9 @@ TEST_P(SalesFormTest, HotKeysMoveTheFocusAndEscAsksBeforeDroppingTheTicket) {
   EXPECT_EQ(lines.rowCount(), 1);
   EXPECT_EQ(lines.text(0, "SPBM"), "0201001");
   key(Qt::Key_Escape);
-  ASSERT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  // The line with goods stays, and the refusal names the right the cashier lacks.
+  ASSERT_EQ(msgs.texts(), (QStringList{"对不起，您没有[删除商品]！\r\r请在[系统维护->权限设置->其它]中设置！",
+                                       "数据还没有保存，您确信要退出吗？"}));
   EXPECT_TRUE(f->isVisible());  // No is the default answer
   msgs.answers.push_back(ui::Answer::Yes);
   key(Qt::Key_Escape);
@@ -266,6 +285,12 @@ TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromThe
       [](TFormAssignJE2* p) {
         EXPECT_TRUE(p->grid->isReadOnly());
         EXPECT_FALSE(p->btReset->isVisible());
+        // The footers: received, change, settled and what is left unsettled.
+        ui::DataGrid* g = p->grid;
+        EXPECT_TRUE(g->footerVisible());
+        EXPECT_EQ(g->footerText(g->columnOf("SK")), "100.00");
+        EXPECT_EQ(g->footerText(g->columnOf("JSJE")).toDouble() + g->footerText(g->columnOf("ZL")).toDouble(), 100);
+        EXPECT_EQ(g->footerText(g->columnOf("PH")), "欠款：0.00");
         const int lines = p->payment().lines().rowCount();
         for (int k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_F5}) key(k);  // nothing to reset or pay
         EXPECT_EQ(p->payment().lines().rowCount(), lines);
@@ -333,6 +358,198 @@ TEST_P(SalesFormTest, WithoutAutomaticNumbersTheCashierTypesTheTicketNumber) {
   EXPECT_FALSE(f->ticket().isOpen());
   EXPECT_EQ(f->Edit_DWBM->text(), "");
   EXPECT_EQ(f->ticket().lines().rowCount(), 0);
+}
+
+// ---------------------------------------------------------------- keys the cashier meets
+
+TEST_P(SalesFormTest, AScanRefusedInTheEntryBoxPressesNoButtonBehindIt) {
+  test::ModalLikeMessages boxes;  // the message takes the focus while it is up
+  const struct {
+    const char* scanned;
+    const char* message;
+  } cases[] = {
+      {"zzzz", "无符合条件的商品！"},
+      {"869999999999999", "该[串号卡号]在库存中不存在！"},
+  };
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  ASSERT_EQ(tk.lines().rowCount(), 1);
+  bool paymentOpened = false;
+  QTimer watch;  // a payment dialog that opens is seen and closed
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* p = qobject_cast<TFormAssignJE2*>(QApplication::activeModalWidget())) {
+      paymentOpened = true;
+      p->reject();
+    }
+  });
+  watch.start(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scanned);
+    boxes.clear();
+    f->Edit_Codebar->setFocus();
+    typeText(c.scanned);
+    key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{c.message});
+    EXPECT_FALSE(paymentOpened);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->Edit_Codebar->hasFocus(); }));
+    // The line is as it was; the empty line the scan was meant for takes the next one.
+    EXPECT_EQ(tk.lines().text(0, "SPBM"), "0201001");
+    EXPECT_DOUBLE_EQ(tk.lines().number(0, "SL"), 1);
+    for (int r = 1; r < tk.lines().rowCount(); ++r) EXPECT_EQ(tk.lines().text(r, "SPBM"), "");
+    EXPECT_EQ(tk.headerText("SH"), "F");
+  }
+}
+
+TEST_P(SalesFormTest, DigitsTypedRightAfterAClickOnTheSelectedAmountCellAreAllKept) {
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter(QString::fromLatin1(kAccessoryBarcode));
+  SalesPayment pay(tk.header(), tk.settlement(), tk.paymentMethods(), tk.systemOptions(), nullptr, &ui);
+  pay.Show();
+  TFormAssignJE2 p(nullptr, pay, tk.header());
+  test::activate(&p);
+  const int card = pay.lines().find("BM", "03");  // 储值卡
+  ASSERT_GE(card, 0);
+  const QModelIndex cell = p.grid->gridModel()->index(card, p.grid->columnOf("SK"));
+  p.grid->setCurrentCell(card, cell.column());
+  p.grid->view()->setFocus();
+  // The click on the cell already selected waits for a double click; the digits come at once.
+  QTest::mouseClick(p.grid->view()->viewport(), Qt::LeftButton, {}, p.grid->view()->visualRect(cell).center());
+  typeText("18.58");
+  ASSERT_TRUE(GridEditing(p.grid));
+  key(Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(pay.lines().number(card, "SK"), 18.58);
+  EXPECT_EQ(p.Label_SK->text(), "18.58");
+}
+
+TEST_P(SalesFormTest, PickedGoodsGoOnANewLineWhenTheCurrentOneHoldsGoods) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kAccessoryBarcode);  // the cable
+  key(Qt::Key_Return);
+  ASSERT_EQ(tk.lines().rowCount(), 1);
+  for (const char* picked : {"0601001", "0301001"}) {
+    SCOPED_TRACE(picked);
+    bool shown = false;
+    onNextModal<TFormChoiceSP_KC>(
+        [picked](TFormChoiceSP_KC* p) {
+          const int row = test::shownCodes(p->grid()).indexOf(picked);
+          ASSERT_GE(row, 0);
+          test::doubleClick(p->grid(), row);
+        },
+        &shown);
+    key(Qt::Key_F5);  // 402
+    EXPECT_TRUE(shown);
+    test::activate(f.get());  // back from the picker
+  }
+  ASSERT_EQ(tk.lines().rowCount(), 3);
+  EXPECT_EQ(tk.lines().text(0, "SPBM"), "0201001");
+  EXPECT_EQ(tk.lines().text(1, "SPBM"), "0601001");
+  EXPECT_EQ(tk.lines().text(2, "SPBM"), "0301001");
+  // An empty current line takes the first picked item.
+  key(Qt::Key_F3);  // 361: the grid
+  key(Qt::Key_Down);
+  ASSERT_EQ(tk.lines().rowCount(), 4);
+  bool shown = false;
+  onNextModal<TFormChoiceSP_KC>(
+      [](TFormChoiceSP_KC* p) { test::doubleClick(p->grid(), test::shownCodes(p->grid()).indexOf("0201001")); },
+      &shown);
+  key(Qt::Key_F5);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tk.lines().rowCount(), 4);
+  EXPECT_EQ(tk.lines().text(3, "SPBM"), "0201001");
+}
+
+TEST_P(SalesFormTest, NeighbourTicketsAskAsEscDoesAndAnUntouchedTicketAsksNothing) {
+  const QString earlier = savedTicket();
+  {
+    // A ticket just started and left untouched closes without a question.
+    auto f = openForm();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+    EXPECT_FALSE(f->isVisible());
+  }
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  const QString id = tk.TicketId;
+  key(Qt::Key_PageUp, Qt::ControlModifier);  // 701 on an untouched ticket: no question
+  EXPECT_TRUE(msgs.texts().isEmpty());
+  EXPECT_EQ(tk.TicketId, earlier);
+  f.reset();
+  f = openForm();
+  SalesTicket& next = f->ticket();
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  const QString open = next.TicketId;
+  key(Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  EXPECT_EQ(next.TicketId, open);  // No is the default answer
+  EXPECT_EQ(next.lines().text(0, "SPBM"), "0201001");
+  msgs.clear();
+  msgs.answers.push_back(ui::Answer::Yes);
+  key(Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  EXPECT_EQ(next.TicketId, earlier);
+}
+
+TEST_P(SalesFormTest, AfterAFinalizeRefusedForArrearsThePaymentListsEveryMethodAgain) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kAccessoryBarcode);
+  key(Qt::Key_Return);
+  const int methods = [&] {
+    int n = 0;
+    for (int i = 0; i < tk.paymentMethods().size(); ++i) n += tk.paymentMethods().integer(i, "LX") != 9;
+    return n;
+  }();
+  bool shown = false;
+  onNextModal<TFormAssignJE2>(
+      [](TFormAssignJE2*) {
+        typeText("5");  // less than the amount due
+        key(Qt::Key_Return);
+        key(Qt::Key_F1);
+      },
+      &shown);
+  key(Qt::Key_F12);  // 601
+  ASSERT_TRUE(shown);
+  test::activate(f.get());  // back from the payment
+  EXPECT_EQ(msgs.lastText(), "有欠款，不能销售！！");
+  EXPECT_EQ(tk.settlement().rowCount(), 1);
+  shown = false;
+  int listed = 0;
+  double cash = 0;
+  onNextModal<TFormAssignJE2>(
+      [&](TFormAssignJE2* p) {
+        listed = p->payment().lines().rowCount();
+        cash = p->payment().lines().number(p->payment().lines().find("BM", "01"), "SK");
+        key(Qt::Key_Escape);
+      },
+      &shown);
+  key(Qt::Key_F12);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(listed, methods);
+  EXPECT_DOUBLE_EQ(cash, 5);  // what was confirmed before stays on its line
+  EXPECT_EQ(tk.headerText("SH"), "F");
+}
+
+TEST_P(SalesFormTest, TheHeaderAmountsShowTheirDisplayDecimals) {
+  const struct {
+    const char* fields;  // a GG_TB_XS row for them, or none
+    int decimals;
+  } cases[] = {{nullptr, 2}, {",YJS,TJE,ZHJ,", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decimals);
+    if (c.fields) db().exec("insert into GG_TB_XS (FW,XSW) values (?,?)", {c.fields, c.decimals});
+    auto f = openForm();
+    typeText(kAccessoryBarcode);
+    key(Qt::Key_Return);
+    const SalesTicket& tk = f->ticket();
+    EXPECT_EQ(f->Edit_YJS->text(), QString::number(tk.headerNumber("YJS"), 'f', c.decimals));
+    EXPECT_EQ(f->Edit_ZHJ->text(), QString::number(tk.headerNumber("ZHJ"), 'f', c.decimals));
+    EXPECT_EQ(f->Edit_TJE->text(), QString::number(0.0, 'f', c.decimals));
+  }
 }
 
 // ---------------------------------------------------------------- the serial picker
@@ -419,6 +636,7 @@ TEST_P(SalesFormTest, TicksHiddenByTheFilterAreNotReturned) {
 
 TEST_P(SalesFormTest, TheManagerSignsOffALowerPrice) {
   const QString id = savedTicket();
+  db().exec("update BM_YG set QX_QT=? where BM='0001'", {QStringLiteral("'POS_SEE_KCSL'")});  // a signer without SJTZ
   TFormXS_QDYH f(nullptr, id);
   test::activate(&f);
   EXPECT_EQ(f.windowTitle(), "店长签单优惠");

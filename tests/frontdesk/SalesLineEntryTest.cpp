@@ -284,8 +284,10 @@ TEST_P(SalesLineEntryTest, DeletingLines) {
   tk.entry().EntryBoxEnter("6900000000024");
   tk.entry().AppendLine();
   ASSERT_EQ(lines().rowCount(), 2);
-  // Without the right only the empty line goes.
+  // Without the right only the empty line goes; the refusal names the right.
   EXPECT_FALSE(tk.entry().DeleteLine(0));
+  EXPECT_EQ(msgs.texts(), QStringList{"对不起，您没有[删除商品]！\r\r请在[系统维护->权限设置->其它]中设置！"});
+  msgs.clear();
   EXPECT_TRUE(tk.entry().DeleteLine(1));
   EXPECT_EQ(lines().rowCount(), 1);
   app().login.RightsOther += ",'POS_DeleteSP'";

@@ -417,6 +417,8 @@ TEST_P(SalesTicketTest, MemberCardSignOffAndTheKeysTheFormRemembers) {
 
 TEST_P(SalesTicketTest, UnsavedChangesAndTheConsumptionRecord) {
   SalesTicket& tk = open();
+  EXPECT_FALSE(tk.HasUnsavedChanges());  // started and untouched: nothing to lose
+  tk.header().setText(0, "BZ", "x");
   EXPECT_TRUE(tk.HasUnsavedChanges());  // a new ticket exists only here
   tk.entry().EntryBoxEnter("6900000000024");
   const QString id = tk.TicketId;

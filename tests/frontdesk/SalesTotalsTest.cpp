@@ -70,6 +70,7 @@ TEST_P(SalesTotalsTest, DiscountAmountOfALine) {
 
 TEST_P(SalesTotalsTest, TaxFromTheSystemRate) {
   app().settings.RT = 17;
+  app().settings.SJ_GZFS = "DJ";  // prices without tax: the tax comes on top
   SalesTicket& tk = open();
   tk.entry().EntryBoxEnter("6900000000024");
   EXPECT_DOUBLE_EQ(lineNumber("RT"), 17);

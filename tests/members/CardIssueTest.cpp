@@ -334,9 +334,13 @@ TEST_P(CardIssueTest, TheMemberCardPrintsWithItsLevelName) {
   EXPECT_EQ(data.field("SQL_ZB", "MC"), std::optional<QString>("赵金卡"));
   EXPECT_EQ(data.lineCount(), 1);
 
-  // Without a format nothing prints; the template that comes with the program prints the card.
+  // Without a format nothing prints and the message names the kind; the template that comes
+  // with the program prints the card.
+  db().exec("update GG_PZ set FileName='' where ShortName='HYK'");
+  issue.prepare();
   EXPECT_FALSE(issue.print());
-  EXPECT_TRUE(msgs.shown.empty());
+  EXPECT_EQ(msgs.texts(), QStringList{"没有找到[会员卡]的打印格式，不能打印！\r\r请在[打印格式设置]中选择打印格式文件。"});
+  msgs.clear();
   const QString path = InstallDefaultFormat("HYK", "会员卡");
   ASSERT_FALSE(path.isEmpty());
   std::optional<report::ReportTemplate> tpl = report::ReportTemplate::load(path);
@@ -374,7 +378,8 @@ TEST_P(CardIssueTest, TheFormatKeyOpensTheChooserOfTheMemberCard) {
   });
   issue.setupFormat();
   EXPECT_EQ(caption, "<<会员卡>>打印格式设置 ( 全局打印格式 )");
-  EXPECT_TRUE(issue.printFormat().empty());
+  // The account set's global format of the card, fetched again after the chooser.
+  EXPECT_TRUE(issue.printFormat().path.endsWith("全局打印格式/会员卡打印格式.rtpl")) << issue.printFormat().path.toStdString();
 }
 
 // Two tills: what one writes is not lost by the other's save.

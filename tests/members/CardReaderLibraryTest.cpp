@@ -6,8 +6,14 @@
 #include "core/AppState.h"
 #include "members/CardReader.h"
 #include "members/CardReaderLibrary.h"
+#include "admin/SetupPosCS.h"
 #include "tests/support/TestDb.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -304,7 +310,10 @@ TEST_F(CardReaderLibraryTest, ALibraryLackingAnEntryFailsWithTheInterfaceMessage
     useLibrary(c.kind, QStringLiteral(TILL_FAKE_CARD_READER_PARTIAL));
     reader(c.kind, QStringLiteral("COM3"));
     EXPECT_EQ(ReadMemberCardNo(), "");
-    EXPECT_EQ(msgs_.texts(), QStringList{QStringLiteral("打开读卡器接口(") + c.library + QStringLiteral(")失败！")});
+    ASSERT_EQ(msgs_.shown.size(), 1u);
+    EXPECT_TRUE(msgs_.lastText().startsWith(QStringLiteral("打开读卡器接口(") + c.library +
+                                            QStringLiteral(")失败！\r\r原因：读卡器接口缺少：")));
+    EXPECT_TRUE(msgs_.lastText().contains(QLatin1String(c.missing))) << msgs_.lastText().toStdString();
     EXPECT_FALSE(WriteMemberCard(QStringLiteral("1"), QStringLiteral("2")));
     EXPECT_EQ(msgs_.shown.size(), 2u);
     QString error;
@@ -316,32 +325,66 @@ TEST_F(CardReaderLibraryTest, ALibraryLackingAnEntryFailsWithTheInterfaceMessage
   EXPECT_NE(loadCardReaderLibrary(CardKind::YLE300, QStringLiteral(TILL_FAKE_CARD_READER_PARTIAL)), nullptr);
 }
 
-TEST_F(CardReaderLibraryTest, OnlyAnAbsolutePathIsLoaded) {
-  const QString name = QFileInfo(QStringLiteral(TILL_FAKE_CARD_READER)).fileName();
-  const QString dir = QFileInfo(QStringLiteral(TILL_FAKE_CARD_READER)).absolutePath();
+// A library path is absolute or taken in the program's own folder (never the current folder), and
+// a library is never loaded from the data root, where documents and downloads are written. The
+// path comes from the reader settings of "9.参数配置".
+TEST_F(CardReaderLibraryTest, ALibraryLiesInTheProgramsFolderOrElsewhereButNotInTheDataRoot) {
+  const QString lib = QStringLiteral(TILL_FAKE_CARD_READER);
+  const QString programDir = QCoreApplication::applicationDirPath();
   struct RestoreCurrent {
     QString path = QDir::currentPath();
     ~RestoreCurrent() { QDir::setCurrent(path); }
   } restore;
-  ASSERT_TRUE(QDir::setCurrent(dir));  // even where the relative name would find the library
-  const QString relatives[] = {name, QStringLiteral("./") + name, QStringLiteral("lib\\") + name};
-  for (const QString& path : relatives) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));  // the current folder plays no part
+  const QString relative = QDir(programDir).relativeFilePath(lib);
+  QString windowsRelative = QStringLiteral("./") + relative;
+  windowsRelative.replace(u'/', u'\\');
+  for (const QString& path : {relative, windowsRelative}) {
     SCOPED_TRACE(path.toStdString());
     msgs_.clear();
+    fake().reset();
+    admin::PosSetup setup = admin::currentPosSetup();
+    setup.CardType = QStringLiteral("HCE300");
+    setup.CardPort = QStringLiteral("COM1");
+    setup.CardLibrary = path;
+    ASSERT_TRUE(admin::savePosSetup(setup, nullptr));
+    EXPECT_EQ(admin::cardLibraryPath(QStringLiteral("HCE300")), path);
+    reader(QStringLiteral("HCE300"), QStringLiteral("COM1"));
+    EXPECT_EQ(ReadMemberCardNo(), "8800001");
+    EXPECT_TRUE(msgs_.shown.empty()) << msgs_.lastText().toStdString();
+  }
+
+  // The same library copied into the data root, named absolutely or through a link in the
+  // program's folder, is refused with the reason under the message.
+  const QString inRoot = app().AppPath + QStringLiteral("lib/libreader.so");
+  ASSERT_TRUE(QDir().mkpath(app().AppPath + QStringLiteral("lib")));
+  ASSERT_TRUE(QFile::copy(lib, inRoot));
+  const QString link = programDir + QStringLiteral("/reader-link-") + QString::number(QCoreApplication::applicationPid()) +
+                       QStringLiteral(".so");
+  ASSERT_TRUE(QFile::link(inRoot, link));
+  struct RemoveLink {
+    QString path;
+    ~RemoveLink() { QFile::remove(path); }
+  } removeLink{link};
+  for (const QString& path : {inRoot, QFileInfo(link).fileName()}) {
+    SCOPED_TRACE(path.toStdString());
+    msgs_.clear();
+    fake().reset();
     useLibrary(QStringLiteral("HCE300"), path);
     reader(QStringLiteral("HCE300"), QStringLiteral("COM1"));
     EXPECT_EQ(ReadMemberCardNo(), "");
-    EXPECT_EQ(msgs_.texts(), QStringList{QStringLiteral("打开读卡器接口(HCE300_Api.dll)失败！")});
-    QString error;
-    EXPECT_EQ(loadCardReaderLibrary(CardKind::HCE300, path, &error), nullptr);
-    EXPECT_TRUE(error.contains(u"绝对路径"));
+    ASSERT_EQ(msgs_.shown.size(), 1u);
+    EXPECT_TRUE(msgs_.lastText().startsWith(QStringLiteral("打开读卡器接口(HCE300_Api.dll)失败！\r\r原因：读卡器接口库不能放在数据目录(")))
+        << msgs_.lastText().toStdString();
+    EXPECT_TRUE(fake().callList().isEmpty());
   }
-  EXPECT_TRUE(fake().callList().isEmpty());
 
   msgs_.clear();
-  useLibrary(QStringLiteral("HCE300"), dir + QStringLiteral("/no-such-library.so"));
+  useLibrary(QStringLiteral("HCE300"), QStringLiteral("no-such-library.so"));
   EXPECT_EQ(ReadMemberCardNo(), "");
-  EXPECT_EQ(msgs_.lastText(), "打开读卡器接口(HCE300_Api.dll)失败！");
+  EXPECT_EQ(msgs_.lastText(), "打开读卡器接口(HCE300_Api.dll)失败！\r\r原因：读卡器接口库不存在：" + programDir +
+                                  "/no-such-library.so");
   // Windows separators in the settings are read as folders.
   msgs_.clear();
   QString windowsStyle = QStringLiteral(TILL_FAKE_CARD_READER);

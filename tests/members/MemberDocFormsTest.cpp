@@ -215,6 +215,12 @@ TEST_P(MemberDocFormsTest, TheNumberBoxAndTheNeighbourKeys) {
                           EXPECT_EQ(g->footerText(g->columnOf("ZY")), "合  计");
                           EXPECT_EQ(g->footerText(g->columnOf("JFJE")), "300.00");
                           EXPECT_EQ(g->footerText(g->columnOf("DFJE")), "300.00");
+                          // The lines' amounts with their decimals, as the footer has them.
+                          QStringList amounts;
+                          for (int r = 0; r < 2; ++r)
+                            for (const char* f : {"JFJE", "DFJE"}) amounts << g->cellText(r, g->columnOf(f));
+                          amounts.sort();
+                          EXPECT_EQ(amounts, QStringList({"0.00", "0.00", "300.00", "300.00"}));
                           EXPECT_TRUE(g->isReadOnly());
                         });
   // Ctrl+F12 refuses a booked top-up.

@@ -165,4 +165,42 @@ TEST_F(SmsOptionForm, TheAccountTypedInTheDialogSendsTheNotice) {
   EXPECT_EQ(smsState().Content2, "消费[消费金额]元");
 }
 
+// The gateways' addresses and the time-out are set in the dialog, and "测试" sends one text to
+// the number typed beside it, through the gateway on screen.
+TEST_F(SmsOptionForm, TheGatewaysAreSetHereAndTheTestTextReachesTheGateway) {
+  LoopbackHttpServer gw([](const QString&, const QByteArray&) { return LoopbackHttpServer::Reply{200, "100", 0}; });
+  app().login.CompanyFullName = "演示通讯器材有限公司";
+  TFormSendSMS_Option form;
+  EXPECT_EQ(form.Edit_UrlA->text(), "");  // no made-up address: the shop's provider gives it
+  EXPECT_EQ(form.Edit_Timeout->text(), "10000");
+  const QString base = gw.baseUrl();
+  whenShown([&base](TFormSendSMS_Option* f) {
+    QTest::keyClicks(f->Edit_UserId, "CORP01");
+    QTest::keyClicks(f->Edit_Pwd, "pw");
+    f->ProviderGroup->button(1)->click();
+    QTest::keyClicks(f->Edit_UrlA, "http://127.0.0.1:9/a");
+    QTest::keyClicks(f->Edit_UrlB, base);
+    f->Edit_Timeout->selectAll();
+    QTest::keyClicks(f->Edit_Timeout, "3000");
+    QTest::keyClicks(f->Edit_TestMobile, "12345");  // not a mobile number: refused before sending
+    QTest::mouseClick(f->btTest, Qt::LeftButton);
+    f->Edit_TestMobile->clear();
+    QTest::keyClicks(f->Edit_TestMobile, "13912345678");
+    QTest::mouseClick(f->btTest, Qt::LeftButton);
+    QTest::keyClick(f, Qt::Key_Escape);
+  });
+  form.exec();
+  ASSERT_EQ(gw.requests().size(), 1);
+  const QString target = gw.requests()[0];
+  EXPECT_TRUE(target.startsWith("/tx/?uid=CORP01&pwd=" + MD5Hex("pw") + "&content=")) << target.toStdString();
+  EXPECT_TRUE(target.endsWith("&mobile=13912345678")) << target.toStdString();
+  EXPECT_EQ(msgs.texts(), (QStringList{"请填写正确的测试手机号码(11位)！", "恭喜你第1次成功发送1条短信！"}));
+  const IniFile& ini = *app().DefaultIni;
+  EXPECT_EQ(ini.readString("SMS", "ProviderUrlA"), "http://127.0.0.1:9/a");
+  EXPECT_EQ(ini.readString("SMS", "ProviderUrlB"), base);
+  EXPECT_EQ(ini.readInteger("SMS", "RequestTimeoutMs", 0), 3000);
+  EXPECT_TRUE(SecretStore::isProtected(ini.readString("SMS", "Pwd")));
+  EXPECT_EQ(NoticeTimeoutMs(), 3000);
+}
+
 }  // namespace
