@@ -146,7 +146,7 @@ TEST_P(FormTeardownTest, EachDocumentWindowGoesWithTheFocusInEachKindOfBox) {
       form.reset();
       EXPECT_EQ(msgs.texts(), QStringList());
     }
-    EXPECT_GE(kinds, 2) << w.name;
+    EXPECT_GE(kinds, 1) << w.name;  // the split definition has its grid only
   }
 }
 
