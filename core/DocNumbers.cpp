@@ -102,6 +102,26 @@ bool NewDocumentNumber(const QString& kind, QString& number, db::Database& db) {
   return true;
 }
 
+namespace {
+
+// Today's stored sequence of the operator and kind under its row lock, the row made when missing.
+int lockedSequence(db::Database& db, const QString& kind, const QString& day) {
+  int stored = storedSequence(db, kind, day, true);
+  if (stored < 0) {
+    startDay(db, kind, day);
+    stored = storedSequence(db, kind, day, true);
+  }
+  return stored;
+}
+
+}  // namespace
+
+void LockDocumentSequence(const QString& kind, db::Database& db) {
+  if (!db.inTransaction()) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("单据号只能在保存单据的事务中占用"));
+  DocNumberPrefix();  // fills StaffID as every number does
+  lockedSequence(db, kind, TodayStr());
+}
+
 void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) {
   const int own = sequenceOf(number);
   if (own < 0) return;
@@ -116,11 +136,7 @@ void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) 
     return;
   }
   const QString day = TodayStr();
-  int stored = storedSequence(db, kind, day, true);
-  if (stored < 0) {
-    startDay(db, kind, day);
-    stored = storedSequence(db, kind, day, true);
-  }
+  const int stored = lockedSequence(db, kind, day);
   const int seq = firstFreeSequence(db, table, prefix, std::max(own, stored + 1));
   // Compare-and-set: the stored sequence only grows.
   db.exec(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=? and (LSH is null or LSH<?)"),
@@ -222,6 +238,21 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
   ui::warning(QStringLiteral("当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"),
               QStringLiteral("提示："), window);
   return true;
+}
+
+bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
+                       const QString& action, QString& reason, db::Database& db) {
+  reason = error.text();
+  if (!error.connectionLost()) return false;
+  db::Rows stored;
+  if (!db.tryQuery(QStringLiteral("select SH from ") + DocHeaderTable(kind) + QStringLiteral(" where ID=?"), {id}, &stored) ||
+      stored.empty()) {
+    reason += QStringLiteral("，无法确认本单是否已经") + action + QStringLiteral("，请重新连接数据库后打开本单查看！");
+    return false;
+  }
+  if ((stored.text(0, QStringLiteral("SH")) == u"T") == approved) return true;
+  reason += QStringLiteral("，本单没有") + action + QStringLiteral("，可以重新") + action + QStringLiteral("！");
+  return false;
 }
 
 }  // namespace till

@@ -44,6 +44,11 @@ bool NewDocumentNumber(const QString& kind, QString& number, db::Database& db = 
 // DbError(Conflict) with the refusal text when no sequence up to 9999 is free.
 void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
 
+// Serialises the claims of the operator's numbers of a kind without storing a sequence (the
+// handover, whose numbers only have to be free): locks today's GG_LSH row of the kind, made when
+// missing, inside the caller's transaction until it ends. Throws DbError(Usage) outside one.
+void LockDocumentSequence(const QString& kind, db::Database& db = mainDb());
+
 // The number of the previous ("prior") or next (any other direction) document of the kind that
 // the operator may see; without one a number computed from today's prefix, or for "prior" from
 // another day's number the message "不好意思，前面已经没有单据了！" and the current number.
@@ -72,5 +77,14 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
 
 // The refusal when a day's sequence is used up.
 QString sequenceExhaustedText();
+
+// Whether an approval (SH "T") — or with `approved` false its cancellation — that failed with
+// `error` was committed all the same: after a lost connection the document's stored state is read
+// again (the reconnect ended the lost session, so what it holds is final). When it was not,
+// `reason` is what the cashier is told after "原因：": the error's text, and after a lost connection
+// also "，本单没有" + action + "，可以重新" + action + "！", or that the outcome cannot be told when
+// the state cannot be read.
+bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
+                       const QString& action, QString& reason, db::Database& db);
 
 }  // namespace till

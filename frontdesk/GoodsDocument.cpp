@@ -130,16 +130,25 @@ void GoodsDocument::prepareLines() {
 }
 
 void GoodsDocument::openLines(const QString& id) {
-  lines_.open(db(), u"select * from "_s + linesTable() + u" where ID=? order by XH"_s, {id});
+  // No number, or a new document: none of the rows stored is read.
+  if (id.isEmpty())
+    lines_.openEmpty(db());
+  else
+    lines_.open(db(), u"select * from "_s + linesTable() + u" where ID=? order by XH"_s, {id});
   ApplyDecimals(lines_);
 }
 
-bool GoodsDocument::openNumber(const QString& number) {
+bool GoodsDocument::openNumber(const QString& number) { return openDocument(number, true); }
+
+bool GoodsDocument::openDocument(const QString& number, bool readStored) {
   closeDocument();
   focus_ = DocFocus::None;
   number_ = number;
   if (number.isEmpty() || LacksDocRight(kind_, u"See"_s)) return false;
-  header_.open(db(), u"select * from "_s + headerTable() + u" where ID=?"_s, {number});
+  if (readStored)
+    header_.open(db(), u"select * from "_s + headerTable() + u" where ID=?"_s, {number});
+  else
+    header_.openEmpty(db());
   const bool found = header_.rowCount() > 0;
   if (!found && LacksDocRight(kind_, u"Add"_s)) {
     closeDocument();
@@ -152,7 +161,7 @@ bool GoodsDocument::openNumber(const QString& number) {
     return false;
   }
   ApplyDecimals(header_);
-  openLines(number);
+  openLines(found ? number : QString());
   if (!found) {
     header_.appendRow();
     new_ = true;
@@ -173,7 +182,8 @@ bool GoodsDocument::openNumber(const QString& number) {
 
 bool GoodsDocument::newDocument() {
   QString n;
-  if (NewDocumentNumber(kind_, n)) return openNumber(n);
+  // The drawn number is only a proposal, which the save claims: nothing stored under it is read.
+  if (NewDocumentNumber(kind_, n)) return openDocument(n, false);
   closeDocument();
   number_.clear();
   return false;
@@ -209,7 +219,8 @@ void GoodsDocument::checkStoredState() {
 }
 
 void GoodsDocument::writeLines(const QString& id) {
-  db().exec(u"delete from "_s + linesTable() + u" where ID=?"_s, {id});
+  // A new document has no lines stored yet; a stored one replaces the lines it read.
+  if (!new_) db().exec(u"delete from "_s + linesTable() + u" where ID=?"_s, {id});
   QStringList cols;
   QList<int> idx;
   for (int c = 0; c < lines_.fieldCount(); ++c)

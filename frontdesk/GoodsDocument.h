@@ -97,7 +97,7 @@ class GoodsDocument {
   void closeDocument();
   // Opens the number (the kind's rules); false when nothing opened. A refusal may empty the box.
   bool openNumber(const QString& number);
-  // "新增[&A]": a new number of the kind, opened.
+  // "新增[&A]": a new document under a drawn number (claimed by the first save).
   bool newDocument();
   // Actions 701 / 702.
   bool openNeighbour(bool prior);
@@ -167,6 +167,8 @@ class GoodsDocument {
   void checkStoredState();
   void writeLines(const QString& id);
   void openLines(const QString& id);
+  // Opens the number; a new document's number (not `readStored`) reads nothing stored under it.
+  bool openDocument(const QString& number, bool readStored);
 
   QString kind_;
   QString title_;

@@ -195,8 +195,9 @@ bool Handover::open() {
   QString no;
   if (!NewHandoverNumber(no, db_)) return false;
 
+  // The number is free now; the confirmation makes sure it still is. Nothing stored is read.
   header.setTable(QStringLiteral("JBD_ZB"));
-  header.open(db_, QStringLiteral("select * from JBD_ZB where ID=?"), {no});
+  header.openEmpty(db_);
   header.appendRow();
   header.setValue(0, QStringLiteral("ID"), no);
   header.setValue(0, QStringLiteral("SH"), kT);
@@ -252,7 +253,7 @@ void Handover::count(bool keepTypedCash) {
   opened.setCurrentRow(0);
 
   const QString no = number();
-  lines.open(db_, QStringLiteral("select * from JBD_MX where ID=? order by XH"), {no});
+  lines.openEmpty(db_);
   for (const HandoverTotals::Line& t : totals_.lines) {
     const int r = lines.appendRow();
     lines.setValue(r, QStringLiteral("ID"), no);
@@ -335,6 +336,9 @@ void Handover::commit(const QString& successorCode) {
                                                              QStringLiteral("]已交班或已取消审核"));
     throw db::DbError(db::DbError::Kind::Conflict, QStringLiteral("统计后又有单据被修改"));
   }
+  // Under the lock of the cashier's handover sequence, a handover another till of his confirms
+  // at the same moment has its number stored before this one looks for a free one.
+  LockDocumentSequence(QStringLiteral("JBD"), db_);
   QString no = number();
   if (!FreeHandoverNumber(no, db_)) throw db::DbError(db::DbError::Kind::Conflict, sequenceExhaustedText());
   if (no != number()) {

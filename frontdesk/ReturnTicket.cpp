@@ -28,13 +28,18 @@ const QString kPrintDJ = u"PrintDJ"_s;
 
 // ---------------------------------------------------------------- the approval's transaction
 
-void BookReturn(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
+namespace {
+
+void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
   // No negative-stock test; a stock row the return creates is dated with the return.
   StockMoveOptions options;
   options.negative = NegativeStock::Allowed;
   options.newRowDate = b.date;
   options.writeColourName = true;
+  // The stock rows first (with every row of a returned serial when repeats are refused), in key
+  // order, then the customer, as the sale takes them: no deadlock between the two.
+  LockStockRows(db, b.stockDept, StockLines(b.lines), options, b.refuseRepeatedSerials);
   for (const SaleBooking::Line& line : b.lines) {
     if (b.refuseRepeatedSerials && !line.stock.CHKH.isEmpty()) {
       // The serial may not be in stock anywhere. This till's own row is locked first and then
@@ -58,6 +63,12 @@ void BookReturn(db::Database& db, const ReturnBooking& b, const std::function<vo
   partner.post(db);
   if (beforeCommit) beforeCommit(db);
   tx.commit();
+}
+
+}  // namespace
+
+void BookReturn(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
+  db.retryOnContention([&] { bookReturnOnce(db, b, beforeCommit); });
 }
 
 // ---------------------------------------------------------------- creation
@@ -312,14 +323,19 @@ bool ReturnTicket::Approve() {
     BookReturn(ticket_.database(), Booking(), bookingHook);
   } catch (const db::DbError& e) {
     ui.setBusy(false);
-    MsgBoxReason(w, u"审核失败！"_s, e.text());
-    return false;
+    // After a lost connection the approval may still have been committed: what the database
+    // holds is what the cashier is told.
+    QString reason;
+    if (!CommittedAfterAll(e, u"XTD"_s, ticket_.TicketId, true, u"审核"_s, reason, ticket_.database())) {
+      MsgBoxReason(w, u"审核失败！"_s, reason);
+      return false;
+    }
   }
   ui.setBusy(false);
   save.TakeAudit();
   ui::info(u"审核成功！"_s, u"提示："_s, w);
   if (PrintAfterApproval) ticket_.printer().printTicket(ticket_);
-  ticket_.NewTicket();
+  ticket_.StartNextTicket(u"本单已经审核成功"_s);
   return true;
 }
 

@@ -25,8 +25,13 @@ using Focus = SalesTicketUi::Focus;
 
 // ---------------------------------------------------------------- transaction 2
 
-void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
+namespace {
+
+void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
+  // The stock rows first, in key order, then the customer: tickets holding the same goods in
+  // another order wait for each other instead of deadlocking.
+  LockStockRows(db, b.stockDept, StockLines(b.lines));
   for (const SaleBooking::Line& line : b.lines)
     MoveStock(db, b.stockDept, line.stock, line.quantity, line.amount, StockDirection::Out, u"落单"_s);
   // The ticket's own customer, read under its row lock.
@@ -44,6 +49,19 @@ void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(d
   }
   if (beforeCommit) beforeCommit(db);
   tx.commit();
+}
+
+}  // namespace
+
+void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
+  db.retryOnContention([&] { bookSaleOnce(db, b, beforeCommit); });
+}
+
+std::vector<StockLine> StockLines(const std::vector<SaleBooking::Line>& lines) {
+  std::vector<StockLine> out;
+  out.reserve(lines.size());
+  for (const SaleBooking::Line& l : lines) out.push_back(l.stock);
+  return out;
 }
 
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& l) {
@@ -328,8 +346,14 @@ bool SalesSave::Finalize(bool exactPayment) {
     BookSale(t_.database(), Booking(), bookingHook);
   } catch (const db::DbError& e) {
     t_.ui().setBusy(false);
-    MsgBoxReason(w, u"落单失败！"_s, e.text());
-    return false;
+    // The commit may have reached the server before the line broke: the cashier is told what
+    // the database holds, and a booked sale goes on as booked.
+    QString reason;
+    if (!CommittedAfterAll(e, t_.kind().numberKind, t_.TicketId, true, u"落单"_s, reason, t_.database())) {
+      MsgBoxReason(w, u"落单失败！"_s, reason);
+      return false;
+    }
+    ui::info(u"与数据库的连接中断后已重新连接，本单已经落单成功！"_s, u"提示："_s, w);
   }
   t_.ui().setBusy(false);
   afterSale();
@@ -367,7 +391,7 @@ void SalesSave::afterSale() {
   if (t_.pos.DY) t_.printer().printTicket(t_);
   t_.previous = {t_.headerNumber(u"YJS"_s), t_.headerNumber(u"SK"_s), t_.headerNumber(u"ZL"_s)};
   t_.ShowOnCustomerDisplay(kDisplayClear, 0);
-  t_.NewTicket();
+  t_.StartNextTicket(u"本单已经落单成功"_s);
 }
 
 // ---------------------------------------------------------------- H, I: printing

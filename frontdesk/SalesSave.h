@@ -42,10 +42,14 @@ struct SaleBooking {
 
 // The stock moves of a ticket's lines: from the last line to the first, fee goods left out.
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
+// The stock rows those moves touch, in the same order.
+std::vector<StockLine> StockLines(const std::vector<SaleBooking::Line>& lines);
 
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
-// conditional update that must find the ticket not audited), the vouchers. `beforeCommit` runs
-// last inside the transaction. Throws db::DbError after rolling everything back.
+// conditional update that must find the ticket not audited), the vouchers. The stock rows are
+// locked first in key order, then the customer's row; a transaction the server rolled back for a
+// deadlock runs again (Database::retryOnContention). `beforeCommit` runs last inside the
+// transaction, on every run. Throws db::DbError after rolling everything back.
 void BookSale(db::Database& db, const SaleBooking& booking,
               const std::function<void(db::Database&)>& beforeCommit = {});
 

@@ -259,7 +259,11 @@ void SalesTicket::NewTicket() {
     QString number;
     NewDocumentNumber(kind_.numberKind, number, db_);
     IdEditable = false;
-    OpenNumber(number);
+    // The drawn number is only a proposal, which the first save claims: another till may save
+    // under it meanwhile, so nothing stored under it is read.
+    SetIdText(number);
+    idChanged_ = false;
+    openTicket(false);
     ui_->focus(SalesTicketUi::Focus::EntryBox);
   } else {
     SetIdText(QString());
@@ -269,11 +273,23 @@ void SalesTicket::NewTicket() {
   }
 }
 
-void SalesTicket::openTicket() {
+void SalesTicket::StartNextTicket(const QString& doneText) {
+  try {
+    NewTicket();
+  } catch (const db::DbError& e) {
+    // What was booked stays booked and shown; only the next ticket did not open.
+    MsgBoxReason(ui_->window(), doneText + u"，新单据没有打开！"_s, e.text());
+  }
+}
+
+void SalesTicket::openTicket(bool readStored) {
   TicketId = IdText;
   if (TicketId.isEmpty()) return;
   if (LacksDocRight(kind_.formKey, u"See"_s)) return;
-  header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
+  if (readStored)
+    header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
+  else
+    header_.openEmpty(db_);
   ApplyDecimals(header_, decimals_);
   const bool found = header_.rowCount() > 0;
   if (found && header_.text(0, u"ZDR"_s) != app().login.StaffName && LacksRightShown(u"SEE_ALL_DJ"_s)) {
@@ -286,8 +302,15 @@ void SalesTicket::openTicket() {
     idChanged_ = false;
     return;
   }
-  lines_.open(db_, u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
-  settlement_.open(db_, u"select * from "_s + kind_.settlementTable + u" where ID=? order by XH"_s, {TicketId});
+  // A new ticket's lines are its own only: rows stored under its number without a header are
+  // not taken into it.
+  if (found) {
+    lines_.open(db_, u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
+    settlement_.open(db_, u"select * from "_s + kind_.settlementTable + u" where ID=? order by XH"_s, {TicketId});
+  } else {
+    lines_.openEmpty(db_);
+    settlement_.openEmpty(db_);
+  }
   totals_->clearFooter();
   if (!found) {
     IsNewTicket = true;

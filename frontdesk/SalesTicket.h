@@ -145,8 +145,12 @@ class SalesTicket {
   void setHeaderValue(const QString& field, const QVariant& v);
 
   // ---- ticket life
-  // NewTicket: a drawn number (DH) opened at once, or an empty editable ID box.
+  // NewTicket: a new ticket under a drawn number (DH), which reads nothing stored under that
+  // number (the first save claims it), or an empty editable ID box.
   void NewTicket();
+  // NewTicket after a booked document; a failure to start one is shown as `doneText` +
+  // "，新单据没有打开！" with its reason, never as a failure of what was booked.
+  void StartNextTicket(const QString& doneText);
   // Edit_IDChange: a new text closes header, lines and settlement lines.
   void SetIdText(const QString& text);
   // Edit_IDExit: opens the number in the box when it changed since the last opening.
@@ -198,7 +202,7 @@ class SalesTicket {
   void readRights();
   void readBanner();
   void openLists();
-  void openTicket();            // step list B
+  void openTicket(bool readStored = true);  // step list B; a drawn number reads nothing stored
   void appendNewHeader();
   void chooseCustomer(const QString& code, bool typed);
   void takeCustomerRow(const db::Rows& rows, int row);

@@ -4,6 +4,12 @@
 #include "core/Numbers.h"
 #include "core/db/Dialect.h"
 
+#include <QStringList>
+
+#include <map>
+#include <set>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
@@ -25,6 +31,39 @@ db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLin
       throw db::DbError(db::DbError::Kind::Statement, u"库存记录[%1]不能建立！"_s.arg(line.SPBM));
   }
   return row;
+}
+
+void LockStockRows(db::Database& db, const QString& stockDept, const std::vector<StockLine>& lines,
+                   const StockMoveOptions& options, bool serialRowsEverywhere) {
+  if (!db.inTransaction())
+    throw db::DbError(db::DbError::Kind::Usage, u"库存只能在单据的事务中修改"_s);
+  if (lines.empty() || db.dialect().forUpdate().isEmpty()) return;
+  using Key = std::tuple<QString, QString, QString>;  // goods, colour, serial in stockDept
+  std::map<Key, const StockLine*> own;
+  std::set<QString> serials;
+  for (const StockLine& l : lines) {
+    own.emplace(Key{l.SPBM, l.YSBM, l.CHKH}, &l);
+    if (serialRowsEverywhere && !l.CHKH.isEmpty()) serials.insert(l.CHKH);
+  }
+  QStringList where;
+  QVariantList args;
+  for (const auto& [key, line] : own) {
+    where << u"(BMBM=? and SPBM=? and YSBM=? and CHKH=?)"_s;
+    args << stockDept << std::get<0>(key) << std::get<1>(key) << std::get<2>(key);
+  }
+  if (!serials.empty()) {
+    where << u"CHKH in ("_s + QStringList(QList<QString>(qsizetype(serials.size()), u"?"_s)).join(u',') + u')';
+    for (const QString& s : serials) args << s;
+  }
+  // One statement: the server locks the rows in the order it returns them.
+  const db::Rows locked = db.query(u"select BMBM,SPBM,YSBM,CHKH from KC_KCDTB where "_s + where.join(u" or "_s) +
+                                       u" order by BMBM,SPBM,YSBM,CHKH"_s + db.dialect().forUpdate(),
+                                   args);
+  for (int r = 0; r < locked.size(); ++r)
+    if (locked.text(r, u"BMBM"_s) == stockDept)
+      own.erase(Key{locked.text(r, u"SPBM"_s), locked.text(r, u"YSBM"_s), locked.text(r, u"CHKH"_s)});
+  // What is missing is made, in the same order.
+  for (const auto& [key, line] : own) LockStockRow(db, stockDept, *line, options);
 }
 
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace till::frontdesk {
 
 // The keys and kind of the line that moves.
@@ -48,6 +50,15 @@ struct StockMoveOptions {
 // missing (KCSL, KCJE, CBJJ). Throws DbError(Usage) outside a transaction.
 db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLine& line,
                       const StockMoveOptions& options = {});
+
+// Locks the stock rows a document is about to move inside the caller's open transaction (throws
+// DbError(Usage) outside one), all in one fixed order — department, goods, colour, serial — so
+// two documents holding the same goods in another order wait for each other instead of
+// deadlocking: the rows of `lines` in `stockDept` (made when missing) and, with
+// `serialRowsEverywhere`, every row of their serial numbers in any department. Each line's move
+// then finds its row locked. A SQLite write transaction holds the whole database already.
+void LockStockRows(db::Database& db, const QString& stockDept, const std::vector<StockLine>& lines,
+                   const StockMoveOptions& options = {}, bool serialRowsEverywhere = false);
 
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
 // Throws StockMoveError when the quantity would fall below zero, ALLOW_FKC is off and the options

@@ -107,7 +107,10 @@ TFormXS_BHD* TFormXS_BHD::CreateForOrder(QWidget* owner, const QString& number, 
   return form.release();
 }
 
-QString TFormXS_BHD::lastNumber() const { return Edit_ID->text().trimmed(); }
+QString TFormXS_BHD::lastNumber() const {
+  // A new order's number is only drawn, not held: another till may save under it meanwhile.
+  return doc_.isNew() ? QString() : Edit_ID->text().trimmed();
+}
 
 void TFormXS_BHD::commitBoxes() {
   numberLeft();

@@ -25,7 +25,7 @@ class TFormXS_BHD : public TGoodsDocumentForm {
   static TFormXS_BHD* CreateForOrder(QWidget* owner, const QString& number, const QString& salesOrderId);
 
   ReplenishmentOrder& document() { return doc_; }
-  // The number last entered in the number box (empty when none).
+  // The number last entered in the number box (empty when none, or while it is a new order's).
   QString lastNumber() const;
 
   QLineEdit* Edit_TM = nullptr;

@@ -84,12 +84,17 @@ void MemberDocument::closeDocument() {
   new_ = false;
 }
 
-bool MemberDocument::openNumber(const QString& number) {
+bool MemberDocument::openNumber(const QString& number) { return openDocument(number, true); }
+
+bool MemberDocument::openDocument(const QString& number, bool readStored) {
   closeDocument();
   focus_ = DocBox::None;
   number_ = number;
   if (number.isEmpty() || LacksDocRight(kind_, QStringLiteral("See"))) return false;
-  header_.open(db(), QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {number});
+  if (readStored)
+    header_.open(db(), QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {number});
+  else
+    header_.openEmpty(db());
   const bool found = header_.rowCount() > 0;
   if (!found && LacksDocRight(kind_, QStringLiteral("Add"))) {
     closeDocument();
@@ -103,7 +108,7 @@ bool MemberDocument::openNumber(const QString& number) {
     return false;
   }
   ApplyDecimals(header_);
-  openLines();
+  openLines(found);
   if (!found) {
     header_.appendRow();
     new_ = true;
@@ -130,7 +135,8 @@ bool MemberDocument::newDocument() {
     number_.clear();
     return false;
   }
-  return openNumber(n);
+  // The drawn number is only a proposal, which the save claims: nothing stored under it is read.
+  return openDocument(n, false);
 }
 
 bool MemberDocument::openNeighbour(bool prior) {
@@ -291,8 +297,13 @@ bool MemberDocument::SH(int sh) {
     moveMember(db(), approve, db().query(QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {id}));
     tx.commit();
   } catch (const db::DbError& e) {
-    ui::warning(action + QStringLiteral("失败！原因：") + e.text(), kTitle, window_);
-    return false;
+    // After a lost connection the change may still have been committed: the message follows what
+    // the database holds.
+    QString reason;
+    if (!CommittedAfterAll(e, kind_, id, approve, action, reason, db())) {
+      ui::warning(action + QStringLiteral("失败！原因：") + reason, kTitle, window_);
+      return false;
+    }
   }
   reopen(id);
   ui::info(action + QStringLiteral("成功！"), kTitle, window_);

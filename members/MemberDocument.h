@@ -84,7 +84,7 @@ class MemberDocument {
   // Opens the number (see the kind's rules); false when nothing opened. A refusal may empty the
   // number box.
   bool openNumber(const QString& number);
-  // "新增": a new number of the kind, opened.
+  // "新增": a new document under a drawn number (claimed by the first save).
   bool newDocument();
   // The previous or next document of the kind (actions 701 / 702).
   bool openNeighbour(bool prior);
@@ -131,7 +131,8 @@ class MemberDocument {
 
   // ---- what the kinds add
   virtual void openOwnLists() {}
-  virtual void openLines() {}
+  // The lines of the stored document (`stored`), or none for a new one.
+  virtual void openLines(bool /*stored*/) {}
   virtual void closeLines() {}
   // The defaults of a new header row (the row is there, ID set).
   virtual void newHeader() = 0;
@@ -167,6 +168,8 @@ class MemberDocument {
  private:
   void takeMember(const db::Rows& rows);
   void openStaffFor(const QString& dept);
+  // Opens the number; a new document's number (not `readStored`) reads nothing stored under it.
+  bool openDocument(const QString& number, bool readStored);
   // Reads the header (and lines and member) of the number again, as stored.
   void reopen(const QString& id);
   // Inside the save's transaction: the stored state is still the one the window read.

@@ -26,8 +26,11 @@ void TopUpDocument::openOwnLists() {
   firstType_ = types_.rowCount() > 0 ? types_.text(0, QStringLiteral("BM")) : QString();
 }
 
-void TopUpDocument::openLines() {
-  lines_.open(db(), QStringLiteral("select * from CZD_JS where ID=? order by XH"), {number()});
+void TopUpDocument::openLines(bool stored) {
+  if (stored)
+    lines_.open(db(), QStringLiteral("select * from CZD_JS where ID=? order by XH"), {number()});
+  else
+    lines_.openEmpty(db());
 }
 
 void TopUpDocument::closeLines() { lines_.close(); }

@@ -36,7 +36,7 @@ class TopUpDocument : public MemberDocument {
 
  protected:
   void openOwnLists() override;
-  void openLines() override;
+  void openLines(bool stored) override;
   void closeLines() override;
   void newHeader() override;
   bool saveAllowed() override;

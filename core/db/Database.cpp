@@ -156,7 +156,37 @@ bool Database::open(const ConnectParams& params, QString* error) {
       return false;
     }
   }
+  rememberSession();
   return true;
+}
+
+void Database::rememberSession() {
+  sessionPid_.clear();
+  sessionStart_.clear();
+  if (engine() != Engine::PostgreSQL) return;
+  // The process number alone may be reused after a server restart: the start time tells the
+  // session apart.
+  QSqlQuery q(db_);
+  if (q.exec(QStringLiteral("select pid, backend_start::text from pg_stat_activity where pid = pg_backend_pid()")) &&
+      q.next()) {
+    sessionPid_ = q.value(0).toString();
+    sessionStart_ = q.value(1).toString();
+  }
+}
+
+void Database::endLostSession(const QString& pid, const QString& started) {
+  if (pid.isEmpty() || engine() != Engine::PostgreSQL) return;
+  // The lost session may still be running this connection's last statements (a commit among
+  // them) or sit in its transaction holding row locks until the server notices the broken line.
+  // Ended here and waited for (at most five seconds), what it did is final. Straight to the
+  // driver: a transaction lost by the reconnect blocks the program's own statements.
+  QSqlQuery q(db_);
+  if (q.prepare(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity "
+                               "where pid = CAST(? AS integer) and backend_start::text = ?"))) {
+    q.bindValue(0, pid);
+    q.bindValue(1, started);
+    q.exec();
+  }
 }
 
 bool Database::reopen(QString* error) { return open(params_, error); }
@@ -338,7 +368,8 @@ void Database::fail(const QSqlError& err, const QString& /*sql*/) {
   // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
   // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
   if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
-  throw DbError(DbError::Kind::Statement, text);
+  const bool contention = engine() == Engine::PostgreSQL && (state == u"40001" || state == u"40P01");
+  throw DbError(contention ? DbError::Kind::Contention : DbError::Kind::Statement, text);
 }
 
 void Database::handleLost(const QString& reason) {
@@ -350,9 +381,11 @@ void Database::handleLost(const QString& reason) {
   lostDepth_ += txDepth_;
   txDepth_ = 0;
   failedLevel_ = 0;
+  const QString lostPid = sessionPid_, lostStart = sessionStart_;
   QString err;
   const bool reopened = reopen(&err);
-  if (!reopened) reconnectFailed_ = true;
+  if (reopened) endLostSession(lostPid, lostStart);
+  else reconnectFailed_ = true;
   if (reconnectHook_) reconnectHook_(reopened, err);
 }
 
@@ -471,6 +504,24 @@ QStringList Database::columnNames(const QString& table) {
   const Rows r = query(QStringLiteral("select name from pragma_table_info(?)"), {table});
   for (int i = 0; i < r.size(); ++i) out << r.text(i, QStringLiteral("name"));
   return out;
+}
+
+QString Database::contentionText() { return QStringLiteral("其他收银台正在同时修改相同的数据，请稍后再试！"); }
+
+void Database::retryOnContention(const std::function<void()>& work, int attempts) {
+  if (inTransaction()) {
+    work();
+    return;
+  }
+  for (int attempt = 1;; ++attempt) {
+    try {
+      work();
+      return;
+    } catch (const DbError& e) {
+      if (!e.contention()) throw;
+      if (attempt >= attempts) throw DbError(DbError::Kind::Contention, contentionText());
+    }
+  }
 }
 
 // ---------------------------------------------------------------- Transaction

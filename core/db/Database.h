@@ -40,11 +40,14 @@ struct ConnectParams {
 // A failed statement or connection. `text` is what the user is shown after "原因：".
 class DbError : public std::runtime_error {
  public:
-  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage };
+  // Contention: the server rolled the transaction back for a deadlock or a serialization failure
+  // (SQLSTATE 40P01, 40001); run again, the same transaction may well succeed.
+  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage, Contention };
   DbError(Kind kind, const QString& text);
   Kind kind() const { return kind_; }
   const QString& text() const { return text_; }
   bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
+  bool contention() const { return kind_ == Kind::Contention; }
 
  private:
   Kind kind_;
@@ -146,6 +149,13 @@ class Database {
   };
   bool inTransaction() const { return txDepth_ > 0; }
   int transactionDepth() const { return txDepth_; }
+  // Runs `work`, which begins and commits a transaction of its own, once more each time the server
+  // rolled it back for a deadlock or a serialization failure, `attempts` times in all. When the
+  // last attempt fails so too, throws DbError(Contention) with contentionText(). Inside a
+  // transaction of the caller's `work` runs once: the caller's transaction is what would have
+  // to run again.
+  void retryOnContention(const std::function<void()>& work, int attempts = 3);
+  static QString contentionText();
 
   // ---- reconnect ----
   // Called when a statement failed because the connection was lost, after the reconnect was tried:
@@ -153,6 +163,9 @@ class Database {
   using ReconnectHook = std::function<void(bool reopened, const QString& reason)>;
   void setReconnectHook(ReconnectHook hook) { reconnectHook_ = std::move(hook); }
   // Number of times the connection was (re)opened; a transaction begun before a reconnect is lost.
+  // The reconnect also ends the server session that was lost (PostgreSQL) and waits for it to end,
+  // so a commit that session was still running is done or undone for good before the new
+  // connection reads what it left, and the session's row locks go with it.
   quint64 generation() const { return generation_; }
 
   // Classifies an error text of either engine as a lost connection.
@@ -170,6 +183,8 @@ class Database {
   void ensureUsable();  // throws when no statement may run now
   [[noreturn]] void fail(const QSqlError& err, const QString& sql);
   void handleLost(const QString& reason);
+  void rememberSession();
+  void endLostSession(const QString& pid, const QString& started);
   void rawExec(const QString& sql);
   void closeConnection();
   bool trySavepoint(const std::function<void()>& work, QString* error);
@@ -189,6 +204,7 @@ class Database {
   std::unique_ptr<QSqlQuery> adhoc_;
   QHash<QString, QSqlQuery*> prepared_;
   qint64 schemaVersion_ = -1;
+  QString sessionPid_, sessionStart_;  // PostgreSQL: the server session of this connection
 };
 
 // Date-time text of SQLite and the program's logs.

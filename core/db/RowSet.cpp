@@ -157,6 +157,11 @@ void RowSet::open(Database& db, const QString& sql, const QVariantList& args) {
   load(rows);
 }
 
+void RowSet::openEmpty(Database& db) {
+  if (table_.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("数据集没有指定表"));
+  open(db, QStringLiteral("select * from ") + table_ + QStringLiteral(" where 1=0"));
+}
+
 void RowSet::load(const Rows& rows) {
   emit aboutToReset();
   buildFields(rows.columns());

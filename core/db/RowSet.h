@@ -76,6 +76,8 @@ class RowSet : public QObject {
   // ---- opening
   // Runs the query and holds its rows (all unchanged); pending changes are dropped.
   void open(Database& db, const QString& sql, const QVariantList& args = {});
+  // The table's columns without a row (a new document: nothing stored is read). Needs setTable().
+  void openEmpty(Database& db);
   // Holds rows read elsewhere; the database (for refresh()) stays as it was.
   void load(const Rows& rows);
   // The last open() again.

@@ -9,6 +9,10 @@
 
 #include <QSet>
 
+#include <atomic>
+#include <barrier>
+#include <thread>
+
 using namespace till;
 using namespace till::db;
 using till::test::DbTest;
@@ -328,6 +332,33 @@ TEST(DatabaseText, LostConnectionTexts) {
   EXPECT_FALSE(Database::isConnectionLostText("duplicate key value violates unique constraint"));
 }
 
+TEST(DatabaseRetry, ContentionRunsTheWorkAgainAFewTimes) {
+  Database d;  // outside a transaction, as the documents' bookings run
+  const struct Case {
+    int contended;  // runs the server rolls back for a deadlock
+    bool otherError;
+    int runs;
+    const char* thrown;  // null: the work got through
+  } cases[] = {{0, false, 1, nullptr},
+               {2, false, 3, nullptr},
+               {3, false, 3, "其他收银台正在同时修改相同的数据，请稍后再试！"},
+               {0, true, 1, "duplicate key"}};
+  for (const Case& c : cases) {
+    int runs = 0;
+    QString thrown;
+    try {
+      d.retryOnContention([&] {
+        if (++runs <= c.contended) throw DbError(DbError::Kind::Contention, "ERROR:  deadlock detected");
+        if (c.otherError) throw DbError(DbError::Kind::Statement, "duplicate key");
+      });
+    } catch (const DbError& e) {
+      thrown = e.text();
+    }
+    EXPECT_EQ(runs, c.runs) << c.contended;
+    EXPECT_EQ(thrown, c.thrown ? QString::fromUtf8(c.thrown) : QString()) << c.contended;
+  }
+}
+
 // ------------------------------------------------------------------ reconnect (a real server)
 
 // A lost connection needs a server: these run on PostgreSQL only.
@@ -415,6 +446,84 @@ TEST_P(ReconnectTest, AServerThatStaysDownShowsOneMessage) {
   EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Error);
   EXPECT_FALSE(msgs.shown[0].text.contains(testDb().params().password));
   EXPECT_FALSE(db().isOpen());
+}
+
+// The line breaks at the commit, before it reached the server or after the server answered it.
+// The server's side of the line stays open, so the lost session would hold its row lock until
+// the server noticed; the reconnect ends it, and what the database holds is final at once.
+TEST_P(ReconnectTest, TheReconnectEndsTheLostSessionAndItsCommitIsFinal) {
+  for (const auto when : {test::TcpProxy::Cut::Before, test::TcpProxy::Cut::AfterReply}) {
+    const bool reached = when == test::TcpProxy::Cut::AfterReply;
+    SCOPED_TRACE(reached);
+    db().exec("update BM_BM set MC=? where BM='01'", {"总部"});
+    test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+    Database viaProxy;
+    db::ConnectParams p = testDb().params();
+    p.port = proxy.port();
+    ASSERT_TRUE(viaProxy.open(p));
+    try {
+      Database::Transaction tx(viaProxy);
+      viaProxy.exec("update BM_BM set MC=? where BM='01'", {"改过"});
+      proxy.cutAt("COMMIT", when);
+      tx.commit();
+      FAIL() << "the commit's answer arrived";
+    } catch (const DbError& e) {
+      EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+    }
+    EXPECT_TRUE(viaProxy.isOpen());
+    // Another till takes the row at once: no session of the lost line holds it.
+    db().exec("set lock_timeout = '3s'");
+    {
+      Database::Transaction tx(db());
+      EXPECT_EQ(db().scalar("select MC from BM_BM where BM='01' for update").toString(), reached ? "改过" : "总部");
+      tx.commit();
+    }
+    EXPECT_EQ(viaProxy.scalar("select MC from BM_BM where BM='01'").toString(), reached ? "改过" : "总部");
+  }
+}
+
+// Two tills each hold a row the other one wants next: the server rolls one back, which runs again
+// and gets through once the other one committed.
+TEST_P(ReconnectTest, ADeadlockedTransactionRunsAgain) {
+  db().exec("insert into BM_BM(BM, MC) values('X1', 'x')");
+  db().exec("insert into BM_BM(BM, MC) values('Y1', 'y')");
+  std::atomic<int> runs{0};
+  std::barrier firstRowsHeld(2);
+  const auto till = [&](Database& d, const char* first, const char* second) {
+    d.exec("set deadlock_timeout = '50ms'");
+    bool firstRun = true;
+    d.retryOnContention([&] {
+      ++runs;
+      Database::Transaction tx(d);
+      d.exec("update BM_BM set MC=MC where BM=?", {first});
+      if (std::exchange(firstRun, false)) firstRowsHeld.arrive_and_wait();
+      d.exec("update BM_BM set MC=MC||'+' where BM=?", {second});
+      tx.commit();
+    });
+  };
+  std::string otherError;
+  std::thread other([&] {
+    try {
+      auto d = testDb().connect();
+      till(*d, "Y1", "X1");
+    } catch (const std::exception& e) {
+      otherError = e.what();
+      firstRowsHeld.arrive_and_drop();
+    }
+  });
+  std::string ownError;
+  try {
+    till(db(), "X1", "Y1");
+  } catch (const std::exception& e) {
+    ownError = e.what();
+    firstRowsHeld.arrive_and_drop();
+  }
+  other.join();
+  EXPECT_EQ(ownError, "");
+  EXPECT_EQ(otherError, "");
+  EXPECT_EQ(runs.load(), 3);  // one of the two ran twice
+  EXPECT_EQ(db().scalar("select MC from BM_BM where BM='X1'").toString(), "x+");
+  EXPECT_EQ(db().scalar("select MC from BM_BM where BM='Y1'").toString(), "y+");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReconnectTest, testing::Values(Engine::PostgreSQL), till::test::engineName);

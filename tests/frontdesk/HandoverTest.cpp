@@ -566,6 +566,42 @@ TEST_P(HandoverTest, TwoTillsConfirmingAtOnceHandOverOnce) {
   EXPECT_DOUBLE_EQ(openingCash("0011"), 50);
 }
 
+// Two tills of the cashier confirm at once with nothing to hand over, so only the number is
+// shared: the second waits for the first one's number and takes the next one.
+TEST_P(HandoverTest, TwoHandoversConfirmedAtOnceTakeTwoNumbers) {
+  db().exec("update BM_YG set CSJE=0 where BM=?", {app().login.StaffCode});
+  auto second = testDb().connect();
+  Handover first;
+  ASSERT_TRUE(first.open());
+  Handover other(*second);
+  ASSERT_TRUE(other.open());
+  ASSERT_EQ(first.number(), other.number());
+  first.chooseSuccessor("0011");
+  other.chooseSuccessor("0011");
+  QString otherError;
+  {
+    db::Database::Transaction tx(db());
+    first.commit("0011");
+    std::thread till2([&] {
+      try {
+        other.commit("0011");
+      } catch (const db::DbError& e) {
+        otherError = e.text();
+      }
+    });
+    if (engine() == db::Engine::PostgreSQL) {
+      EXPECT_TRUE(till::test::waitForLockWait(testDb())) << "the second till never waited";
+    }
+    tx.commit();
+    till2.join();
+  }
+  EXPECT_EQ(otherError, "");
+  EXPECT_TRUE(first.confirmed());
+  EXPECT_TRUE(other.confirmed());
+  EXPECT_NE(other.number(), first.number());
+  EXPECT_EQ(handoverCount(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, HandoverTest, TILL_ENGINES);
 
 }  // namespace

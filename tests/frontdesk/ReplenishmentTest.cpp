@@ -142,6 +142,28 @@ TEST_P(ReplenishmentTest, AnOrderAuditedByAnotherTillIsNotRewritten) {
   EXPECT_EQ(db().scalar("select SL from BHD_MX where ID=?", {first.number()}).toDouble(), 1);
 }
 
+// Another till's order stored under the number this operator draws next (his sequence is behind
+// it): a new order reads none of it, is saved under the next free number, and leaves it as it was.
+TEST_P(ReplenishmentTest, ANewOrderTakesNothingStoredUnderItsDrawnNumber) {
+  ReplenishmentOrder d;
+  ASSERT_TRUE(d.newDocument());
+  const QString taken = d.number();
+  db().exec("insert into BHD_ZB (ID,ZDR,SH,BZ) values (?,?,?,?)", {taken, "李店长", "F", "另一收银台"});
+  db().exec("insert into BHD_MX (ID,XH,SPBM,SL) values (?,1,?,7)", {taken, "0101001"});
+  ASSERT_TRUE(d.newDocument());
+  EXPECT_EQ(d.number(), taken);
+  EXPECT_TRUE(d.isNew());
+  EXPECT_EQ(d.text("BZ"), "");
+  ASSERT_EQ(d.lines().rowCount(), 1);
+  EXPECT_EQ(d.lines().text(0, "SPBM"), "");
+  ASSERT_TRUE(d.FindGoods("0901001", true));
+  ASSERT_TRUE(d.Save(true)) << msgs.lastText().toStdString();
+  EXPECT_NE(d.number(), taken);
+  EXPECT_EQ(db().scalar("select SPBM from BHD_MX where ID=?", {d.number()}).toString(), "0901001");
+  EXPECT_EQ(stored("BHD_ZB", taken).text(0, "BZ"), "另一收银台");
+  EXPECT_EQ(db().scalar("select SL from BHD_MX where ID=? and SPBM='0101001'", {taken}).toDouble(), 7);
+}
+
 TEST_P(ReplenishmentTest, TheTemplatesThatComeWithTheProgramShowHeaderAndLines) {
   struct Case {
     const char* kind;

@@ -13,6 +13,7 @@
 #include "members/TopUp.h"
 #include "tests/members/MemberDocsFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TcpProxy.h"
 #include "tests/support/TestFiles.h"
 
 using namespace till;
@@ -176,6 +177,26 @@ TEST_P(TopUpTest, ANumberTakenMeanwhileMovesOn) {
   EXPECT_EQ(doc.number(), today("0002"));
   EXPECT_EQ(stored("CZD_JS", today("0002")).size(), 1);
   EXPECT_TRUE(stored("CZD_JS", today("0001")).empty());
+}
+
+// Another till's top-up stored under the number this operator draws next (his sequence is behind
+// it): a new top-up reads none of it and is saved under the next free number.
+TEST_P(TopUpTest, ANewTopUpTakesNothingStoredUnderItsDrawnNumber) {
+  db().exec("insert into CZD_ZB (ID,ZDR,SH,DWBM,BZ) values (?,?,?,?,?)", {today("0001"), "李店长", "F", "9001", "另一收银台"});
+  db().exec("insert into CZD_JS (ID,XH,BM,JSJE) values (?,1,'01',77)", {today("0001")});
+  ASSERT_TRUE(doc.newDocument());
+  EXPECT_EQ(doc.number(), today("0001"));
+  EXPECT_TRUE(doc.isNew());
+  EXPECT_EQ(doc.text("DWBM"), "");
+  EXPECT_EQ(doc.text("BZ"), "");
+  ASSERT_EQ(doc.lines().rowCount(), 1);  // the default method's line, not the stored one
+  EXPECT_NE(doc.lines().number(0, "JSJE"), 77);
+  ASSERT_TRUE(doc.setMemberCode("9001"));
+  ASSERT_TRUE(doc.setAmountText("10"));
+  ASSERT_TRUE(doc.Save(true));
+  EXPECT_EQ(doc.number(), today("0002"));
+  EXPECT_EQ(stored("CZD_ZB", today("0001")).text(0, "BZ"), "另一收银台");
+  EXPECT_EQ(stored("CZD_JS", today("0001")).number(0, "JSJE"), 77);
 }
 
 TEST_P(TopUpTest, ApprovalMovesTheCardBalanceAndUnapprovalRestoresIt) {
@@ -482,6 +503,39 @@ TEST_P(TopUpTest, TwoTopUpsOfOneMemberAtOnceAreBothKept) {
   EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_CZ"), 50 + 30 + 120);
   EXPECT_DOUBLE_EQ(partnerValue("9001", "WLYE"), -35 - 30 - 120);
   EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), "T");
+}
+
+// The line breaks at the approval's commit (the approval's own save commits first), before the
+// commit reached the server or after the server answered it: the message follows what the
+// database holds, and an approval that did not happen can be made again.
+TEST_P(TopUpTest, ALineBrokenAtTheApprovalsCommitIsToldAsItEnded) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  for (const auto when : {test::TcpProxy::Cut::Before, test::TcpProxy::Cut::AfterReply}) {
+    const bool approved = when == test::TcpProxy::Cut::AfterReply;
+    SCOPED_TRACE(approved);
+    const QString id = saved("9001", 100, 0);
+    const double before = partnerValue("9001", "CARD_YE");
+    proxy.cutAt("COMMIT", when, 1);
+    msgs.clear();
+    EXPECT_EQ(doc.SH(1), approved);
+    EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), approved ? "T" : "F");
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + (approved ? 100 : 0));
+    if (approved) {
+      EXPECT_TRUE(msgs.texts().contains("审核通过成功！")) << msgs.texts().join("\n").toStdString();
+      EXPECT_TRUE(doc.audited());
+      continue;
+    }
+    ASSERT_FALSE(msgs.shown.empty());
+    const QString text = msgs.shown[0].text;
+    EXPECT_TRUE(text.startsWith("审核通过失败！原因：")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("，本单没有审核通过，可以重新审核通过！")) << text.toStdString();
+    EXPECT_TRUE(doc.SH(1)) << msgs.lastText().toStdString();
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + 100);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, TILL_ENGINES);

@@ -8,6 +8,17 @@
 
 namespace till::test {
 
+namespace {
+
+// Drops the client's side of a pair and leaves the server's side open and unread.
+void breakClientSide(QTcpSocket* in, QTcpSocket* out) {
+  QObject::disconnect(in, nullptr, out, nullptr);
+  QObject::disconnect(out, nullptr, in, nullptr);
+  in->abort();
+}
+
+}  // namespace
+
 TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
   QSemaphore ready;
   thread_ = QThread::create([this, &ready, targetHost, targetPort] {
@@ -15,13 +26,31 @@ TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
     server.listen(QHostAddress::LocalHost, 0);
     port_ = server.serverPort();
     QObject hub;  // parent of every forwarded socket pair
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &hub, targetHost, targetPort] {
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server, &hub, targetHost, targetPort] {
       while (QTcpSocket* in = server.nextPendingConnection()) {
         in->setParent(&hub);
         auto* out = new QTcpSocket(&hub);
         out->connectToHost(targetHost, targetPort);
-        QObject::connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
-        QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+        QObject::connect(in, &QTcpSocket::readyRead, out, [this, in, out] {
+          const QByteArray data = in->readAll();
+          if (!trigger_.isEmpty() && data.contains(trigger_) && skip_-- == 0) {
+            trigger_.clear();
+            if (when_ == Cut::Before) {
+              breakClientSide(in, out);
+              return;
+            }
+            out->setProperty("swallowReply", true);
+          }
+          out->write(data);
+        });
+        QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] {
+          const QByteArray data = out->readAll();
+          if (out->property("swallowReply").toBool()) {
+            breakClientSide(in, out);
+            return;
+          }
+          in->write(data);
+        });
         QObject::connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
         QObject::connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
       }
@@ -48,6 +77,17 @@ void TcpProxy::cut() {
       [this] {
         for (QTcpSocket* s : hub_->findChildren<QTcpSocket*>()) s->abort();
         qDeleteAll(hub_->findChildren<QTcpSocket*>());
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::cutAt(const QByteArray& bytes, Cut when, int skip) {
+  QMetaObject::invokeMethod(
+      hub_,
+      [this, bytes, when, skip] {
+        trigger_ = bytes;
+        when_ = when;
+        skip_ = skip;
       },
       Qt::BlockingQueuedConnection);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A TCP forwarder on 127.0.0.1 for tests, on a thread of its own: connections to port() are
 // passed on to the target. cut() drops every open connection without a word, as a broken network
-// cable does; new connections are still forwarded.
+// cable does; new connections are still forwarded. cutAt() breaks one connection at a chosen
+// message of its client.
 
+#include <QByteArray>
 #include <QString>
 #include <QThread>
 
@@ -17,11 +19,23 @@ class TcpProxy {
   quint16 port() const { return port_; }
   void cut();
 
+  // When a client sends data that holds `bytes` (a statement's text such as "COMMIT") for the
+  // time after `skip` more, its line breaks: Before — the data never reaches the server;
+  // AfterReply — the server gets it and answers, and the answer never reaches the client. Only
+  // the client's side is dropped: the server's side stays open, as a cable that broke on the way
+  // leaves it, until the server ends the session itself.
+  enum class Cut { Before, AfterReply };
+  void cutAt(const QByteArray& bytes, Cut when, int skip = 0);
+
  private:
   QThread* thread_ = nullptr;
   QEventLoop* loop_ = nullptr;
   QObject* hub_ = nullptr;
   quint16 port_ = 0;
+  // Only touched on the proxy's thread.
+  QByteArray trigger_;
+  Cut when_ = Cut::Before;
+  int skip_ = 0;
 };
 
 }  // namespace till::test
