@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ui/ProgramImages.h"
+#include "core/ui/FormTeardown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,7 +145,7 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   DBLookupComboboxEh_LoginName->setFocus();
 }
 
-TFormLogin::~TFormLogin() = default;
+TFormLogin::~TFormLogin() { ui::DropChildWidgets(this); }
 
 void TFormLogin::fillRemembered() {
   const QString text = DBLookupComboboxEh_LoginName->currentText();

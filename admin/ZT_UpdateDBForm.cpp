@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Search.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -16,6 +17,8 @@
 #include <QVBoxLayout>
 
 namespace till::admin {
+
+TFormZT_UpdateDB::~TFormZT_UpdateDB() { ui::DropChildWidgets(this); }
 
 TFormZT_UpdateDB::TFormZT_UpdateDB(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FormZT_UpdateDB"));

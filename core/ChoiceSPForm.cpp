@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/Paging.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
 
@@ -155,6 +156,8 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
 }
 
 // ---------------------------------------------------------------- TGoodsPickerForm
+
+TGoodsPickerForm::~TGoodsPickerForm() { ui::DropChildWidgets(this); }
 
 TGoodsPickerForm::TGoodsPickerForm(QWidget* owner, GoodsPickerBase& picker, bool editor)
     : QDialog(owner), picker_(picker), editor_(editor) {
@@ -342,6 +345,8 @@ void TGoodsPickerForm::done(int r) {
 }
 
 // ---------------------------------------------------------------- TFormChoiceSP
+
+TFormChoiceSP::~TFormChoiceSP() { ui::DropChildWidgets(this); }
 
 TFormChoiceSP::TFormChoiceSP(QWidget* owner, QStringList& list)
     : TGoodsPickerForm(owner, picker_, true), picker_(list) {

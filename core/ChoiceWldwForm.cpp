@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/Paging.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
@@ -67,6 +68,8 @@ QList<ui::GridColumn> partnerColumns(const QWidget* form) {
 }
 
 }  // namespace
+
+TFormChoiceWldw::~TFormChoiceWldw() { ui::DropChildWidgets(this); }
 
 TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(owner) {
   setWindowTitle(QStringLiteral("<<往来单位>>选择"));

@@ -2,6 +2,7 @@
 
 #include "core/InputMethod.h"
 #include "core/Numbers.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
 
@@ -163,6 +164,8 @@ void FitColumnsToWidth(ui::DataGrid* grid) {
   }
   if (lastShown >= 0 && used < avail) grid->setColumnWidth(lastShown, grid->column(lastShown).width + avail - used);
 }
+
+TRowChoiceForm::~TRowChoiceForm() { ui::DropChildWidgets(this); }
 
 TRowChoiceForm::TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& caption, int width) : QDialog(owner) {
   setWindowTitle(caption);
@@ -396,6 +399,8 @@ RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing, const QStrin
 }
 
 // ---------------------------------------------------------------- the small picker form
+
+TSmallPickerForm::~TSmallPickerForm() { ui::DropChildWidgets(this, {&logic_->rows()}); }
 
 TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> logic, const QString& caption,
                                    Options options)

@@ -201,6 +201,7 @@ class TSmallPickerForm : public QDialog {
     bool enterChooses = false;  // Enter in the filter text or the grid always chooses (staff)
     QString statusText;         // the status line under the grid
   };
+  ~TSmallPickerForm() override;
 
   SmallPicker& logic() { return *logic_; }
   ui::DataGrid* grid() const { return grid_; }
@@ -250,6 +251,7 @@ class TRowChoiceForm : public QDialog {
   Q_OBJECT
  public:
   TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& caption, int width);
+  ~TRowChoiceForm() override;
   ui::DataGrid* grid() const { return grid_; }
   QPushButton* chooseButton() const { return btChoose_; }
 

@@ -3,6 +3,7 @@
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/FormTeardown.h"
 #include "frontdesk/DialogKeys.h"
 
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
+
+TFormAssignJE1::~TFormAssignJE1() { ui::DropChildWidgets(this, {&s_.lines()}); }
 
 TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : QDialog(owner), s_(settlement) {
   setWindowTitle(u"结算金额分配"_s);

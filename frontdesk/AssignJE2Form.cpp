@@ -3,6 +3,7 @@
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/ScreenFit.h"
 #include "frontdesk/Payment.h"
@@ -89,6 +90,8 @@ QLabel* bigLabel(QWidget* parent) {
 }
 
 }  // namespace
+
+TFormAssignJE2::~TFormAssignJE2() { ui::DropChildWidgets(this, {&header_}); }
 
 TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet& header)
     : QDialog(owner), pay_(payment), header_(header) {

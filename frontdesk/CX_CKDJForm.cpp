@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
 #include "frontdesk/DialogKeys.h"
@@ -38,6 +39,8 @@ QDateEdit* dateBox(const QDate& d, QWidget* parent) {
 }
 
 }  // namespace
+
+TFormCX_CKDJ::~TFormCX_CKDJ() { ui::DropChildWidgets(this); }
 
 TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, const QString& table,
                            const QString& kindCaption, int mode, QWidget* owner)

@@ -3,6 +3,7 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
@@ -17,6 +18,8 @@ std::unique_ptr<TFormCX_CQWFKJL> TFormCX_CQWFKJL::CreateForCustomer(QWidget* own
                                                                     const QString& customerName) {
   return std::make_unique<TFormCX_CQWFKJL>(owner, customerCode, customerName);
 }
+
+TFormCX_CQWFKJL::~TFormCX_CQWFKJL() { ui::DropChildWidgets(this); }
 
 TFormCX_CQWFKJL::TFormCX_CQWFKJL(QWidget* owner, const QString& customerCode, const QString& customerName)
     : QDialog(owner) {

@@ -2,6 +2,7 @@
 
 #include "core/GridLayouts.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
@@ -53,6 +54,8 @@ QLabel* summaryBox(const QString& title, QVBoxLayout* into, QWidget* parent) {
 std::unique_ptr<TFormCX_XFJL> TFormCX_XFJL::CreateForCustomer(QWidget* owner, const QString& customerCode) {
   return std::make_unique<TFormCX_XFJL>(owner, customerCode);
 }
+
+TFormCX_XFJL::~TFormCX_XFJL() { ui::DropChildWidgets(this, {&record_.documents()}); }
 
 TFormCX_XFJL::TFormCX_XFJL(QWidget* owner, const QString& customerCode) : QDialog(owner) {
   setWindowTitle(QStringLiteral("客户消费记录"));

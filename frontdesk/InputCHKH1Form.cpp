@@ -2,6 +2,7 @@
 
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "frontdesk/DialogKeys.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ QPushButton* button(const QString& caption, QWidget* parent) {
 }
 
 }  // namespace
+
+TFormInputCHKH1::~TFormInputCHKH1() { ui::DropChildWidgets(this); }
 
 TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode, QWidget* owner)
     : QDialog(owner), list_(firstSerial, mode, this) {

@@ -29,6 +29,7 @@ class TFormInputCHKH1 : public QDialog {
   Q_OBJECT
  public:
   TFormInputCHKH1(const QString& firstSerial, const QString& mode, QWidget* owner = nullptr);
+  ~TFormInputCHKH1() override;
 
   // CreateForSerials: shown modally; true on OK with the serials in their order.
   static bool CreateForSerials(QWidget* owner, const QString& firstSerial, const QString& mode, QStringList& serials);

@@ -16,7 +16,6 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
-#include <csignal>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -540,8 +539,7 @@ void SalesPayment::PayByProgram(PayKind kind) {
   const RunResult run = RunAndWait(program, {PayArgument(kind)}, PayTimeoutMs(), folder);
   if (ui_) ui_->setBusy(false);
   if (run.status == RunResult::Status::TimedOut) {
-    // The program is ended, so it cannot finish a payment behind the cashier's back.
-    if (run.pid > 0) ::kill(pid_t(run.pid), SIGKILL);
+    // RunAndWait ended the program, so it cannot finish a payment behind the cashier's back.
     warn(u"["_s + name + u"]等待支付结果超时，支付结果未知，请向顾客核实后再操作！"_s);
     return;
   }

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ExcelExport.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/ScreenFit.h"
 
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 
 namespace till {
+
+TReportForm::~TReportForm() { ui::DropChildWidgets(this); }
 
 TReportForm::TReportForm(QWidget* owner, const char* objectName, const QString& caption) : QDialog(owner) {
   setObjectName(QLatin1String(objectName));

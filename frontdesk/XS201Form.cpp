@@ -6,6 +6,7 @@
 #include "core/PickerForm.h"
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ScreenFit.h"
 #include "frontdesk/CashierReports.h"
@@ -21,6 +22,8 @@
 #include <memory>
 
 namespace till {
+
+TFormXS201::~TFormXS201() { ui::DropChildWidgets(this); }
 
 TFormXS201::TFormXS201(QWidget* owner) : TReportForm(owner, "FormXS201", QStringLiteral("交接班记录")) {
   ui::OpenMaximized(this, ui::ScreenFor(owner));

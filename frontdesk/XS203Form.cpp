@@ -5,6 +5,7 @@
 #include "core/Lists.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ScreenFit.h"
 
@@ -40,6 +41,8 @@ void OpenCategoryList(db::RowSet& rows) {
   rows.sort({QStringLiteral("BM")});
   rows.setCurrentRow(0);
 }
+
+TFormXS203::~TFormXS203() { ui::DropChildWidgets(this); }
 
 TFormXS203::TFormXS203(QWidget* owner)
     : TReportForm(owner, "FormXS203", QStringLiteral("商品明细表") + QStringLiteral("-") + app().login.StaffName) {

@@ -2,7 +2,7 @@
 
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
-#include "frontdesk/FormTeardown.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
 
-TFormXS_QDYH::~TFormXS_QDYH() { DropChildWidgets(this); }
+TFormXS_QDYH::~TFormXS_QDYH() { ui::DropChildWidgets(this); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "core/GridLayouts.h"
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
@@ -40,6 +41,8 @@ QPushButton* button(const QString& caption, QWidget* parent, QHBoxLayout* row) {
 }
 
 }  // namespace
+
+TFormXS_TD::~TFormXS_TD() { ui::DropChildWidgets(this); }
 
 TFormXS_TD::TFormXS_TD(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("提单") + QStringLiteral("(操作员：") + app().login.StaffName + QStringLiteral(")"));

@@ -11,6 +11,7 @@
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -158,7 +159,7 @@ TFormXS_THD_POS::TFormXS_THD_POS(QWidget* owner, const QString& number)
   else ui::OpenMaximized(this, screen);
 }
 
-TFormXS_THD_POS::~TFormXS_THD_POS() = default;
+TFormXS_THD_POS::~TFormXS_THD_POS() { ui::DropChildWidgets(this, {&ret_->ticket().header(), &ret_->ticket().lines()}); }
 
 TFormXS_THD_POS* TFormXS_THD_POS::CreateForTicket(QWidget* owner, const QString& number) {
   return new TFormXS_THD_POS(owner, number);

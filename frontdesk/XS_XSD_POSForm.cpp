@@ -19,7 +19,7 @@
 #include "core/ui/ProgramImages.h"
 #include "core/ui/ScreenFit.h"
 #include "frontdesk/AssignJE2Form.h"
-#include "frontdesk/FormTeardown.h"
+#include "core/ui/FormTeardown.h"
 #include "frontdesk/InputCHKH2Form.h"
 #include "frontdesk/SalesFormLinks.h"
 #include "frontdesk/SalesLineEntry.h"
@@ -144,9 +144,7 @@ TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget* owner, const QString& ticketId)
 
 TFormXS_XSD_POS::~TFormXS_XSD_POS() {
   closing_ = true;
-  ticket_->header().disconnect(this);
-  ticket_->lines().disconnect(this);
-  DropChildWidgets(this);
+  ui::DropChildWidgets(this, {&ticket_->header(), &ticket_->lines()});
   display_.CloseCustomerDisplay();
 }
 

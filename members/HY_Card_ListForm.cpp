@@ -10,6 +10,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/ScreenFit.h"
 #include "members/ToolButtons.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
@@ -46,6 +47,8 @@ QList<ui::GridColumn> cardListColumns(const QWidget* form) {
 }
 
 }  // namespace
+
+TFormHY_Card_List::~TFormHY_Card_List() { ui::DropChildWidgets(this); }
 
 TFormHY_Card_List::TFormHY_Card_List(QWidget* owner, const db::SqlCondition& condition)
     : QDialog(owner), logic_(condition) {

@@ -12,6 +12,7 @@
 #include "core/Rights.h"
 #include "core/print/TablePrint.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ScreenFit.h"
@@ -101,6 +102,8 @@ class RegisterKeys : public ui::EnterToNextFilter {
 };
 
 }  // namespace
+
+TFormHY_POS::~TFormHY_POS() { ui::DropChildWidgets(this); }
 
 TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("VIP会员管理"));

@@ -24,6 +24,7 @@ class CardIssueTest : public test::CardFixture {
  protected:
   void SetUp() override {
     CardFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     issue.setWindow(&window);
     issue.prepare();
   }
