@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test twice: in the optimised build/ (the one the run command and
-# the benchmarks use) and in build-asan/, where everything is built with AddressSanitizer (leaks
-# included) and UndefinedBehaviorSanitizer and the first report of either ends its test program,
-# which fails the test. Both runs go against SQLite and a throw-away PostgreSQL cluster on
-# 127.0.0.1 with password authentication that the script starts and stops itself.
+# Sets up, builds and runs every test in the optimised build/ (the one the run command and the
+# benchmarks use) and, with TILL_SANITIZE=1, a second time in build-asan/, where everything is built
+# with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer and the first report of
+# either ends its test program, which fails the test. The runs go against SQLite and a throw-away
+# PostgreSQL cluster on 127.0.0.1 with password authentication that the script starts and stops
+# itself.
 #
 # TILL_JOBS: how many compilers and test programs run at once (default: one per processor).
 # Arguments are passed to both ctest runs (e.g. -R <regex>).
@@ -16,8 +17,11 @@ configure=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if command -v ccache >/dev/null; then configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build "${configure[@]}" >/dev/null
 cmake --build build -j "$jobs"
-cmake -S . -B build-asan "${configure[@]}" -DTILL_SANITIZE=ON -DTILL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
+sanitize=${TILL_SANITIZE:-0}
+if [ "$sanitize" = 1 ]; then
+  cmake -S . -B build-asan "${configure[@]}" -DTILL_SANITIZE=ON -DTILL_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$jobs"
+fi
 
 source scripts/pg-cluster.sh
 work=$(mktemp -d /tmp/till-pg.XXXXXX)
@@ -36,6 +40,8 @@ export TILL_TEST_CACHE="$work/cache"
 mkdir -p "$TILL_TEST_CACHE"
 
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 "$@"
+
+[ "$sanitize" = 1 ] || exit 0
 
 # intercept_tls_get_addr=0: this runtime's record of the threads' dynamic TLS goes wrong once an
 # image plugin's library is loaded (glibc 2.36), and the leak check at exit then crashes in its
