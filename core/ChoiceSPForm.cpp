@@ -52,6 +52,12 @@ ui::GridColumn tickColumn(const QWidget* form) {
   return ui::gridColumn(QStringLiteral("XZ"), QStringLiteral("选择"), CharsWide(form, 4), true, ui::CellEditor::Check);
 }
 
+// A barcode column as wide as the 13 digits it holds.
+ui::GridColumn barcodeColumn(const QWidget* form, ui::GridColumn c) {
+  c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
+  return c;
+}
+
 }  // namespace
 
 QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
@@ -60,11 +66,6 @@ QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
   const auto w = [form](int chars) { return CharsWide(form, chars); };
   const auto text = [&](const char* f, const char* caption, int chars) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(chars), true);
-  };
-  // A barcode column as wide as the 13 digits it holds.
-  const auto barcode = [form](ui::GridColumn c) {
-    c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
-    return c;
   };
   const auto flag = [&](const char* f, const char* caption) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(4), true, CellEditor::Check);
@@ -77,7 +78,7 @@ QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
   for (const GoodsKind& k : GoodsKinds()) sxmc.pickList.emplace_back(k.name, k.name);
   QList<ui::GridColumn> cols{tickColumn(form),
                              text("BM", "商品编码", 15),
-                             barcode(text("TM", "商品条码", 15)),
+                             barcodeColumn(form, text("TM", "商品条码", 15)),
                              text("MC", "商品名称", 30),
                              text("PZMC", "配置", 12),
                              text("CDMC", "产地", 10),
@@ -118,11 +119,6 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
   const auto text = [&](const char* f, const char* caption, int chars) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(chars));
   };
-  // A barcode column as wide as the 13 digits it holds.
-  const auto barcode = [form](ui::GridColumn c) {
-    c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
-    return c;
-  };
   const auto flag = [&](const char* f, const char* caption) {
     ui::GridColumn c = gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(4), false, ui::CellEditor::Check);
     c.readOnly = true;
@@ -130,7 +126,7 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
   };
   return {tickColumn(form),
           text("BM", "商品编码", 15),
-          barcode(text("TM", "商品条码", 15)),
+          barcodeColumn(form, text("TM", "商品条码", 15)),
           text("MC", "商品名称", 30),
           text("PZMC", "配置", 12),
           text("CDMC", "产地", 10),

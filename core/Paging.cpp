@@ -58,10 +58,14 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
 
   const int n = q.pageSize;
   page = std::max(page, 1);
-  if (cursor && cursor->signature_ != signatureOf(q)) {
+  // Another query, the first page again (a new search) or the page shown last again (the reload
+  // button) start afresh, so rows other tills added since are counted; moving to another page
+  // keeps the count and the pages' keys.
+  if (cursor && (cursor->signature_ != signatureOf(q) || page == 1 || page == cursor->lastPage_)) {
     cursor->clear();
     cursor->signature_ = signatureOf(q);
   }
+  if (cursor) cursor->lastPage_ = page;
   if (cursor && cursor->records_ >= 0) {
     records = cursor->records_;
   } else {

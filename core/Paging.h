@@ -37,14 +37,16 @@ struct PagedQuery {
 };
 
 // The first and last key of each page a list has shown, and the number of its records, for the
-// query it was shown with. The count is taken again when the query changes, not for every page;
-// a list clears its cursor when it changed the rows it shows (a save, a delete).
+// query it was shown with. The count is taken again when the query changes, when page 1 or the
+// page shown last is read again, not for a move to another page; a list clears its cursor when it
+// changed the rows it shows (a save, a delete).
 class PageCursor {
  public:
   void clear() {
     signature_.clear();
     bounds_.clear();
     records_ = -1;
+    lastPage_ = 0;
   }
 
  private:
@@ -55,6 +57,7 @@ class PageCursor {
   QString signature_;
   std::map<int, Bounds> bounds_;
   int records_ = -1;  // -1: not counted
+  int lastPage_ = 0;  // the page read last, 0: none
 };
 
 // Reads page `page` (from 1). With a page size above 0, `records` is the number of rows of the

@@ -152,11 +152,10 @@ TFormXS_THD_POS::TFormXS_THD_POS(QWidget* owner, const QString& number)
   if (ticket().rights.pricesReadOnly)
     SetColumnsReadOnly(grid, u"YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,ZP,DZ,JF"_s, true, palette().color(QPalette::WindowText));
   refresh();
-  // Narrow screens leave the messages out, wide ones grow the form; maximised from 1024 pixels.
+  // Narrow screens leave the messages out, wide ones grow the form; always maximised.
   const QScreen* screen = ui::ScreenFor(owner);
   ui::FitToScreen(this, screen, {Label_Info, Memo_MSG});
-  if (ui::IsNarrowScreen(screen)) resize(1000, 700);
-  else ui::OpenMaximized(this, screen);
+  ui::OpenMaximized(this, screen);
 }
 
 TFormXS_THD_POS::~TFormXS_THD_POS() { ui::DropChildWidgets(this, {&ret_->ticket().header(), &ret_->ticket().lines()}); }

@@ -311,7 +311,7 @@ void TFormXS_XSD_POS::build() {
 void TFormXS_XSD_POS::fitToScreen(QWidget* owner) {
   const QScreen* screen = ui::ScreenFor(owner);
   scale_ = ui::FitToScreen(this, screen, {Label_Info, Memo_MSG});
-  if (ui::IsNarrowScreen(screen)) resize(1000, 700);
+  if (ui::IsNarrowScreen(screen)) ui::ResizeOnScreen(this, {1000, 700}, screen);
   else ui::OpenMaximized(this, screen);
 }
 

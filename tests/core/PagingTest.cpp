@@ -114,6 +114,26 @@ TEST_P(PagingTest, EmptyPagesAndUnpagedLists) {
   EXPECT_EQ(rs.text(0, "BM"), matching.last());
 }
 
+// Rows another till adds while the list is open: a move to another page keeps the count it has,
+// the page shown again (the reload button) and page 1 (a new search) count them, and the last page
+// then reaches them.
+TEST_P(PagingTest, ReloadingAPageCountsRowsAddedMeanwhile) {
+  const PagedQuery q{"BM_YS", "BM", "BM,MC", {}, 20};
+  PageCursor cursor;
+  int pages = 0, records = 0;
+  ReadPage(db(), q, 1, pages, records, &cursor);
+  ASSERT_EQ(records, 41);
+  for (int i = 42; i <= 45; ++i) db().exec("insert into BM_YS(BM, MC) values(?, ?)", {QString("C%1").arg(i), "色"});
+  ReadPage(db(), q, 2, pages, records, &cursor);
+  EXPECT_EQ(records, 41);
+  ReadPage(db(), q, 2, pages, records, &cursor);
+  EXPECT_EQ(records, 45);
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &cursor)), (QStringList{"C41", "C42", "C43", "C44", "C45"}));
+  db().exec("insert into BM_YS(BM, MC) values(?, ?)", {"C46", "色"});
+  ReadPage(db(), q, 1, pages, records, &cursor);
+  EXPECT_EQ(records, 46);
+}
+
 TEST_P(PagingTest, NamesThatAreNoIdentifiersAreRefused) {
   int pages = 0, records = 0;
   EXPECT_THROW(ReadPage(db(), {"BM_SP;drop table BM_SP", "BM", "*", {}, 20}, 1, pages, records), DbError);

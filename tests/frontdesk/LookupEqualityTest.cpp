@@ -137,7 +137,7 @@ TEST_P(LookupEqualityTest, TheEntryBoxFindsTheGoodsItFoundBefore) {
   QStringList texts{"XCA1", "xca", "XCA12", "XC", "X%A1", "X_A1", "%", "SJ", "NOSUCHGOODS", "6900"};
   for (const int g : {0, 1, 3, 4, 10, 20, 49, 250, 1999}) texts << bench::goodsCode(s, g) << bench::goodsBarcode(g);
   int found = 0;
-  for (const QString& dept : {"0101", "0104", "0119"})
+  for (const QString dept : {"0101", "0104", "0119"})
     for (const bool negative : {false, true})
       for (const auto& [mode, fast] : {std::pair{1, false}, std::pair{3, true}, std::pair{3, false}})
         for (const QString& text : texts) {
@@ -310,7 +310,9 @@ TEST_P(LookupEqualityTest, SearchesWithoutTheirStructuresAndTheUpgradeThatMakesT
   EXPECT_EQ(hasInitialsSearch(db()), trigrams);
   EXPECT_TRUE(hasIndex(db(), "INDEX_KC_KCDTB_STOCK"));
   EXPECT_TRUE(hasIndex(db(), "INDEX_BM_WLDW_DWLX"));
-  if (engine() == Engine::SQLite) EXPECT_TRUE(db::substringTest(db(), "BM_SP", "S", {"JP"}, "%QQQ%").sql.contains("BM_SP_SEARCH"));
+  if (engine() == Engine::SQLite) {
+    EXPECT_TRUE(db::substringTest(db(), "BM_SP", "S", {"JP"}, "%QQQ%").sql.contains("BM_SP_SEARCH"));
+  }
   expectLikePlain("after the upgrade");
   // A second upgrade keeps what is there.
   db::upgradeLookupIndexes(db());

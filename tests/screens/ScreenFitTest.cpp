@@ -209,15 +209,19 @@ TEST_P(TicketOnScreen, TheSalesTicketFitsTheScreenAndShowsTheLinesPricesWithoutS
   }
 }
 
-TEST_P(TicketOnScreen, OnANarrowScreenTheTicketsLeaveTheMessagesOut) {
+TEST_P(TicketOnScreen, OnANarrowScreenTheTicketsLeaveTheMessagesOutAndStayOnIt) {
+  const QScreen* screen = screenOf(800, 600);
   std::unique_ptr<TFormXS_XSD_POS> f(TFormXS_XSD_POS::CreateForTicket(ownerOn(800, 600), {}));
   test::activate(f.get());
   EXPECT_FALSE(f->Memo_MSG->isVisible());
   EXPECT_DOUBLE_EQ(f->grid->scale(), 1.0);
+  expectWholeOnScreen(f.get(), screen);
   std::unique_ptr<TFormXS_THD_POS> r(TFormXS_THD_POS::CreateForTicket(ownerOn(800, 600), {}));
   test::activate(r.get());
   EXPECT_FALSE(r->Memo_MSG->isVisible());
   EXPECT_FALSE(r->Label_Info->isVisible());
+  EXPECT_EQ(r->geometry(), screen->availableGeometry());
+  expectWholeOnScreen(r.get(), screen);
 }
 
 TEST_P(TicketOnScreen, TheReturnTicketFitsTheScreenAndShowsTheLinesPricesWithoutScrolling) {
