@@ -20,7 +20,9 @@ if command -v ccache >/dev/null; then configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=
 sanitize=${TILL_SANITIZE:-1}
 if [ "$sanitize" = 1 ]; then
   dir=build-asan
-  configure+=(-DTILL_SANITIZE=ON)
+  # One compile per 16 files of a target (a unity build): under the sanitizers most of a file's
+  # compile goes into the Qt and GoogleTest code it instantiates, which a batch does once.
+  configure+=(-DTILL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
   timeout=1200
 else
   dir=build
