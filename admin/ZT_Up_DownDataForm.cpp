@@ -38,7 +38,7 @@ QDateEdit* dateBox(QWidget* parent, const char* name) {
   return d;
 }
 
-// What a page holds below its own boxes: a check box, the start transferButton and the log.
+// What a page holds below its own boxes: a check box, the start button and the log.
 struct PageSpec {
   const char* checkName;
   QString checkCaption;
