@@ -23,7 +23,7 @@ namespace till::admin {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+QPushButton* transferButton(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QLatin1String(name));
   b->setAutoDefault(false);
@@ -59,7 +59,7 @@ PageParts buildPage(QWidget* page, QVBoxLayout* lay, const PageSpec& spec) {
   parts.check = new QCheckBox(spec.checkCaption, page);
   parts.check->setObjectName(QLatin1String(spec.checkName));
   parts.check->setChecked(spec.checked);
-  parts.start = button(page, spec.startName, spec.startCaption);
+  parts.start = transferButton(page, spec.startName, spec.startCaption);
   parts.log = new QPlainTextEdit(page);
   parts.log->setObjectName(QLatin1String(spec.logName));
   parts.log->setReadOnly(true);
@@ -139,8 +139,8 @@ TFormZT_Up_DownData::TFormZT_Up_DownData(QWidget* owner) : QDialog(owner), table
   tableRow->addStretch();
   tableRow->addWidget(CheckBox_All);
 
-  btConfig = button(this, "btConfig", u"数据库配置[&S]"_s);
-  btExit = button(this, "btExit", u"退出[&E]"_s);
+  btConfig = transferButton(this, "btConfig", u"数据库配置[&S]"_s);
+  btExit = transferButton(this, "btExit", u"退出[&E]"_s);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btConfig);

@@ -19,7 +19,7 @@ namespace till {
 
 namespace {
 
-const QString kActive = QStringLiteral("T");
+const QString kGoodsActive = QStringLiteral("T");
 const QString kTick = QStringLiteral("XZ");
 
 // The cells whose typed text is looked up in a code table.
@@ -161,7 +161,7 @@ GoodsPicker::GoodsPicker(QStringList& chosen) : GoodsPickerBase(chosen, QString:
 
 db::SqlCondition GoodsPicker::condition() const {
   db::SqlCondition c(QStringLiteral("LB like ?"), {category_ + QStringLiteral("%")});
-  c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kActive});
+  c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kGoodsActive});
   if (app().settings.LIMIT_GHS && !supplier_.isEmpty()) c = c && db::SqlCondition(QStringLiteral("GHSBM=?"), {supplier_});
   return c && BuildGoodsFilter(filterItem_, filterText_, QString(), false);
 }
@@ -269,7 +269,7 @@ bool GoodsPicker::pickCode(int row, const QString& field) {
 
 bool GoodsPicker::hasSubCategories() const {
   db::Database& db = mainDb();
-  return !db.scalar(QStringLiteral("select 1 from BM_SPLB where FL=? and QY_FLAG=?") + db.dialect().limit(1), {category_, kActive})
+  return !db.scalar(QStringLiteral("select 1 from BM_SPLB where FL=? and QY_FLAG=?") + db.dialect().limit(1), {category_, kGoodsActive})
               .isNull();
 }
 
@@ -298,7 +298,7 @@ int GoodsPicker::insertRow() {
   rows_.setValue(row, QStringLiteral("LB"), category_);
   for (auto it = values.begin(); it != values.end(); ++it) rows_.setValue(row, it.key(), it.value());
   rows_.setValue(row, QStringLiteral("ZP_FLAG"), QStringLiteral("F"));
-  for (const char* f : {"DZ_FLAG", "JF_FLAG", "QY_FLAG"}) rows_.setValue(row, QString::fromLatin1(f), kActive);
+  for (const char* f : {"DZ_FLAG", "JF_FLAG", "QY_FLAG"}) rows_.setValue(row, QString::fromLatin1(f), kGoodsActive);
   if (rows_.hasField(kTick)) rows_.setValue(row, kTick, QStringLiteral("F"));
   rows_.setCurrentRow(row);
   return row;
@@ -390,7 +390,7 @@ db::SqlCondition StockGoodsPicker::GetCmd(const QString& selectPart, const db::S
   cmd.sql += condition.sql;
   cmd.args << condition.args;
   cmd.sql += QStringLiteral(" and S.QY_FLAG=?");
-  cmd.args << kActive;
+  cmd.args << kGoodsActive;
   if (withOrder) cmd.sql += QStringLiteral(" order by S.BM");
   if (limit > 0) cmd.sql += mainDb().dialect().limit(limit);
   return cmd;
@@ -423,7 +423,7 @@ void StockGoodsPicker::ShowGoodsInfo() {
     q.pageSize = n;
     q.condition = db::SqlCondition(QStringLiteral("S.LB like ?"), {category_ + QStringLiteral("%")}) &&
                   BuildGoodsFilter(filterItem_, filterText_, QStringLiteral("S"), false) &&
-                  db::SqlCondition(QStringLiteral("S.QY_FLAG=?"), {kActive});
+                  db::SqlCondition(QStringLiteral("S.QY_FLAG=?"), {kGoodsActive});
     // Without negative stock (and for any kind but "XDD") only goods in stock in the department.
     if (!negative && docKind_.compare(u"XDD", Qt::CaseInsensitive) != 0)
       q.condition = q.condition && db::SqlCondition(QStringLiteral("exists (select 1 from KC_KCDTB K where K.BMBM=? and "

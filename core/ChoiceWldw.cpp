@@ -17,7 +17,7 @@ namespace till {
 
 namespace {
 
-const QString kActive = QStringLiteral("T");
+const QString kPartnerActive = QStringLiteral("T");
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void PartnerPicker::setCategory(const QString& code, const QString& nodeText) {
 db::SqlCondition PartnerPicker::condition() const {
   db::SqlCondition c(QStringLiteral("DWLX=?"), {kind_});
   c = c && db::SqlCondition(QStringLiteral("LB like ?"), {category_ + QStringLiteral("%")});
-  c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kActive});
+  c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kPartnerActive});
   if (dept_ != u"%")
     c = c && db::SqlCondition(QStringLiteral("LLBM like ?"), {dept_ + QStringLiteral("%")});
   else if (kind_ != 1 && LacksRight(nullptr, QStringLiteral("SEE_ALL_HY")))
@@ -136,7 +136,7 @@ int PartnerPicker::insertRow() {
   set("DWLX", kind_);
   set("XYTS", 360);
   set("DJRQ", QDateTime(app().BusinessDate.isValid() ? app().BusinessDate : QDate::currentDate(), QTime(0, 0)));
-  set("QY_FLAG", kActive);
+  set("QY_FLAG", kPartnerActive);
   if (kind_ == 3) {
     set("HYJB", level_.code);
     set("SYJG", level_.priceName);

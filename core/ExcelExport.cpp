@@ -160,12 +160,12 @@ void check(lxw_error rc) {
 }
 
 // The workbook while it is built; closed (and freed) once, also on errors.
-class Workbook {
+class XlsxBook {
  public:
-  explicit Workbook(const QByteArray& path) : wb_(workbook_new(path.constData())) {
+  explicit XlsxBook(const QByteArray& path) : wb_(workbook_new(path.constData())) {
     if (!wb_) throw ExcelError(QStringLiteral("写入工作簿失败：内存不足"));
   }
-  ~Workbook() {
+  ~XlsxBook() {
     if (wb_) lxw_workbook_free(wb_);  // abandoned: nothing more is written
   }
   lxw_workbook* get() const { return wb_; }
@@ -233,7 +233,7 @@ void writeWorkbook(const QString& path, const ExcelRows& rows, const QString& ti
   if (n > LXW_COL_MAX) throw ExcelError(QStringLiteral("列数超过了Excel工作表的上限%1").arg(LXW_COL_MAX));
   if (qint64(m) + 2 > qint64(LXW_ROW_MAX)) throw ExcelError(QStringLiteral("行数超过了Excel工作表的上限%1").arg(LXW_ROW_MAX));
 
-  Workbook book(QFile::encodeName(path));
+  XlsxBook book(QFile::encodeName(path));
   lxw_workbook* wb = book.get();
   lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
   if (!ws) throw ExcelError(QStringLiteral("写入工作簿失败：内存不足"));

@@ -23,7 +23,7 @@ namespace till {
 
 namespace {
 
-QPushButton* button(const QString& caption, QWidget* parent) {
+QPushButton* historyButton(const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setAutoDefault(false);
   return b;
@@ -55,7 +55,7 @@ TFormGoodsHistory::TFormGoodsHistory(QWidget* owner, HistoryKind kind, const QSt
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
   }
-  btLoad_ = button(QStringLiteral("汇总[&H]"), this);
+  btLoad_ = historyButton(QStringLiteral("汇总[&H]"), this);
   top->addWidget(new QLabel(QStringLiteral("时段："), this));
   top->addWidget(period_);
   top->addWidget(new QLabel(QStringLiteral("从"), this));
@@ -75,9 +75,9 @@ TFormGoodsHistory::TFormGoodsHistory(QWidget* owner, HistoryKind kind, const QSt
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
-  btExport_ = button(QStringLiteral("导出[&O]"), this);
-  btPrint_ = button(QStringLiteral("打印[&P]"), this);
-  auto* btExit = button(QStringLiteral("退出[&E]"), this);
+  btExport_ = historyButton(QStringLiteral("导出[&O]"), this);
+  btPrint_ = historyButton(QStringLiteral("打印[&P]"), this);
+  auto* btExit = historyButton(QStringLiteral("退出[&E]"), this);
   for (QPushButton* b : {btExport_, btPrint_, btExit}) bottom->addWidget(b);
   lay->addLayout(bottom);
 

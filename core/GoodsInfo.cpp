@@ -29,7 +29,7 @@ void setLabel(db::RowSet& rows, const char* field, const char* label, int width,
   rows.setFieldDisplay(c, f);
 }
 
-bool isNumber(const QVariant& v) {
+bool holdsNumber(const QVariant& v) {
   switch (v.metaType().id()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Double: case QMetaType::Float:
@@ -47,7 +47,7 @@ int compareValues(const QVariant& a, const QVariant& b, db::FieldType type) {
     return x < y ? -1 : (y < x ? 1 : 0);
   }
   if (type == db::FieldType::Decimal || type == db::FieldType::Float || type == db::FieldType::Integer ||
-      (isNumber(a) && isNumber(b))) {
+      (holdsNumber(a) && holdsNumber(b))) {
     const double x = db::toNumber(a), y = db::toNumber(b);
     return x < y ? -1 : (y < x ? 1 : 0);
   }

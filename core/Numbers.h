@@ -67,6 +67,8 @@ int StrToIntSafe(const QString& text);
 double RoundDecimals(int decimals, const QString& label, double value);
 // RoundDecimals to 2 decimals.
 double RoundMoney(const QString& label, double value);
+// RoundMoney of an amount no message names: out of range it is 0 without a word.
+inline double RoundMoney(double value) { return RoundMoney(QString(), value); }
 
 // The ticket entry box: a text with a point, at most 12 characters, that is a number (a price).
 bool IsDecimalText(const QString& text);

@@ -23,7 +23,7 @@ namespace till::frontdesk {
 
 namespace {
 
-QPushButton* button(const QString& caption, QWidget* parent, QHBoxLayout* row) {
+QPushButton* queryButton(const QString& caption, QWidget* parent, QHBoxLayout* row) {
   auto* b = new QPushButton(caption, parent);
   b->setAutoDefault(false);
   b->setFocusPolicy(Qt::NoFocus);
@@ -80,7 +80,7 @@ TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, 
   range->addWidget(new QLabel(u"部门："_s, panelRange));
   range->addWidget(cbDept);
   range->addWidget(ckLimitPartner);
-  btSummary = button(u"汇总[&H]"_s, panelRange, range);
+  btSummary = queryButton(u"汇总[&H]"_s, panelRange, range);
   range->addStretch();
   lay->addWidget(panelRange);
   panelNumber->setVisible(mode != 1);
@@ -95,8 +95,8 @@ TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, 
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
-  btChoose = button(u"选中[&O]"_s, this, bottom);
-  btExit = button(u"退出[&E]"_s, this, bottom);
+  btChoose = queryButton(u"选中[&O]"_s, this, bottom);
+  btExit = queryButton(u"退出[&E]"_s, this, bottom);
   lay->addLayout(bottom);
 
   connect(cbPeriod, &QComboBox::currentTextChanged, this,

@@ -19,7 +19,7 @@ namespace till::frontdesk {
 
 namespace {
 
-QPushButton* button(const QString& caption, QWidget* parent) {
+QPushButton* pickerButton(const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setAutoDefault(false);
   b->setFocusPolicy(Qt::NoFocus);
@@ -42,8 +42,8 @@ TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode
   Edit_Start->setObjectName(u"Edit_Start"_s);
   Edit_End = new QLineEdit(panelRange);
   Edit_End->setObjectName(u"Edit_End"_s);
-  btFill = button(u"批量输入(&I)"_s, panelRange);
-  btDeleteAll = button(u"全部删除(&D)"_s, panelRange);
+  btFill = pickerButton(u"批量输入(&I)"_s, panelRange);
+  btDeleteAll = pickerButton(u"全部删除(&D)"_s, panelRange);
   range->addWidget(new QLabel(u"起始串号(F1)："_s, panelRange));
   range->addWidget(Edit_Start, 1);
   range->addWidget(new QLabel(u"截止串号(F2)："_s, panelRange));
@@ -88,7 +88,7 @@ TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(navigator);
   bottom->addStretch();
-  btOK = button(u"确定(&O)"_s, this);
+  btOK = pickerButton(u"确定(&O)"_s, this);
   bottom->addWidget(btOK);
   lay->addLayout(bottom);
 

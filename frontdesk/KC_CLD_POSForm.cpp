@@ -24,7 +24,7 @@ namespace {
 
 using members::FocusBox;
 using members::SetBoxLocked;
-constexpr int kTag = members::kTagDocumentControl;
+constexpr int kSplitTag = members::kTagDocumentControl;
 
 using members::DocumentButton;
 QPushButton* button(QWidget* parent, const QString& text, const char* name) { return DocumentButton(parent, text, name); }
@@ -33,7 +33,7 @@ QLineEdit* box(QWidget* parent, const char* name, bool shownOnly) {
   if (shownOnly) return members::ShownBox(parent, name);
   auto* e = new QLineEdit(parent);
   e->setObjectName(QLatin1String(name));
-  ui::setTag(e, kTag);
+  ui::setTag(e, kSplitTag);
   return e;
 }
 
@@ -59,7 +59,7 @@ TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget* owner) : TGoodsDocumentForm(DocumentFo
   btChooseSP = button(this, u"..."_s, "btChooseSP");
   btChooseYS = button(this, u"..."_s, "btChooseYS");
   btChooseCH = button(this, u"..."_s, "btChooseCH");
-  for (QPushButton* b : {btChooseSP, btChooseYS, btChooseCH}) ui::setTag(b, kTag);
+  for (QPushButton* b : {btChooseSP, btChooseYS, btChooseCH}) ui::setTag(b, kSplitTag);
 
   Edit_BMMC = box(this, "Edit_BMMC", true);
   Edit_SPBM = box(this, "Edit_SPBM", false);

@@ -24,12 +24,11 @@ namespace till::frontdesk {
 
 namespace {
 
-double money(double v) { return RoundMoney(QString(), v); }
-QVariant moneyOrNull(double v) { return v == 0 ? QVariant() : QVariant(money(v)); }
+QVariant moneyOrNull(double v) { return v == 0 ? QVariant() : QVariant(RoundMoney(v)); }
 // Numbers in the hints and messages: the shortest decimal form.
 QString shortText(double v) { return generalNumberText(RoundDecimals(4, QString(), v)); }
 
-const QString kPublic = u"Public"_s;
+const QString kPaymentSection = u"Public"_s;
 
 QString methodText(const db::Rows& m, int row, const char* col) {
   const QString c = QString::fromLatin1(col);
@@ -54,14 +53,14 @@ QString kindName(PayKind kind) { return kind == PayKind::Alipay ? u"支付宝支
 QString PayFolder() { return app().AppPath + u"Ali_Wx_Pay/"_s; }
 
 QString PayProgram() {
-  QString p = app().DefaultIni ? app().DefaultIni->readString(kPublic, u"PayProgram"_s).trimmed() : QString();
+  QString p = app().DefaultIni ? app().DefaultIni->readString(kPaymentSection, u"PayProgram"_s).trimmed() : QString();
   if (p.isEmpty()) p = u"Ali_Wx_Pay"_s;
   p.replace(u'\\', u'/');
   return QFileInfo(p).isAbsolute() ? p : PayFolder() + p;
 }
 
 int PayTimeoutMs() {
-  const int s = app().DefaultIni ? app().DefaultIni->readInteger(kPublic, u"PayTimeout"_s, 120) : 120;
+  const int s = app().DefaultIni ? app().DefaultIni->readInteger(kPaymentSection, u"PayTimeout"_s, 120) : 120;
   return std::clamp(s, 1, 3600) * 1000;
 }
 
@@ -70,7 +69,7 @@ QString PayAnswerFileName(PayKind kind) { return kind == PayKind::Alipay ? u"Ali
 QString PayArgument(PayKind kind) { return kind == PayKind::Alipay ? u"Ali"_s : u"Wx"_s; }
 
 QString PlainAmountText(double amount) {
-  QString s = QString::number(money(amount), 'f', 2);
+  QString s = QString::number(RoundMoney(amount), 'f', 2);
   if (s.contains(u'.')) {
     while (s.endsWith(u'0')) s.chop(1);
     if (s.endsWith(u'.')) s.chop(1);
@@ -165,7 +164,7 @@ double KeptPayments(const db::RowSet& js, QString* method) {
     if (method && kept == 0) *method = js.text(r, u"MC"_s);
     kept += js.number(r, u"SK"_s);
   }
-  return money(kept);
+  return RoundMoney(kept);
 }
 
 QString KeptPaymentRefusal(const QString& method, double amount) {
@@ -293,17 +292,17 @@ void SalesPayment::voucherHints() {
   VoucherByNumber = optionFlag(options_, "DJQ_BH");
   double spend = header_.number(0, u"ZJE"_s);
   if (optionFlag(options_, "DJQ_DZ")) spend -= NonDiscountAmount;
-  spend = money(spend);
+  spend = RoundMoney(spend);
   const bool allowed = !optionFlag(options_, "DJQ_HY") || IsMember;
   const double step = optionNumber(options_, "DJQ_MZJE");
   const double perStep = optionNumber(options_, "DJQ_DKJE");
   if (!allowed || spend < step) return;
   VoucherButtonEnabled = !VoucherByNumber;
   const double n = step != 0 ? std::trunc(RoundDecimals(6, QString(), spend / step)) : 0;
-  VoucherMax = step != 0 && perStep != 0 ? money(perStep * n) : spend;
+  VoucherMax = step != 0 && perStep != 0 ? RoundMoney(perStep * n) : spend;
   Hints += u" 消费已满"_s + shortText(spend) + u"元，可抵扣代金券"_s + shortText(VoucherMax) + u"元。"_s;
-  const double next = money(step * (n + 1) - spend);
-  const double nextAmount = money(perStep * (n + 1));
+  const double next = RoundMoney(step * (n + 1) - spend);
+  const double nextAmount = RoundMoney(perStep * (n + 1));
   if (next > 0 && next < step)
     Hints += u"若再消费"_s + shortText(next) + u"元，即可抵扣代金券"_s + shortText(nextAmount) + u"元。"_s;
 }
@@ -311,12 +310,12 @@ void SalesPayment::voucherHints() {
 void SalesPayment::Recompute() {
   ReceivedTotal = 0;
   for (int r = 0; r < js_.rowCount(); ++r) ReceivedTotal += js_.number(r, u"SK"_s);
-  ReceivedTotal = money(ReceivedTotal);
+  ReceivedTotal = RoundMoney(ReceivedTotal);
   ChangeAmount = SettledTotal = NonCashTotal = 0;
   const bool editable = !Audited;
   // The excess is given back once: with several cash methods each cash line returns what the
   // lines after it have not, at most its own amount.
-  double excess = ReceivedTotal > AmountDue ? money(ReceivedTotal - AmountDue) : 0;
+  double excess = ReceivedTotal > AmountDue ? RoundMoney(ReceivedTotal - AmountDue) : 0;
   for (int r = js_.rowCount() - 1; r >= 0; --r) {
     const double sk = js_.number(r, u"SK"_s);
     double s = sk;
@@ -324,27 +323,27 @@ void SalesPayment::Recompute() {
       NonCashTotal += s;
     } else {
       const double change = excess > 0 ? std::min(excess, sk) : 0;
-      excess = money(excess - change);
-      ChangeAmount = money(ChangeAmount + change);
-      s = money(sk - change);
+      excess = RoundMoney(excess - change);
+      ChangeAmount = RoundMoney(ChangeAmount + change);
+      s = RoundMoney(sk - change);
       if (editable) js_.setValue(r, u"ZL"_s, moneyOrNull(change));
     }
     SettledTotal += s;
     if (editable) js_.setValue(r, u"JSJE"_s, moneyOrNull(s));
   }
-  SettledTotal = money(SettledTotal);
-  NonCashTotal = money(NonCashTotal);
+  SettledTotal = RoundMoney(SettledTotal);
+  NonCashTotal = RoundMoney(NonCashTotal);
   if (editable) {
     header_.setValue(0, u"SK"_s, ReceivedTotal);
     header_.setValue(0, u"ZL"_s, ChangeAmount);
     header_.setValue(0, u"XJS"_s, SettledTotal);
     header_.setValue(0, u"EJS"_s, SettledTotal);
-    header_.setValue(0, u"WJS"_s, money(AmountDue - SettledTotal));
+    header_.setValue(0, u"WJS"_s, RoundMoney(AmountDue - SettledTotal));
   }
   if (display_) display_(kDisplayReceived, ReceivedTotal);
 }
 
-void SalesPayment::setReceived(int row, double value) { js_.setValue(row, u"SK"_s, money(value)); }
+void SalesPayment::setReceived(int row, double value) { js_.setValue(row, u"SK"_s, RoundMoney(value)); }
 
 void SalesPayment::TypeReceived(int row, const QString& text) {
   if (Audited || row < 0 || row >= js_.rowCount()) return;
@@ -387,7 +386,7 @@ void SalesPayment::TypeNumbers(int row, const QString& text) {
 
 bool SalesPayment::Confirm() {
   if (Audited) return true;
-  if (AmountDue > 0 && money(NonCashTotal - AmountDue) > 0) {
+  if (AmountDue > 0 && RoundMoney(NonCashTotal - AmountDue) > 0) {
     warn(u"所有非现金的[结算方式]，其[实收]合计不能大于[应收金额]！"_s);
     FocusRequest = Focus::Grid;
     return false;
@@ -414,7 +413,7 @@ void SalesPayment::PayExactly() {
   js_.setCurrentRow(r);
   // Vouchers, points and the payment program's methods take no typed amount.
   const qint64 lx = js_.integer(r, u"LX"_s);
-  const double rest = money(AmountDue - ReceivedTotal);
+  const double rest = RoundMoney(AmountDue - ReceivedTotal);
   if (lx != 4 && lx != 5 && lx != 6 && lx != 8 && rest > 0) setReceived(r, rest);
 }
 
@@ -426,7 +425,7 @@ void SalesPayment::PayWithPoints() {
     return;
   }
   const double dx = app().settings.DX;
-  PointsCashMax = money(RemainingPoints / dx);
+  PointsCashMax = RoundMoney(RemainingPoints / dx);
   double points = 0;
   if (AmountDue > PointsCashMax) {
     points = RemainingPoints;
@@ -483,9 +482,9 @@ void SalesPayment::AddVoucher() {
       return;
     }
   const double face = v.number(0, u"MZ"_s);
-  double amount = money(js_.number(r, u"SK"_s) + face);
+  double amount = RoundMoney(js_.number(r, u"SK"_s) + face);
   if (amount > VoucherMax) {
-    if (money(amount - VoucherMax) >= face) {
+    if (RoundMoney(amount - VoucherMax) >= face) {
       warn(u"[代金券]用多了！"_s);
       return;
     }
@@ -559,7 +558,7 @@ void SalesPayment::PayByProgram(PayKind kind) {
 }
 
 bool SalesPayment::EnterMovesToOk(bool receivedColumnSelected) const {
-  return receivedColumnSelected && money(SettledTotal - AmountDue) == 0;
+  return receivedColumnSelected && RoundMoney(SettledTotal - AmountDue) == 0;
 }
 
 void SalesPayment::Close() {

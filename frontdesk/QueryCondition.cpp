@@ -18,7 +18,7 @@ namespace till::frontdesk {
 
 namespace {
 
-const QString kTitle = QStringLiteral("提示：");
+const QString kQueryTitle = QStringLiteral("提示：");
 const QString kDateTimeFormat = QString::fromLatin1(db::kDateTimeFormat);
 
 // The field types of AddClientField: 1 text, 3 integer.
@@ -446,7 +446,7 @@ QueryConditionBuilder::Typed QueryConditionBuilder::lookupPartner(const QString&
   if (found.rowCount() >= 2) ShowPartnerList(found);  // whatever the answer, on the list's current partner
   const int row = found.rowCount() > 0 ? std::max(found.currentRow(), 0) : -1;
   if (row < 0) {
-    ui::warning(QStringLiteral("无符合条件的往来单位！"), kTitle, window);
+    ui::warning(QStringLiteral("无符合条件的往来单位！"), kQueryTitle, window);
     code.clear();
     name.clear();
     return Typed::NotFound;
@@ -461,7 +461,7 @@ QueryConditionBuilder::Typed QueryConditionBuilder::lookupGoods(const QString& t
   db::RowSet goods;
   switch (FindTypedGoods(goods, text, !exactCode)) {
     case TypedGoods::None:
-      ui::warning(QStringLiteral("无符合条件的商品！"), kTitle, window);
+      ui::warning(QStringLiteral("无符合条件的商品！"), kQueryTitle, window);
       code.clear();
       name.clear();
       return Typed::NotFound;

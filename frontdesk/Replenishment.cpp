@@ -20,9 +20,8 @@ namespace till::frontdesk {
 
 namespace {
 
-const QString kTitle = u"提示："_s;
+const QString kOrderTitle = u"提示："_s;
 
-double money(double v) { return RoundMoney(QString(), v); }
 
 }  // namespace
 
@@ -158,7 +157,7 @@ bool ReplenishmentOrder::FindGoods(const QString& typed, bool exact) {
   db::RowSet goods;
   goods.open(db(), sql, args);
   if (goods.rowCount() == 0) {
-    ui::warning(u"无符合条件的商品！"_s, kTitle, window());
+    ui::warning(u"无符合条件的商品！"_s, kOrderTitle, window());
     return refuse(DocFocus::LineGoods, row);
   }
   listShown_ = goods.rowCount() >= 2;
@@ -230,7 +229,7 @@ void ReplenishmentOrder::chooseColour() {
 }
 
 void ReplenishmentOrder::lineAmount(int row) {
-  lines_.setValue(row, u"JE"_s, money(lines_.number(row, u"DJ"_s) * lines_.number(row, u"SL"_s)));
+  lines_.setValue(row, u"JE"_s, RoundMoney(lines_.number(row, u"DJ"_s) * lines_.number(row, u"SL"_s)));
 }
 
 void ReplenishmentOrder::RecalcTotals() {
@@ -240,8 +239,8 @@ void ReplenishmentOrder::RecalcTotals() {
     sl += lines_.number(r, u"SL"_s);
     je += lines_.number(r, u"JE"_s);
   }
-  if (money(sl) != value(u"ZSL"_s)) setField(u"ZSL"_s, money(sl));
-  if (money(je) != value(u"ZJE"_s)) setField(u"ZJE"_s, money(je));
+  if (RoundMoney(sl) != value(u"ZSL"_s)) setField(u"ZSL"_s, RoundMoney(sl));
+  if (RoundMoney(je) != value(u"ZJE"_s)) setField(u"ZJE"_s, RoundMoney(je));
 }
 
 void ReplenishmentOrder::installLineHooks() {
@@ -267,7 +266,7 @@ void ReplenishmentOrder::installLineHooks() {
       d.value = rs.value(row, field);
       double v = 0;
       if (ParseNumber(d, typed, QString(), v)) return;
-      rs.setValue(row, field, field == u"JE" ? money(v) : v);
+      rs.setValue(row, field, field == u"JE" ? RoundMoney(v) : v);
       if (field != u"JE") lineAmount(row);
       RecalcTotals();
     });
@@ -299,7 +298,7 @@ bool ReplenishmentOrder::checkLines() {
   }
   RecalcTotals();
   if (lines_.rowCount() == 0) {
-    ui::warning(u"还没有填写商品明细呢！"_s, kTitle, window());
+    ui::warning(u"还没有填写商品明细呢！"_s, kOrderTitle, window());
     return refuse(DocFocus::Lines);
   }
   return true;

@@ -19,8 +19,6 @@ namespace till::frontdesk {
 
 namespace {
 
-double money(const QString& label, double v) { return RoundMoney(label, v); }
-double money(double v) { return RoundMoney(QString(), v); }
 // Products of stored decimals carry binary noise; a whole number of points or multiples is taken
 // after clearing it.
 double wholePart(double v) { return std::trunc(RoundDecimals(6, QString(), v)); }
@@ -45,11 +43,11 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     if (l.text(r, u"SPBM"_s).isEmpty()) continue;
     const double sl = l.number(r, u"SL"_s);
     const double je = l.number(r, u"JE"_s);
-    const double xscb = money(u"销售成本"_s, l.number(r, u"CBJJ"_s) * sl);
+    const double xscb = RoundMoney(u"销售成本"_s, l.number(r, u"CBJJ"_s) * sl);
     l.setValue(r, u"XSCB"_s, xscb);
-    const double xsml = money(u"销售毛利"_s, je - xscb);
+    const double xsml = RoundMoney(u"销售毛利"_s, je - xscb);
     l.setValue(r, u"XSML"_s, xsml);
-    const double zkje = money(money(l.number(r, u"YJ"_s) * sl) - je);
+    const double zkje = RoundMoney(RoundMoney(l.number(r, u"YJ"_s) * sl) - je);
     const bool noDiscount = isGift(l, r) || l.number(r, u"ZK"_s) == 100 || zkje <= 0;
     l.setValue(r, u"ZKJE"_s, noDiscount ? QVariant() : QVariant(zkje));
     if (l.text(r, u"DZ"_s) != u"T") nonDiscount_ += je;
@@ -60,7 +58,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     sXSCB += xscb;
     sXSML += xsml;
     sZKJE += noDiscount ? 0 : zkje;
-    if (t_.kind().sale) benefit += money(l.number(r, u"DJ_LSJ"_s) * sl) - je;
+    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - je;
     if (l.text(r, u"JF"_s) != u"T") continue;
     const QString rule = l.text(r, u"JFGZ"_s);
     if (!rule.contains(u'-')) {
@@ -78,15 +76,15 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
       default: break;
     }
   }
-  nonDiscount_ = money(nonDiscount_);
-  t_.setHeaderValue(u"ZSL"_s, money(u"总数量"_s, sSL));
-  t_.setHeaderValue(u"ZJE"_s, money(u"总金额"_s, sJE));
-  t_.setHeaderValue(u"ZSE"_s, money(u"总税额"_s, sSE));
-  t_.setHeaderValue(u"ZHJ"_s, money(u"总合计"_s, sHJ));
-  t_.setHeaderValue(u"ZZK"_s, money(u"总折扣"_s, sZKJE));
-  t_.setHeaderValue(u"ZCB"_s, money(u"总成本"_s, sXSCB));
-  t_.setHeaderValue(u"ZML"_s, money(u"总毛利"_s, sXSML));
-  if (t_.kind().sale) t_.setHeaderValue(u"YHE"_s, money(u"优惠额"_s, benefit));
+  nonDiscount_ = RoundMoney(nonDiscount_);
+  t_.setHeaderValue(u"ZSL"_s, RoundMoney(u"总数量"_s, sSL));
+  t_.setHeaderValue(u"ZJE"_s, RoundMoney(u"总金额"_s, sJE));
+  t_.setHeaderValue(u"ZSE"_s, RoundMoney(u"总税额"_s, sSE));
+  t_.setHeaderValue(u"ZHJ"_s, RoundMoney(u"总合计"_s, sHJ));
+  t_.setHeaderValue(u"ZZK"_s, RoundMoney(u"总折扣"_s, sZKJE));
+  t_.setHeaderValue(u"ZCB"_s, RoundMoney(u"总成本"_s, sXSCB));
+  t_.setHeaderValue(u"ZML"_s, RoundMoney(u"总毛利"_s, sXSML));
+  if (t_.kind().sale) t_.setHeaderValue(u"YHE"_s, RoundMoney(u"优惠额"_s, benefit));
 
   const auto text = [](int decimals, double v) { return FormatAmount(12, decimals, false, v); };
   footer_.SL = text(s.QuantityDecimals, sSL);
@@ -102,7 +100,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
 
 void SalesTotals::DueChanged() {
   if (!t_.isOpen() || t_.isAudited()) return;
-  const double due = money(t_.headerNumber(u"ZHJ"_s) - t_.headerNumber(u"TJE"_s));
+  const double due = RoundMoney(t_.headerNumber(u"ZHJ"_s) - t_.headerNumber(u"TJE"_s));
   db::RowSet& h = t_.header();
   h.setValue(0, u"YJS"_s, due);
   // The return's settlement dialog sets its sums again from the settlement lines.
@@ -254,7 +252,7 @@ void SalesTotals::ApplyTieredPromotion() {
     else if (tier(1)) reduction += p.number(i, u"ZS1"_s);
   }
   GuardOff off(t_.RecalcOn);
-  t_.setHeaderValue(u"TJE"_s, money(reduction));
+  t_.setHeaderValue(u"TJE"_s, RoundMoney(reduction));
 }
 
 // ---------------------------------------------------------------- F: whole-ticket discount
@@ -264,7 +262,7 @@ void SalesTotals::AskWholeTicketDiscount() {
   QString text = t_.header().displayText(0, t_.header().fieldIndex(u"ZDZK"_s));
   if (!t_.ui().inputQueryText(u"整单折扣"_s, u"请输入整单折扣："_s, 0, text)) return;
   const std::optional<double> v = parsePlainDecimal(QStringView(text).trimmed());
-  const double zdzk = v ? money(u"整单折扣"_s, *v) : 100.0;
+  const double zdzk = v ? RoundMoney(u"整单折扣"_s, *v) : 100.0;
   // The range of a line's typed discount: above 0, at most 100.
   const db::RowSet& h = t_.header();
   if (ShowRefusal(t_.ui().window(), NumberRangeText(u"整单折扣"_s, zdzk, h.numberRange(0, h.fieldIndex(u"ZDZK"_s)))))
@@ -334,7 +332,7 @@ bool SalesTotals::CheckSettlement() {
       default: break;
     }
   }
-  t_.setHeaderValue(u"CZJE"_s, money(card));
+  t_.setHeaderValue(u"CZJE"_s, RoundMoney(card));
   t_.setHeaderValue(u"DXJF"_s, redeemed);
   t_.setHeaderValue(u"BCJF"_s, QVariant());
   const double rate = s.JF == 0 ? 1 : s.JF;

@@ -12,7 +12,7 @@ namespace till::frontdesk {
 
 namespace {
 
-const QString kTitle = u"提示："_s;
+const QString kDefinitionTitle = u"提示："_s;
 
 }  // namespace
 
@@ -57,7 +57,7 @@ bool SplitDefinition::componentText(int row, const QString& text) {
              u"select * from BM_SP where (BM=? or JP "_s + db.dialect().like() + u" ? ) and QY_FLAG='T' order by LB,BM"_s,
              {text, u'%' + text + u'%'});
   if (goods.rowCount() == 0) {
-    ui::warning(u"无符合条件的商品！"_s, kTitle, window_);
+    ui::warning(u"无符合条件的商品！"_s, kDefinitionTitle, window_);
     return false;
   }
   if (goods.rowCount() >= 2 && pickers_.goodsList(goods)) return false;
@@ -87,13 +87,13 @@ bool SplitDefinition::CheckMX() {
     if (!missing.isEmpty()) {
       focusRow_ = r;
       rows_.setCurrentRow(r);
-      ui::warning(u"当前行的["_s + missing + u"]还没有填写呢！"_s, kTitle, window_);
+      ui::warning(u"当前行的["_s + missing + u"]还没有填写呢！"_s, kDefinitionTitle, window_);
       return false;
     }
     if (const QString refusal = rows_.numberRefusal(r); !refusal.isEmpty()) {
       focusRow_ = r;
       rows_.setCurrentRow(r);
-      ui::warning(u"当前行的"_s + refusal, kTitle, window_);
+      ui::warning(u"当前行的"_s + refusal, kDefinitionTitle, window_);
       return false;
     }
     if (rows_.text(r, u"SPBM"_s) != goods_) rows_.setValue(r, u"SPBM"_s, goods_);
@@ -102,7 +102,7 @@ bool SplitDefinition::CheckMX() {
     total = RoundMoney(QString(), total + rows_.number(r, u"CBBL"_s));
   }
   if (total != 100) {
-    ui::warning(u"[分摊成本比例]的合计不等于100！"_s, kTitle, window_);
+    ui::warning(u"[分摊成本比例]的合计不等于100！"_s, kDefinitionTitle, window_);
     return false;
   }
   return true;
@@ -113,10 +113,10 @@ bool SplitDefinition::save() {
   try {
     rows_.save(mainDb());
   } catch (const db::DbError& e) {
-    ui::warning(u"保存失败！原因："_s + e.text(), kTitle, window_);
+    ui::warning(u"保存失败！原因："_s + e.text(), kDefinitionTitle, window_);
     return false;
   }
-  ui::info(u"保存成功！"_s, kTitle, window_);
+  ui::info(u"保存成功！"_s, kDefinitionTitle, window_);
   return true;
 }
 

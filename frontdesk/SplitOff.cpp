@@ -20,9 +20,8 @@ namespace till::frontdesk {
 
 namespace {
 
-const QString kTitle = u"提示："_s;
+const QString kSplitTitle = u"提示："_s;
 
-double money(double v) { return RoundMoney(QString(), v); }
 double quantity(double v) { return RoundDecimals(app().settings.QuantityDecimals, QString(), v); }
 double price(double v) { return RoundDecimals(app().settings.PriceDecimals, QString(), v); }
 
@@ -101,7 +100,7 @@ bool SplitOffDocument::findItem(const QString& text, bool exact) {
   db::RowSet goods;
   goods.open(db(), sql, args);
   if (goods.rowCount() == 0) {
-    ui::warning(u"无符合条件的商品！"_s, kTitle, window());
+    ui::warning(u"无符合条件的商品！"_s, kSplitTitle, window());
     return refuse(DocFocus::Goods);
   }
   if (goods.rowCount() >= 2 && pickers_.goodsList(goods)) return refuse(DocFocus::Goods);
@@ -123,7 +122,7 @@ double SplitOffDocument::costOf(double cbjj) const {
 
 void SplitOffDocument::setItemCost(double cost) {
   setField(u"DJ"_s, price(cost));
-  setField(u"JE"_s, money(value(u"DJ"_s) * value(u"SL"_s)));
+  setField(u"JE"_s, RoundMoney(value(u"DJ"_s) * value(u"SL"_s)));
 }
 
 void SplitOffDocument::takeItem(const db::RowSet& goods, int g) {
@@ -140,7 +139,7 @@ void SplitOffDocument::takeItem(const db::RowSet& goods, int g) {
       u"select YSBM,YSMC,CHKH,CBJJ from KC_KCDTB where BMBM=? and SPBM=? and KCSL>0 order by CHKH asc"_s,
       {stockDept_, text(u"SPBM"_s)});
   if (stock.empty()) {
-    ui::warning(u"该商品库存数量为零！"_s, kTitle, window());
+    ui::warning(u"该商品库存数量为零！"_s, kSplitTitle, window());
     return;
   }
   if (stock.size() > 1) return;  // the cashier completes colour or serial number
@@ -223,11 +222,11 @@ bool SplitOffDocument::quantityText(const QString& typed) {
   double sl = 0;
   if (!typedNumber(header_, 0, u"SL"_s, typed, sl)) return refuse(DocFocus::Quantity);
   if (sl <= 0) {
-    ui::warning(u"拆零数量必须大于零！"_s, kTitle, window());
+    ui::warning(u"拆零数量必须大于零！"_s, kSplitTitle, window());
     return refuse(DocFocus::Quantity);
   }
   setField(u"SL"_s, sl);
-  setField(u"JE"_s, money(value(u"DJ"_s) * value(u"SL"_s)));
+  setField(u"JE"_s, RoundMoney(value(u"DJ"_s) * value(u"SL"_s)));
   recomputeComponents();
   balance();
   return true;
@@ -239,7 +238,7 @@ void SplitOffDocument::recomputeComponents() {
   const double sl = value(u"SL"_s), je = value(u"JE"_s);
   for (int r = lines_.rowCount() - 1; r >= 0; --r) {
     const double q = quantity(sl * lines_.number(r, u"SPLIT_NUM"_s));
-    const double amount = money(lines_.number(r, u"CBBL"_s) * je / 100);
+    const double amount = RoundMoney(lines_.number(r, u"CBBL"_s) * je / 100);
     lines_.setValue(r, u"SL"_s, q);
     lines_.setValue(r, u"JE"_s, amount);
     lines_.setValue(r, u"DJ"_s, q == 0 ? 0 : price(amount / q));
@@ -251,7 +250,7 @@ bool SplitOffDocument::LoadSplitDefinition() {
   db::Database& d = db();
   const db::Rows def = d.query(u"select * from SP_SPLIT where SPBM=? order by SPLIT_SPBM"_s, {item});
   if (def.empty()) {
-    ui::warning(u"该商品无拆零信息！"_s, kTitle, window());
+    ui::warning(u"该商品无拆零信息！"_s, kSplitTitle, window());
     return refuse(DocFocus::Goods);
   }
   while (lines_.rowCount() > 0) lines_.deleteRow(lines_.rowCount() - 1);
@@ -284,8 +283,8 @@ void SplitOffDocument::balance() {
   if (!isOpen() || row < 0) return;
   double total = 0;
   for (int r = 0; r < lines_.rowCount(); ++r) total += lines_.number(r, u"JE"_s);
-  const double diff = money(total - value(u"JE"_s));
-  if (diff != 0) lines_.setValue(row, u"JE"_s, money(lines_.number(row, u"JE"_s) - diff));
+  const double diff = RoundMoney(total - value(u"JE"_s));
+  if (diff != 0) lines_.setValue(row, u"JE"_s, RoundMoney(lines_.number(row, u"JE"_s) - diff));
 }
 
 void SplitOffDocument::lineColourText(int row, const QString& typed) {
@@ -300,7 +299,7 @@ void SplitOffDocument::lineColourText(int row, const QString& typed) {
   lines_.setValue(row, u"YSMC"_s, name);
   if (!IsStockGoods(kind) || code.isEmpty()) return;
   lines_.setValue(row, u"DJ"_s, price(GetStockCost(stockDept_, lines_.text(row, u"SPBM"_s), code, QString(), db())));
-  lines_.setValue(row, u"JE"_s, money(lines_.number(row, u"DJ"_s) * lines_.number(row, u"SL"_s)));
+  lines_.setValue(row, u"JE"_s, RoundMoney(lines_.number(row, u"DJ"_s) * lines_.number(row, u"SL"_s)));
   balance();
 }
 
@@ -328,14 +327,14 @@ void SplitOffDocument::installLineHooks() {
     if (!editable() || !typedNumber(rs, row, u"DJ"_s, typed, v)) return;
     rs.setCurrentRow(row);
     rs.setValue(row, u"DJ"_s, price(v));
-    rs.setValue(row, u"JE"_s, money(rs.number(row, u"DJ"_s) * rs.number(row, u"SL"_s)));
+    rs.setValue(row, u"JE"_s, RoundMoney(rs.number(row, u"DJ"_s) * rs.number(row, u"SL"_s)));
     balance();
   });
   lines_.setTextHook(u"JE"_s, [this](db::RowSet& rs, int row, int, const QString& typed) {
     double v = 0;
     if (!editable() || !typedNumber(rs, row, u"JE"_s, typed, v)) return;
     rs.setCurrentRow(row);
-    rs.setValue(row, u"JE"_s, money(v));
+    rs.setValue(row, u"JE"_s, RoundMoney(v));
     balance();
   });
 }
@@ -347,15 +346,15 @@ bool SplitOffDocument::checkHeader() {
   if (!requireField(u"SPBM"_s, u"拆零商品"_s, DocFocus::Goods)) return false;
   const QString kind = text(u"SXBM"_s);
   if (AllowColorInput(nullptr, kind, false) && text(u"YSBM"_s).isEmpty()) {
-    ui::warning(u"还没有填写[商品颜色]呢！"_s, kTitle, window());
+    ui::warning(u"还没有填写[商品颜色]呢！"_s, kSplitTitle, window());
     return refuse(DocFocus::Colour);
   }
   if (AllowSerialInput(nullptr, kind, false) && text(u"CHKH"_s).isEmpty()) {
-    ui::warning(u"还没有填写[串号卡号]呢！"_s, kTitle, window());
+    ui::warning(u"还没有填写[串号卡号]呢！"_s, kSplitTitle, window());
     return refuse(DocFocus::Serial);
   }
   if (value(u"SL"_s) <= 0) {
-    ui::warning(u"[拆零数量]不正确！"_s, kTitle, window());
+    ui::warning(u"[拆零数量]不正确！"_s, kSplitTitle, window());
     return refuse(DocFocus::Quantity);
   }
   return true;
@@ -363,7 +362,7 @@ bool SplitOffDocument::checkHeader() {
 
 bool SplitOffDocument::checkLines() {
   if (lines_.rowCount() == 0) {
-    ui::warning(u"还没有填写拆零商品明细呢！"_s, kTitle, window());
+    ui::warning(u"还没有填写拆零商品明细呢！"_s, kSplitTitle, window());
     return refuse(DocFocus::Lines);
   }
   for (int r = 0; r < lines_.rowCount(); ++r) {
@@ -374,7 +373,7 @@ bool SplitOffDocument::checkLines() {
     if (!missing.isEmpty()) return refuseLine(r, missing, missing == u"颜色" ? DocFocus::LineColour : DocFocus::Lines);
     if (const QString refusal = lines_.numberRefusal(r); !refusal.isEmpty()) {
       lines_.setCurrentRow(r);
-      ui::warning(u"当前行的"_s + refusal, kTitle, window());
+      ui::warning(u"当前行的"_s + refusal, kSplitTitle, window());
       return refuse(DocFocus::Lines, r);
     }
     if (lines_.integer(r, u"XH"_s) != r + 1) lines_.setValue(r, u"XH"_s, r + 1);

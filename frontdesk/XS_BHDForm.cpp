@@ -27,7 +27,7 @@ namespace till::frontdesk {
 namespace {
 
 using members::FocusBox;
-constexpr int kTag = members::kTagDocumentControl;
+constexpr int kOrderTag = members::kTagDocumentControl;
 
 }  // namespace
 
@@ -47,7 +47,7 @@ TFormXS_BHD::TFormXS_BHD(QWidget* owner) : TGoodsDocumentForm(DocumentForm::Repl
   Memo_BZ->setToolTip(u"Ctrl+Enter 换行"_s);
   ui::UseInputMethod(Memo_BZ);
   for (QWidget* w : {static_cast<QWidget*>(Combo_BM), static_cast<QWidget*>(Combo_JBR), static_cast<QWidget*>(Edit_TM)})
-    ui::setTag(w, kTag);
+    ui::setTag(w, kOrderTag);
 
   ui::GridColumn goods = ui::gridColumn(u"SPBM"_s, u"商品编码"_s, 100, true);
   goods.ellipsis = [this](int row) {

@@ -24,7 +24,7 @@ namespace till::frontdesk {
 namespace {
 
 const QString kLayout = QStringLiteral("FormXS_TD");
-const QString kPublic = QStringLiteral("Public");
+const QString kPublicSection = QStringLiteral("Public");
 
 QDateEdit* dateBox(QWidget* parent) {
   auto* d = new QDateEdit(app().BusinessDate, parent);
@@ -33,7 +33,7 @@ QDateEdit* dateBox(QWidget* parent) {
   return d;
 }
 
-QPushButton* button(const QString& caption, QWidget* parent, QHBoxLayout* row) {
+QPushButton* settlementButton(const QString& caption, QWidget* parent, QHBoxLayout* row) {
   auto* b = new QPushButton(caption, parent);
   b->setAutoDefault(false);
   row->addWidget(b);
@@ -59,12 +59,12 @@ TFormXS_TD::TFormXS_TD(QWidget* owner) : QDialog(owner) {
   range->addWidget(new QLabel(QStringLiteral("至"), this));
   range->addWidget(edTo);
   ckOnlyMine = new QCheckBox(QStringLiteral("仅提取当前操作员的挂单"), this);
-  ckOnlyMine->setChecked(ini.readBool(kPublic, QStringLiteral("LIMIT_CZY"), true));
+  ckOnlyMine->setChecked(ini.readBool(kPublicSection, QStringLiteral("LIMIT_CZY"), true));
   ckOnlyMyDept = new QCheckBox(QStringLiteral("仅提取当前操作员所在部门的挂单"), this);
-  ckOnlyMyDept->setChecked(ini.readBool(kPublic, QStringLiteral("LIMIT_BM"), true));
+  ckOnlyMyDept->setChecked(ini.readBool(kPublicSection, QStringLiteral("LIMIT_BM"), true));
   range->addWidget(ckOnlyMine);
   range->addWidget(ckOnlyMyDept);
-  btSummary = button(QStringLiteral("汇总[&H]"), this, range);
+  btSummary = settlementButton(QStringLiteral("汇总[&H]"), this, range);
   range->addStretch();
   lay->addLayout(range);
 
@@ -96,9 +96,9 @@ TFormXS_TD::TFormXS_TD(QWidget* owner) : QDialog(owner) {
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
-  btChoose = button(QStringLiteral("选中[&O]"), this, bottom);
-  btColumns = button(QStringLiteral("表栏[&B]"), this, bottom);
-  btExit = button(QStringLiteral("退出[&E]"), this, bottom);
+  btChoose = settlementButton(QStringLiteral("选中[&O]"), this, bottom);
+  btColumns = settlementButton(QStringLiteral("表栏[&B]"), this, bottom);
+  btExit = settlementButton(QStringLiteral("退出[&E]"), this, bottom);
   lay->addLayout(bottom);
 
   connect(cbPeriod, &QComboBox::currentTextChanged, this, [this](const QString& name) { ApplyPeriod(name, edFrom, edTo); });
@@ -158,8 +158,8 @@ bool TFormXS_TD::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormXS_TD::done(int result) {
   IniFile& ini = *app().DefaultIni;
-  ini.writeBool(kPublic, QStringLiteral("LIMIT_CZY"), ckOnlyMine->isChecked());
-  ini.writeBool(kPublic, QStringLiteral("LIMIT_BM"), ckOnlyMyDept->isChecked());
+  ini.writeBool(kPublicSection, QStringLiteral("LIMIT_CZY"), ckOnlyMine->isChecked());
+  ini.writeBool(kPublicSection, QStringLiteral("LIMIT_BM"), ckOnlyMyDept->isChecked());
   list_.close();
   QDialog::done(result);
 }

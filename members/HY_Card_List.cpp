@@ -14,7 +14,7 @@ namespace till::members {
 
 namespace {
 
-const QString kFields = QStringLiteral(
+const QString kListFields = QStringLiteral(
     "C.CARD,B.BM,B.MC,B.DZ,B.DH,B.SJ,B.CZ,B.XB,B.SR,B.XQAH,B.DWZY,B.ZJXFRQ,B.JP,C.FKRQ,C.YXQZ,C.STATE,C.CZY,C.BZ");
 const QString kSource = QStringLiteral("HY_CARD C join BM_WLDW B on C.KHBM=B.BM");
 
@@ -34,7 +34,7 @@ CardList::CardList(db::SqlCondition registerCondition) : register_(std::move(reg
 }
 
 void CardList::prepareFields() {
-  rows_.load(mainDb().query(QStringLiteral("select ") + kFields + QStringLiteral(" from ") + kSource +
+  rows_.load(mainDb().query(QStringLiteral("select ") + kListFields + QStringLiteral(" from ") + kSource +
                             QStringLiteral(" where 1=0")));
 }
 
@@ -57,7 +57,7 @@ void CardList::loadPage() {
   PagedQuery q;
   q.from = kSource;
   q.key = QStringLiteral("C.CARD");
-  q.columns = kFields;
+  q.columns = kListFields;
   q.condition = condition();
   q.pageSize = pageSize_;
   {

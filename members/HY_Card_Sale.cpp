@@ -16,10 +16,10 @@ namespace till::members {
 
 namespace {
 
-const QString kSection = QStringLiteral("HY");
+const QString kCardSection = QStringLiteral("HY");
 const QString kValidityKey = QStringLiteral("YXQX");
 const QString kInUse = QStringLiteral("在用");
-const QString kTitle = QStringLiteral("提示：");
+const QString kSaleTitle = QStringLiteral("提示：");
 
 QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
@@ -32,11 +32,11 @@ ReceiptRecord recordOf(const db::RowSet& rows, int row) {
 }  // namespace
 
 int ReadCardValidityDays() {
-  return app().DefaultIni ? app().DefaultIni->readInteger(kSection, kValidityKey, 365) : 365;
+  return app().DefaultIni ? app().DefaultIni->readInteger(kCardSection, kValidityKey, 365) : 365;
 }
 
 void WriteCardValidityDays(int days) {
-  if (app().DefaultIni) app().DefaultIni->writeInteger(kSection, kValidityKey, days);
+  if (app().DefaultIni) app().DefaultIni->writeInteger(kCardSection, kValidityKey, days);
 }
 
 CardIssue::CardIssue() {
@@ -137,7 +137,7 @@ void CardIssue::cardNumberTyped(db::RowSet& rs, int row, int col, const QString&
   if (text.isEmpty()) return;
   // A number already on another card of this window is this member's: refused like one on file.
   if (otherRowWithCard(text, row) >= 0) {
-    ui::warning(cardInUseText(member_.text(0, QStringLiteral("BM")), member_.text(0, QStringLiteral("MC"))), kTitle,
+    ui::warning(cardInUseText(member_.text(0, QStringLiteral("BM")), member_.text(0, QStringLiteral("MC"))), kSaleTitle,
                 window_);
     return;
   }
@@ -147,7 +147,7 @@ void CardIssue::cardNumberTyped(db::RowSet& rs, int row, int col, const QString&
     const db::Rows holder =
         db.query(QStringLiteral("select BM,MC from BM_WLDW where BM=?"), {card.value(0, QStringLiteral("KHBM"))});
     if (!holder.empty()) {
-      ui::warning(cardInUseText(holder.text(0, QStringLiteral("BM")), holder.text(0, QStringLiteral("MC"))), kTitle,
+      ui::warning(cardInUseText(holder.text(0, QStringLiteral("BM")), holder.text(0, QStringLiteral("MC"))), kSaleTitle,
                   window_);
       return;
     }
@@ -187,7 +187,7 @@ bool CardIssue::save(bool silent) {
   } required[] = {{"LB", "会员类别", Field::Category}, {"BM", "会员编码", Field::Code}, {"MC", "会员名称", Field::Name}};
   for (const auto& r : required) {
     if (!member_.text(0, QString::fromLatin1(r.field)).isEmpty()) continue;
-    ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(r.label) + QStringLiteral("]还没有填写呢！"), kTitle, window_);
+    ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(r.label) + QStringLiteral("]还没有填写呢！"), kSaleTitle, window_);
     failed_ = r.box;
     return false;
   }
@@ -201,7 +201,7 @@ bool CardIssue::save(bool silent) {
     // One number on two rows, however it got there, is refused before anything is written.
     if (otherRowWithCard(cards_.text(r, QStringLiteral("CARD")), r) >= 0) {
       cards_.setCurrentRow(r);
-      ui::warning(cardInUseText(code, name), kTitle, window_);
+      ui::warning(cardInUseText(code, name), kSaleTitle, window_);
       return false;
     }
     cards_.setValue(r, QStringLiteral("KHBM"), code);

@@ -14,8 +14,8 @@ namespace till::members {
 
 namespace {
 
-const QString kTitle = QStringLiteral("提示：");
-const QString kInUse = QStringLiteral("在用");
+const QString kInputTitle = QStringLiteral("提示：");
+const QString kCardInUse = QStringLiteral("在用");
 const char* const kBalanceFields[CardEntry::kAmounts] = {"CARD_CZ", "CARD_XF", "CARD_YE", "LJJF", "DXJF", "SYJF"};
 
 }  // namespace
@@ -43,7 +43,7 @@ CardEntry::Outcome CardEntry::leaveCard() {
 CardEntry::Outcome CardEntry::check(const QString& text) {
   const db::Rows card = mainDb().query(QStringLiteral("select * from HY_CARD where CARD=?"), {text});
   if (card.empty()) {
-    ui::warning(QStringLiteral("该会员卡号不存在！"), kTitle, window_);
+    ui::warning(QStringLiteral("该会员卡号不存在！"), kInputTitle, window_);
     card_.clear();
     return Outcome::NotFound;
   }
@@ -51,13 +51,13 @@ CardEntry::Outcome CardEntry::check(const QString& text) {
   const QDate lastDay = db::toDate(until);
   // Valid through its last day; a card without a valid-until date counts as expired.
   if (!lastDay.isValid() || lastDay < app().BusinessDate) {
-    ui::warning(QStringLiteral("该会员卡号已过期！\r\r有效期至：") + FieldText(until), kTitle, window_);
+    ui::warning(QStringLiteral("该会员卡号已过期！\r\r有效期至：") + FieldText(until), kInputTitle, window_);
     card_.clear();
     return Outcome::Refused;
   }
   const QString state = card.text(0, QStringLiteral("STATE"));
-  if (state != kInUse) {
-    ui::warning(QStringLiteral("该会员卡号已") + state + QStringLiteral("！"), kTitle, window_);
+  if (state != kCardInUse) {
+    ui::warning(QStringLiteral("该会员卡号已") + state + QStringLiteral("！"), kInputTitle, window_);
     card_.clear();
     return Outcome::Refused;
   }
@@ -71,7 +71,7 @@ CardEntry::Outcome CardEntry::lookupMember() {
   resultCode_.clear();
   const db::Rows m = mainDb().query(QStringLiteral("select * from BM_WLDW where BM=?"), {code_});
   if (m.empty()) {
-    ui::warning(QStringLiteral("该会员卡号对应的会员不存在！"), kTitle, window_);
+    ui::warning(QStringLiteral("该会员卡号对应的会员不存在！"), kInputTitle, window_);
     return Outcome::MemberMissing;
   }
   name_ = m.text(0, QStringLiteral("MC"));
@@ -95,7 +95,7 @@ CardEntry::Outcome CardEntry::readCard() {
   const Outcome found = lookupMember();
   if (found != Outcome::MemberFound) return found;
   const db::Rows card =
-      mainDb().query(QStringLiteral("select CARD,MM from HY_CARD where KHBM=? and STATE=? order by CARD"), {code_, kInUse});
+      mainDb().query(QStringLiteral("select CARD,MM from HY_CARD where KHBM=? and STATE=? order by CARD"), {code_, kCardInUse});
   card_ = card.empty() ? QString() : card.text(0, QStringLiteral("CARD"));
   changed_ = false;
   checkedCard_ = card_;
@@ -107,7 +107,7 @@ CardEntry::Outcome CardEntry::readCard() {
 bool CardEntry::passwordCardReady() {
   failed_ = Field::None;
   if (card_.isEmpty()) {
-    ui::warning(QStringLiteral("[会员卡号]还没有填写！"), kTitle, window_);
+    ui::warning(QStringLiteral("[会员卡号]还没有填写！"), kInputTitle, window_);
     failed_ = Field::Card;
     return false;
   }
@@ -122,12 +122,12 @@ bool CardEntry::passwordCardReady() {
 bool CardEntry::changePassword(const QString& oldPassword, const QString& newPassword, const QString& verify) {
   if (!passwordCardReady()) return false;
   if (oldPassword != password_) {
-    ui::warning(QStringLiteral("[原密码]错，请重新填写！"), kTitle, window_);
+    ui::warning(QStringLiteral("[原密码]错，请重新填写！"), kInputTitle, window_);
     failed_ = Field::OldPassword;
     return false;
   }
   if (newPassword != verify) {
-    ui::warning(QStringLiteral("[新密码]与[验证密码]不一致！，请重新填写！"), kTitle, window_);
+    ui::warning(QStringLiteral("[新密码]与[验证密码]不一致！，请重新填写！"), kInputTitle, window_);
     failed_ = Field::NewPassword;
     return false;
   }
@@ -146,11 +146,11 @@ bool CardEntry::setPassword(const QString& password, const QString& failure, con
     mainDb().execOne(QStringLiteral("update HY_CARD set MM=? where CARD=?"), {password, card_},
                      QStringLiteral("该会员卡号不存在！"));
   } catch (const db::DbError& e) {
-    ui::warning(failure + e.text(), kTitle, window_);
+    ui::warning(failure + e.text(), kInputTitle, window_);
     return false;
   }
   password_ = password;
-  ui::info(success, kTitle, window_);
+  ui::info(success, kInputTitle, window_);
   return true;
 }
 

@@ -19,7 +19,7 @@ namespace till::members {
 
 namespace {
 
-const QString kTitle = QStringLiteral("提示：");
+const QString kDocumentTitle = QStringLiteral("提示：");
 
 LoginState& login() { return app().login; }
 
@@ -172,7 +172,7 @@ MemberTyped MemberDocument::typeMember(const QString& text) {
     return MemberTyped::Cancelled;
   }
   if (found.rowCount() == 0) {
-    ui::warning(QStringLiteral("无符合条件的往来单位！"), kTitle, window_);
+    ui::warning(QStringLiteral("无符合条件的往来单位！"), kDocumentTitle, window_);
     takeMember({});
     focus_ = DocBox::Member;
     return MemberTyped::NotFound;
@@ -256,14 +256,14 @@ bool MemberDocument::Save(bool quiet) {
     tx.commit();
   } catch (const db::DbError& e) {
     number_ = header_.text(0, QStringLiteral("ID"));
-    ui::warning(QStringLiteral("保存失败！原因：") + e.text(), kTitle, window_);
+    ui::warning(QStringLiteral("保存失败！原因：") + e.text(), kDocumentTitle, window_);
     return false;
   }
   header_.commitUpdates();
   linesWritten();
   new_ = false;
   number_ = header_.text(0, QStringLiteral("ID"));
-  if (!quiet) ui::info(QStringLiteral("保存成功！"), kTitle, window_);
+  if (!quiet) ui::info(QStringLiteral("保存成功！"), kDocumentTitle, window_);
   return true;
 }
 
@@ -301,12 +301,12 @@ bool MemberDocument::SH(int sh) {
     // the database holds.
     QString reason;
     if (!CommittedAfterAll(e, kind_, id, approve, action, reason, db())) {
-      ui::warning(action + QStringLiteral("失败！原因：") + reason, kTitle, window_);
+      ui::warning(action + QStringLiteral("失败！原因：") + reason, kDocumentTitle, window_);
       return false;
     }
   }
   reopen(id);
-  ui::info(action + QStringLiteral("成功！"), kTitle, window_);
+  ui::info(action + QStringLiteral("成功！"), kDocumentTitle, window_);
   if (approve) afterApproved();
   return true;
 }
@@ -316,10 +316,10 @@ bool MemberDocument::remove() {
   if (!isOpen() || LacksDocRight(kind_, QStringLiteral("Delete"))) return false;
   if (!new_ && !deleteAllowed()) return false;
   if (audited()) {
-    ui::warning(QStringLiteral("该单已审核通过，不能删除！"), kTitle, window_);
+    ui::warning(QStringLiteral("该单已审核通过，不能删除！"), kDocumentTitle, window_);
     return false;
   }
-  if (!ui::askYesNo(QStringLiteral("您确信要删除该单吗?"), kTitle, false, window_)) return false;
+  if (!ui::askYesNo(QStringLiteral("您确信要删除该单吗?"), kDocumentTitle, false, window_)) return false;
   if (!new_) {
     try {
       db::Database::Transaction tx(db());
@@ -330,13 +330,13 @@ bool MemberDocument::remove() {
                    {id, QStringLiteral("T")}, StateChangedText());
       tx.commit();
     } catch (const db::DbError& e) {
-      ui::warning(QStringLiteral("删除失败！原因：") + e.text(), kTitle, window_);
+      ui::warning(QStringLiteral("删除失败！原因：") + e.text(), kDocumentTitle, window_);
       return false;
     }
   }
   closeDocument();
   number_.clear();
-  ui::info(QStringLiteral("删除成功！"), kTitle, window_);
+  ui::info(QStringLiteral("删除成功！"), kDocumentTitle, window_);
   return true;
 }
 
@@ -355,7 +355,7 @@ bool MemberDocument::print(QPrinter* printer) {
   format.copies = 1;
   DocumentReportData data(ReceiptRecord::fromRow(headerRows(), 0), {}, title_, printAmount());
   if (!PrintDocument(format, data, window_, printer)) return false;
-  if (!format.preview) ui::info(QStringLiteral("打印完成！"), kTitle, window_);
+  if (!format.preview) ui::info(QStringLiteral("打印完成！"), kDocumentTitle, window_);
   return true;
 }
 

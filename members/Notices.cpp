@@ -24,16 +24,16 @@
 namespace till::members {
 namespace {
 
-const QString kSection = QStringLiteral("SMS");
-const QString kTitle = QStringLiteral("提示：");
+const QString kSmsSection = QStringLiteral("SMS");
+const QString kNoticeTitle = QStringLiteral("提示：");
 
 IniFile* ini() { return app().DefaultIni.get(); }
 
 QString iniText(const QString& key, const QString& def = {}) {
-  return ini() ? ini()->readString(kSection, key, def) : def;
+  return ini() ? ini()->readString(kSmsSection, key, def) : def;
 }
 
-int iniNumber(const QString& key, int def) { return ini() ? ini()->readInteger(kSection, key, def) : def; }
+int iniNumber(const QString& key, int def) { return ini() ? ini()->readInteger(kSmsSection, key, def) : def; }
 
 SmsState& state() {
   static SmsState s;
@@ -105,17 +105,17 @@ SmsOptions ReadSmsOptions() {
 void WriteSmsOptions(const SmsOptions& o) {
   IniFile* f = ini();
   if (!f) return;
-  f->writeString(kSection, QStringLiteral("UserId"), o.UserId);
-  f->writeString(kSection, QStringLiteral("UserName"), o.UserName);
-  f->writeString(kSection, QStringLiteral("Pwd"), SecretStore::instance().protect(o.Password));
-  f->writeInteger(kSection, QStringLiteral("ProviderType"), o.ProviderType);
-  f->writeString(kSection, QStringLiteral("Content1"), o.Content1.trimmed());
-  f->writeString(kSection, QStringLiteral("Content2"), o.Content2.trimmed());
-  f->writeInteger(kSection, QStringLiteral("SendWay1"), o.SendWay1);
-  f->writeInteger(kSection, QStringLiteral("SendWay2"), o.SendWay2);
-  f->writeString(kSection, QStringLiteral("ProviderUrlA"), o.ProviderUrlA.trimmed());
-  f->writeString(kSection, QStringLiteral("ProviderUrlB"), o.ProviderUrlB.trimmed());
-  f->writeInteger(kSection, QStringLiteral("RequestTimeoutMs"), o.RequestTimeoutMs);
+  f->writeString(kSmsSection, QStringLiteral("UserId"), o.UserId);
+  f->writeString(kSmsSection, QStringLiteral("UserName"), o.UserName);
+  f->writeString(kSmsSection, QStringLiteral("Pwd"), SecretStore::instance().protect(o.Password));
+  f->writeInteger(kSmsSection, QStringLiteral("ProviderType"), o.ProviderType);
+  f->writeString(kSmsSection, QStringLiteral("Content1"), o.Content1.trimmed());
+  f->writeString(kSmsSection, QStringLiteral("Content2"), o.Content2.trimmed());
+  f->writeInteger(kSmsSection, QStringLiteral("SendWay1"), o.SendWay1);
+  f->writeInteger(kSmsSection, QStringLiteral("SendWay2"), o.SendWay2);
+  f->writeString(kSmsSection, QStringLiteral("ProviderUrlA"), o.ProviderUrlA.trimmed());
+  f->writeString(kSmsSection, QStringLiteral("ProviderUrlB"), o.ProviderUrlB.trimmed());
+  f->writeInteger(kSmsSection, QStringLiteral("RequestTimeoutMs"), o.RequestTimeoutMs);
 }
 
 QString ProviderUrlA() { return iniText(QStringLiteral("ProviderUrlA")).trimmed(); }
@@ -395,7 +395,7 @@ bool sendBatches(const QStringList& numbers, int batchSize, const QByteArray& ba
 }
 
 void showSent(int batch, int count) {
-  ui::info(QStringLiteral("恭喜你第%1次成功发送%2条短信！").arg(batch).arg(count), kTitle);
+  ui::info(QStringLiteral("恭喜你第%1次成功发送%2条短信！").arg(batch).arg(count), kNoticeTitle);
 }
 
 QByteArray requestBase(const char* path, const char* idKey, const QString& id, const char* nameKey,
@@ -418,7 +418,7 @@ bool HttpSubmit(const QByteArray& address, bool post, QString& reply) {
   const net::HttpReply r = post ? net::httpPost(url, QByteArray(), "application/x-www-form-urlencoded", timeout)
                                 : net::httpGet(url, timeout);
   if (!r.ok) {
-    ui::warning(QStringLiteral("提交数据失败！原因：") + withoutAddress(r.error, url), kTitle);
+    ui::warning(QStringLiteral("提交数据失败！原因：") + withoutAddress(r.error, url), kNoticeTitle);
     return false;
   }
   reply = decodeReply(r.body);
@@ -436,7 +436,7 @@ bool SendViaProviderA(const QStringList& numbers, const QString& text, const QSt
       showSent(batch, count);
       return true;
     }
-    ui::warning(QStringLiteral("不好意思，") + f.value(1), kTitle);
+    ui::warning(QStringLiteral("不好意思，") + f.value(1), kNoticeTitle);
     return false;
   });
 }
@@ -451,7 +451,7 @@ bool SendViaProviderB(const QStringList& numbers, const QString& text, const QSt
       showSent(batch, count);
       return true;
     }
-    ui::warning(QStringLiteral("不好意思，") + ProviderBCodeText(f[0]), kTitle);
+    ui::warning(QStringLiteral("不好意思，") + ProviderBCodeText(f[0]), kNoticeTitle);
     return false;
   });
 }
@@ -474,11 +474,11 @@ bool SendTestSms(const SmsOptions& options, const QString& mobile) {
   LoadSmsSettings(0);
   const SmsState& s = state();
   if (s.UserId.isEmpty() || s.BaseUrl.isEmpty()) {
-    ui::warning(QStringLiteral("请先填写[企业ID号]和所选供应商的[网关地址]！"), kTitle);
+    ui::warning(QStringLiteral("请先填写[企业ID号]和所选供应商的[网关地址]！"), kNoticeTitle);
     return false;
   }
   if (!IsMobileNumber(mobile.trimmed())) {
-    ui::warning(QStringLiteral("请填写正确的测试手机号码(11位)！"), kTitle);
+    ui::warning(QStringLiteral("请填写正确的测试手机号码(11位)！"), kNoticeTitle);
     return false;
   }
   const QString text = QStringLiteral("这是一条测试短信，收到即说明短信帐户设置正确。【") + app().login.CompanyFullName +
@@ -521,7 +521,7 @@ bool sendMemberSms(const NoticeMember& member, bool topUp, const std::function<Q
   const int mode = topUp ? s.SendWay1 : s.SendWay2;
   if (mode < 0) return false;
   if (!IsMobileNumber(member.SJ)) return false;
-  if (mode == 2 && !ui::askYesNo(QStringLiteral("需要短信提示吗?"), kTitle, false)) return false;
+  if (mode == 2 && !ui::askYesNo(QStringLiteral("需要短信提示吗?"), kNoticeTitle, false)) return false;
   SmsTextValues v;
   v.member = member;
   v.card = card();
@@ -543,7 +543,7 @@ QString firstCard(const QString& memberCode) {
 
 bool sendWx(const NoticeMember& member, const std::function<QJsonObject()>& body) {
   if (app().settings.msgCodeId.isEmpty()) {
-    ui::warning(QStringLiteral("请先在帐套选项中填写微信帐号"), kTitle);
+    ui::warning(QStringLiteral("请先在帐套选项中填写微信帐号"), kNoticeTitle);
     return false;
   }
   if (member.OpenId.isEmpty()) return false;
@@ -558,7 +558,7 @@ bool sendWx(const NoticeMember& member, const std::function<QJsonObject()>& body
   if (!isNumber) return false;
   if (n == 0) {
     ui::warning(QStringLiteral("发送消息失败，原因：") + doc.object().value(QStringLiteral("retmsg")).toVariant().toString(),
-                kTitle);
+                kNoticeTitle);
     return false;
   }
   return true;

@@ -14,10 +14,10 @@
 namespace till {
 namespace {
 
-const QString kTitle = QStringLiteral("提示");
+const QString kDrawerTitle = QStringLiteral("提示");
 
 void showDrawerFailure(const QString& reason) {
-  ui::warning(QStringLiteral("弹出钱箱失败！原因：") + reason, kTitle);
+  ui::warning(QStringLiteral("弹出钱箱失败！原因：") + reason, kDrawerTitle);
 }
 
 // The port a route names ("LPT2" in "LPT2"); the route itself when it names none.
@@ -69,12 +69,12 @@ void OpenCashDrawer() {
   if (route.contains(u"USB")) {
     devices::PortApi api;
     if (api.LoadPortApi()) {
-      ui::warning(QStringLiteral("打开端口读写接口(PortApi.dll)失败！"), kTitle);
+      ui::warning(QStringLiteral("打开端口读写接口(PortApi.dll)失败！"), kDrawerTitle);
       return;
     }
     api.GetUSBPort();
     if (!api.IsConnect(route)) {
-      ui::warning(QStringLiteral("打印机联机失败！"), kTitle);
+      ui::warning(QStringLiteral("打印机联机失败！"), kDrawerTitle);
       api.release();
       return;
     }

@@ -6,7 +6,7 @@
 namespace till {
 namespace {
 
-const QString kPublic = QStringLiteral("Public");
+const QString kPublicSection = QStringLiteral("Public");
 
 struct Area {
   const char* section;
@@ -78,11 +78,11 @@ QStringList ReceiptFormatHelpLines() {
 
 ReceiptFormat ReceiptFormat::read(const IniFile& file) {
   ReceiptFormat f;
-  f.XPPort = file.readString(kPublic, QStringLiteral("XPPort"), f.XPPort);
-  f.KH_BT = file.readString(kPublic, QStringLiteral("KH_BT"), f.KH_BT);
-  f.KH_BW = file.readString(kPublic, QStringLiteral("KH_BW"), f.KH_BW);
-  f.QZ_Auto = file.readBool(kPublic, QStringLiteral("QZ_Auto"), false);
-  f.XPPrinter = file.readString(kPublic, QStringLiteral("XPPrinter"));
+  f.XPPort = file.readString(kPublicSection, QStringLiteral("XPPort"), f.XPPort);
+  f.KH_BT = file.readString(kPublicSection, QStringLiteral("KH_BT"), f.KH_BT);
+  f.KH_BW = file.readString(kPublicSection, QStringLiteral("KH_BW"), f.KH_BW);
+  f.QZ_Auto = file.readBool(kPublicSection, QStringLiteral("QZ_Auto"), false);
+  f.XPPrinter = file.readString(kPublicSection, QStringLiteral("XPPrinter"));
   for (const Area& a : kAreas) {
     const QString section = QString::fromLatin1(a.section);
     const int count = file.readInteger(section, QStringLiteral("Count"), 0);
@@ -98,11 +98,11 @@ bool ReceiptFormat::write(IniFile& file, QString* error) const {
   auto step = [&](bool ok) {
     if (!ok && firstError.isEmpty()) firstError = file.lastError().isEmpty() ? file.fileName() : file.lastError();
   };
-  step(file.eraseSection(kPublic));
-  step(file.writeString(kPublic, QStringLiteral("XPPort"), XPPort));
-  step(file.writeString(kPublic, QStringLiteral("KH_BT"), KH_BT));
-  step(file.writeString(kPublic, QStringLiteral("KH_BW"), KH_BW));
-  step(file.writeBool(kPublic, QStringLiteral("QZ_Auto"), QZ_Auto));
+  step(file.eraseSection(kPublicSection));
+  step(file.writeString(kPublicSection, QStringLiteral("XPPort"), XPPort));
+  step(file.writeString(kPublicSection, QStringLiteral("KH_BT"), KH_BT));
+  step(file.writeString(kPublicSection, QStringLiteral("KH_BW"), KH_BW));
+  step(file.writeBool(kPublicSection, QStringLiteral("QZ_Auto"), QZ_Auto));
   for (const Area& a : kAreas) {
     const QString section = QString::fromLatin1(a.section);
     const QStringList& lines = this->*a.lines;

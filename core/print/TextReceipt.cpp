@@ -148,7 +148,7 @@ QString dateTimeText(const QVariant& v) {
                                  : d.toString(QString::fromLatin1(db::kDateTimeFormat));
 }
 
-bool accountSetOpen() { return FormDM && mainDb().isOpen(); }
+bool receiptAccountSetOpen() { return FormDM && mainDb().isOpen(); }
 
 // Fills the lines of one receipt; the customer's row is read once.
 class Filler {
@@ -222,7 +222,7 @@ class Filler {
       case Src::GoodsPlace:
         return firstText(QStringLiteral("select HWBH from BM_SP where BM=?"), {line.value("SPBM").toString()});
       case Src::Stock:
-        if (!accountSetOpen()) return {};
+        if (!receiptAccountSetOpen()) return {};
         return numberText(mainDb().scalar(QStringLiteral("select sum(KCSL) from KC_KCDTB where BMBM=? and SPBM=?"),
                                           {header_.value("BMBM").toString(), line.value("SPBM").toString()}));
       case Src::CustomerCategory:
@@ -240,7 +240,7 @@ class Filler {
 
   // The first column of the first row; "" when nothing is found.
   static QString firstText(const QString& sql, const QVariantList& args) {
-    if (!accountSetOpen()) return {};
+    if (!receiptAccountSetOpen()) return {};
     const db::Rows rows = mainDb().query(sql, args);
     return rows.empty() ? QString() : rows.value(0, 0).toString();
   }
@@ -249,7 +249,7 @@ class Filler {
   const db::Rows* customer() {
     if (!customerRead_) {
       customerRead_ = true;
-      if (accountSetOpen())
+      if (receiptAccountSetOpen())
         customer_ = mainDb().query(QStringLiteral("select * from BM_WLDW where BM=?"), {customerCode()});
     }
     return customer_.empty() ? nullptr : &customer_;

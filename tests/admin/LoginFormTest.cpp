@@ -39,7 +39,7 @@ struct LoginFormParts {
   QLabel* msg;
 };
 
-void showActive(QWidget& w) {
+void showLoginForm(QWidget& w) {
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -54,7 +54,7 @@ class LoginFormTest : public LoginTest {};
 TEST_P(LoginFormTest, KeyboardLoginReachesOk) {
   TFormLogin form;
   LoginFormParts p(form);
-  showActive(form);
+  showLoginForm(form);
   EXPECT_EQ(form.windowTitle(), admin::applicationTitle() + "-前台销售 Ver24.0312");
   EXPECT_EQ(p.sets->currentText(), "测试账套");
   EXPECT_EQ(p.name->currentText(), "admin");  // Public/LoginName, default admin
@@ -102,7 +102,7 @@ TEST_P(LoginFormTest, ChoosingARememberedNameFillsThePassword) {
   }
   TFormLogin form;
   LoginFormParts p(form);
-  showActive(form);
+  showLoginForm(form);
   // Rows by code: 000 admin, 0002 li.
   ASSERT_EQ(p.name->count(), 2);
   // Typing a remembered name and leaving the box is no choice: nothing is filled in.
@@ -133,7 +133,7 @@ TEST_P(LoginFormTest, ChoosingARememberedNameFillsThePassword) {
 TEST_P(LoginFormTest, ThreeMissesCloseTheFormWithCancel) {
   TFormLogin form;
   LoginFormParts p(form);
-  showActive(form);
+  showLoginForm(form);
   p.name->setEditText("zhang");
   for (int attempt = 1; attempt <= 3; ++attempt) {
     p.password->setFocus();
@@ -154,7 +154,7 @@ TEST_P(LoginFormTest, ThreeMissesCloseTheFormWithCancel) {
 
 TEST_P(LoginFormTest, EscClosesTheDatabaseAndCancels) {
   TFormLogin form;
-  showActive(form);
+  showLoginForm(form);
   QTest::keyClick(focused(), Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), int(QDialog::Rejected));
@@ -166,7 +166,7 @@ TEST_P(LoginFormTest, EscClosesTheDatabaseAndCancels) {
 TEST_P(LoginFormTest, HelpPanelAndClearingTheList) {
   TFormLogin form;
   LoginFormParts p(form);
-  showActive(form);
+  showLoginForm(form);
   EXPECT_TRUE(p.helpPanel->isHidden());
   EXPECT_EQ(p.help->text(), "帮助 >>");
   const int small = form.height();
@@ -202,7 +202,7 @@ TEST(LoginFormServer, PercentShownWhileASilentServerTimesOut) {
   {
     TFormLogin form;
     LoginFormParts p(form);
-    showActive(form);
+    showLoginForm(form);
     QStringList shown;
     QObject::connect(&form.session(), &admin::LoginSession::progress, [&] { shown << p.msg->text(); });
     QTest::mouseClick(p.login, Qt::LeftButton);

@@ -17,7 +17,7 @@
 
 using namespace till;
 using admin::LoginSession;
-using Outcome = admin::LoginSession::Outcome;
+using LoginOutcome = admin::LoginSession::Outcome;
 using till::test::connectSession;
 using till::test::listAccountSet;
 using till::test::LoginTest;
@@ -25,12 +25,12 @@ using db::Engine;
 
 namespace {
 
-const char* outcomeName(Outcome o) {
+const char* loginOutcomeName(LoginOutcome o) {
   switch (o) {
-    case Outcome::LoggedIn: return "LoggedIn";
-    case Outcome::Refused: return "Refused";
-    case Outcome::Cancelled: return "Cancelled";
-    case Outcome::Stopped: return "Stopped";
+    case LoginOutcome::LoggedIn: return "LoggedIn";
+    case LoginOutcome::Refused: return "Refused";
+    case LoginOutcome::Cancelled: return "Cancelled";
+    case LoginOutcome::Stopped: return "Stopped";
   }
   return "?";
 }
@@ -39,30 +39,30 @@ TEST_P(LoginTest, OperatorCheckAsATable) {
   struct Case {
     const char* login;
     const char* password;
-    Outcome outcome;
+    LoginOutcome outcome;
     const char* message;  // the one warning shown, "" for none
     const char* staffCode;
     const char* loginName;
   } cases[] = {
-      {"ADMIN", "8888", Outcome::LoggedIn, "", "000", "admin"},  // default password while AdminPassword is empty
-      {"admin", "8889", Outcome::Refused, "[登录密码]不正确,请重新填写!", "", ""},
-      {"zhang", "1234", Outcome::LoggedIn, "", "0001", "zhang"},
-      {"ZHANG", "1234", Outcome::LoggedIn, "", "0001", "ZHANG"},  // login names ignore case
-      {"0001", "1234", Outcome::LoggedIn, "", "0001", "0001"},    // the staff code logs in too
-      {"0002", "Zz44", Outcome::LoggedIn, "", "0014", "0002"},    // a login name beats another's code
-      {"0002", "5678", Outcome::Refused, "[登录密码]不正确,请重新填写!", "", ""},
-      {"0014", "zz44", Outcome::Refused, "[登录密码]不正确,请重新填写!", "", ""},  // passwords keep their case
-      {"wang", "0000", Outcome::Refused, "员工[王离职]已停止使用!", "", ""},
-      {"wang", "bad", Outcome::Refused, "员工[王离职]已停止使用!", "", ""},  // before the password
-      {"nobody", "x", Outcome::Refused, "[登录名称]不存在,请重新填写!", "", ""},
-      {"", "x", Outcome::Refused, "[登录名称]还没有填写呢!", "", ""},
+      {"ADMIN", "8888", LoginOutcome::LoggedIn, "", "000", "admin"},  // default password while AdminPassword is empty
+      {"admin", "8889", LoginOutcome::Refused, "[登录密码]不正确,请重新填写!", "", ""},
+      {"zhang", "1234", LoginOutcome::LoggedIn, "", "0001", "zhang"},
+      {"ZHANG", "1234", LoginOutcome::LoggedIn, "", "0001", "ZHANG"},  // login names ignore case
+      {"0001", "1234", LoginOutcome::LoggedIn, "", "0001", "0001"},    // the staff code logs in too
+      {"0002", "Zz44", LoginOutcome::LoggedIn, "", "0014", "0002"},    // a login name beats another's code
+      {"0002", "5678", LoginOutcome::Refused, "[登录密码]不正确,请重新填写!", "", ""},
+      {"0014", "zz44", LoginOutcome::Refused, "[登录密码]不正确,请重新填写!", "", ""},  // passwords keep their case
+      {"wang", "0000", LoginOutcome::Refused, "员工[王离职]已停止使用!", "", ""},
+      {"wang", "bad", LoginOutcome::Refused, "员工[王离职]已停止使用!", "", ""},  // before the password
+      {"nobody", "x", LoginOutcome::Refused, "[登录名称]不存在,请重新填写!", "", ""},
+      {"", "x", LoginOutcome::Refused, "[登录名称]还没有填写呢!", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.login) + " / " + c.password);
     resetAppState();
     msgs.clear();
-    EXPECT_STREQ(outcomeName(loginOnce(QString::fromUtf8(c.login), QString::fromUtf8(c.password), false)),
-                 outcomeName(c.outcome));
+    EXPECT_STREQ(loginOutcomeName(loginOnce(QString::fromUtf8(c.login), QString::fromUtf8(c.password), false)),
+                 loginOutcomeName(c.outcome));
     if (*c.message) {
       ASSERT_EQ(msgs.shown.size(), 1u);
       EXPECT_EQ(msgs.shown[0].text, QString::fromUtf8(c.message));
@@ -74,7 +74,7 @@ TEST_P(LoginTest, OperatorCheckAsATable) {
     // A refused attempt leaves no trace in the login state.
     EXPECT_EQ(app().login.StaffCode, QString::fromUtf8(c.staffCode));
     EXPECT_EQ(app().login.LoginName, QString::fromUtf8(c.loginName));
-    if (c.outcome == Outcome::LoggedIn) {
+    if (c.outcome == LoginOutcome::LoggedIn) {
       EXPECT_EQ(app().login.LoginPassword, QString::fromUtf8(c.password));
       EXPECT_EQ(app().login.AccountSetName, "测试账套");
       EXPECT_EQ(app().login.DBType, int(engine()));
@@ -89,7 +89,7 @@ TEST_P(LoginTest, OperatorCheckAsATable) {
 }
 
 TEST_P(LoginTest, StaffLoginFillsTheLoginState) {
-  ASSERT_EQ(loginOnce("0002", "Zz44", false), Outcome::LoggedIn);
+  ASSERT_EQ(loginOnce("0002", "Zz44", false), LoginOutcome::LoggedIn);
   const LoginState& l = app().login;
   EXPECT_EQ(l.StaffCode, "0014");
   EXPECT_EQ(l.StaffID, "14");
@@ -107,12 +107,12 @@ TEST_P(LoginTest, StaffLoginFillsTheLoginState) {
 }
 
 TEST_P(LoginTest, AdministratorPasswordFromTheAccountSetOrTheSetting) {
-  struct Case { const char* adminPassword; const char* setting; const char* typed; Outcome outcome; } cases[] = {
-      {"", "4321", "4321", Outcome::LoggedIn},
-      {"", "4321", "8888", Outcome::Refused},
-      {"Secret9", "", "8888", Outcome::Refused},
-      {"Secret9", "", "Secret9", Outcome::LoggedIn},
-      {"Secret9", "", "secret9", Outcome::Refused},
+  struct Case { const char* adminPassword; const char* setting; const char* typed; LoginOutcome outcome; } cases[] = {
+      {"", "4321", "4321", LoginOutcome::LoggedIn},
+      {"", "4321", "8888", LoginOutcome::Refused},
+      {"Secret9", "", "8888", LoginOutcome::Refused},
+      {"Secret9", "", "Secret9", LoginOutcome::LoggedIn},
+      {"Secret9", "", "secret9", LoginOutcome::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.adminPassword) + " / " + c.setting + " / " + c.typed);
@@ -120,7 +120,7 @@ TEST_P(LoginTest, AdministratorPasswordFromTheAccountSetOrTheSetting) {
     db().exec("update GG_XTBL set AdminPassword=?", {QString::fromUtf8(c.adminPassword)});
     if (*c.setting) app().DefaultIni->writeString("Public", "DefaultAdminPassword", c.setting);
     else app().DefaultIni->deleteKey("Public", "DefaultAdminPassword");
-    EXPECT_STREQ(outcomeName(loginOnce("admin", QString::fromUtf8(c.typed), false)), outcomeName(c.outcome));
+    EXPECT_STREQ(loginOutcomeName(loginOnce("admin", QString::fromUtf8(c.typed), false)), loginOutcomeName(c.outcome));
   }
 }
 
@@ -128,10 +128,10 @@ TEST_P(LoginTest, ThirdWrongPasswordCancelsWithoutAMessage) {
   LoginSession s;
   ASSERT_TRUE(s.openLocal());
   ASSERT_TRUE(connectSession(s));
-  EXPECT_EQ(s.checkOperator("zhang", "bad", false), Outcome::Refused);
-  EXPECT_EQ(s.checkOperator("admin", "bad", false), Outcome::Refused);  // the counter runs across names
+  EXPECT_EQ(s.checkOperator("zhang", "bad", false), LoginOutcome::Refused);
+  EXPECT_EQ(s.checkOperator("admin", "bad", false), LoginOutcome::Refused);  // the counter runs across names
   EXPECT_EQ(msgs.texts(), QStringList({"[登录密码]不正确,请重新填写!", "[登录密码]不正确,请重新填写!"}));
-  EXPECT_EQ(s.checkOperator("li", "bad", false), Outcome::Cancelled);
+  EXPECT_EQ(s.checkOperator("li", "bad", false), LoginOutcome::Cancelled);
   EXPECT_EQ(msgs.shown.size(), 2u);
   EXPECT_EQ(s.wrongPasswords(), 3);
   EXPECT_TRUE(app().login.StaffCode.isEmpty());
@@ -149,7 +149,7 @@ TEST_P(LoginTest, DocNoInfixForTheFirstAndTheSecondAccountSet) {
     EXPECT_EQ(s.defaultIndex(), 0);
     s.chooseAccountSet(index);
     ASSERT_TRUE(connectSession(s));
-    ASSERT_EQ(s.checkOperator("admin", "8888", false), Outcome::LoggedIn);
+    ASSERT_EQ(s.checkOperator("admin", "8888", false), LoginOutcome::LoggedIn);
     EXPECT_EQ(app().login.DocNoInfix, QString::number(int(engine())) + QString::number(index));
     EXPECT_EQ(app().login.AccountSetName, index == 0 ? "测试账套" : "第二账套");
   }
@@ -163,7 +163,7 @@ TEST_P(LoginTest, ChoosingAnotherAccountSetNeedsANewConnect) {
   EXPECT_TRUE(s.connected());
   s.chooseAccountSet(1);
   EXPECT_FALSE(s.connected());
-  EXPECT_EQ(s.checkOperator("admin", "8888", false), Outcome::Refused);
+  EXPECT_EQ(s.checkOperator("admin", "8888", false), LoginOutcome::Refused);
   EXPECT_TRUE(app().login.LoginName.isEmpty());
 }
 
@@ -189,7 +189,7 @@ TEST_P(LoginTest, RememberedPasswordsAreProtected) {
     EXPECT_TRUE(s.remembered()[0].remembered);
     EXPECT_EQ(s.remembered()[0].password, "");
     ASSERT_TRUE(connectSession(s));
-    ASSERT_EQ(s.checkOperator("ZHANG", "1234", true), Outcome::LoggedIn);
+    ASSERT_EQ(s.checkOperator("ZHANG", "1234", true), LoginOutcome::LoggedIn);
   }
   db::Rows r = storedRow();
   ASSERT_EQ(r.size(), 1);
@@ -203,7 +203,7 @@ TEST_P(LoginTest, RememberedPasswordsAreProtected) {
   EXPECT_EQ(z.password, "1234");
 
   // Unticked: the password is cleared.
-  ASSERT_EQ(loginOnce("zhang", "1234", false), Outcome::LoggedIn);
+  ASSERT_EQ(loginOnce("zhang", "1234", false), LoginOutcome::LoggedIn);
   r = storedRow();
   EXPECT_EQ(r.text(0, "MM"), "");
   EXPECT_EQ(r.text(0, "JZMM"), "F");
@@ -214,7 +214,7 @@ TEST_P(LoginTest, RememberedPasswordsAreProtected) {
   z = rememberedZhang();
   EXPECT_TRUE(z.remembered);
   EXPECT_EQ(z.password, "1234");
-  ASSERT_EQ(loginOnce("zhang", "1234", true), Outcome::LoggedIn);
+  ASSERT_EQ(loginOnce("zhang", "1234", true), LoginOutcome::LoggedIn);
   EXPECT_TRUE(storedRow().text(0, "MM").startsWith("ENC1:"));
 
   // A protected value that does not open counts as not remembered.
@@ -249,7 +249,7 @@ TEST_P(LoginTest, SettingsWrittenAfterTheLogin) {
     SCOPED_TRACE(softType);
     app().SoftType = softType;
     app().ProductTitle = "测试标题";
-    ASSERT_EQ(loginOnce("Admin", "8888", false), Outcome::LoggedIn);
+    ASSERT_EQ(loginOnce("Admin", "8888", false), LoginOutcome::LoggedIn);
     const IniFile ini(app().DefaultIni->fileName());
     EXPECT_EQ(ini.readString("Public", "LoginName"), "admin");
     EXPECT_EQ(ini.readString("Public", "LineNo"), "3");
@@ -261,7 +261,7 @@ TEST_P(LoginTest, SettingsWrittenAfterTheLogin) {
 
 TEST_P(LoginTest, NewerDatabaseStopsTheLogin) {
   db().exec("update GG_XTBL set SoftVersion='Ver99.0101'");
-  EXPECT_EQ(loginOnce("admin", "8888", false), Outcome::Stopped);
+  EXPECT_EQ(loginOnce("admin", "8888", false), LoginOutcome::Stopped);
   EXPECT_EQ(msgs.lastText(), "当前软件版本过低！\r为了保证数据的一致性，请您升级到最新版本。");
   EXPECT_FALSE(db().isOpen());  // CloseDatabase ran
   EXPECT_EQ(app().DefaultIni, nullptr);
@@ -309,7 +309,7 @@ TEST_P(ServerLoginTest, PasswordRulesAgainstRealRoles) {
     ASSERT_TRUE(s.openLocal());
     ASSERT_TRUE(connectSession(s)) << msgs.lastText().toStdString();
     EXPECT_EQ(db().scalar("select current_user").toString(), r.name);
-    EXPECT_EQ(s.checkOperator("zhang", "1234", false), Outcome::LoggedIn);
+    EXPECT_EQ(s.checkOperator("zhang", "1234", false), LoginOutcome::LoggedIn);
 
     // A wrong stored password is refused by the server, and no password reaches the message.
     FormDM->ZTConnection.exec("update GG_ZT set UserPass=?", {SecretStore::instance().protect("Wrong7")});
@@ -443,7 +443,7 @@ TEST_F(LoginLocalTest, FileAccountSets) {
     ASSERT_TRUE(ok) << msgs.lastText().toStdString();
     EXPECT_EQ(shown, QList<int>({0, 100}));  // a file opens at once
     EXPECT_EQ(dm.MainConnection.params().file, c.opened);
-    ASSERT_EQ(s.checkOperator("admin", "8888", false), Outcome::LoggedIn);
+    ASSERT_EQ(s.checkOperator("admin", "8888", false), LoginOutcome::LoggedIn);
     EXPECT_EQ(app().login.AccountSetDatabase, c.opened);
     EXPECT_EQ(app().login.DocNoInfix, "00");
   }

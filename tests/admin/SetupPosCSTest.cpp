@@ -36,7 +36,7 @@ struct SetupBoxes {
   TFormSetupPosCS& form;
 };
 
-void showActive(QWidget& w) {
+void showSetupForm(QWidget& w) {
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -113,7 +113,7 @@ TEST_P(SetupPosCSTest, SaveWritesTheKeysAsTheBoxesShowThem) {
   configure();
   TFormSetupPosCS form;
   SetupBoxes b(form);
-  showActive(form);
+  showSetupForm(form);
   typeInto(b.box("ComboBox_srf"), "ibus");
   typeInto(b.box("DBLookupComboboxEh_JSFS"), "01");
   QTest::keyClick(b.box("DBLookupComboboxEh_JSFS")->lineEdit(), Qt::Key_Return);  // Enter moves on
@@ -165,7 +165,7 @@ TEST_P(SetupPosCSTest, TheReaderLibraryAndTheClockValueAreSetBesideTheKind) {
   ASSERT_TRUE(lib && clock);
   EXPECT_EQ(lib->text(), "/opt/reader/libhce300.so");
   EXPECT_EQ(clock->text(), "123456");
-  showActive(form);
+  showSetupForm(form);
   typeInto(b.box("ComboBox_Card_XH"), "JBC2900");
   EXPECT_EQ(lib->text(), "readers/libclock.so");
   lib->setFocus();
@@ -190,7 +190,7 @@ TEST_P(SetupPosCSTest, AnEmptyDisplayModelIsWrittenEmpty) {
   LoadSettings();
   TFormSetupPosCS form;
   SetupBoxes b(form);
-  showActive(form);
+  showSetupForm(form);
   EXPECT_EQ(b.box("ComboBox_GX_XH")->currentText(), "HK-VC110");
   typeInto(b.box("ComboBox_GX_XH"), "");
   QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
@@ -212,7 +212,7 @@ TEST_P(SetupPosCSTest, DrawerTestThenCloseWithoutSavingChangesNothing) {
   const QByteArray iniBefore = test::readFileBytes(ini().fileName());
   TFormSetupPosCS form;
   SetupBoxes b(form);
-  showActive(form);
+  showSetupForm(form);
   typeInto(b.box("ComboBox_QX_FS"), "LPT2");
   typeInto(b.box("ComboBox_QX_KZF"), "01:chr(27)+'p'+chr(7)");
   typeInto(b.box("ComboBox_QX_BTL"), "4800");
@@ -234,7 +234,7 @@ TEST_P(SetupPosCSTest, ASettingsFileThatCannotBeWrittenIsNoSuccess) {
   app().DefaultIni = std::make_unique<IniFile>(appPath() + "missing/Default.ini");
   TFormSetupPosCS form;
   SetupBoxes b(form);
-  showActive(form);
+  showSetupForm(form);
   QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
   ASSERT_EQ(msgs.shown.size(), 1u);
   EXPECT_TRUE(msgs.shown[0].text.startsWith("保存失败！原因：")) << msgs.shown[0].text.toStdString();

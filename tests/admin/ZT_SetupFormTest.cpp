@@ -23,15 +23,15 @@ using admin::TFormZT_Setup;
 
 namespace {
 
-QWidget* focused() { return QApplication::focusWidget(); }
+QWidget* focusedBox() { return QApplication::focusWidget(); }
 
-void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), Qt::Key(k), m); }
+void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focusedBox(), Qt::Key(k), m); }
 
 void type(const char* text) {
-  for (const char* c = text; *c; ++c) QTest::keyClick(focused(), *c);
+  for (const char* c = text; *c; ++c) QTest::keyClick(focusedBox(), *c);
 }
 
-void showActive(QWidget& w) {
+void showAccountSetForm(QWidget& w) {
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -41,7 +41,7 @@ class ZTSetupFormTest : public test::AccountSetTest {};
 
 TEST_P(ZTSetupFormTest, KeyboardMakesAnAccountSetAndItsDemoDatabase) {
   TFormZT_Setup form;
-  showActive(form);
+  showAccountSetForm(form);
   EXPECT_EQ(form.windowTitle(), "账套管理");
   auto* pages = form.findChild<QTabWidget*>("PageControl1");
   auto* fileEdit = form.findChild<QLineEdit*>("Edit_DBName1");
@@ -73,7 +73,7 @@ TEST_P(ZTSetupFormTest, KeyboardMakesAnAccountSetAndItsDemoDatabase) {
   fileEdit->selectAll();
   type("keyshop");
   key(Qt::Key_Return);  // Enter moves on
-  EXPECT_NE(focused(), fileEdit);
+  EXPECT_NE(focusedBox(), fileEdit);
   EXPECT_EQ(form.logic().field("DBName1").toString(), "keyshop");
   ASSERT_TRUE(filePage->isAncestorOf(demo));
   demo->setFocus();
@@ -120,7 +120,7 @@ TEST_P(ZTSetupFormTest, CtrlDeleteRemovesTheRowAndBrowseFillsTheFile) {
     }
   }
   TFormZT_Setup form;
-  showActive(form);
+  showAccountSetForm(form);
   ASSERT_EQ(form.logic().rows().rowCount(), 2);
   form.grid()->view()->setFocus();
   form.grid()->setCurrentCell(0, 1);
@@ -158,7 +158,7 @@ TEST_P(ZTSetupFormTest, TheLoginAndTheSwitchOpenTheEditorAndReloadTheirLists) {
   FormDM->closeLocalFile();  // the login and the switch open it themselves
   {
     admin::TFormLogin login;
-    showActive(login);
+    showAccountSetForm(login);
     auto* sets = login.findChild<QComboBox*>("ComboBox_ZT");
     ASSERT_TRUE(sets);
     EXPECT_EQ(sets->count(), 0);
@@ -170,7 +170,7 @@ TEST_P(ZTSetupFormTest, TheLoginAndTheSwitchOpenTheEditorAndReloadTheirLists) {
   }
   {
     admin::TFormChangeZT change;
-    showActive(change);
+    showAccountSetForm(change);
     auto* sets = change.findChild<QComboBox*>("ComboBox_ZT");
     ASSERT_TRUE(sets);
     ASSERT_EQ(sets->count(), 1);

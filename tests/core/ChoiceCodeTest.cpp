@@ -14,7 +14,7 @@ using till::test::DbTest;
 
 namespace {
 
-QStringList shownCodes(const SmallPicker& p) {
+QStringList pickerCodes(const SmallPicker& p) {
   QStringList out;
   for (int r = 0; r < p.rows().rowCount(); ++r)
     if (p.shows(r)) out << p.rows().text(r, "BM");
@@ -64,7 +64,7 @@ TEST_P(ChoiceCodeTest, RowsWidthsAndTheFilterOverTheLoadedRows) {
   for (const Case& c : cases) {
     pz.filter().setItem(c.item);
     pz.filter().setText(c.text);
-    EXPECT_EQ(shownCodes(pz), c.shown) << c.item << " " << c.text;
+    EXPECT_EQ(pickerCodes(pz), c.shown) << c.item << " " << c.text;
   }
   // Changing the item empties the text.
   pz.filter().setItem(2);
@@ -338,7 +338,7 @@ TEST_P(ChoiceCodeTest, StaffOfTheDepartmentWhenLimited) {
   for (const Filter& f : filters) {
     p.filter().setItem(f.item);
     p.filter().setText(f.text);
-    EXPECT_EQ(shownCodes(p), f.shown) << f.text;
+    EXPECT_EQ(pickerCodes(p), f.shown) << f.text;
   }
   p.filter().setItem(0);
   p.filter().setText("钱");

@@ -49,7 +49,7 @@ QList<GridColumn> lineColumns() {
   return cols;
 }
 
-void showActive(QWidget* w) {
+void showGrid(QWidget* w) {
   w->resize(500, 300);
   w->show();
   QApplication::setActiveWindow(w);
@@ -76,7 +76,7 @@ class DataGridTest : public testing::Test {
 };
 
 TEST_F(DataGridTest, FooterSumsAndCountFollowEditsAndReloads) {
-  showActive(&grid);
+  showGrid(&grid);
   EXPECT_EQ(grid.footerText(0), "合计(记录:3)");
   EXPECT_EQ(grid.footerText(1), "6");  // the column's own format
   EXPECT_EQ(grid.footerText(2), "61.50");
@@ -124,7 +124,7 @@ TEST_F(DataGridTest, FrozenColumnsStayPutWhenScrolling) {
   grid.setRowSet(&rs, cols);
   grid.setColumnVisible(0, false);  // frozen counts shown columns: C1 and C2
   grid.setFrozenColumns(2);
-  showActive(&grid);
+  showGrid(&grid);
   FrozenView* fv = grid.frozenView();
   ASSERT_TRUE(fv->isVisible());
   EXPECT_TRUE(grid.isFrozen(1));
@@ -169,7 +169,7 @@ TEST_F(DataGridTest, FrozenColumnsStayPutWhenScrolling) {
 }
 
 TEST_F(DataGridTest, TheCurrentRowFollowsTheRowSetAndDeletesBeforeTheCursorMoved) {
-  showActive(&grid);
+  showGrid(&grid);
   EXPECT_EQ(grid.currentRow(), 0);
   EXPECT_EQ(rs.currentRow(), 0);
   // Right after the rows were opened: the first row is the current one and can be deleted.
@@ -192,7 +192,7 @@ TEST_F(DataGridTest, TheCurrentRowFollowsTheRowSetAndDeletesBeforeTheCursorMoved
 TEST_F(DataGridTest, ReadOnlyCheckAndPickColumns) {
   grid.setColumnReadOnly(1, true);
   grid.setColumnTitleColor(2, editableTitleColor());
-  showActive(&grid);
+  showGrid(&grid);
   grid.setFocus();
   grid.setCurrentCell(0, 1);
   typeText("9");
@@ -236,7 +236,7 @@ TEST_F(DataGridTest, ReadOnlyCheckAndPickColumns) {
 }
 
 TEST_F(DataGridTest, EnterModesAndAppendingRows) {
-  showActive(&grid);
+  showGrid(&grid);
   grid.setFocus();
   grid.setCurrentCell(0, 4);
   key(Qt::Key_Return);  // the last cell of a row: on to the next row's first
@@ -277,7 +277,7 @@ TEST_F(DataGridTest, ARefusedTextLeavesTheCellAsItWas) {
   const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext&, const QString& s) {
     if (t == QtWarningMsg && warnings && !s.contains(u"propagateSizeHints")) warnings->append(s);
   });
-  showActive(&grid);
+  showGrid(&grid);
   grid.setFocus();
   const auto editing = [this] { return grid.view()->indexWidget(grid.view()->currentIndex()) != nullptr; };
   for (const int end : {Qt::Key_Return, Qt::Key_Tab}) {
@@ -312,7 +312,7 @@ namespace {
 
 // The grids' Shift+Tab after a code that found nothing, done as calls: back to the cell just left.
 TEST_F(DataGridTest, SimulatedShiftTabGoesBackToTheCellJustLeft) {
-  showActive(&grid);
+  showGrid(&grid);
   grid.setFocus();
   grid.setCurrentCell(1, 2);
   EXPECT_TRUE(SimulateKeys(grid.view(), vk::Shift, vk::Tab));
@@ -337,7 +337,7 @@ TEST_F(DataGridTest, TwoLevelTitlesShareTheirCommonTitle) {
   cols[2].caption = "栏名|栏宽";
   cols[3].caption = "显示|默认";
   grid.setColumns(cols);
-  showActive(&grid);
+  showGrid(&grid);
   auto* header = qobject_cast<GroupedHeader*>(grid.view()->horizontalHeader());
   ASSERT_NE(header, nullptr);
   const GroupedHeader::Group name = header->groupOf(0);
@@ -362,7 +362,7 @@ TEST_F(DataGridTest, TwoLevelTitlesShareTheirCommonTitle) {
 }
 
 TEST_F(DataGridTest, AFooterTextOfTwoLinesGivesTwoFooterRows) {
-  showActive(&grid);
+  showGrid(&grid);
   QWidget* footer = nullptr;
   for (QWidget* w : grid.findChildren<QWidget*>())
     if (w->parentWidget() == &grid && w != grid.view()) footer = w;

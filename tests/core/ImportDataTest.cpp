@@ -570,7 +570,7 @@ TEST_P(ImportDataTest, ALaterMappingRowWinsAndAFailureKeepsTheRowsBefore) {
 
 // ---------------------------------------------------------------- the dialog
 
-void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+void importKey(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
 }
 
@@ -589,12 +589,12 @@ void altKey(QWidget* form, Qt::Key k, const ui::RecordingMessages& msgs, size_t 
 
 // Picks an item of the drop-down of the current cell by moving down to it.
 void pickDown(int steps) {
-  key(Qt::Key_F2);
+  importKey(Qt::Key_F2);
   auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
   ASSERT_NE(box, nullptr);
   box->setCurrentIndex(0);
-  for (int i = 0; i < steps; ++i) key(Qt::Key_Down);
-  key(Qt::Key_Return);
+  for (int i = 0; i < steps; ++i) importKey(Qt::Key_Down);
+  importKey(Qt::Key_Return);
 }
 
 TEST_P(ImportDataTest, TheDialogByKeys) {
@@ -613,9 +613,9 @@ TEST_P(ImportDataTest, TheDialogByKeys) {
   // 浏览...: Tab from the file field, Space; the open dialog as the text asks.
   msgs.files.push_back(fixture("members.xls"));
   form->fileEdit()->setFocus();
-  key(Qt::Key_Tab);
+  importKey(Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), button(form.get(), "浏览..."));
-  key(Qt::Key_Space);
+  importKey(Qt::Key_Space);
   ASSERT_EQ(msgs.fileDialogs.size(), 1u);
   EXPECT_FALSE(msgs.fileDialogs[0].save);
   EXPECT_EQ(msgs.fileDialogs[0].title, "选择数据源");
@@ -636,25 +636,25 @@ TEST_P(ImportDataTest, TheDialogByKeys) {
   EXPECT_EQ(form->logic().mapping().text(0, "XZ"), "T");
   EXPECT_EQ(mapGrid->cellText(0, bl), "编码");
   EXPECT_EQ(mapGrid->currentColumn(), mapGrid->columnOf("XZ"));  // Enter went on to the next cell
-  key(Qt::Key_Down);
-  key(Qt::Key_Left);
+  importKey(Qt::Key_Down);
+  importKey(Qt::Key_Left);
   pickDown(2);
   EXPECT_EQ(form->logic().mapping().text(1, "BL"), "名称");
   // A choice taken back with "空": the row leaves the import again.
-  key(Qt::Key_Down);
-  key(Qt::Key_Left);
+  importKey(Qt::Key_Down);
+  importKey(Qt::Key_Left);
   pickDown(1);
   EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "T");
-  key(Qt::Key_Left);
+  importKey(Qt::Key_Left);
   pickDown(0);
   EXPECT_TRUE(form->logic().mapping().value(2, "BL").isNull());
   EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "F");
   EXPECT_EQ(mapGrid->cellText(2, bl), "");
   // The read-only columns take no typing; the check column toggles with Space.
   mapGrid->setCurrentCell(2, mapGrid->columnOf("XZ"));
-  key(Qt::Key_Space);
+  importKey(Qt::Key_Space);
   EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "T");
-  key(Qt::Key_Space);
+  importKey(Qt::Key_Space);
   EXPECT_EQ(form->logic().mapping().text(2, "XZ"), "F");
   mapGrid->setCurrentCell(2, mapGrid->columnOf("ZDMC"));
   QTest::keyClicks(QApplication::focusWidget(), "x");
@@ -662,8 +662,8 @@ TEST_P(ImportDataTest, TheDialogByKeys) {
   EXPECT_EQ(form->logic().mapping().text(2, "ZDMC"), "累计积分");
   // No row is added from the grid.
   mapGrid->setCurrentCell(8, bl);
-  key(Qt::Key_Down);
-  key(Qt::Key_Insert);
+  importKey(Qt::Key_Down);
+  importKey(Qt::Key_Insert);
   EXPECT_EQ(form->logic().mapping().rowCount(), 9);
 
   // 导入[&I] with Alt+I, confirmed.
@@ -683,7 +683,7 @@ TEST_P(ImportDataTest, TheDialogByKeys) {
 
   // Esc closes and lets the workbook go.
   mapGrid->view()->setFocus();
-  key(Qt::Key_Escape);
+  importKey(Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->result(), QDialog::Rejected);
   EXPECT_FALSE(form->logic().sheetOpen());

@@ -17,7 +17,7 @@ using namespace till;
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeIniBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
@@ -26,7 +26,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 TEST(IniFile, SectionsAndKeysIgnoreCaseAndValuesStayRaw) {
   QTemporaryDir dir;
   const QString path = dir.filePath("Default.ini");
-  writeBytes(path, "[Public]\r\nSoftType=1\r\nQXSTR=27,112,0,25,250\r\nFlag=  7 \r\nBad=abc\r\n; note\r\n[POS]\r\nx=1\r\n");
+  writeIniBytes(path, "[Public]\r\nSoftType=1\r\nQXSTR=27,112,0,25,250\r\nFlag=  7 \r\nBad=abc\r\n; note\r\n[POS]\r\nx=1\r\n");
   IniFile ini(path);
   EXPECT_EQ(ini.readInteger("public", "softtype", 2), 1);
   EXPECT_EQ(ini.readString("PUBLIC", "qxstr"), "27,112,0,25,250");
@@ -52,7 +52,7 @@ TEST(IniFile, SectionsAndKeysIgnoreCaseAndValuesStayRaw) {
 TEST(IniFile, ReadsGbkAndWritesUtf8) {
   QTemporaryDir dir;
   const QString path = dir.filePath("PrintFormat.ini");
-  writeBytes(path, toGbk("[XSD]\r\n格式=销售小票.xpf\r\n"));
+  writeIniBytes(path, toGbk("[XSD]\r\n格式=销售小票.xpf\r\n"));
   IniFile ini(path);
   EXPECT_EQ(ini.readString("XSD", "格式"), "销售小票.xpf");
   ASSERT_TRUE(ini.writeString("XSD", "名称", "小票"));

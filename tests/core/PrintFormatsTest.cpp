@@ -30,9 +30,9 @@ using till::test::DbTest;
 
 namespace {
 
-const QString kSales = QStringLiteral("前台销售单");
+const QString kSalesFormat = QStringLiteral("前台销售单");
 
-void putFile(const QString& path, const QByteArray& bytes) {
+void putFormatFile(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(till::test::writeFileMakingFolders(path, bytes)) << path.toStdString();
 }
 
@@ -48,8 +48,8 @@ class PrintFormatsTest : public DbTest {
     DbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     root = appPath() + "PrintFormatDJ/";
-    custom = root + "自定义打印格式/" + kSales + "/";
-    dflt = root + kSales + "/";
+    custom = root + "自定义打印格式/" + kSalesFormat + "/";
+    dflt = root + kSalesFormat + "/";
     global = root + "全局打印格式/";
   }
 
@@ -79,10 +79,10 @@ class PrintFormatsTest : public DbTest {
 TEST_P(PrintFormatsTest, CustomFormatsOfAnOperator) {
   operatorWith("1");
   IniFile& ini = *app().PrintFormatIni;
-  putFile(appPath() + "evil.xpf", "outside");
-  putFile(root + "evil2.xpf", "outside");
+  putFormatFile(appPath() + "evil.xpf", "outside");
+  putFormatFile(root + "evil2.xpf", "outside");
   QTemporaryDir elsewhere;
-  putFile(elsewhere.filePath("abs.xpf"), "outside");
+  putFormatFile(elsewhere.filePath("abs.xpf"), "outside");
   struct Case {
     const char* what;
     QString iniFile;  // null: no FileName in the section
@@ -102,9 +102,9 @@ TEST_P(PrintFormatsTest, CustomFormatsOfAnOperator) {
   for (const Case& c : cases) {
     ini.eraseSection("XSD_POS");
     if (!c.iniFile.isNull()) ini.writeString("XSD_POS", "FileName", c.iniFile);
-    for (const QString& f : c.files) putFile(f, "format");
+    for (const QString& f : c.files) putFormatFile(f, "format");
     EXPECT_EQ(find("XSD_POS"), c.expected) << c.what;
-    EXPECT_EQ(FormDM->SQL_1.rows().text(0, "FullName"), kSales) << c.what;  // the row stays open
+    EXPECT_EQ(FormDM->SQL_1.rows().text(0, "FullName"), kSalesFormat) << c.what;  // the row stays open
   }
   EXPECT_EQ(till::test::readFileBytes(appPath() + "evil.xpf"), "outside");
 }
@@ -131,7 +131,7 @@ TEST_P(PrintFormatsTest, PreviewRowsAndCopiesOfACustomFormat) {
   // A kind without lines per page keeps the row's values; 0 means 7 lines and 1 copy.
   ini.writeString("CZD", "AllRows", "12");
   ini.writeString("CZD", "FileName", "card.xpf");
-  putFile(root + "自定义打印格式/储值卡充值单/card.xpf", "x");
+  putFormatFile(root + "自定义打印格式/储值卡充值单/card.xpf", "x");
   EXPECT_FALSE(find("CZD").isEmpty());
   EXPECT_EQ(PrintFormatRows(), 5);
   db().exec("update GG_PZ set AllRows=0,AllCopies=0 where ShortName='CZD'");
@@ -161,10 +161,10 @@ TEST_P(PrintFormatsTest, GlobalFormatsAreCopiedFromTheDatabase) {
     upload("XSD_POS", QByteArray(), QDateTime());
     loginAs(c.staff, c.login);
     app().PrintFormatIni->writeString("XSD_POS", "FileName", "my.xpf");  // not asked for global formats
-    putFile(custom + "my.xpf", "mine");
+    putFormatFile(custom + "my.xpf", "mine");
 
     EXPECT_EQ(find("XSD_POS"), "") << c.who << ": nothing uploaded";
-    const QString copy = global + kSales + "打印格式A.XPF";
+    const QString copy = global + kSalesFormat + "打印格式A.XPF";
     const QDateTime uploaded(QDate(2024, 3, 12), QTime(10, 20, 31));
     upload("XSD_POS", "upload 1", uploaded);
     bool preview = false;
@@ -174,7 +174,7 @@ TEST_P(PrintFormatsTest, GlobalFormatsAreCopiedFromTheDatabase) {
     EXPECT_EQ(GetFileDate(copy, 1), QDateTime(QDate(2024, 3, 12), QTime(10, 20, 30))) << c.who;  // stamped
 
     // Not older than the upload: kept as it is.
-    putFile(copy, "edited here");
+    putFormatFile(copy, "edited here");
     setFileTime(copy, uploaded);
     EXPECT_EQ(find("XSD_POS"), copy) << c.who;
     EXPECT_EQ(till::test::readFileBytes(copy), "edited here") << c.who;
@@ -211,7 +211,7 @@ TEST_P(PrintFormatsTest, OtherModesKeepTheCallersPathWhenItExists) {
   db().exec("update BM_YG set PrintFormatDJ='' where BM='0001'");
   loginAs("0001", "zhang");
   const QString mine = appPath() + "given.xpf";
-  putFile(mine, "x");
+  putFormatFile(mine, "x");
   QString path = mine;
   bool preview = false;
   EXPECT_TRUE(FindPrintFormat(path, preview, "XSD_POS"));
@@ -258,7 +258,7 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   for (const char* name : {"old.frf", "old.RMF"}) {
     msgs.clear();
     format.path = appPath() + name;
-    putFile(format.path, "binary");
+    putFormatFile(format.path, "binary");
     EXPECT_FALSE(PrintDocument(format, data)) << name;
     ASSERT_EQ(msgs.shown.size(), 1u) << name;
     EXPECT_TRUE(msgs.shown[0].text.startsWith("打印格式文件(" + format.path + ")是")) << msgs.lastText().toStdString();
@@ -268,10 +268,10 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   // A receipt format prints once per copy.
   msgs.clear();
   const QString device = appPath() + "lp0";
-  putFile(device, {});
+  putFormatFile(device, {});
   app().DefaultIni->writeString("Devices", "LPT1", device);
   format.path = appPath() + "ticket.xpf";
-  putFile(format.path, "[Public]\r\nXPPort=LPT1\r\n[Title]\r\nCount=1\r\nT0=[id]\r\n");
+  putFormatFile(format.path, "[Public]\r\nXPPort=LPT1\r\n[Title]\r\nCount=1\r\nT0=[id]\r\n");
   format.copies = 2;
   EXPECT_TRUE(PrintDocument(format, data)) << msgs.lastText().toStdString();
   EXPECT_EQ(till::test::readFileBytes(device).count("2403120001"), 2);
@@ -281,7 +281,7 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(dir.filePath("ticket.pdf"));
-  format.path = InstallDefaultFormat("XSD_POS", kSales);
+  format.path = InstallDefaultFormat("XSD_POS", kSalesFormat);
   ASSERT_EQ(format.path, dflt + "XSD_POS.rtpl");
   format.copies = 3;
   EXPECT_TRUE(PrintDocument(format, data, nullptr, &printer)) << msgs.lastText().toStdString();
@@ -292,7 +292,7 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   // A template that cannot be read.
   msgs.clear();
   format.path = appPath() + "broken.rtpl";
-  putFile(format.path, "{broken");
+  putFormatFile(format.path, "{broken");
   EXPECT_FALSE(PrintDocument(format, data));
   EXPECT_TRUE(msgs.lastText().startsWith("打印失败！原因：报表格式文件(" + format.path + ")不能读取：")) << msgs.lastText().toStdString();
 }
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, PrintFormatsTest, TILL_ENGINES);
 TEST(GetFileDate, TwoSecondStepsAndMissingFiles) {
   QTemporaryDir dir;
   const QString path = dir.filePath("x.rtpl");
-  putFile(path, "x");
+  putFormatFile(path, "x");
   setFileTime(path, QDateTime(QDate(2024, 3, 12), QTime(10, 20, 31, 700)));
   EXPECT_EQ(GetFileDate(path, 1), QDateTime(QDate(2024, 3, 12), QTime(10, 20, 30)));
   EXPECT_TRUE(GetFileDate(path, 0).isValid());

@@ -29,7 +29,7 @@ using till::test::AppStateScope;
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeFormatBytes(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(till::test::writeFileBytes(path, bytes)) << path.toStdString();
 }
 
@@ -60,7 +60,7 @@ class ReceiptFormatFormTest : public testing::Test {
  protected:
   void SetUp() override {
     path = dir.path() + "/销售小票.xpf";
-    writeBytes(path, toGbk("[Public]\r\nXPPort=LPT2\r\nKH_BT=1\r\nQZ_Auto=0\r\nXPPrinter=Kitchen\r\n"
+    writeFormatBytes(path, toGbk("[Public]\r\nXPPort=LPT2\r\nKH_BT=1\r\nQZ_Auto=0\r\nXPPrinter=Kitchen\r\n"
                            "[Title]\r\nCount=2\r\nT0=\"   星辰手机店\"\r\nT1=单号:[id]\r\n"
                            "[Data]\r\nCount=1\r\nD0=[spmc,16][je,8]\r\n"));
   }

@@ -31,7 +31,7 @@ void fill(db::RowSet& rs, int rows) {
   rs.setFieldDisplay(2, f);
 }
 
-QStringList textsOf(const ReportPage& page, BandType band) {
+QStringList bandTexts(const ReportPage& page, BandType band) {
   QStringList out;
   for (const PlacedText* t : page.itemsOf(band)) out << t->text;
   return out;
@@ -52,10 +52,10 @@ TEST(TablePrint, HeaderOnEveryPageAndThePageNumberInTheFooter) {
   int cells = 0;
   for (int p = 0; p < doc.pageCount(); ++p) {
     const ReportPage& page = doc.pages[size_t(p)];
-    EXPECT_EQ(textsOf(page, BandType::Title), p == 0 ? QStringList{"会员清单"} : QStringList{}) << p;
-    EXPECT_EQ(textsOf(page, BandType::PageHeader), QStringList{"日期:2024-03-01至2024-03-12"}) << p;
-    EXPECT_EQ(textsOf(page, BandType::ColumnHeader), (QStringList{"BM", "名称", "金额"})) << p;
-    EXPECT_EQ(textsOf(page, BandType::PageFooter), QStringList{QStringLiteral("制表日期：2024-03-12    第%1页").arg(p + 1)}) << p;
+    EXPECT_EQ(bandTexts(page, BandType::Title), p == 0 ? QStringList{"会员清单"} : QStringList{}) << p;
+    EXPECT_EQ(bandTexts(page, BandType::PageHeader), QStringList{"日期:2024-03-01至2024-03-12"}) << p;
+    EXPECT_EQ(bandTexts(page, BandType::ColumnHeader), (QStringList{"BM", "名称", "金额"})) << p;
+    EXPECT_EQ(bandTexts(page, BandType::PageFooter), QStringList{QStringLiteral("制表日期：2024-03-12    第%1页").arg(p + 1)}) << p;
     const auto heads = page.itemsOf(BandType::ColumnHeader);
     const auto lines = page.itemsOf(BandType::MasterData);
     ASSERT_FALSE(lines.empty());
@@ -101,18 +101,18 @@ TEST(TablePrint, WithoutFooterTextOnlyThePageNumberAndColumnsFitThePaper) {
   ASSERT_EQ(doc.pageCount(), 1);
   EXPECT_EQ(doc.pageSize(), QSizeF(420, 297));
   const ReportPage& p = doc.pages[0];
-  EXPECT_EQ(textsOf(p, BandType::PageFooter), QStringList{"第1页"});
+  EXPECT_EQ(bandTexts(p, BandType::PageFooter), QStringList{"第1页"});
   EXPECT_TRUE(p.itemsOf(BandType::PageHeader).empty());  // no header text, no header
   EXPECT_EQ(p.itemsOf(BandType::Title)[0]->align, HAlign::Right);
   const auto heads = p.itemsOf(BandType::ColumnHeader);
   ASSERT_EQ(heads.size(), 12u);
   EXPECT_NEAR(heads.back()->rect.right(), 410, 1e-6);  // 12 × 74 mm shrunk into 400 mm
-  EXPECT_EQ(textsOf(p, BandType::MasterData).mid(0, 2), (QStringList{"商品1", "商品1"}));
+  EXPECT_EQ(bandTexts(p, BandType::MasterData).mid(0, 2), (QStringList{"商品1", "商品1"}));
 
   // A caption with brackets is text, never an expression.
   std::vector<TableColumn> odd{{"BM", "[TITLE#]", 0, false}, {"NOSUCH", "无此字段", 0, false}};
   const ReportDocument doc2 = LayoutTable(o, rs, odd);
-  EXPECT_EQ(textsOf(doc2.pages[0], BandType::ColumnHeader), (QStringList{"[TITLE#]", "无此字段"}));
+  EXPECT_EQ(bandTexts(doc2.pages[0], BandType::ColumnHeader), (QStringList{"[TITLE#]", "无此字段"}));
   EXPECT_EQ(doc2.pages[0].itemsOf(BandType::MasterData)[1]->text, "");
 }
 

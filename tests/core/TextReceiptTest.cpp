@@ -25,11 +25,11 @@ namespace {
 
 QByteArray g(const QString& s) { return toGbk(s); }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeReceiptBytes(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(till::test::writeFileBytes(path, bytes)) << path.toStdString();
 }
 
-QByteArray readBytes(const QString& path) { return till::test::readFileBytes(path); }
+QByteArray readReceiptBytes(const QString& path) { return till::test::readFileBytes(path); }
 
 TEST(PadText, CountsBytes) {
   const QByteArray five = g("星辰手机壳");     // ten bytes
@@ -135,7 +135,7 @@ class ReceiptTest : public FillTest {
     app().settings.SeparatorL = "{";
     app().settings.SeparatorR = "}";
     path = dir.path() + "/销售小票.xpf";
-    writeBytes(path, formatFile());
+    writeReceiptBytes(path, formatFile());
     header = {{"ID", "XSD2403120001"}, {"RQ", QDateTime(QDate(2024, 3, 12), QTime(9, 30, 5))}, {"ZHJ", 2448}, {"ZL", 0}};
     lines.rows = {
         {{"SPBM", "0101001"}, {"SPMC", "星辰X1手机"}, {"SL", 1}, {"JE", 2399}, {"ZK", 100}},
@@ -187,13 +187,13 @@ TEST_F(ReceiptTest, HeadSeesTheCurrentLineFootTheFirst) {
 
 TEST_F(ReceiptTest, PrintsOnThePortFile) {
   const QString device = dir.path() + "/lp0";
-  writeBytes(device, {});
+  writeReceiptBytes(device, {});
   app().DefaultIni->writeString("Devices", "LPT1", device);
   IniFile file(path);
   lines.current = 1;
   EXPECT_TRUE(PrintTextReceipt(header, lines, file));
   EXPECT_TRUE(scope_msgs.shown.empty()) << scope_msgs.lastText().toStdString();
-  EXPECT_EQ(readBytes(device), expected());
+  EXPECT_EQ(readReceiptBytes(device), expected());
   EXPECT_EQ(lines.current, 0);  // left on the first line
 }
 
@@ -251,7 +251,7 @@ TEST(ReceiptFormatFile, WriteAndReadBack) {
   AppStateScope scope;
   QTemporaryDir dir;
   const QString path = dir.path() + "/f.xpf";
-  writeBytes(path, g("[Public]\r\nXPPort=驱动\r\nXPPrinter=Kitchen\r\n[Other]\r\nKeep=1\r\n"));
+  writeReceiptBytes(path, g("[Public]\r\nXPPort=驱动\r\nXPPrinter=Kitchen\r\n[Other]\r\nKeep=1\r\n"));
   ReceiptFormat f;
   f.XPPort = "LPT2";
   f.KH_BT = "3";
@@ -265,7 +265,7 @@ TEST(ReceiptFormatFile, WriteAndReadBack) {
     QString error;
     ASSERT_TRUE(f.write(file, &error)) << error.toStdString();
   }
-  const QByteArray bytes = readBytes(path);
+  const QByteArray bytes = readReceiptBytes(path);
   EXPECT_TRUE(bytes.contains(g("T0=\"   居中的店名   \"\r\n"))) << bytes.toStdString();
   EXPECT_TRUE(bytes.contains("Keep=1\r\n"));
   IniFile file(path);
@@ -290,7 +290,7 @@ TEST(ReceiptFormatFile, MissingKeysTakeTheirDefaults) {
   AppStateScope scope;
   QTemporaryDir dir;
   const QString path = dir.path() + "/f.xpf";
-  writeBytes(path, "[Title]\nCount=3\nT0=a\nT2=c\n");
+  writeReceiptBytes(path, "[Title]\nCount=3\nT0=a\nT2=c\n");
   IniFile file(path);
   const ReceiptFormat r = ReceiptFormat::read(file);
   EXPECT_EQ(r.XPPort, "LPT1");
@@ -357,10 +357,10 @@ TEST_P(ReceiptDbTest, ADatabaseErrorEndsThePrintWithTheMessage) {
   ensureColumn("BM_WLDW", "WLYE", "numeric(16,4)");
   QTemporaryDir dir;
   const QString device = dir.path() + "/lp0";
-  writeBytes(device, {});
+  writeReceiptBytes(device, {});
   app().DefaultIni->writeString("Devices", "LPT1", device);
   const QString path = dir.path() + "/f.xpf";
-  writeBytes(path, "[Data]\nCount=1\nD0=[hykh]\n");
+  writeReceiptBytes(path, "[Data]\nCount=1\nD0=[hykh]\n");
   if (db().tableExists("HY_CARD")) db().exec("drop table HY_CARD");
   IniFile file(path);
   ReceiptLines lines;
@@ -368,7 +368,7 @@ TEST_P(ReceiptDbTest, ADatabaseErrorEndsThePrintWithTheMessage) {
   EXPECT_FALSE(PrintTextReceipt({{"DWBM", "0001"}}, lines, file));
   ASSERT_EQ(msgs.shown.size(), 1u);
   EXPECT_TRUE(msgs.shown[0].text.startsWith("打印失败！原因：")) << msgs.lastText().toStdString();
-  EXPECT_EQ(readBytes(device), QByteArray());  // nothing printed
+  EXPECT_EQ(readReceiptBytes(device), QByteArray());  // nothing printed
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReceiptDbTest, TILL_ENGINES);

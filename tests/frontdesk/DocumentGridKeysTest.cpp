@@ -47,6 +47,13 @@ struct Window {
   std::shared_ptr<void> logic;
   std::unique_ptr<QWidget> form;
   ui::DataGrid* grid = nullptr;
+
+  // The form goes before what it works on (its destructor still reaches it).
+  void close() {
+    grid = nullptr;
+    form.reset();
+    logic.reset();
+  }
 };
 
 class DocumentGridKeysTest : public test::SalesFixture {
@@ -181,7 +188,7 @@ TEST_P(DocumentGridKeysTest, LettersInEveryNumberCellLeaveTheWindowAndTheValue) 
       }
     }
     EXPECT_GT(cells, 0);
-    win = Window();
+    win.close();
     ticket.reset();
   }
   qInstallMessageHandler(previous);
@@ -242,7 +249,7 @@ TEST_P(DocumentGridKeysTest, TheDiscountButtonsStepAPercentAndLeaveANonDiscounta
     EXPECT_NEAR(rows->number(0, "ZK"), w.steppedThere ? start - 1 : start, 1e-9);
     EXPECT_EQ(modalMsgs.texts(), w.refusal ? QStringList{QString::fromUtf8(w.refusal)} : QStringList());
     modalMsgs.clear();
-    win = Window();
+    win.close();
     ticket.reset();
   }
 }

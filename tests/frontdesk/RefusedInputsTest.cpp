@@ -15,8 +15,8 @@ using till::test::ReturnFixture;
 
 namespace {
 
-const char* const kAccessoryBarcode = "6900000000024";  // goods 0201001, in stock 50
-const char* const kHandsetSerial = "860000000000011";   // goods 0101001, in stock
+const char* const kCableBarcode = "6900000000024";  // goods 0201001, in stock 50
+const char* const kPhoneSerial = "860000000000011";   // goods 0101001, in stock
 
 class RefusedInputsTest : public ReturnFixture {
  protected:
@@ -29,7 +29,7 @@ class RefusedInputsTest : public ReturnFixture {
   // A new sale of one accessory.
   SalesTicket& accessorySale() {
     SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter(kAccessoryBarcode);
+    tk.entry().EntryBoxEnter(kCableBarcode);
     EXPECT_EQ(lines().rowCount(), 1);
     msgs.clear();
     return tk;
@@ -37,7 +37,7 @@ class RefusedInputsTest : public ReturnFixture {
   // A new return of one accessory.
   ReturnTicket& accessoryReturn() {
     ReturnTicket& r = openReturn();
-    r.EntryBoxEnter(kAccessoryBarcode);
+    r.EntryBoxEnter(kCableBarcode);
     EXPECT_EQ(rlines().rowCount(), 1);
     msgs.clear();
     return r;
@@ -375,9 +375,9 @@ TEST_P(RefusedInputsTest, ACashOffPromotionLeavesAHandsetSaleable) {
   db().exec("update BM_SP set ZPCX='P09' where BM='0101001'");
   SalesTicket& tk = open();
   const QString id = tk.TicketId;
-  tk.entry().EntryBoxEnter(kHandsetSerial);
+  tk.entry().EntryBoxEnter(kPhoneSerial);
   ASSERT_EQ(lines().rowCount(), 2);
-  EXPECT_EQ(lines().text(0, "CHKH"), kHandsetSerial);
+  EXPECT_EQ(lines().text(0, "CHKH"), kPhoneSerial);
   EXPECT_EQ(lines().text(1, "ZP"), "T");
   EXPECT_DOUBLE_EQ(lines().number(1, "JE"), -100);
   // The cash-off line hands nothing out: no serial, no colour.
@@ -388,13 +388,13 @@ TEST_P(RefusedInputsTest, ACashOffPromotionLeavesAHandsetSaleable) {
   ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
   EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "T");
   EXPECT_DOUBLE_EQ(stored("select YJS from XSD_ZB where ID=?", {id}), due);
-  EXPECT_DOUBLE_EQ(stock("0101001", kHandsetSerial), 0);
+  EXPECT_DOUBLE_EQ(stock("0101001", kPhoneSerial), 0);
   // The cash-off line moved no stock: the handset has no stock row without a serial.
   EXPECT_EQ(stored("select count(*) from KC_KCDTB where SPBM='0101001' and CHKH=''"), 0);
   // A promotion on an accessory works as before: its cash-off line has no colour either.
   db().exec("update BM_SP set ZPCX='P09' where BM='0201001'");
   SalesTicket& next = open();
-  next.entry().EntryBoxEnter(kAccessoryBarcode);
+  next.entry().EntryBoxEnter(kCableBarcode);
   ASSERT_EQ(lines().rowCount(), 2);
   EXPECT_DOUBLE_EQ(lines().number(1, "JE"), -100);
 }

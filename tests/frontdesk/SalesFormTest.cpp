@@ -33,7 +33,7 @@ using till::test::typeText;
 
 namespace {
 
-const char* const kAccessoryBarcode = "6900000000024";  // goods 0201001
+const char* const kSaleAccessoryBarcode = "6900000000024";  // goods 0201001
 
 // Runs `work` on the next modal dialog of type T once it is shown.
 template <typename T>
@@ -72,7 +72,7 @@ class SalesFormTest : public till::test::SalesFixture {
   // A saved, unpaid ticket of one accessory at 8.00 with the given number.
   QString savedTicket() {
     SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter(QString::fromLatin1(kAccessoryBarcode));
+    tk.entry().EntryBoxEnter(QString::fromLatin1(kSaleAccessoryBarcode));
     EXPECT_TRUE(tk.saving().SaveTicket(false));
     const QString id = tk.TicketId;
     ticket.reset();
@@ -88,7 +88,7 @@ TEST_P(SalesFormTest, ASaleRungUpByKeysIsPaidAndSaved) {
   EXPECT_TRUE(f->Edit_Codebar->hasFocus());
   EXPECT_EQ(f->Edit_ID->text(), id);
 
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   EXPECT_EQ(f->Edit_Codebar->text(), "");
   ASSERT_EQ(tk.lines().rowCount(), 1);
@@ -145,7 +145,7 @@ TEST_P(SalesFormTest, ASaleRungUpByKeysIsPaidAndSaved) {
 TEST_P(SalesFormTest, APaymentLeftWithEscFinalizesNothing) {
   auto f = openForm();
   SalesTicket& tk = f->ticket();
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   bool shown = false;
   onNextModal<TFormAssignJE2>(
@@ -172,7 +172,7 @@ TEST_P(SalesFormTest, EnterOnceEverythingIsSettledGoesToOkAndEnterThereConfirms)
     auto f = openForm();
     SalesTicket& tk = f->ticket();
     const QString id = tk.TicketId;
-    typeText(kAccessoryBarcode);
+    typeText(kSaleAccessoryBarcode);
     key(Qt::Key_Return);
     const double due = tk.headerNumber("YJS");
     ASSERT_GT(due, 0);
@@ -235,7 +235,7 @@ TEST_P(SalesFormTest, HotKeysMoveTheFocusAndEscAsksBeforeDroppingTheTicket) {
   EXPECT_TRUE(f->Edit_ID->hasFocus());
   key(Qt::Key_F2);  // 301
   EXPECT_TRUE(f->Edit_Codebar->hasFocus());
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   key(Qt::Key_F3);  // 361: the grid on the goods code
   EXPECT_TRUE(f->grid->view()->hasFocus());
@@ -265,7 +265,7 @@ TEST_P(SalesFormTest, HotKeysMoveTheFocusAndEscAsksBeforeDroppingTheTicket) {
 
 TEST_P(SalesFormTest, AnAuditedTicketIsShownReadOnlyAndItsSettlementOpensFromTheButton) {
   SalesTicket& tk = open();
-  tk.entry().EntryBoxEnter(QString::fromLatin1(kAccessoryBarcode));
+  tk.entry().EntryBoxEnter(QString::fromLatin1(kSaleAccessoryBarcode));
   ui.pay = paying({{"01", "100"}});
   ASSERT_TRUE(tk.saving().Finalize(false));
   const QString id = storedText("select max(ID) from XSD_ZB where SH='T'");
@@ -326,7 +326,7 @@ TEST_P(SalesFormTest, TypedTextThatFindsNothingIsRefusedWhereItWasTyped) {
 TEST_P(SalesFormTest, AnotherSaleTypePricesTheLinesAgain) {
   auto f = openForm();
   SalesTicket& tk = f->ticket();
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   ASSERT_EQ(tk.SaleType, "零售");
   const double retail = tk.lines().number(0, "DJ");
@@ -373,7 +373,7 @@ TEST_P(SalesFormTest, AScanRefusedInTheEntryBoxPressesNoButtonBehindIt) {
   };
   auto f = openForm();
   SalesTicket& tk = f->ticket();
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   ASSERT_EQ(tk.lines().rowCount(), 1);
   bool paymentOpened = false;
@@ -405,7 +405,7 @@ TEST_P(SalesFormTest, AScanRefusedInTheEntryBoxPressesNoButtonBehindIt) {
 
 TEST_P(SalesFormTest, DigitsTypedRightAfterAClickOnTheSelectedAmountCellAreAllKept) {
   SalesTicket& tk = open();
-  tk.entry().EntryBoxEnter(QString::fromLatin1(kAccessoryBarcode));
+  tk.entry().EntryBoxEnter(QString::fromLatin1(kSaleAccessoryBarcode));
   SalesPayment pay(tk.header(), tk.settlement(), tk.paymentMethods(), tk.systemOptions(), nullptr, &ui);
   pay.Show();
   TFormAssignJE2 p(nullptr, pay, tk.header());
@@ -427,7 +427,7 @@ TEST_P(SalesFormTest, DigitsTypedRightAfterAClickOnTheSelectedAmountCellAreAllKe
 TEST_P(SalesFormTest, PickedGoodsGoOnANewLineWhenTheCurrentOneHoldsGoods) {
   auto f = openForm();
   SalesTicket& tk = f->ticket();
-  typeText(kAccessoryBarcode);  // the cable
+  typeText(kSaleAccessoryBarcode);  // the cable
   key(Qt::Key_Return);
   ASSERT_EQ(tk.lines().rowCount(), 1);
   for (const char* picked : {"0601001", "0301001"}) {
@@ -480,7 +480,7 @@ TEST_P(SalesFormTest, NeighbourTicketsAskAsEscDoesAndAnUntouchedTicketAsksNothin
   f.reset();
   f = openForm();
   SalesTicket& next = f->ticket();
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   const QString open = next.TicketId;
   key(Qt::Key_PageUp, Qt::ControlModifier);
@@ -497,7 +497,7 @@ TEST_P(SalesFormTest, NeighbourTicketsAskAsEscDoesAndAnUntouchedTicketAsksNothin
 TEST_P(SalesFormTest, AfterAFinalizeRefusedForArrearsThePaymentListsEveryMethodAgain) {
   auto f = openForm();
   SalesTicket& tk = f->ticket();
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   const int methods = [&] {
     int n = 0;
@@ -543,7 +543,7 @@ TEST_P(SalesFormTest, TheHeaderAmountsShowTheirDisplayDecimals) {
     SCOPED_TRACE(c.decimals);
     if (c.fields) db().exec("insert into GG_TB_XS (FW,XSW) values (?,?)", {c.fields, c.decimals});
     auto f = openForm();
-    typeText(kAccessoryBarcode);
+    typeText(kSaleAccessoryBarcode);
     key(Qt::Key_Return);
     const SalesTicket& tk = f->ticket();
     EXPECT_EQ(f->Edit_YJS->text(), QString::number(tk.headerNumber("YJS"), 'f', c.decimals));
@@ -709,7 +709,7 @@ TEST_P(SalesFormTest, ASignOffOfATicketAuditedMeanwhileWritesNothing) {
 
 TEST_P(SalesFormTest, HotKey430SavesThenOpensTheSignOffAndReadsTheTicketAgain) {
   auto f = openForm();
-  typeText(kAccessoryBarcode);
+  typeText(kSaleAccessoryBarcode);
   key(Qt::Key_Return);
   const QString id = f->ticket().TicketId;
   bool shown = false;

@@ -44,7 +44,7 @@ void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 }
 
 // Text as key events into the focused control, Chinese characters too.
-void type(const QString& text) {
+void typeText(const QString& text) {
   for (const QChar c : text) {
     QWidget* f = focused();
     ASSERT_NE(f, nullptr);
@@ -72,7 +72,7 @@ TEST_P(CardFormsTest, CardEntryByKeys) {
   ASSERT_EQ(focused(), form.cardEdit());  // an empty card box comes first
   EXPECT_EQ(form.cardEdit()->maxLength(), 20);
   EXPECT_TRUE(form.codeEdit()->isReadOnly());
-  type(";6600001?");  // a swipe through the keyboard
+  typeText(";6600001?");  // a swipe through the keyboard
   key(Qt::Key_Return);
   EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == form.okButton(); }));
   EXPECT_EQ(form.cardEdit()->text(), "6600001");
@@ -83,7 +83,7 @@ TEST_P(CardFormsTest, CardEntryByKeys) {
 
   // Typing into the box again empties the member's code and name.
   form.cardEdit()->setFocus();
-  type("9");
+  typeText("9");
   EXPECT_EQ(form.codeEdit()->text(), "");
   EXPECT_EQ(form.nameEdit()->text(), "");
   key(Qt::Key_Return);
@@ -93,14 +93,14 @@ TEST_P(CardFormsTest, CardEntryByKeys) {
 
   // A card that is reported lost: refused, the box emptied.
   msgs.clear();
-  type("6600002");
+  typeText("6600002");
   key(Qt::Key_Tab);
   EXPECT_EQ(msgs.texts(), QStringList({"该会员卡号已挂失！"}));
   EXPECT_EQ(form.cardEdit()->text(), "");
 
   // Back to the good card; Enter on OK closes the dialog with the result.
   form.cardEdit()->setFocus();
-  type("6600001");
+  typeText("6600001");
   key(Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == form.okButton(); }));
   key(Qt::Key_Return);
@@ -113,7 +113,7 @@ TEST_P(CardFormsTest, CardEntryByKeys) {
 TEST_P(CardFormsTest, PasswordKeysOfTheCardEntry) {
   TFormInputCard form;
   activate(&form);
-  type("6600001");
+  typeText("6600001");
   key(Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == form.okButton(); }));
   for (QLineEdit* e : {form.oldPasswordEdit(), form.newPasswordEdit(), form.verifyEdit()}) {
@@ -123,19 +123,19 @@ TEST_P(CardFormsTest, PasswordKeysOfTheCardEntry) {
   // Alt+O, Alt+M, Alt+V reach the three boxes; a wrong old password puts the focus back there.
   key(Qt::Key_O, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == form.oldPasswordEdit(); }));
-  type("1111");
+  typeText("1111");
   key(Qt::Key_M, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == form.newPasswordEdit(); }));
-  type("2468");
+  typeText("2468");
   key(Qt::Key_V, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == form.verifyEdit(); }));
-  type("2468");
+  typeText("2468");
   key(Qt::Key_X, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
   EXPECT_EQ(msgs.lastText(), "[原密码]错，请重新填写！");
   EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == form.oldPasswordEdit(); }));
   form.oldPasswordEdit()->selectAll();
-  type("8888");
+  typeText("8888");
   msgs.clear();
   key(Qt::Key_X, Qt::AltModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
@@ -177,7 +177,7 @@ TEST_P(CardFormsTest, InputCardNoShowsTheRegisteredDialog) {
       auto* dlg = qobject_cast<TFormInputCard*>(QApplication::activeModalWidget());
       if (!dlg || !QTest::qWaitForWindowActive(dlg)) return;
       dlg->cardEdit()->setFocus();
-      type(number);
+      typeText(number);
       key(Qt::Key_Return);
       EXPECT_TRUE(QTest::qWaitFor([dlg] { return focused() == dlg->okButton(); }));
       key(ok ? Qt::Key_Return : Qt::Key_Escape);
@@ -207,12 +207,12 @@ TEST_P(CardFormsTest, IssuingANewMemberByKeys) {
   ASSERT_EQ(form.logic().cards().rowCount(), 1);
   EXPECT_EQ(form.logic().cards().text(0, "CARD"), "3010002");
   form.edit("MC")->setFocus();
-  type("钱新");
+  typeText("钱新");
   key(Qt::Key_Return);
   EXPECT_EQ(form.logic().member().text(0, "MC"), "钱新");
   EXPECT_EQ(form.logic().member().text(0, "JP"), "QX");
   form.edit("SJ")->setFocus();
-  type("13600000001");
+  typeText("13600000001");
   key(Qt::Key_Return);
   // Insert in the card grid adds a card, typed into its number cell.
   form.grid()->view()->setFocus();
@@ -222,7 +222,7 @@ TEST_P(CardFormsTest, IssuingANewMemberByKeys) {
   EXPECT_EQ(form.logic().cards().text(1, "STATE"), "在用");
   form.grid()->setCurrentCell(1, 0);
   key(Qt::Key_F2);
-  type("6600300");
+  typeText("6600300");
   key(Qt::Key_Return);
   EXPECT_EQ(form.logic().cards().text(1, "CARD"), "6600300");
   // Alt+S saves.
@@ -247,7 +247,7 @@ TEST_P(CardFormsTest, TheCardIssueAsksBeforeUnsavedChangesAreLost) {
   EXPECT_EQ(form.edit("MC")->text(), "王小明");
   EXPECT_EQ(form.levelBox()->keyValue().toString(), "01");
   form.edit("DZ")->setFocus();
-  type("X1");
+  typeText("X1");
   msgs.answers = {ui::Answer::No};
   key(Qt::Key_Escape);
   ASSERT_EQ(msgs.shown.size(), 1u);
@@ -279,7 +279,7 @@ TEST_P(CardFormsTest, WithoutTheEditRightTheDetailsStayLocked) {
   activate(&form);
   form.edit("BM")->setFocus();
   form.edit("BM")->selectAll();
-  type("3010001");
+  typeText("3010001");
   key(Qt::Key_Return);
   EXPECT_EQ(form.edit("MC")->text(), "王小明");
   EXPECT_EQ(form.logic().cards().text(0, "CARD"), "6600002");
@@ -297,7 +297,7 @@ TEST_P(CardFormsTest, TheCardListByKeys) {
   EXPECT_EQ(form.pageSizeEdit()->text(), "0");
   EXPECT_FALSE(form.pageLabel()->isVisible());
   ASSERT_EQ(focused(), form.filterEdit());
-  type("6600003");
+  typeText("6600003");
   EXPECT_EQ(form.grid()->rowSet()->rowCount(), 1);
   EXPECT_EQ(form.grid()->rowSet()->text(0, "MC"), "赵金卡");
   // Another filter item empties the text.
@@ -307,7 +307,7 @@ TEST_P(CardFormsTest, TheCardListByKeys) {
   // Pages of two.
   form.pageSizeEdit()->setFocus();
   form.pageSizeEdit()->selectAll();
-  type("2");
+  typeText("2");
   EXPECT_EQ(form.pageLabel()->text(), "第1页 共2页 记录总数：3");
   EXPECT_EQ(form.grid()->rowSet()->rowCount(), 2);
   QTest::mouseClick(form.pageButton(2), Qt::LeftButton);

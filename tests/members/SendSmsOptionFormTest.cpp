@@ -43,7 +43,7 @@ void whenShown(std::function<void(TFormSendSMS_Option*)> drive) {
   });
 }
 
-QWidget* focused() { return QApplication::focusWidget(); }
+QWidget* smsFocused() { return QApplication::focusWidget(); }
 
 void doubleClick(QListWidget* list, int row) {
   const QRect r = list->visualItemRect(list->item(row));
@@ -84,15 +84,15 @@ TEST_F(SmsOptionForm, OpensWithTheKeysAndWritesThemAllOnEsc) {
 
   whenShown([](TFormSendSMS_Option* f) {
     f->Edit_UserId->setFocus();
-    QTest::keyClick(focused(), Qt::Key_End);
-    QTest::keyClicks(focused(), "9");
-    QTest::keyClick(focused(), Qt::Key_Return);  // Enter moves on
-    EXPECT_EQ(focused(), f->Edit_UserName);
-    QTest::keyClicks(focused(), "shop");
-    QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_EQ(focused(), f->Edit_Pwd);
-    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(focused(), "new&pass");
+    QTest::keyClick(smsFocused(), Qt::Key_End);
+    QTest::keyClicks(smsFocused(), "9");
+    QTest::keyClick(smsFocused(), Qt::Key_Return);  // Enter moves on
+    EXPECT_EQ(smsFocused(), f->Edit_UserName);
+    QTest::keyClicks(smsFocused(), "shop");
+    QTest::keyClick(smsFocused(), Qt::Key_Return);
+    EXPECT_EQ(smsFocused(), f->Edit_Pwd);
+    QTest::keyClick(smsFocused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(smsFocused(), "new&pass");
 
     // Without the focus in a template box, a placeholder goes into the top-up template.
     f->Memo_Content1->setPlainText("  A");
@@ -107,7 +107,7 @@ TEST_F(SmsOptionForm, OpensWithTheKeysAndWritesThemAllOnEsc) {
     EXPECT_EQ(f->Memo_Content2->toPlainText(), "X[消费金额]消费[消费金额]元");
     f->SendWay2Group->button(1)->click();
     f->ProviderGroup->button(0)->click();
-    QTest::keyClick(focused(), Qt::Key_Escape);
+    QTest::keyClick(smsFocused(), Qt::Key_Escape);
   });
   form.exec();
 
