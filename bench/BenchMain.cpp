@@ -1,5 +1,6 @@
 #include "bench/BenchMain.h"
 
+#include "bench/Session.h"
 #include "core/AppState.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(e.text()));
     rc = 1;
   }
+  till::bench::closeSession();
   till::bench::closeBenchDatabases();
   benchmark::Shutdown();
   return rc;

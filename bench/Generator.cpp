@@ -21,7 +21,7 @@ namespace till::bench {
 namespace {
 
 // Bump when the generated rows change, so cached sets are made again.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 const char* const kBrands[] = {"星辰", "华彩", "青柠", "极光", "蓝海", "金盾", "飞鸿", "天成", "雷霆", "白鹭"};
 struct Kind {
@@ -73,9 +73,25 @@ QString cacheDir() {
   return dir;
 }
 
+// The tables and columns of the catalogue, without its indexes: a set whose indexes are missing
+// gets them from the upgrade when it is opened (as a shop's database does), so a new index does
+// not make a new set.
+QString shapeFingerprint(const db::Catalogue& cat) {
+  QCryptographicHash h(QCryptographicHash::Sha1);
+  for (const db::TableDef& t : cat.tables()) {
+    h.addData(QStringLiteral("%1|%2|%3\n").arg(t.name, t.isUse, t.local ? "L" : "").toUtf8());
+    for (const db::ColumnDef& c : t.columns)
+      h.addData(QStringLiteral("%1|%2|%3|%4|%5|%6\n")
+                    .arg(c.name, c.type, QString::number(c.width), QString::number(c.decimals), c.allowNull ? "1" : "0",
+                         c.defaultClause)
+                    .toUtf8());
+  }
+  return QString::fromLatin1(h.result().toHex().left(16));
+}
+
 QString setName(const Sizes& s) {
   return QStringLiteral("till_bench_%1_g%2_%3")
-      .arg(db::Catalogue::builtIn().fingerprint())
+      .arg(shapeFingerprint(db::Catalogue::builtIn()))
       .arg(kGeneratorVersion)
       .arg(s.tag())
       .toLower();
@@ -214,7 +230,7 @@ void fillPartners(db::Database& d, const Sizes& s) {
     if (kind <= 2) name = QString::fromUtf8(kOrigins[p % 8]) + name + QStringLiteral("通讯器材行");
     const QString code = partnerCode(p);
     QVariantList row{code, name, GetPinyinInitials(name), code.left(3), kind, QStringLiteral("0571-8%1").arg(pad(p, 7)),
-                     QStringLiteral("13%1%2").arg(p % 10).arg(pad(p * 37 % 100000000, 8)),
+                     partnerMobile(p),
                      QString::fromUtf8(kDistricts[p % 4]) + QStringLiteral("路%1号").arg(p % 300 + 1), QString(),
                      QStringLiteral("%1-%2").arg(pad(p % 12 + 1, 2), pad(p % 28 + 1, 2)), kind <= 2 ? 30 : 0,
                      QStringLiteral("T")};
@@ -232,6 +248,15 @@ void fillPartners(db::Database& d, const Sizes& s) {
     }
     ins.add(row);
   }
+  ins.finish();
+}
+
+void fillMemberCards(db::Database& d, const Sizes& s) {
+  BulkInsert ins(d, QStringLiteral("HY_CARD"), {"CARD", "KHBM", "KHMC", "FKRQ", "YXQZ", "STATE", "MM"});
+  const QDateTime issued(QDate(2023, 1, 1), QTime(0, 0)), until(QDate(2099, 12, 31), QTime(0, 0));
+  for (int p = 0; p < s.partners; ++p)
+    if (partnerKind(p) == 3)
+      ins.add({memberCard(p), partnerCode(p), QStringLiteral("会员%1").arg(p), issued, until, QStringLiteral("在用"), QString()});
   ins.finish();
 }
 
@@ -378,6 +403,10 @@ int memberPartner(int m) { return (m / 12) * 20 + 3 + m % 12; }
 
 double memberPoints(int p) { return double(qint64(p) * 37 % 12000); }
 
+QString memberCard(int p) { return QStringLiteral("C") + pad(p, 9); }
+
+QString partnerMobile(int p) { return QStringLiteral("13%1%2").arg(p % 10).arg(pad(qint64(p) * 37 % 100000000, 8)); }
+
 double memberCardBalance(int p) { return 200 + (p % 10) * 100; }
 
 QString memberLevel(double points) {
@@ -465,13 +494,13 @@ void generate(db::Database& d, const Sizes& s) {
   std::fprintf(stderr, "Generating the bench account set on %s (%d goods, %d stock rows, %d sales lines, %d partners)\n",
                qPrintable(db::engineName(d.engine())), s.goods, s.stockRows, s.salesLines, s.partners);
   for (const char* t : {"BM_BM", "BM_YG", "BM_SPLB", "BM_SP", "KC_KCDTB", "BM_DWLB", "BM_WLDW", "XSD_ZB", "XSD_MX",
-                        "BM_HYJB", "SP_PRICE", "TJD_ZB", "TJD_MX"})
+                        "BM_HYJB", "SP_PRICE", "TJD_ZB", "TJD_MX", "HY_CARD"})
     d.exec(QStringLiteral("delete from ") + QLatin1String(t));
   const std::vector<GoodsItem> goods = makeGoods(s);
   timed("departments, staff", [&] { inTransaction(d, [&] { fillDepartmentsAndStaff(d); }); });
   timed("goods categories, goods", [&] { inTransaction(d, [&] { fillGoodsCategories(d); fillGoods(d, s, goods); }); });
   timed("stock", [&] { inTransaction(d, [&] { fillStock(d, s, goods); }); });
-  timed("partners", [&] { inTransaction(d, [&] { fillPartners(d, s); }); });
+  timed("partners", [&] { inTransaction(d, [&] { fillPartners(d, s); fillMemberCards(d, s); }); });
   timed("sales tickets and lines", [&] { inTransaction(d, [&] { fillSales(d, s, goods); }); });
   timed("member levels", [&] { inTransaction(d, [&] { fillMemberLevels(d); }); });
   timed("department prices", [&] { inTransaction(d, [&] { fillDepartmentPrices(d, s, goods); }); });

@@ -54,6 +54,7 @@ QString stockSerial(int r);
 QString stockColour(int r);  // of a handset's row
 QString partnerCode(int p);  // category code (kind + "0" + 1..5) + five digits
 int partnerKind(int p);      // 1 supplier 5%, 2 dealer 10%, 3 member 60%, 4 customer 25%
+QString partnerMobile(int p);  // SJ, 11 digits, one per partner
 QString ticketId(int t);
 // Ticket t is sold to partnerCode(ticketPartner(s, t)): the even tickets to the walk-in customer
 // kWalkInPartner (an ordinary customer; a shop sells most tickets to it), the odd ones spread
@@ -69,6 +70,7 @@ inline constexpr int kMemberLevels = 5;  // BM_HYJB "01".."05", points 0-1000-30
 int memberPartner(int m);                // the partner index of the m-th member
 double memberPoints(int p);              // LJJF; DXJF is a quarter of it
 double memberCardBalance(int p);         // CARD_YE (= YUSYE)
+QString memberCard(int p);               // the member's card in use (HY_CARD), valid to 2099
 QString memberLevel(double points);      // the level whose points range holds `points`
 
 // Department prices (SP_PRICE): the stock departments d = 1..kStockDepartments

@@ -5,7 +5,9 @@
 # minutes), later runs reuse them. Arguments go to every benchmark program, e.g.
 #   bench/run.sh --benchmark_filter=PagedList/PostgreSQL
 # Environment: TILL_BENCH_CACHE (default ~/.cache/till-bench, /var/tmp/till-bench for root),
-# TILL_BENCH_SCALE (e.g. 0.05 for a small set), TILL_BENCH_SKIP_PG=1 (SQLite only).
+# TILL_BENCH_SCALE (e.g. 0.05 for a small set), TILL_BENCH_SKIP_PG=1 (SQLite only), TILL_BENCH_OUT
+# (a folder: each program also writes its results there as <program>.json, as bench/compare.sh
+# reads them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -41,5 +43,9 @@ trap stop_pg EXIT
 for b in "${benches[@]}"; do
   [ -x "$b" ] && [ -f "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" "$@"
+  if [ -n "${TILL_BENCH_OUT:-}" ]; then
+    "$b" "$@" --benchmark_out="$TILL_BENCH_OUT/$(basename "$b").json" --benchmark_out_format=json
+  else
+    "$b" "$@"
+  fi
 done

@@ -1,0 +1,180 @@
+// The pickers as the cashier opens them, page size 20: the goods picker with a name filter (two
+// and three characters) and with a text searched in every column, the stock goods picker of the
+// cashier's shop with a name filter and its page 500 (reached from page 499 by "下页"), the
+// partner picker with a text searched in every column. Every iteration is a picker opened afresh
+// with a filter text of its own (so nothing is known of it yet), beside the bare statements of
+// the page and its record count.
+
+#include "bench/BenchMain.h"
+#include "bench/Session.h"
+
+#include "core/AppState.h"
+#include "core/ChoiceSP.h"
+#include "core/ChoiceWldw.h"
+#include "core/Filters.h"
+#include "core/db/Dialect.h"
+
+namespace till::bench {
+namespace {
+
+constexpr int kPageSize = 20;
+
+// The brands of the generated goods names (each in a tenth of them), and a letter after one.
+const char* const kBrandTexts[] = {"星辰", "华彩", "青柠", "极光", "蓝海", "金盾", "飞鸿", "天成", "雷霆", "白鹭"};
+QString filterText(int i, bool threeChars) {
+  const QString brand = QString::fromUtf8(kBrandTexts[i % 10]);
+  return threeChars ? brand + QChar(u'A' + (i / 10) % 26) : brand;
+}
+const char* const kDistrictTexts[] = {"城东", "城西", "城南", "城北"};
+
+void fail(benchmark::State& st, const QString& why) {
+  const QString shown = sessionMessages().lastText();
+  st.SkipWithError((shown.isEmpty() ? why : why + QStringLiteral(" (") + shown + u')').toStdString().c_str());
+}
+
+enum class Picker { GoodsName, GoodsName3, GoodsAny, StockName, StockPage500, PartnersAny };
+
+// One page of a picker opened afresh; the rows it shows.
+int openPage(Picker p, const QString& text) {
+  const QString dept = QString::fromLatin1(kCashierDept);
+  switch (p) {
+    case Picker::GoodsName:
+    case Picker::GoodsName3:
+    case Picker::GoodsAny: {
+      QStringList list{QString(), QStringLiteral("1")};
+      GoodsPicker g(list);
+      g.setPageSize(kPageSize);
+      g.setFilter(p == Picker::GoodsAny ? QStringLiteral("全部") : QStringLiteral("名称"), text);
+      g.setPage(1);
+      g.loadPage();
+      return g.rows().rowCount();
+    }
+    case Picker::StockName:
+    case Picker::StockPage500: {
+      QStringList list{dept, QStringLiteral("LSJ"), QStringLiteral("XSD")};
+      StockGoodsPicker g(list);
+      g.setPageSize(kPageSize);
+      if (p == Picker::StockName) {
+        g.setFilter(QStringLiteral("名称"), text);
+        g.setPage(1);
+        g.loadPage();
+        return g.rows().rowCount();
+      }
+      return 0;
+    }
+    case Picker::PartnersAny: {
+      PartnerPicker w;
+      w.setKind(4);
+      w.setPageSize(kPageSize);
+      w.setFilter(QStringLiteral("全部"), text);
+      w.setPage(1);
+      w.loadPage();
+      return w.rows().rowCount();
+    }
+  }
+  return 0;
+}
+
+// The bare statements of page 1 and its count.
+int barePage(db::Database& db, Picker p, const QString& text) {
+  const QString like = db.dialect().like();
+  const QString pattern = u'%' + text + u'%';
+  if (p == Picker::StockName) {
+    const QString from = QStringLiteral(
+        " from BM_SP S inner join (select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=? and KCSL>0 group by SPBM) K "
+        "on S.BM=K.SPBM where S.LB like ? and (S.MC ") + like + QStringLiteral(" ?) and S.QY_FLAG=?");
+    const QVariantList args{QString::fromLatin1(kCashierDept), QStringLiteral("%"), pattern, QStringLiteral("T")};
+    const db::Rows rows = db.query(QStringLiteral("select *") + from + QStringLiteral(" order by S.BM") + db.dialect().limit(kPageSize), args);
+    benchmark::DoNotOptimize(db.scalar(QStringLiteral("select count(*)") + from, args));
+    return rows.size();
+  }
+  QString table = QStringLiteral("BM_SP"), where;
+  QVariantList args;
+  if (p == Picker::PartnersAny) {
+    table = QStringLiteral("BM_WLDW");
+    where = QStringLiteral("(DWLX=?) and (LB like ?) and (QY_FLAG=?) and (");
+    args << 4 << QStringLiteral("%") << QStringLiteral("T");
+  } else {
+    where = QStringLiteral("(LB like ?) and (QY_FLAG=?) and (");
+    args << QStringLiteral("%") << QStringLiteral("T");
+  }
+  const QStringList columns = p == Picker::PartnersAny ? QStringList{"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"}
+                              : p == Picker::GoodsAny  ? QStringList{"BM", "TM", "MC", "JP", "PZMC", "CDMC", "HWBH"}
+                                                       : QStringList{"MC"};
+  QStringList tests;
+  for (const QString& c : columns) {
+    tests << c + u' ' + like + QStringLiteral(" ?");
+    args << pattern;
+  }
+  where += tests.join(QStringLiteral(" or ")) + u')';
+  benchmark::DoNotOptimize(db.scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where, args));
+  return db.query(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + where + QStringLiteral(" order by BM") +
+                      db.dialect().limit(kPageSize),
+                  args)
+      .size();
+}
+
+void runPicker(benchmark::State& st, Engine engine, Picker p, bool bare) {
+  try {
+    db::Database& db = openSession(engine);
+    const bool three = p == Picker::GoodsName3;
+    const auto text = [&](int i) {
+      return p == Picker::PartnersAny ? QString::fromUtf8(kDistrictTexts[i % 4]) : filterText(i, three);
+    };
+    if (p == Picker::StockPage500) {
+      // Page 500 of the shop's stock goods, reached from page 499 as "下页" does.
+      QStringList list{QString::fromLatin1(kCashierDept), QStringLiteral("LSJ"), QStringLiteral("XSD")};
+      StockGoodsPicker g(list);
+      g.setPageSize(kPageSize);
+      g.setPage(499);
+      g.loadPage();
+      QString last = g.rows().text(g.rows().rowCount() - 1, QStringLiteral("BM"));
+      for (auto _ : st) {
+        g.setPage(500);
+        g.loadPage();
+        if (g.rows().rowCount() != kPageSize || g.rows().text(0, QStringLiteral("BM")) <= last)
+          return fail(st, QStringLiteral("page 500 does not follow page 499"));
+        st.PauseTiming();
+        g.setPage(499);
+        g.loadPage();
+        st.ResumeTiming();
+      }
+      st.counters["records"] = g.records();
+      return;
+    }
+    for (int i = 0; i < 8; ++i)
+      if (openPage(p, text(i)) == 0) return fail(st, QStringLiteral("no rows for ") + text(i));
+    int i = 0;
+    for (auto _ : st) {
+      const QString t = text(i++);
+      benchmark::DoNotOptimize(bare ? barePage(db, p, t) : openPage(p, t));
+    }
+  } catch (const db::DbError& ex) {
+    fail(st, ex.text());
+  }
+}
+
+Cases pickers([](Engine engine, const std::string& engineName) {
+  const struct {
+    const char* name;
+    Picker p;
+    bool hasBare;
+  } cases[] = {{"goods/name/page:1", Picker::GoodsName, true},
+               {"goods/name-3-chars/page:1", Picker::GoodsName3, true},
+               {"goods/any-column/page:1", Picker::GoodsAny, true},
+               {"stock-goods/name/page:1", Picker::StockName, true},
+               {"stock-goods/page:500", Picker::StockPage500, false},
+               {"partners/any-column/page:1", Picker::PartnersAny, true}};
+  for (const auto& c : cases)
+    for (const bool bare : {false, true}) {
+      if (bare && !c.hasBare) continue;
+      const Picker p = c.p;
+      benchmark::RegisterBenchmark(("Picker/" + engineName + "/" + c.name + (bare ? "/bare-sql" : "")).c_str(),
+                                   [=](benchmark::State& st) { runPicker(st, engine, p, bare); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+});
+
+}  // namespace
+}  // namespace till::bench
