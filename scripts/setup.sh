@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-contrib
   fonts-wqy-microhei espeak-ng sox
-  cups-client
+  cups-client jq
 )
 
 missing=()
