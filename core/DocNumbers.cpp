@@ -5,6 +5,8 @@
 #include "core/db/Dialect.h"
 #include "core/ui/Messages.h"
 
+#include <optional>
+
 namespace till {
 
 namespace {
@@ -127,12 +129,14 @@ void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) 
   if (own < 0) return;
   const QString table = DocHeaderTable(kind);
   const QString prefix = number.left(number.size() - 4);
-  db::Database::Transaction tx(db);
+  // Inside the save's transaction that transaction is the guard: a failure rolls the save back.
+  std::optional<db::Database::Transaction> tx;
+  if (!db.inTransaction()) tx.emplace(db);
   if (prefix != DocNumberPrefix()) {
     // Drawn on another day (or under another login): there is no sequence of today to store; the
     // number only has to be free.
     number = prefix + sequenceText(firstFreeSequence(db, table, prefix, own));
-    tx.commit();
+    if (tx) tx->commit();
     return;
   }
   const QString day = TodayStr();
@@ -142,7 +146,7 @@ void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) 
   db.exec(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=? and (LSH is null or LSH<?)"),
           {seq, login().StaffCode, kind, day, seq});
   number = prefix + sequenceText(seq);
-  tx.commit();
+  if (tx) tx->commit();
 }
 
 QString GetNeighbourDocNo(const QString& kind, const QString& current, const QString& direction) {

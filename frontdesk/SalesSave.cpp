@@ -31,12 +31,11 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
   db::Database::Transaction tx(db);
   // The stock rows first, in key order, then the customer: tickets holding the same goods in
   // another order wait for each other instead of deadlocking.
-  LockStockRows(db, b.stockDept, StockLines(b.lines));
-  for (const SaleBooking::Line& line : b.lines)
-    MoveStock(db, b.stockDept, line.stock, line.quantity, line.amount, StockDirection::Out, u"落单"_s);
-  // The ticket's own customer, read under its row lock.
+  MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s);
+  // The ticket's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, false, db);
+  partner.openHeld(db);
+  UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Sale, db);
   db.execOne(u"update XSD_ZB set SHR=?,SH=? where ID=? and SH=?"_s, {b.auditor, u"T"_s, b.ticketId, u"F"_s},
              u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
@@ -55,13 +54,6 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
 
 void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db.retryOnContention([&] { bookSaleOnce(db, b, beforeCommit); });
-}
-
-std::vector<StockLine> StockLines(const std::vector<SaleBooking::Line>& lines) {
-  std::vector<StockLine> out;
-  out.reserve(lines.size());
-  for (const SaleBooking::Line& l : lines) out.push_back(l.stock);
-  return out;
 }
 
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& l) {
@@ -96,17 +88,6 @@ SaleBooking SalesSave::Booking() const {
 
 // ---------------------------------------------------------------- A: save
 
-void SalesSave::reopenTicket() {
-  // The rows as stored (with the database's defaults), so the next save compares with them.
-  const int current = t_.lines().currentRow();
-  db::Database& db = t_.database();
-  const TicketKind& k = t_.kind();
-  t_.header().open(db, u"select * from "_s + k.headerTable + u" where ID=?"_s, {t_.TicketId});
-  t_.lines().open(db, u"select * from "_s + k.lineTable + u" where ID=? order by XH"_s, {t_.TicketId});
-  t_.settlement().open(db, u"select * from "_s + k.settlementTable + u" where ID=? order by XH"_s, {t_.TicketId});
-  t_.lines().setCurrentRow(current);
-}
-
 bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.isOpen()) return false;
   db::RowSet& h = t_.header();
@@ -135,16 +116,19 @@ bool SalesSave::SaveTicket(bool skipChecks) {
         }
       }
     }
-    h.applyUpdates(db);
-    t_.lines().applyUpdates(db);
-    t_.settlement().applyUpdates(db);
+    // Any failure rolls the whole save back: no savepoints of their own. The rows come back as
+    // stored (with the database's defaults), so the next save compares with them.
+    const db::RowSet::ApplyOptions options{.inCallersTransaction = true, .takeStoredRows = true};
+    h.applyUpdates(db, options);
+    t_.lines().applyUpdates(db, options);
+    t_.settlement().applyUpdates(db, options);
     tx.commit();
   } catch (const db::DbError& e) {
     MsgBoxReason(w, u"保存失败！"_s, e.text());
     return false;
   }
   t_.IsNewTicket = false;
-  reopenTicket();
+  for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();
   return true;
 }
 
@@ -299,22 +283,39 @@ bool SalesSave::CheckMemberCard() {
 
 bool SalesSave::checkLinePrices() {
   // Checked before the stock is locked, so no till waits on this ticket's rows while the cashier
-  // answers.
+  // answers. The average costs of every line come in one statement.
   db::Database& db = t_.database();
   const db::RowSet& l = t_.lines();
   QWidget* w = t_.ui().window();
+  const auto priced = [&l](int r) { return !IsFeeGoods(l.text(r, u"SXBM"_s)) && l.text(r, u"ZP"_s) != u"T"; };
+  const auto key = [](const QString& goods, const QString& colour, const QString& serial) {
+    return goods + u'\n' + colour + u'\n' + serial;
+  };
+  QStringList where;
+  QVariantList args{t_.StockDept};
+  for (int r = 0; r < l.rowCount(); ++r) {
+    if (!priced(r)) continue;
+    where << u"(SPBM=? and YSBM=? and CHKH=?)"_s;
+    args << l.text(r, u"SPBM"_s) << l.text(r, u"YSBM"_s) << l.text(r, u"CHKH"_s);
+  }
+  QHash<QString, double> costs;
+  if (!where.isEmpty()) {
+    const db::Rows stock = db.query(
+        u"select SPBM,YSBM,CHKH,CBJJ from KC_KCDTB where BMBM=? and ("_s + where.join(u" or "_s) + u')', args);
+    for (int i = 0; i < stock.size(); ++i)
+      costs.insert(key(stock.text(i, u"SPBM"_s), stock.text(i, u"YSBM"_s), stock.text(i, u"CHKH"_s)),
+                   stock.number(i, u"CBJJ"_s));
+  }
   for (int r = l.rowCount() - 1; r >= 0; --r) {
-    if (IsFeeGoods(l.text(r, u"SXBM"_s)) || l.text(r, u"ZP"_s) == u"T") continue;
+    if (!priced(r)) continue;
     const double dj = l.number(r, u"DJ"_s);
     const double zdj = l.number(r, u"DJ_ZDJ"_s);
     if (zdj > dj) {
       MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于最低售价("_s + generalNumberText(zdj) + u")！"_s);
       return false;
     }
-    const db::Rows stock =
-        db.query(u"select CBJJ from KC_KCDTB where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
-                 {t_.StockDept, l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)});
-    if (stock.empty() || !(stock.number(0, u"CBJJ"_s) > dj)) continue;
+    const auto cost = costs.constFind(key(l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)));
+    if (cost == costs.cend() || !(*cost > dj)) continue;
     if (t_.rights.lacksLowPrice) {
       MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于成本均价！"_s);
       return false;
