@@ -619,8 +619,9 @@ bool SalesTicket::RunAction(int xh) {
     case a::PriceSignOff:
       if (save_->SaveTicket(false)) {
         ui_->signOffPrices(TicketId);
-        header_.refresh();
-        lines_.refresh();
+        // The sign-off changed the stored ticket: read it again.
+        header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
+        lines_.open(db_, u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
         totals_->RecalcTotals(false);
       }
       return true;
