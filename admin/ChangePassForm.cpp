@@ -2,6 +2,7 @@
 
 #include "admin/ChangePass.h"
 #include "core/AppState.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QFormLayout>
@@ -56,7 +57,7 @@ TFormChangePass::TFormChangePass(QWidget* parent) : QDialog(parent) {
   LabeledEdit_OLD->setFocus();
 }
 
-TFormChangePass::~TFormChangePass() = default;
+TFormChangePass::~TFormChangePass() { ui::DropChildWidgets(this); }
 
 void TFormChangePass::btOkClick() {
   ChangeLoginPassword(LabeledEdit_OLD->text(), LabeledEdit_NEW->text(), LabeledEdit_V->text(), this);

@@ -2,6 +2,7 @@
 
 #include "admin/LoginForm.h"
 #include "core/AppState.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
@@ -62,7 +63,7 @@ TFormChangeZT::TFormChangeZT(QWidget* parent) : QDialog(parent) {
   Edit_Password->setFocus();
 }
 
-TFormChangeZT::~TFormChangeZT() = default;
+TFormChangeZT::~TFormChangeZT() { ui::DropChildWidgets(this); }
 
 void TFormChangeZT::btLoginClick() {
   session_.loginClicked();

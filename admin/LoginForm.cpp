@@ -2,10 +2,11 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/ui/ProgramImages.h"
+#include "core/ui/FormTeardown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,8 +39,8 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setAlignment(Qt::AlignCenter);
-  const QString logo = QStringLiteral(":/images/logo_login_%1.png").arg(a.SoftType);
-  if (QFile::exists(logo)) Image1->setPixmap(QPixmap(logo));
+  const QPixmap logo = ui::ProgramImage(QStringLiteral("logo_login_%1").arg(a.SoftType));
+  if (!logo.isNull()) Image1->setPixmap(logo);
   else Image1->setText(a.ProductTitle);
 
   controls_ = std::make_unique<LoginControls>(session_, this, [this] { runCheck(); });
@@ -144,7 +145,7 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   DBLookupComboboxEh_LoginName->setFocus();
 }
 
-TFormLogin::~TFormLogin() = default;
+TFormLogin::~TFormLogin() { ui::DropChildWidgets(this); }
 
 void TFormLogin::fillRemembered() {
   const QString text = DBLookupComboboxEh_LoginName->currentText();

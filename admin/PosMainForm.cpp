@@ -7,6 +7,7 @@
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QCursor>
@@ -77,7 +78,7 @@ TFormPosMain::TFormPosMain(QWidget* parent) : QDialog(parent) {
   ShowMenuStatus();
 }
 
-TFormPosMain::~TFormPosMain() = default;
+TFormPosMain::~TFormPosMain() { ui::DropChildWidgets(this); }
 
 QPushButton* TFormPosMain::button(int number) const { return number >= 0 && number <= 9 ? buttons_[number] : nullptr; }
 

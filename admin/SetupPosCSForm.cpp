@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/db/RowSet.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -157,7 +158,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   showSetup(current);
 }
 
-TFormSetupPosCS::~TFormSetupPosCS() = default;
+TFormSetupPosCS::~TFormSetupPosCS() { ui::DropChildWidgets(this); }
 
 void TFormSetupPosCS::showSetup(const PosSetup& p) {
   setBoxText(ComboBox_srf, p.SRF);

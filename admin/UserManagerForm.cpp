@@ -1,5 +1,6 @@
 #include "admin/UserManagerForm.h"
 
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -36,6 +37,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text) {
 std::unique_ptr<TFormUserManager> TFormUserManager::CreateForConnection(QWidget* owner, db::Database& conn) {
   return std::unique_ptr<TFormUserManager>(new TFormUserManager(owner, conn));
 }
+
+TFormUserManager::~TFormUserManager() { ui::DropChildWidgets(this); }
 
 TFormUserManager::TFormUserManager(QWidget* owner, db::Database& conn) : QDialog(owner), logins_(conn, this) {
   setObjectName(QStringLiteral("FormUserManager"));

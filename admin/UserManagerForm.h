@@ -19,6 +19,7 @@ namespace till::admin {
 class TFormUserManager : public QDialog {
   Q_OBJECT
  public:
+  ~TFormUserManager() override;
   static std::unique_ptr<TFormUserManager> CreateForConnection(QWidget* owner, db::Database& conn);
 
   ServerLogins& logins() { return logins_; }

@@ -1,6 +1,7 @@
 #include "admin/ZT_JK_DatabaseForm.h"
 
 #include "admin/ZT_Up_DownData.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -63,7 +64,7 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget* owner) : QDialog(owner) {
   Edit_Server->setFocus();
 }
 
-TFormZT_JK_Database::~TFormZT_JK_Database() = default;
+TFormZT_JK_Database::~TFormZT_JK_Database() { ui::DropChildWidgets(this); }
 
 void TFormZT_JK_Database::btSaveClick() {
   HeadOfficeConfig c = HeadOfficeConfig::load();

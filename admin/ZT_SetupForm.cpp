@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -301,7 +302,7 @@ TFormZT_Setup::TFormZT_Setup(QWidget* owner) : QDialog(owner), logic_(this) {
   grid_->view()->setFocus();
 }
 
-TFormZT_Setup::~TFormZT_Setup() = default;
+TFormZT_Setup::~TFormZT_Setup() { ui::DropChildWidgets(this, {&logic_.rows()}); }
 
 void TFormZT_Setup::currentRowChanged() {
   // Leaving a row posts it, as a list over the file does.

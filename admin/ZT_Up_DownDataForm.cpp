@@ -3,6 +3,7 @@
 #include "admin/ZT_JK_DatabaseForm.h"
 #include "core/AppState.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -168,7 +169,7 @@ TFormZT_Up_DownData::TFormZT_Up_DownData(QWidget* owner) : QDialog(owner), table
   loadPage();
 }
 
-TFormZT_Up_DownData::~TFormZT_Up_DownData() = default;
+TFormZT_Up_DownData::~TFormZT_Up_DownData() { ui::DropChildWidgets(this); }
 
 void TFormZT_Up_DownData::loadPage() {
   const int index = PageControl1->currentIndex();

@@ -3,6 +3,8 @@
 #include "admin/NavigatorPages.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/db/Search.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -15,6 +17,8 @@
 #include <QVBoxLayout>
 
 namespace till::admin {
+
+TFormZT_UpdateDB::~TFormZT_UpdateDB() { ui::DropChildWidgets(this); }
 
 TFormZT_UpdateDB::TFormZT_UpdateDB(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FormZT_UpdateDB"));
@@ -74,6 +78,7 @@ void TFormZT_UpdateDB::btStartClick() {
   result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
   QString widenError;
   if (!widenNumberColumns(mainDb(), &widenError)) result_.failures.push_back({0, QStringLiteral("单号字段加宽"), widenError});
+  db::upgradeLookupIndexes(mainDb());
   UnpackNavigator(app().AppPath);
   stampSoftVersion(mainDb());
   storeMissingPrintFormats(mainDb(), result_);

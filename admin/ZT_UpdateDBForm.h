@@ -17,6 +17,7 @@ class TFormZT_UpdateDB : public QDialog {
   Q_OBJECT
  public:
   explicit TFormZT_UpdateDB(QWidget* owner = nullptr);
+  ~TFormZT_UpdateDB() override;
 
   QPlainTextEdit* memo() const { return Memo1; }
   const UpgradeResult& lastResult() const { return result_; }

@@ -75,43 +75,37 @@ int openPage(Picker p, const QString& text) {
   return 0;
 }
 
-// The bare statements of page 1 and its count.
+// The bare statements of page 1 and its record count, with the filter the picker builds: for the
+// stock goods also the stock of the page's goods.
 int barePage(db::Database& db, Picker p, const QString& text) {
-  const QString like = db.dialect().like();
-  const QString pattern = u'%' + text + u'%';
-  if (p == Picker::StockName) {
-    const QString from = QStringLiteral(
-        " from BM_SP S inner join (select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=? and KCSL>0 group by SPBM) K "
-        "on S.BM=K.SPBM where S.LB like ? and (S.MC ") + like + QStringLiteral(" ?) and S.QY_FLAG=?");
-    const QVariantList args{QString::fromLatin1(kCashierDept), QStringLiteral("%"), pattern, QStringLiteral("T")};
-    const db::Rows rows = db.query(QStringLiteral("select *") + from + QStringLiteral(" order by S.BM") + db.dialect().limit(kPageSize), args);
-    benchmark::DoNotOptimize(db.scalar(QStringLiteral("select count(*)") + from, args));
-    return rows.size();
+  const bool partners = p == Picker::PartnersAny;
+  const bool stock = p == Picker::StockName;
+  const QString item = p == Picker::GoodsAny || partners ? QStringLiteral("全部") : QStringLiteral("名称");
+  const QString alias = stock ? QStringLiteral("S.") : QString();
+  db::SqlCondition c = partners ? db::SqlCondition(QStringLiteral("DWLX=?"), {4}) : db::SqlCondition();
+  c = c && db::SqlCondition(alias + QStringLiteral("LB like ?"), {QStringLiteral("%")});
+  c = c && (partners ? BuildPartnerFilter(item, text, QString(), 0) : BuildGoodsFilter(item, text, alias.left(1), false));
+  c = c && db::SqlCondition(alias + QStringLiteral("QY_FLAG=?"), {QStringLiteral("T")});
+  const QString dept = QString::fromLatin1(kCashierDept);
+  if (stock)
+    c = c && db::SqlCondition(QStringLiteral("exists (select 1 from KC_KCDTB K where K.BMBM=? and K.SPBM=S.BM and K.KCSL>0)"), {dept});
+  const QString from = partners ? QStringLiteral(" from BM_WLDW") : stock ? QStringLiteral(" from BM_SP S") : QStringLiteral(" from BM_SP");
+  benchmark::DoNotOptimize(db.scalar(QStringLiteral("select count(*)") + from + c.where(), c.args));
+  const db::Rows rows = db.query(QStringLiteral("select ") + alias + QStringLiteral("*") + from + c.where() + QStringLiteral(" order by ") +
+                                     alias + QStringLiteral("BM") + db.dialect().limit(kPageSize),
+                                 c.args);
+  if (stock) {
+    QStringList marks;
+    QVariantList args{dept};
+    for (int r = 0; r < rows.size(); ++r) {
+      marks << QStringLiteral("?");
+      args << rows.value(r, QStringLiteral("BM"));
+    }
+    benchmark::DoNotOptimize(db.query(
+        QStringLiteral("select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=? and KCSL>0 and SPBM in (%1) group by SPBM").arg(marks.join(u',')),
+        args));
   }
-  QString table = QStringLiteral("BM_SP"), where;
-  QVariantList args;
-  if (p == Picker::PartnersAny) {
-    table = QStringLiteral("BM_WLDW");
-    where = QStringLiteral("(DWLX=?) and (LB like ?) and (QY_FLAG=?) and (");
-    args << 4 << QStringLiteral("%") << QStringLiteral("T");
-  } else {
-    where = QStringLiteral("(LB like ?) and (QY_FLAG=?) and (");
-    args << QStringLiteral("%") << QStringLiteral("T");
-  }
-  const QStringList columns = p == Picker::PartnersAny ? QStringList{"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP"}
-                              : p == Picker::GoodsAny  ? QStringList{"BM", "TM", "MC", "JP", "PZMC", "CDMC", "HWBH"}
-                                                       : QStringList{"MC"};
-  QStringList tests;
-  for (const QString& c : columns) {
-    tests << c + u' ' + like + QStringLiteral(" ?");
-    args << pattern;
-  }
-  where += tests.join(QStringLiteral(" or ")) + u')';
-  benchmark::DoNotOptimize(db.scalar(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where, args));
-  return db.query(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + where + QStringLiteral(" order by BM") +
-                      db.dialect().limit(kPageSize),
-                  args)
-      .size();
+  return rows.size();
 }
 
 void runPicker(benchmark::State& st, Engine engine, Picker p, bool bare) {

@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/db/Search.h"
 
 #include <QTemporaryDir>
 
@@ -43,6 +44,8 @@ db::Database& openSession(Engine engine) {
   FormDM = s.dm.get();
   QString err;
   if (!s.dm->MainConnection.open(params, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
+  // The set is upgraded as a shop's account set is (indexes made since it was generated).
+  db::upgradeLookupIndexes(s.dm->MainConnection);
   s.engine = engine;
   LoginState& l = app().login;
   l.DBType = int(engine);

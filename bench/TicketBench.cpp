@@ -14,6 +14,7 @@
 #include "core/db/Dialect.h"
 #include "frontdesk/Payment.h"
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTicket.h"
 #include "members/InputCard.h"
@@ -146,20 +147,7 @@ void bareLookup(db::Database& db, Entry e, const QString& text, const QString& g
     benchmark::DoNotOptimize(db.query(QStringLiteral("select * from BM_SP where BM=?"), {stock.text(0, QStringLiteral("SPBM"))}));
     return;
   }
-  QString sql = QStringLiteral(
-      "select * from BM_SP S left join\n(select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=?\nand KCSL>0\n"
-      "group by SPBM) K on S.BM=K.SPBM where\n");
-  QVariantList args{dept};
-  if (e == Entry::FastCode) {
-    sql += QStringLiteral("(S.TM=? or S.BM=?)");
-    args << text << text;
-  } else {
-    sql += QStringLiteral("(S.TM=? or S.BM=? or S.JP ") + db.dialect().like() + QStringLiteral(" ?)");
-    args << text << text << u'%' + text + u'%';
-  }
-  sql += QStringLiteral("\nand S.QY_FLAG=? and (K.SL>0 or S.SXBM=?) order by S.LB,S.BM");
-  args << QStringLiteral("T") << QStringLiteral("F");
-  const db::Rows found = db.query(sql, args);
+  const db::Rows found = frontdesk::LookupGoods(db, dept, text, 3, e == Entry::FastCode, false);
   benchmark::DoNotOptimize(
       db.query(QStringLiteral("select * from KC_KCDTB where BMBM=?\nand SPBM=?"), {dept, found.text(0, QStringLiteral("BM"))}));
   (void)goods;
@@ -208,13 +196,18 @@ void runCustomer(benchmark::State& st, Engine engine, Customer c, bool bare) {
     db::Database& db = openSession(engine);
     const Sizes s = Sizes::fromEnvironment();
     Till till(db);
+    // Texts that find their one partner: on a large set a code may also be a part of another
+    // partner's telephone number, and the ticket then offers a list.
     std::vector<std::pair<QString, QString>> probes;  // text, partner code
-    for (int i = 0; i < kProbes; ++i) {
+    for (int i = 0; int(probes.size()) < kProbes && i < 4 * kProbes; ++i) {
       const int p = c == Customer::Card ? memberProbe(s, i) : customerProbe(s, i);
-      probes.emplace_back(c == Customer::Code ? partnerCode(p) : c == Customer::Mobile ? partnerMobile(p) : memberCard(p),
-                          partnerCode(p));
+      const QString text = c == Customer::Code ? partnerCode(p) : c == Customer::Mobile ? partnerMobile(p) : memberCard(p);
+      if (c != Customer::Card) {
+        const db::SqlCondition lookup = frontdesk::CustomerLookup(db, text, true);
+        if (db.query(lookup.sql, lookup.args).size() != 1) continue;
+      }
+      probes.emplace_back(text, partnerCode(p));
     }
-    const QString like = db.dialect().like();
     const auto step = [&](const QString& text) {
       if (c == Customer::Card) {
         members::CardEntry card;
@@ -233,10 +226,8 @@ void runCustomer(benchmark::State& st, Engine engine, Customer c, bool bare) {
         benchmark::DoNotOptimize(db.query(QStringLiteral("select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"), {code, QStringLiteral("T")}));
         return;
       }
-      const QString pattern = u'%' + text + u'%';
-      benchmark::DoNotOptimize(db.query(QStringLiteral("select * from BM_WLDW where (BM=?\nor JP ") + like + QStringLiteral(" ? or DH ") +
-                                            like + QStringLiteral(" ? or SJ ") + like + QStringLiteral(" ?\n) and QY_FLAG=? order by BM"),
-                                        {text, pattern, pattern, pattern, QStringLiteral("T")}));
+      const db::SqlCondition lookup = frontdesk::CustomerLookup(db, text, true);
+      benchmark::DoNotOptimize(db.query(lookup.sql, lookup.args));
     };
     for (const auto& [text, code] : probes) {
       step(text);

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/GoodsInfo.h"
 #include "core/PickerForm.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QCheckBox>
@@ -79,6 +80,7 @@ TFormCapture::TFormCapture(QWidget* owner, GoodsPictures& pictures) : QDialog(ow
 }
 
 TFormCapture::~TFormCapture() {
+  ui::DropChildWidgets(this, {camera_.get()});
   if (camera_) camera_->stop();
 }
 

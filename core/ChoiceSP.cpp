@@ -321,13 +321,18 @@ bool GoodsPicker::save(bool silent) {
                                      {QStringLiteral("SXBM"), QStringLiteral("商品属性")}},
                                     window_);
   if (failedRow_ >= 0) return false;
-  return SaveRowSets(window_, {&rows_}, silent,
-                     [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_SP"), db); });
+  if (!SaveRowSets(window_, {&rows_}, silent,
+                   [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_SP"), db); }))
+    return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
 }
 
 bool GoodsPicker::regenerateInitials() {
   if (LacksRight(window_, QStringLiteral("SPTZ"))) return false;
-  return RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_);
+  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_)) return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
 }
 
 bool GoodsPicker::canClose() {
@@ -399,30 +404,57 @@ void StockGoodsPicker::prepareFields() {
 void StockGoodsPicker::ShowGoodsInfo() {
   RunWithWaitCursor([this] {
     db::Database& db = mainDb();
-    db::SqlCondition filter = BuildGoodsFilter(filterItem_, filterText_, QStringLiteral("S"), false);
-    if (!filter.isEmpty()) filter.sql = QStringLiteral(" and (") + filter.sql + QLatin1Char(')');
     const int n = pageSize_;
-    db::SqlCondition cmd;
     if (n == 0) {
-      cmd = GetCmd(QStringLiteral("select *"), filter, true);
-    } else if (page_ == 1) {
-      cmd = GetCmd(QStringLiteral("select *"), filter, true, n);
-    } else {
-      // The page starts after the largest code of the pages before it.
-      const db::SqlCondition before = GetCmd(QStringLiteral("select S.BM"), filter, true, (page_ - 1) * n);
-      const QVariant largest = db.scalar(QStringLiteral("select max(BM) from (") + before.sql + QStringLiteral(") T"), before.args);
-      db::SqlCondition after(QStringLiteral(" and S.BM>?") + filter.sql, {largest.toString()});
-      after.args << filter.args;
-      cmd = GetCmd(QStringLiteral("select *"), after, true, n);
+      // Everything on one page: the department's stock summed once for all of it.
+      db::SqlCondition filter = BuildGoodsFilter(filterItem_, filterText_, QStringLiteral("S"), false);
+      if (!filter.isEmpty()) filter.sql = QStringLiteral(" and (") + filter.sql + QLatin1Char(')');
+      const db::SqlCondition cmd = GetCmd(QStringLiteral("select *"), filter, true);
+      rows_.open(db, cmd.sql, cmd.args);
+      if (rows_.isEmpty()) records_ = pages_ = 0;
+      return;
     }
-    rows_.open(db, cmd.sql, cmd.args);
-    if (rows_.isEmpty()) {
-      records_ = pages_ = 0;
-    } else if (n > 0) {
-      const db::SqlCondition count = GetCmd(QStringLiteral("select count(*)"), filter, false);
-      records_ = db.scalar(count.sql, count.args).toInt();
-      pages_ = (records_ + n - 1) / n;
+    // Pages by key set over the goods; the stock is summed for the rows of the page only.
+    const bool negative = app().settings.ALLOW_FKC;
+    PagedQuery q;
+    q.from = QStringLiteral("BM_SP S");
+    q.key = QStringLiteral("S.BM");
+    q.columns = QStringLiteral("S.*");
+    q.pageSize = n;
+    q.condition = db::SqlCondition(QStringLiteral("S.LB like ?"), {category_ + QStringLiteral("%")}) &&
+                  BuildGoodsFilter(filterItem_, filterText_, QStringLiteral("S"), false) &&
+                  db::SqlCondition(QStringLiteral("S.QY_FLAG=?"), {kActive});
+    // Without negative stock (and for any kind but "XDD") only goods in stock in the department.
+    if (!negative && docKind_.compare(u"XDD", Qt::CaseInsensitive) != 0)
+      q.condition = q.condition && db::SqlCondition(QStringLiteral("exists (select 1 from KC_KCDTB K where K.BMBM=? and "
+                                                                   "K.SPBM=S.BM and K.KCSL>0)"),
+                                                    {dept_});
+    const db::Rows goods = ReadPage(db, q, page_, pages_, records_, &cursor_);
+    QStringList marks;
+    QVariantList args{dept_};
+    for (int r = 0; r < goods.size(); ++r) {
+      marks << QStringLiteral("?");
+      args << goods.value(r, QStringLiteral("BM"));
     }
+    const db::Rows stock = db.query(QStringLiteral("select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=?") +
+                                        (negative ? QString() : QStringLiteral(" and KCSL>0")) +
+                                        (marks.isEmpty() ? QStringLiteral(" and 1=0") : QStringLiteral(" and SPBM in (%1)").arg(marks.join(u','))) +
+                                        QStringLiteral(" group by SPBM"),
+                                    args);
+    QHash<QString, int> stockRow;
+    for (int r = 0; r < stock.size(); ++r) stockRow.insert(stock.text(r, QStringLiteral("SPBM")), r);
+    // The goods' columns, then SPBM and SL as the goods joined to the summed stock give them.
+    QStringList columns = goods.columns();
+    columns << stock.columns();
+    std::vector<QVariantList> data;
+    data.reserve(size_t(goods.size()));
+    for (int r = 0; r < goods.size(); ++r) {
+      QVariantList row = goods.data()[size_t(r)];
+      const int s = stockRow.value(goods.text(r, QStringLiteral("BM")), -1);
+      for (int c = 0; c < stock.columns().size(); ++c) row << (s < 0 ? QVariant() : stock.value(s, c));
+      data.push_back(std::move(row));
+    }
+    rows_.load(db::Rows(columns, std::move(data)));
   });
   markTicks();
   rows_.setCurrentRow(0);

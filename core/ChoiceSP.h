@@ -207,6 +207,7 @@ class StockGoodsPicker : public GoodsPickerBase {
   QString priceColumn_;
   QString docKind_;
   QString hidden_;
+  PageCursor cursor_;
 };
 
 // ---------------------------------------------------------------- the list of a typed code

@@ -10,7 +10,9 @@
 #include "core/Numbers.h"
 #include "core/Paging.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,6 +61,11 @@ QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
   const auto text = [&](const char* f, const char* caption, int chars) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(chars), true);
   };
+  // A barcode column as wide as the 13 digits it holds.
+  const auto barcode = [form](ui::GridColumn c) {
+    c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
+    return c;
+  };
   const auto flag = [&](const char* f, const char* caption) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(4), true, CellEditor::Check);
   };
@@ -70,7 +77,7 @@ QList<ui::GridColumn> GoodsEditorColumns(const QWidget* form) {
   for (const GoodsKind& k : GoodsKinds()) sxmc.pickList.emplace_back(k.name, k.name);
   QList<ui::GridColumn> cols{tickColumn(form),
                              text("BM", "商品编码", 15),
-                             text("TM", "商品条码", 15),
+                             barcode(text("TM", "商品条码", 15)),
                              text("MC", "商品名称", 30),
                              text("PZMC", "配置", 12),
                              text("CDMC", "产地", 10),
@@ -111,6 +118,11 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
   const auto text = [&](const char* f, const char* caption, int chars) {
     return gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(chars));
   };
+  // A barcode column as wide as the 13 digits it holds.
+  const auto barcode = [form](ui::GridColumn c) {
+    c.width = ui::textCellWidth(form, ui::kBarcodeSample.toString());
+    return c;
+  };
   const auto flag = [&](const char* f, const char* caption) {
     ui::GridColumn c = gridColumn(QString::fromLatin1(f), QString::fromUtf8(caption), w(4), false, ui::CellEditor::Check);
     c.readOnly = true;
@@ -118,7 +130,7 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
   };
   return {tickColumn(form),
           text("BM", "商品编码", 15),
-          text("TM", "商品条码", 15),
+          barcode(text("TM", "商品条码", 15)),
           text("MC", "商品名称", 30),
           text("PZMC", "配置", 12),
           text("CDMC", "产地", 10),
@@ -144,6 +156,8 @@ QList<ui::GridColumn> StockGoodsColumns(const QWidget* form) {
 }
 
 // ---------------------------------------------------------------- TGoodsPickerForm
+
+TGoodsPickerForm::~TGoodsPickerForm() { ui::DropChildWidgets(this); }
 
 TGoodsPickerForm::TGoodsPickerForm(QWidget* owner, GoodsPickerBase& picker, bool editor)
     : QDialog(owner), picker_(picker), editor_(editor) {
@@ -331,6 +345,8 @@ void TGoodsPickerForm::done(int r) {
 }
 
 // ---------------------------------------------------------------- TFormChoiceSP
+
+TFormChoiceSP::~TFormChoiceSP() { ui::DropChildWidgets(this); }
 
 TFormChoiceSP::TFormChoiceSP(QWidget* owner, QStringList& list)
     : TGoodsPickerForm(owner, picker_, true), picker_(list) {

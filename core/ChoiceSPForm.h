@@ -33,6 +33,7 @@ class DataGrid;
 class TGoodsPickerForm : public QDialog {
   Q_OBJECT
  public:
+  ~TGoodsPickerForm() override;
   ui::DataGrid* grid() const { return grid_; }
   QTreeWidget* tree() const { return tv_lb; }
   QComboBox* filterItemBox() const { return filterItem_; }
@@ -101,6 +102,7 @@ class TFormChoiceSP : public TGoodsPickerForm {
   // CreateWithList: the caller's list carries the arguments (supplier, "0" single choice) and
   // receives the ticked codes.
   TFormChoiceSP(QWidget* owner, QStringList& list);
+  ~TFormChoiceSP() override;
   static TFormChoiceSP* CreateWithList(QWidget* owner, QStringList& list) { return new TFormChoiceSP(owner, list); }
 
   GoodsPicker& picker() { return picker_; }

@@ -2,12 +2,15 @@
 
 #include "core/GridLayouts.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
 
 namespace till {
+
+TFormChoiceSP_KC::~TFormChoiceSP_KC() { ui::DropChildWidgets(this); }
 
 TFormChoiceSP_KC::TFormChoiceSP_KC(QWidget* owner, QStringList& list)
     : TGoodsPickerForm(owner, picker_, false), picker_(list) {

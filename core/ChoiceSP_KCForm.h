@@ -13,6 +13,7 @@ class TFormChoiceSP_KC : public TGoodsPickerForm {
   // CreateWithList: the list carries department, price column, document kind and "0" for single
   // choice, and receives the ticked codes.
   TFormChoiceSP_KC(QWidget* owner, QStringList& list);
+  ~TFormChoiceSP_KC() override;
   static TFormChoiceSP_KC* CreateWithList(QWidget* owner, QStringList& list) { return new TFormChoiceSP_KC(owner, list); }
 
   StockGoodsPicker& picker() { return picker_; }

@@ -171,13 +171,18 @@ bool PartnerPicker::SavePartners(bool silent) {
   failedRow_ = CheckRequiredColumns(rows_, {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
                                     window_);
   if (failedRow_ >= 0) return false;
-  return SaveRowSets(window_, {&rows_}, silent,
-                     [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db); });
+  if (!SaveRowSets(window_, {&rows_}, silent,
+                   [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db); }))
+    return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
 }
 
 bool PartnerPicker::regenerateInitials() {
   if ((kind_ == 2 || kind_ == 3) && LacksRight(window_, QStringLiteral("HY_BJ"))) return false;
-  return RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_);
+  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_)) return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
 }
 
 bool PartnerPicker::canClose() {

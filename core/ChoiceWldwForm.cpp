@@ -8,8 +8,10 @@
 #include "core/Numbers.h"
 #include "core/Paging.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -43,7 +45,7 @@ QList<ui::GridColumn> partnerColumns(const QWidget* form) {
   return {gridColumn("BM", "编码", w(15), true),
           gridColumn("MC", "名称", w(30), true),
           xb,
-          gridColumn("SR", "生日", w(10), true),
+          gridColumn("SR", "生日", ui::textCellWidth(form, ui::kDateSample.toString()), true),
           gridColumn("DZ", "地址", w(30), true),
           gridColumn("DH", "电话", w(15), true),
           gridColumn("SJ", "手机", w(15), true),
@@ -66,6 +68,8 @@ QList<ui::GridColumn> partnerColumns(const QWidget* form) {
 }
 
 }  // namespace
+
+TFormChoiceWldw::~TFormChoiceWldw() { ui::DropChildWidgets(this); }
 
 TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(owner) {
   setWindowTitle(QStringLiteral("<<往来单位>>选择"));

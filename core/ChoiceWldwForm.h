@@ -31,6 +31,7 @@ class TFormChoiceWldw : public QDialog {
   // CreateForKind: "GHS" suppliers, "JXS" dealers, "KH" customers (members, or ordinary customers
   // for an operator who may not see members).
   TFormChoiceWldw(QWidget* owner, const QString& kind);
+  ~TFormChoiceWldw() override;
   static TFormChoiceWldw* CreateForKind(QWidget* owner, const QString& kind) { return new TFormChoiceWldw(owner, kind); }
 
   PartnerPicker& picker() { return picker_; }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QHostInfo>
 #include <QLockFile>
 #include <QNetworkInterface>
@@ -152,6 +153,7 @@ int skinIndexFor(int softType) { return softType <= 0 ? 0 : softType - 1; }
 
 void ApplySkin() {
   QFile f(QStringLiteral(":/skins/skin%1.qss").arg(skinIndexFor(app().SoftType)));
+  QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
   if (!f.open(QIODevice::ReadOnly)) return;
   if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) a->setStyleSheet(QString::fromUtf8(f.readAll()));
 }

@@ -67,7 +67,10 @@ db::Database& mainDb();
 bool InitSoftInfo(const QString& role);
 void ReleaseSingleInstance();
 
-// Loads the style sheet of the appearance variant: 0 and 1 use skin 0, 2 uses skin 1.
+// Loads the style sheet of the appearance variant: 0 and 1 use skin 0, 2 uses skin 1. The
+// program's font (WenQuanYi Micro Hei, 10 points) is the application's font, not a rule of the
+// style sheet, so that fonts set on widgets (a larger panel, a form grown for a wider screen)
+// keep their sizes.
 void ApplySkin();
 int skinIndexFor(int softType);
 

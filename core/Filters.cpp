@@ -1,9 +1,11 @@
 #include "core/Filters.h"
 
 #include "core/AppState.h"
+#include "core/DataModule.h"
 #include "core/Lunar.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 
 #include <QComboBox>
 
@@ -26,8 +28,10 @@ void fill(QComboBox* box, const QList<QPair<QString, QString>>& items) {
   box->setCurrentIndex(0);
 }
 
+// `table`: the one table the columns belong to, whose trigram structure may answer the search
+// (empty: none, as over joined tables).
 db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QString& item, const QString& text,
-                       const QString& alias) {
+                       const QString& alias, const QString& table = {}) {
   if (text.isEmpty()) return {};
   if (!alias.isEmpty() && !db::isIdentifier(alias))
     throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("非法的表别名[%1]").arg(alias));
@@ -38,15 +42,8 @@ db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QStrin
   }
   if (columns.isEmpty()) return {};
   const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-  const QString like = likeOperator();
-  db::SqlCondition c;
-  QStringList tests;
-  for (const QString& col : columns) {
-    tests << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + col + QLatin1Char(' ') + like + QStringLiteral(" ?");
-    c.args << pattern;
-  }
-  c.sql = tests.join(QStringLiteral(" or "));
-  return c;
+  if (!table.isEmpty() && FormDM && mainDb().isOpen()) return db::substringTest(mainDb(), table, alias, columns, pattern);
+  return db::plainSubstringTest(likeOperator(), alias, columns, pattern);
 }
 
 }  // namespace
@@ -73,7 +70,8 @@ db::SqlCondition MemberBirthdayCondition(const QDate& day) {
 }
 
 db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind) {
-  return build(partnerFilterItems(kind), item, text, alias);
+  // The card list (kind 1) searches the card's columns beside the member's, over both tables.
+  return build(partnerFilterItems(kind), item, text, alias, kind == 1 ? QString() : QStringLiteral("BM_WLDW"));
 }
 
 QList<QPair<QString, QString>> goodsFilterItems(bool withSerial) {
@@ -88,7 +86,7 @@ QList<QPair<QString, QString>> goodsFilterItems(bool withSerial) {
 void FillGoodsFilterItems(QComboBox* box, bool withSerial) { fill(box, goodsFilterItems(withSerial)); }
 
 db::SqlCondition BuildGoodsFilter(const QString& item, const QString& text, const QString& alias, bool withSerial) {
-  return build(goodsFilterItems(withSerial), item, text, alias);
+  return build(goodsFilterItems(withSerial), item, text, alias, QStringLiteral("BM_SP"));
 }
 
 db::SqlCondition BuildColumnFilter(const QList<QPair<QString, QString>>& items, const QString& item,

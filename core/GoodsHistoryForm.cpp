@@ -7,6 +7,7 @@
 #include "core/PickerForm.h"
 #include "core/print/TablePrint.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
@@ -31,6 +32,8 @@ QPushButton* button(const QString& caption, QWidget* parent) {
 QDate businessDate() { return app().BusinessDate.isValid() ? app().BusinessDate : QDate::currentDate(); }
 
 }  // namespace
+
+TFormGoodsHistory::~TFormGoodsHistory() { ui::DropChildWidgets(this); }
 
 TFormGoodsHistory::TFormGoodsHistory(QWidget* owner, HistoryKind kind, const QString& caption, const QString& title,
                                      const QString& deptCode, const QString& deptName, const QString& goodsCode,

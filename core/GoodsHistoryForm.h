@@ -22,6 +22,7 @@ class DataGrid;
 class TFormGoodsHistory : public QDialog {
   Q_OBJECT
  public:
+  ~TFormGoodsHistory() override;
   db::RowSet& rows() { return rows_; }
   ui::DataGrid* grid() const { return grid_; }
   QComboBox* periodBox() const { return period_; }

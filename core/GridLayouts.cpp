@@ -212,6 +212,7 @@ void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text) {
   d.displayLabel = f.title();
   d.size = f.decimals;
   d.value = rows.value(row, col);
+  d.range = rows.numberRange(row, col);
   SetFieldNumber(d, text);
   rows.setValue(row, col, d.value);
 }
@@ -248,6 +249,14 @@ bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool 
   for (db::RowSet* rs : sets) rs->commitUpdates();
   if (!silent) ui::info(QStringLiteral("保存成功！"), QStringLiteral("提示："), window);
   return true;
+}
+
+void SetDiscountUpDown(QList<ui::GridColumn>& columns, std::function<bool(int row)> rowAllows) {
+  for (ui::GridColumn& c : columns) {
+    if (c.fieldName.compare(u"ZK", Qt::CaseInsensitive) != 0) continue;
+    c.upDownStep = 1;
+    c.upDownAllowed = [rowAllows](int row, double value) { return value > 0 && (!rowAllows || rowAllows(row)); };
+  }
 }
 
 }  // namespace till

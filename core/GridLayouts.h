@@ -9,6 +9,7 @@
 #include "core/db/RowSet.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,7 @@ namespace till {
 
 namespace ui {
 class DataGrid;
+struct GridColumn;
 }
 
 // Layout names of the document forms.
@@ -86,12 +88,17 @@ void ShowPriceFields(db::RowSet& rows, const QString& list);
 // The form's number-entry handler on every decimal field whose tag is below 2.
 void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler);
 // The number entry of a typed decimal as such a handler: an empty text is null, a number that
-// does not fit the field is refused with the message of the number entry (SetFieldNumber).
+// does not fit the field, or that its number range refuses, is refused with the message of the
+// number entry (SetFieldNumber).
 void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text);
 
 // One footer row: sums under the number columns the list names, under the caption field
 // "合计" (plain) or "合计(记录:" with the number of rows and ")"; the count follows the rows.
 void SetupGridFooter(ui::DataGrid* grid, const QString& captionField, const QString& sumFields, bool plain);
+
+// The up and down buttons of a discount column (`ZK`): a percent a click, never down to 0, on the
+// rows `rowAllows` lets through (every row without it).
+void SetDiscountUpDown(QList<ui::GridColumn>& columns, std::function<bool(int row)> rowAllows = {});
 
 // Writes every change of the row sets in one transaction: "保存成功！" (not when silent); on a
 // failure it rolls back, shows "保存失败！原因：" with the reason and keeps the changes. `checks`

@@ -6,6 +6,7 @@
 #include "core/HotKeys.h"
 #include "core/Rights.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/KeyMap.h"
 #include "core/ui/LookupCombo.h"
@@ -118,6 +119,8 @@ bool HotKeyDefEditor::canClose(QWidget* window) {
 }
 
 // ---------------------------------------------------------------- the form
+
+TFormHotKeyDef::~TFormHotKeyDef() { ui::DropChildWidgets(this); }
 
 TFormHotKeyDef::TFormHotKeyDef(QWidget* owner, const QString& rangeKey) : QDialog(owner) {
   setWindowTitle(kCaption);

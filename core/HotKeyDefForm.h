@@ -62,6 +62,7 @@ class TFormHotKeyDef : public QDialog {
  public:
   // CreateForRange: the editor opened on a form's range key.
   TFormHotKeyDef(QWidget* owner, const QString& rangeKey);
+  ~TFormHotKeyDef() override;
 
   HotKeyDefEditor& editor() { return editor_; }
   ui::DataGrid* grid() const { return grid_; }

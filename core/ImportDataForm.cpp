@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/GridLayouts.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -186,6 +187,8 @@ int DataImport::import(QWidget* parent) {
 TFormImportData* TFormImportData::CreateForGrid(QWidget* owner, ui::DataGrid* grid, const QString& key) {
   return new TFormImportData(owner, grid, key);
 }
+
+TFormImportData::~TFormImportData() { ui::DropChildWidgets(this); }
 
 TFormImportData::TFormImportData(QWidget* owner, ui::DataGrid* target, const QString& key)
     : QDialog(owner),

@@ -87,6 +87,7 @@ class DataImport {
 class TFormImportData : public QDialog {
   Q_OBJECT
  public:
+  ~TFormImportData() override;
   // The dialog for the rows behind the grid, with the caller's mapping key; owned by `owner`
   // (or by the caller when there is none). The caller shows it with exec().
   static TFormImportData* CreateForGrid(QWidget* owner, ui::DataGrid* grid, const QString& key);

@@ -6,6 +6,7 @@
 #include "core/PickerForm.h"
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace till {
+
+TFormKc006::~TFormKc006() { ui::DropChildWidgets(this); }
 
 TFormKc006::TFormKc006(QWidget* owner, const QString& goodsCode) : QDialog(owner) {
   setWindowTitle(QStringLiteral("商品库存分布"));

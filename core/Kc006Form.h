@@ -22,6 +22,7 @@ class TFormKc006 : public QDialog {
  public:
   // CreateForGoods: loads the goods item at once.
   TFormKc006(QWidget* owner, const QString& goodsCode);
+  ~TFormKc006() override;
   static TFormKc006* CreateForGoods(QWidget* owner, const QString& goodsCode) { return new TFormKc006(owner, goodsCode); }
 
   QLineEdit* codeEdit() const { return code_; }

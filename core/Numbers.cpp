@@ -30,22 +30,36 @@ QString outOfRangeText(const QString& label, const QString& value) {
   return QStringLiteral("[%1]的值[%2]超出允许范围！").arg(label, value);
 }
 
-// The entry check shared by SetFieldNumber, InvalidNumber and ParseNumber: the message to show,
-// or an empty text with the value.
-QString entryMessage(const DecimalField& field, const QString& text, const QString& label, double& value) {
+// A refusal of the entry check: the number-entry message, or the range's warning.
+struct EntryRefusal {
+  QString text;
+  bool rangeWarning = false;
+  bool refused() const { return !text.isEmpty(); }
+  void show() const {
+    if (rangeWarning)
+      ui::warning(text);
+    else
+      showNumberMessage(text);
+  }
+};
+
+// The entry check shared by SetFieldNumber, InvalidNumber and ParseNumber: the refusal to show,
+// or none with the value.
+EntryRefusal entryMessage(const DecimalField& field, const QString& text, const QString& label, double& value) {
   value = 0;
   if (text.isEmpty()) return {};
   const QString name = label.isEmpty() ? field.displayLabel : label;
   const std::optional<double> number = parsePlainDecimal(text);
-  if (!number) return QStringLiteral("[%1]的值[%2]不是合法的数字！").arg(name, text);
+  if (!number) return {QStringLiteral("[%1]的值[%2]不是合法的数字！").arg(name, text)};
   // Characters before the point (a sign counts among them) and after it.
   const qsizetype point = text.indexOf(u'.');
   const qsizetype integerDigits = point < 0 ? text.size() : point;
   const qsizetype decimalDigits = point < 0 ? 0 : text.size() - point - 1;
-  if (decimalDigits > field.size) return QStringLiteral("对于[%1]的值[%2],其小数部分超出允许范围！").arg(name, text);
+  if (decimalDigits > field.size) return {QStringLiteral("对于[%1]的值[%2],其小数部分超出允许范围！").arg(name, text)};
   if (integerDigits > 12 - field.size)
-    return QStringLiteral("对于[%1]的值[%2],其整数部分超出允许范围！").arg(name, text);
-  if (field.above && !(*number > *field.above)) return outOfRangeText(name, text);
+    return {QStringLiteral("对于[%1]的值[%2],其整数部分超出允许范围！").arg(name, text)};
+  if (field.above && !(*number > *field.above)) return {outOfRangeText(name, text)};
+  if (const QString refusal = NumberRangeText(name, *number, field.range); !refusal.isEmpty()) return {refusal, true};
   value = *number;
   return {};
 }
@@ -89,7 +103,19 @@ std::optional<double> parsePlainDecimal(QStringView text) {
   if (digits == 0) return std::nullopt;
   const double v = std::strtod(ascii.c_str(), nullptr);
   if (!std::isfinite(v)) return std::nullopt;
-  return v;
+  return v + 0.0;  // "-0" is 0, refused wherever 0 is
+}
+
+QString NumberRangeText(const QString& label, double value, const NumberRange& range) {
+  const QString name = u'[' + (range.label.isEmpty() ? label : range.label) + u']';
+  if (range.sign != NumberSign::Any && value < 0) return name + QStringLiteral("不能小于零！");
+  if (range.sign == NumberSign::Positive && value == 0) return name + QStringLiteral("不能为零！");
+  // Amounts of two decimals compared without their binary noise.
+  if (range.atMost && RoundDecimals(6, QString(), value - *range.atMost) > 0)
+    return name + QStringLiteral("不能大于") +
+           (range.atMostLabel.isEmpty() ? generalNumberText(*range.atMost) : u'[' + range.atMostLabel + u']') +
+           QStringLiteral("！");
+  return {};
 }
 
 QString generalNumberText(double value) {
@@ -123,9 +149,9 @@ QString generalNumberText(double value) {
 
 void SetFieldNumber(DecimalField& field, const QString& text, const QString& label) {
   double value = 0;
-  const QString message = entryMessage(field, text, label, value);
-  if (!message.isEmpty()) {
-    showNumberMessage(message);
+  const EntryRefusal refusal = entryMessage(field, text, label, value);
+  if (refusal.refused()) {
+    refusal.show();
     return;
   }
   field.value = text.isEmpty() ? QVariant() : QVariant(value);
@@ -137,9 +163,9 @@ bool InvalidNumber(const DecimalField& field, const QString& text, const QString
 }
 
 bool ParseNumber(const DecimalField& field, const QString& text, const QString& label, double& value) {
-  const QString message = entryMessage(field, text, label, value);
-  if (message.isEmpty()) return false;
-  showNumberMessage(message);
+  const EntryRefusal refusal = entryMessage(field, text, label, value);
+  if (!refusal.refused()) return false;
+  refusal.show();
   return true;
 }
 
@@ -181,6 +207,8 @@ bool IsDecimalText(const QString& text) {
 bool IsPlusNumber(const QString& text) {
   if (!text.startsWith(u'+')) return false;
   const QStringView rest = QStringView(text).mid(1);
+  // Digits and a point only after the plus: a second sign makes it goods text.
+  if (rest.startsWith(u'+') || rest.startsWith(u'-')) return false;
   return rest.size() <= 12 && parsePlainDecimal(rest).has_value();
 }
 

@@ -14,6 +14,29 @@
 
 namespace till {
 
+// What a typed number may be besides fitting its field: not below zero, or above zero as well,
+// and at most a bound. Its refusals name the field the way the shared checks do (title "提示：",
+// warning icon): "[数量]不能为零！", "[收款]不能小于零！", "[调减]不能大于[总合计]！".
+enum class NumberSign { Any, NotNegative, Positive };
+struct NumberRange {
+  NumberRange() = default;
+  NumberRange(NumberSign s, std::optional<double> most = std::nullopt, QString mostLabel = {}, QString mostField = {},
+              QString name = {})
+      : sign(s), atMost(most), atMostLabel(std::move(mostLabel)), atMostField(std::move(mostField)),
+        label(std::move(name)) {}
+
+  NumberSign sign = NumberSign::Any;
+  std::optional<double> atMost;
+  QString atMostLabel;  // the bound's name in brackets; empty: the bound's number is written
+  QString atMostField;  // a row set's field of the same row that gives the bound
+  QString label;        // the field's name in the refusals; empty: the name the caller gives
+
+  bool limits() const { return sign != NumberSign::Any || atMost.has_value() || !atMostField.isEmpty(); }
+};
+// The refusal of `value` by the range ("" when the range allows it), naming the field `label`
+// (the range's own label when it has one).
+QString NumberRangeText(const QString& label, double value, const NumberRange& range);
+
 // The description of one editable decimal field and its value (Null or a double).
 struct DecimalField {
   QString displayLabel;  // named in the messages when the caller gives no label
@@ -22,6 +45,8 @@ struct DecimalField {
   // line refuses -100 and below: its tax factor would be zero or negative).
   std::optional<double> above;
   QVariant value;
+  // What the value may be (checked after the digits, with the warning of the shared checks).
+  NumberRange range{};
 };
 
 // The text-setting hook of an editable decimal field: an empty text sets the field to Null, an
@@ -45,7 +70,8 @@ double RoundMoney(const QString& label, double value);
 
 // The ticket entry box: a text with a point, at most 12 characters, that is a number (a price).
 bool IsDecimalText(const QString& text);
-// The ticket entry box: "+" and a number of at most 12 characters (a quantity).
+// The ticket entry box: "+" and a number of at most 12 characters, digits and a point only (a
+// quantity; "+-3" is no quantity).
 bool IsPlusNumber(const QString& text);
 
 // The amount in capital money words ("壹佰零壹元整", "负壹拾贰元叁角"). Amounts whose integer
@@ -53,7 +79,7 @@ bool IsPlusNumber(const QString& text);
 QString AmountInWords(double amount);
 
 // Plain decimal text: an optional sign, digits with at most one point, at least one digit. No
-// exponent, no grouping, no spaces, no "inf"/"nan", no hexadecimal.
+// exponent, no grouping, no spaces, no "inf"/"nan", no hexadecimal. "-0" is the number 0.
 std::optional<double> parsePlainDecimal(QStringView text);
 // The value in the general number format of the range guard: at most 15 significant digits,
 // "." as the point, scientific ("1.5E20", "1E-6") below 0.00001 and from 10^15 on; "INF", "-INF"

@@ -58,16 +58,20 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
 
   const int n = q.pageSize;
   page = std::max(page, 1);
-  records = db.scalar(QStringLiteral("select count(*) from ") + source + where({}), q.condition.args).toInt();
+  if (cursor && cursor->signature_ != signatureOf(q)) {
+    cursor->clear();
+    cursor->signature_ = signatureOf(q);
+  }
+  if (cursor && cursor->records_ >= 0) {
+    records = cursor->records_;
+  } else {
+    records = db.scalar(QStringLiteral("select count(*) from ") + source + where({}), q.condition.args).toInt();
+    if (cursor) cursor->records_ = records;
+  }
   pages = (records + n - 1) / n;
   if (records == 0 || page > pages) {
     pages = records = 0;
     return db.query(head + where(QStringLiteral("1=0")), q.condition.args);
-  }
-
-  if (cursor && cursor->signature_ != signatureOf(q)) {
-    cursor->clear();
-    cursor->signature_ = signatureOf(q);
   }
   const auto known = [cursor](int p) -> const PageCursor::Bounds* {
     if (!cursor) return nullptr;

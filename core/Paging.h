@@ -5,9 +5,9 @@
 //
 // Pages are read by key set: a page starts after the last key of the page before it (or ends
 // before the first key of the page after it), so page 500 costs what page 1 costs. A PageCursor
-// kept by the list remembers those keys for the pages it has shown; without one, or for a page
-// far from every page it knows, the start is found from the keys of all earlier pages. The first
-// and the last page never need the cursor.
+// kept by the list remembers those keys for the pages it has shown, and the record count; without
+// one, or for a page far from every page it knows, the start is found from the keys of all
+// earlier pages. The first and the last page never need the cursor.
 
 #include "core/db/Condition.h"
 #include "core/db/Database.h"
@@ -36,12 +36,15 @@ struct PagedQuery {
   QString from{};
 };
 
-// The first and last key of each page a list has shown, for the query it was shown with.
+// The first and last key of each page a list has shown, and the number of its records, for the
+// query it was shown with. The count is taken again when the query changes, not for every page;
+// a list clears its cursor when it changed the rows it shows (a save, a delete).
 class PageCursor {
  public:
   void clear() {
     signature_.clear();
     bounds_.clear();
+    records_ = -1;
   }
 
  private:
@@ -51,6 +54,7 @@ class PageCursor {
   };
   QString signature_;
   std::map<int, Bounds> bounds_;
+  int records_ = -1;  // -1: not counted
 };
 
 // Reads page `page` (from 1). With a page size above 0, `records` is the number of rows of the

@@ -2,6 +2,7 @@
 
 #include "core/InputMethod.h"
 #include "core/Numbers.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
 
@@ -163,6 +164,8 @@ void FitColumnsToWidth(ui::DataGrid* grid) {
   }
   if (lastShown >= 0 && used < avail) grid->setColumnWidth(lastShown, grid->column(lastShown).width + avail - used);
 }
+
+TRowChoiceForm::~TRowChoiceForm() { ui::DropChildWidgets(this); }
 
 TRowChoiceForm::TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& caption, int width) : QDialog(owner) {
   setWindowTitle(caption);
@@ -366,7 +369,7 @@ bool RunGuarded(QWidget* window, const std::function<void()>& work) {
 
 // ---------------------------------------------------------------- navigator
 
-RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing) : QWidget(parent) {
+RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing, const QStringList& hints) : QWidget(parent) {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(1);
@@ -379,7 +382,7 @@ RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing) : QWidget(pa
     if (!withEditing && i >= 4) break;
     auto* b = new QToolButton(this);
     b->setText(QString::fromLatin1(bs[i].text));
-    b->setToolTip(QString::fromUtf8(bs[i].tip));
+    b->setToolTip(i < hints.size() ? hints[i] : QString::fromUtf8(bs[i].tip));
     b->setFocusPolicy(Qt::NoFocus);
     lay->addWidget(b);
     buttons_ << b;
@@ -396,6 +399,8 @@ RecordNavigator::RecordNavigator(QWidget* parent, bool withEditing) : QWidget(pa
 }
 
 // ---------------------------------------------------------------- the small picker form
+
+TSmallPickerForm::~TSmallPickerForm() { ui::DropChildWidgets(this, {&logic_->rows()}); }
 
 TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> logic, const QString& caption,
                                    Options options)

@@ -170,11 +170,12 @@ class RecordNavigator;
 // first, prior, next and last of the navigator move the grid's current row.
 void ConnectNavigatorMoves(RecordNavigator* navigator, ui::DataGrid* grid);
 
-// The record navigator of the editable lists: first, prior, next, last, insert, delete.
+// The record navigator of the editable lists: first, prior, next, last, insert, delete; `hints`
+// in that order in place of the usual ones.
 class RecordNavigator : public QWidget {
   Q_OBJECT
  public:
-  explicit RecordNavigator(QWidget* parent, bool withEditing = true);
+  explicit RecordNavigator(QWidget* parent, bool withEditing = true, const QStringList& hints = {});
   QToolButton* button(int i) const { return buttons_.value(i); }  // 0..5 in the order above
 
  signals:
@@ -200,6 +201,7 @@ class TSmallPickerForm : public QDialog {
     bool enterChooses = false;  // Enter in the filter text or the grid always chooses (staff)
     QString statusText;         // the status line under the grid
   };
+  ~TSmallPickerForm() override;
 
   SmallPicker& logic() { return *logic_; }
   ui::DataGrid* grid() const { return grid_; }
@@ -249,6 +251,7 @@ class TRowChoiceForm : public QDialog {
   Q_OBJECT
  public:
   TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& caption, int width);
+  ~TRowChoiceForm() override;
   ui::DataGrid* grid() const { return grid_; }
   QPushButton* chooseButton() const { return btChoose_; }
 

@@ -8,37 +8,34 @@ namespace till {
 
 RunResult RunAndWait(const QString& program, const QStringList& args, int timeoutMs, const QString& workingDir) {
   RunResult result;
-  auto* proc = new QProcess;
-  proc->setProgram(program);
-  proc->setArguments(args);
-  if (!workingDir.isEmpty()) proc->setWorkingDirectory(workingDir);
-  proc->setStandardInputFile(QProcess::nullDevice());
-  proc->setStandardOutputFile(QProcess::nullDevice());
-  proc->setStandardErrorFile(QProcess::nullDevice());
-  proc->start();
-  if (!proc->waitForStarted(timeoutMs < 0 ? 30000 : std::max(timeoutMs, 1))) {
+  QProcess proc;
+  proc.setProgram(program);
+  proc.setArguments(args);
+  if (!workingDir.isEmpty()) proc.setWorkingDirectory(workingDir);
+  proc.setStandardInputFile(QProcess::nullDevice());
+  proc.setStandardOutputFile(QProcess::nullDevice());
+  proc.setStandardErrorFile(QProcess::nullDevice());
+  proc.start();
+  if (!proc.waitForStarted(timeoutMs < 0 ? 30000 : std::max(timeoutMs, 1))) {
     result.status = RunResult::Status::NotStarted;
-    result.error = proc->errorString();
-    if (proc->state() == QProcess::NotRunning) {
-      delete proc;
-      return result;
-    }
+    result.error = proc.errorString();
+    if (proc.state() == QProcess::NotRunning) return result;
   }
-  if (proc->state() != QProcess::NotRunning && !proc->waitForFinished(timeoutMs)) {
-    // Still running: it keeps running, and its process object goes when it ends.
+  if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(timeoutMs)) {
+    // Still running: it is ended, so it cannot go on behind the caller's back.
     result.status = RunResult::Status::TimedOut;
-    result.pid = proc->processId();
-    QObject::connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
+    result.pid = proc.processId();
+    proc.kill();
+    proc.waitForFinished(5000);
     return result;
   }
-  if (proc->exitStatus() == QProcess::CrashExit) {
+  if (proc.exitStatus() == QProcess::CrashExit) {
     result.status = RunResult::Status::Crashed;
-    result.error = proc->errorString();
+    result.error = proc.errorString();
   } else {
     result.status = RunResult::Status::Finished;
-    result.exitCode = proc->exitCode();
+    result.exitCode = proc.exitCode();
   }
-  delete proc;
   return result;
 }
 

@@ -11,19 +11,19 @@ struct RunResult {
   enum class Status {
     Finished,    // ended by itself: exitCode is its exit code
     NotStarted,  // could not be started (missing, not executable): error says why
-    TimedOut,    // still running when the time-out passed; it is left running
+    TimedOut,    // still running when the time-out passed; it was ended (killed)
     Crashed      // ended by a signal
   };
   Status status = Status::NotStarted;
   int exitCode = 0;
   QString error;
-  qint64 pid = 0;  // of a program that timed out, for a caller that wants to end it
+  qint64 pid = 0;  // of a program that timed out
   bool finished() const { return status == Status::Finished; }
 };
 
 // Starts `program` with `args` (no console, output discarded) and waits until it ends or
-// `timeoutMs` passes (-1: no limit). A program that did not start or did not end in time is told
-// apart from one that ended with an exit code.
+// `timeoutMs` passes (-1: no limit); one still running then is ended. A program that did not start
+// or did not end in time is told apart from one that ended with an exit code.
 RunResult RunAndWait(const QString& program, const QStringList& args, int timeoutMs, const QString& workingDir = {});
 
 // Writes the embedded resource ":/<type>/<name>" to `path` (replacing it whole, or not at all).

@@ -3,6 +3,7 @@
 #include "core/ChoiceSPForm.h"
 #include "core/PickerForm.h"
 #include "core/ShowSPForm.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -40,6 +41,8 @@ class SearchKeys : public ui::KeyPreview {
 };
 
 }  // namespace
+
+TFormSearchSP::~TFormSearchSP() { ui::DropChildWidgets(this); }
 
 TFormSearchSP::TFormSearchSP(QWidget* owner, db::RowSet& lines) : QDialog(owner), lines_(lines), search_(lines) {
   setWindowTitle(QStringLiteral("搜索商品"));

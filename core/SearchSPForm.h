@@ -17,6 +17,7 @@ class TFormSearchSP : public QDialog {
  public:
   // CreateForLines: the document's lines (with the column SPBM).
   TFormSearchSP(QWidget* owner, db::RowSet& lines);
+  ~TFormSearchSP() override;
   static TFormSearchSP* CreateForLines(QWidget* owner, db::RowSet& lines) { return new TFormSearchSP(owner, lines); }
 
   QLineEdit* codeEdit() const { return code_; }

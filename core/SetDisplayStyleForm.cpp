@@ -5,6 +5,7 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -128,6 +129,8 @@ bool DisplayStyleEditor::close(QWidget* window) {
 }
 
 // ---------------------------------------------------------------- the form
+
+TFormSetDisplayStyle::~TFormSetDisplayStyle() { ui::DropChildWidgets(this); }
 
 TFormSetDisplayStyle::TFormSetDisplayStyle(QWidget* owner, ui::DataGrid* grid, const QString& layoutName,
                                            const QString& extraCostFields)

@@ -55,6 +55,7 @@ class TFormSetDisplayStyle : public QDialog {
  public:
   // CreateForGrid: the editor of one grid's layout.
   TFormSetDisplayStyle(QWidget* owner, ui::DataGrid* grid, const QString& layoutName, const QString& extraCostFields);
+  ~TFormSetDisplayStyle() override;
 
   DisplayStyleEditor& editor() { return editor_; }
   ui::DataGrid* grid() const { return rowsGrid_; }

@@ -4,6 +4,7 @@
 #include "core/CaptureForm.h"
 #include "core/PickerForm.h"
 #include "core/Rights.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QButtonGroup>
@@ -23,6 +24,8 @@ const QString kSection = QStringLiteral("FormShowPicture");
 const QString kNoPicture = QStringLiteral("无图片(例)");
 
 }  // namespace
+
+TFormShowPicture::~TFormShowPicture() { ui::DropChildWidgets(this); }
 
 TFormShowPicture::TFormShowPicture(QWidget* owner, const QString& goodsCode)
     : QDialog(owner), pictures_(goodsCode, app().settings.FS) {

@@ -19,6 +19,7 @@ class TFormShowPicture : public QDialog {
  public:
   // CreateForGoodsPictures: the rows of the goods item; number 1 is shown.
   TFormShowPicture(QWidget* owner, const QString& goodsCode);
+  ~TFormShowPicture() override;
   static TFormShowPicture* CreateForGoodsPictures(QWidget* owner, const QString& goodsCode) {
     return new TFormShowPicture(owner, goodsCode);
   }

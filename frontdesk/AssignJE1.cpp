@@ -56,6 +56,7 @@ void ReturnSettlement::Show() {
   Recompute();
   js_.setTextHook(u"JSJE"_s, [](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField f{u"JSJE"_s, rs.field(col).decimals, std::nullopt, rs.value(row, col)};
+    f.range = rs.numberRange(row, col);  // a refund is never below 0
     if (InvalidNumber(f, text)) return;
     SetFieldNumber(f, text);
     rs.setValue(row, col, f.value);

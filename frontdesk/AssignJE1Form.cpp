@@ -2,9 +2,10 @@
 
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/ScreenFit.h"
+#include "core/ui/FormTeardown.h"
 #include "frontdesk/DialogKeys.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +14,8 @@
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
+
+TFormAssignJE1::~TFormAssignJE1() { ui::DropChildWidgets(this, {&s_.lines()}); }
 
 TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : QDialog(owner), s_(settlement) {
   setWindowTitle(u"结算金额分配"_s);
@@ -55,14 +58,10 @@ TFormAssignJE1::TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner) : Q
   connect(&s_.lines(), &db::RowSet::valueChanged, this, &TFormAssignJE1::showSums);
   new DialogKeys(this, [this](QKeyEvent* k) { return ownKey(k); });
 
-  resize(460, 340);
-  if (s_.kind() == u"XTD_POS") {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen && screen->geometry().width() > 1024) {
-      const double f = screen->geometry().width() / 1024.0;
-      resize(int(width() * f), int(height() * f));
-    }
-  }
+  // The return's settlement grows with a wide screen, as the return ticket does.
+  const QScreen* screen = ui::ScreenFor(owner);
+  const double factor = s_.kind() == u"XTD_POS" ? ui::FitToScreen(this, screen) : 1.0;
+  ui::ResizeOnScreen(this, QSize(460, 340), screen, factor);
   showSums();
   grid->setCurrentCell(std::max(0, s_.lines().currentRow()), 2);
   grid->view()->setFocus();

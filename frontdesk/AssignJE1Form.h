@@ -21,6 +21,7 @@ class TFormAssignJE1 : public QDialog {
   Q_OBJECT
  public:
   TFormAssignJE1(ReturnSettlement& settlement, QWidget* owner = nullptr);
+  ~TFormAssignJE1() override;
 
   // CreateForSettlement: shown modally over the caller's header and lines; true on OK.
   static bool CreateForSettlement(QWidget* owner, ReturnSettlement& settlement);

@@ -3,7 +3,9 @@
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/Payment.h"
 
 #include <QApplication>
@@ -89,6 +91,8 @@ QLabel* bigLabel(QWidget* parent) {
 
 }  // namespace
 
+TFormAssignJE2::~TFormAssignJE2() { ui::DropChildWidgets(this, {&header_}); }
+
 TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet& header)
     : QDialog(owner), pay_(payment), header_(header) {
   setObjectName(u"FormAssignJE2"_s);
@@ -168,7 +172,8 @@ TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet
 
   refresh();
   if (!audited) selectReceived();
-  resize(640, 420);
+  const QScreen* screen = ui::ScreenFor(owner);
+  ui::ResizeOnScreen(this, QSize(640, 420), screen, ui::FitToScreen(this, screen));
 }
 
 void TFormAssignJE2::refresh() {

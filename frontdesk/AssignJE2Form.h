@@ -27,6 +27,7 @@ class TFormAssignJE2 : public QDialog {
   // CreateForSettlement over a payment that is shown (SalesPayment::Show ran) and the ticket's
   // header.
   TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet& header);
+  ~TFormAssignJE2() override;
 
   SalesPayment& payment() { return pay_; }
 

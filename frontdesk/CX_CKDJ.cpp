@@ -67,8 +67,9 @@ void ReferencePicker::SetNumberText(const QString& text) {
 void ReferencePicker::LeaveNumberBox() {
   if (!numberChanged_ || NumberText.isEmpty()) return;
   numberChanged_ = false;
-  // The number alone decides: no date, state, department or partner.
-  list_.open(db_, u"select * from "_s + table_ + u" where ID like ?"_s, {NumberText + u'%'});
+  // The number decides, without date, department or partner; only audited documents are offered
+  // (a held sales ticket sold nothing that could come back).
+  list_.open(db_, u"select * from "_s + table_ + u" where ID like ? and SH=?"_s, {NumberText + u'%', u"T"_s});
 }
 
 void ReferencePicker::ApplyPeriod(const QString& name) {

@@ -1,8 +1,8 @@
 #pragma once
 // The reference picker without its dialog (TFormCX_CKDJ, "参考单据"): the audited documents of
 // one header table in a date range, of a department (or every department the operator may see)
-// and, when so asked, of one partner; or, by a typed number prefix alone, every document whose
-// number begins with it. It hands back the number of the chosen document; the return ticket uses
+// and, when so asked, of one partner; or, by a typed number prefix alone, every audited document
+// whose number begins with it. It hands back the number of the chosen document; the return ticket uses
 // it to pick the sales ticket it copies.
 
 #include "core/DataModule.h"
@@ -45,8 +45,8 @@ class ReferencePicker {
 
   // "汇总[&H]": the list of the dates, department and partner; empties the number box.
   void LoadList();
-  // The number box: a change closes the list; leaving it with a changed text lists the numbers
-  // that begin with it.
+  // The number box: a change closes the list; leaving it with a changed text lists the audited
+  // documents whose numbers begin with it.
   void SetNumberText(const QString& text);
   void LeaveNumberBox();
   // The period box: both dates from the business date ("时段选择" leaves them).

@@ -3,7 +3,9 @@
 #include "core/AppState.h"
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/DialogKeys.h"
 
 #include <QCheckBox>
@@ -37,6 +39,8 @@ QDateEdit* dateBox(const QDate& d, QWidget* parent) {
 }
 
 }  // namespace
+
+TFormCX_CKDJ::~TFormCX_CKDJ() { ui::DropChildWidgets(this); }
 
 TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, const QString& table,
                            const QString& kindCaption, int mode, QWidget* owner)
@@ -106,7 +110,8 @@ TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, 
   connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
   new DialogKeys(this, [this](QKeyEvent* k) { return ownKey(k); });
 
-  resize(900, 420);
+  ui::SetupListWindow(this, grid);
+  ui::ResizeOnScreen(this, QSize(900, 420), ui::ScreenFor(owner));
   Edit_ID->setFocus();
 }
 

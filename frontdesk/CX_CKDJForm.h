@@ -28,6 +28,7 @@ class TFormCX_CKDJ : public QDialog {
  public:
   TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, const QString& table, const QString& kindCaption,
                int mode, QWidget* owner = nullptr);
+  ~TFormCX_CKDJ() override;
 
   // CreateForReference: shown modally; the chosen number, empty when none.
   static QString CreateForReference(QWidget* owner, const QString& deptCode, const QString& partnerCode,

@@ -3,8 +3,10 @@
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,6 +18,8 @@ std::unique_ptr<TFormCX_CQWFKJL> TFormCX_CQWFKJL::CreateForCustomer(QWidget* own
                                                                     const QString& customerName) {
   return std::make_unique<TFormCX_CQWFKJL>(owner, customerCode, customerName);
 }
+
+TFormCX_CQWFKJL::~TFormCX_CQWFKJL() { ui::DropChildWidgets(this); }
 
 TFormCX_CQWFKJL::TFormCX_CQWFKJL(QWidget* owner, const QString& customerCode, const QString& customerName)
     : QDialog(owner) {
@@ -49,7 +53,8 @@ TFormCX_CQWFKJL::TFormCX_CQWFKJL(QWidget* owner, const QString& customerCode, co
   }
   ui::installEnterToNext(this);
   grid->view()->setFocus();
-  resize(980, 360);
+  ui::SetupListWindow(this, grid);
+  ui::ResizeOnScreen(this, QSize(980, 360), ui::ScreenFor(owner));
 }
 
 void TFormCX_CQWFKJL::done(int result) {

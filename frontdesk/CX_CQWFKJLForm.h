@@ -29,6 +29,7 @@ class TFormCX_CQWFKJL : public QDialog {
   static std::unique_ptr<TFormCX_CQWFKJL> CreateForCustomer(QWidget* owner, const QString& customerCode,
                                                             const QString& customerName);
   TFormCX_CQWFKJL(QWidget* owner, const QString& customerCode, const QString& customerName);
+  ~TFormCX_CQWFKJL() override;
 
   // True when the customer has an overdue item; without one the dialog is not shown.
   bool hasRecords() const { return list_.hasRecords(); }

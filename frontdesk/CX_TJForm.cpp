@@ -6,6 +6,7 @@
 #include "core/ReportDialogs.h"
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -72,6 +73,8 @@ std::unique_ptr<TFormCX_TJ> TFormCX_TJ::CreateForReport(QWidget* owner, const QL
                                                         const QString& reportKey, const QStringList& columns) {
   return std::make_unique<TFormCX_TJ>(owner, dataset, reportKey, columns);
 }
+
+TFormCX_TJ::~TFormCX_TJ() { ui::DropChildWidgets(this, {&builder_.items()}); }
 
 TFormCX_TJ::TFormCX_TJ(QWidget* owner, const QList<ConditionField>* dataset, const QString& reportKey,
                        const QStringList& columns)

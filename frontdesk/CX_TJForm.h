@@ -43,6 +43,7 @@ class TFormCX_TJ : public QDialog {
   static std::unique_ptr<TFormCX_TJ> CreateForReport(QWidget* owner, const QList<ConditionField>* dataset,
                                                      const QString& reportKey, const QStringList& columns);
   TFormCX_TJ(QWidget* owner, const QList<ConditionField>* dataset, const QString& reportKey, const QStringList& columns);
+  ~TFormCX_TJ() override;
 
   QueryConditionBuilder& builder() { return builder_; }
   // After OK: the conditions with their values bound (empty for none), and their shown text.

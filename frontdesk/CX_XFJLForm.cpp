@@ -2,8 +2,10 @@
 
 #include "core/GridLayouts.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -53,6 +55,8 @@ std::unique_ptr<TFormCX_XFJL> TFormCX_XFJL::CreateForCustomer(QWidget* owner, co
   return std::make_unique<TFormCX_XFJL>(owner, customerCode);
 }
 
+TFormCX_XFJL::~TFormCX_XFJL() { ui::DropChildWidgets(this, {&record_.documents()}); }
+
 TFormCX_XFJL::TFormCX_XFJL(QWidget* owner, const QString& customerCode) : QDialog(owner) {
   setWindowTitle(QStringLiteral("客户消费记录"));
   record_.load(customerCode);
@@ -92,7 +96,8 @@ TFormCX_XFJL::TFormCX_XFJL(QWidget* owner, const QString& customerCode) : QDialo
     }
   });
   ui::installEnterToNext(this);
-  resize(1100, 600);
+  ui::SetupListWindow(this, documentGrid);
+  ui::ResizeOnScreen(this, QSize(1100, 600), ui::ScreenFor(owner));
   documentGrid->view()->setFocus();
 }
 

@@ -31,6 +31,7 @@ class TFormCX_XFJL : public QDialog {
   // Reads the whole record at once (db::DbError when that fails); the caller shows and frees it.
   static std::unique_ptr<TFormCX_XFJL> CreateForCustomer(QWidget* owner, const QString& customerCode);
   TFormCX_XFJL(QWidget* owner, const QString& customerCode);
+  ~TFormCX_XFJL() override;
 
   ConsumptionRecord& record() { return record_; }
 

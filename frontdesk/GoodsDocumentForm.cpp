@@ -6,6 +6,7 @@
 #include "core/ShowPictureForm.h"
 #include "core/print/PrintFormatForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/GoodsDocument.h"
@@ -33,6 +34,8 @@ using members::ShownBox;
 constexpr int kTag = members::kTagDocumentControl;
 
 }  // namespace
+
+TGoodsDocumentForm::~TGoodsDocumentForm() { ui::DropChildWidgets(this); }
 
 TGoodsDocumentForm::TGoodsDocumentForm(DocumentForm form, GoodsDocument& doc, int remarkLines, QWidget* owner)
     : TDocumentForm(form, owner), goods_(doc) {

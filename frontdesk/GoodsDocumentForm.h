@@ -25,6 +25,7 @@ namespace till::frontdesk {
 class TGoodsDocumentForm : public TDocumentForm {
   Q_OBJECT
  public:
+  ~TGoodsDocumentForm() override;
   QPushButton *btSave = nullptr, *btNew = nullptr, *btDelete = nullptr, *btExport = nullptr, *btPrint = nullptr,
               *btExit = nullptr, *btColumns = nullptr, *btHotKey = nullptr, *btAudit = nullptr, *btUnaudit = nullptr;
   QLineEdit *Edit_ID = nullptr, *Edit_ZDR = nullptr, *Edit_SHR = nullptr;

@@ -205,6 +205,10 @@ bool Handover::open() {
   header.setValue(0, QStringLiteral("JBR"), l.StaffName);
   header.setValue(0, QStringLiteral("BMBM"), l.DeptCode);
   header.setValue(0, QStringLiteral("BMMC"), LookupName(QStringLiteral("BM_BM"), l.DeptCode));
+  // Cash is never below 0, and the successor is left no more than the sheet counts in the till.
+  header.setNumberRange(QStringLiteral("CSJE"), {NumberSign::NotNegative, std::nullopt, {}, {}, QStringLiteral("初始现金")});
+  header.setNumberRange(QStringLiteral("BBYE"), {NumberSign::NotNegative, std::nullopt, QStringLiteral("现金合计"),
+                                                 QStringLiteral("QXJE"), QStringLiteral("留存现金")});
   // The cash total follows every change of the opening cash.
   header.setChangeHook(QStringLiteral("CSJE"), [](db::RowSet& rs, int row, int) {
     rs.setValue(row, QStringLiteral("QXJE"),
@@ -299,6 +303,7 @@ bool Handover::confirm(const QString& password, QWidget* window) {
     ui::warning(QStringLiteral("[密码]错,请重新填写!"), QStringLiteral("提示"), window);
     return false;
   }
+  if (ShowRefusal(window, header.numberRefusal(0))) return false;
   if (!ui::askYesNo(QStringLiteral("您确信要交班吗？"), QStringLiteral("提示"), false, window)) return false;
   ui::WaitCursor wait;
   try {
@@ -324,6 +329,8 @@ bool Handover::confirm(const QString& password, QWidget* window) {
 void Handover::commit(const QString& successorCode) {
   const LoginState& l = app().login;
   const auto& kinds = HandoverKinds();
+  if (const QString refusal = header.numberRefusal(0); !refusal.isEmpty())
+    throw db::DbError(db::DbError::Kind::Usage, refusal);
   db::Database::Transaction tx(db_);
   // What was counted must still be what it was: the counted headers are locked and counted
   // again; one that was handed over, un-audited or changed meanwhile stops the confirmation.

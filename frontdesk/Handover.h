@@ -96,7 +96,9 @@ class Handover {
   bool confirm(const QString& password, QWidget* window = nullptr);
   // Step 5 alone, for the successor's code: one transaction, nothing written on a failure.
   // Throws db::DbError; Conflict when a counted document or the cashier's opening cash changed
-  // since the counting, or the successor's row is gone.
+  // since the counting, or the successor's row is gone; Usage when the opening cash is below 0
+  // or the cash left for the successor lies outside 0 to the cash total (the confirmation
+  // refuses both before its question).
   void commit(const QString& successorCode);
   bool confirmed() const { return confirmed_; }
 

@@ -2,6 +2,7 @@
 
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "frontdesk/DialogKeys.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ QPushButton* button(const QString& caption, QWidget* parent) {
 }
 
 }  // namespace
+
+TFormInputCHKH1::~TFormInputCHKH1() { ui::DropChildWidgets(this); }
 
 TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode, QWidget* owner)
     : QDialog(owner), list_(firstSerial, mode, this) {
@@ -70,7 +73,20 @@ TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode
   });
   lay->addWidget(grid, 1);
 
+  // The navigator moves the cursor, adds a row at the end and deletes the current one unasked.
+  navigator = new RecordNavigator(this, true, {u"首行"_s, u"上行"_s, u"下行"_s, u"尾行"_s, u"增加"_s, u"删除"_s});
+  ConnectNavigatorMoves(navigator, grid);
+  connect(navigator, &RecordNavigator::insertRow, this, [this] {
+    CommitGridEdit(grid);
+    grid->setCurrentCell(list_.AppendRow(), 1);
+    grid->view()->setFocus();
+  });
+  connect(navigator, &RecordNavigator::deleteRow, this, [this] {
+    CommitGridEdit(grid);
+    if (grid->currentRow() >= 0) list_.DeleteRow(grid->currentRow());
+  });
   auto* bottom = new QHBoxLayout;
+  bottom->addWidget(navigator);
   bottom->addStretch();
   btOK = button(u"确定(&O)"_s, this);
   bottom->addWidget(btOK);

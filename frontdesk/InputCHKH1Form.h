@@ -19,12 +19,17 @@ namespace till::ui {
 class DataGrid;
 }
 
+namespace till {
+class RecordNavigator;
+}
+
 namespace till::frontdesk {
 
 class TFormInputCHKH1 : public QDialog {
   Q_OBJECT
  public:
   TFormInputCHKH1(const QString& firstSerial, const QString& mode, QWidget* owner = nullptr);
+  ~TFormInputCHKH1() override;
 
   // CreateForSerials: shown modally; true on OK with the serials in their order.
   static bool CreateForSerials(QWidget* owner, const QString& firstSerial, const QString& mode, QStringList& serials);
@@ -37,6 +42,7 @@ class TFormInputCHKH1 : public QDialog {
   QPushButton* btFill = nullptr;     // "批量输入(&I)"
   QPushButton* btDeleteAll = nullptr;// "全部删除(&D)"
   ui::DataGrid* grid = nullptr;
+  RecordNavigator* navigator = nullptr;  // first, prior, next, last, add, delete
   QPushButton* btOK = nullptr;       // "确定(&O)"
 
  private:

@@ -1,7 +1,7 @@
 #include "frontdesk/InputCHKH2Form.h"
 
 #include "core/PickerForm.h"
-#include "frontdesk/FormTeardown.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
 
-TFormInputCHKH2::~TFormInputCHKH2() { DropChildWidgets(this); }
+TFormInputCHKH2::~TFormInputCHKH2() { ui::DropChildWidgets(this); }
 
 TFormInputCHKH2::TFormInputCHKH2(QWidget* owner, const db::RowSet& line, const QString& stockDept, int mode)
     : QDialog(owner), picker_(line, stockDept, mode) {

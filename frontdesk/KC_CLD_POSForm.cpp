@@ -4,6 +4,7 @@
 #include "core/PickerForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "frontdesk/SPSplitForm.h"
 #include "members/MemberDocumentForm.h"
@@ -44,6 +45,8 @@ bool takeEdit(QLineEdit* b) {
 }
 
 }  // namespace
+
+TFormKC_CLD_POS::~TFormKC_CLD_POS() { ui::DropChildWidgets(this, {&doc_.lines()}); }
 
 TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget* owner) : TGoodsDocumentForm(DocumentForm::SplitOff, doc_, 2, owner) {
   setObjectName(u"FormKC_CLD_POS"_s);

@@ -17,6 +17,7 @@ namespace frontdesk {
 class TFormKC_CLD_POS : public TGoodsDocumentForm {
   Q_OBJECT
  public:
+  ~TFormKC_CLD_POS() override;
   // The split-off of the ticket's current line: the ticket's department gives the stock
   // department, the current line's goods the item. Database errors are thrown.
   static TFormKC_CLD_POS* CreateForTicketLine(QWidget* owner, const db::RowSet& ticketHeader,

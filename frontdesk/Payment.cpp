@@ -16,7 +16,6 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
-#include <csignal>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -154,9 +153,23 @@ int SalesPayment::lineOfKind(int kind) const {
   return -1;
 }
 
-bool SalesPayment::isKeptPayment(int row) const {
-  const qint64 lx = js_.integer(row, u"LX"_s);
-  return (lx == 5 || lx == 6) && js_.number(row, u"SK"_s) > 0;
+bool IsKeptPayment(const db::RowSet& js, int row) {
+  const qint64 lx = js.integer(row, u"LX"_s);
+  return (lx == 5 || lx == 6) && js.hasField(u"SK"_s) && js.number(row, u"SK"_s) > 0;
+}
+
+double KeptPayments(const db::RowSet& js, QString* method) {
+  double kept = 0;
+  for (int r = 0; r < js.rowCount(); ++r) {
+    if (!IsKeptPayment(js, r)) continue;
+    if (method && kept == 0) *method = js.text(r, u"MC"_s);
+    kept += js.number(r, u"SK"_s);
+  }
+  return money(kept);
+}
+
+QString KeptPaymentRefusal(const QString& method, double amount) {
+  return u"本单已通过["_s + method + u"]收款"_s + shortText(amount) + u"元，[应收金额]不能小于已收款！"_s;
 }
 
 void SalesPayment::buildLines(bool keepAmounts) {
@@ -166,7 +179,7 @@ void SalesPayment::buildLines(bool keepAmounts) {
   };
   std::map<QString, Kept> kept;
   for (int r = js_.rowCount() - 1; r >= 0; --r) {
-    if (isKeptPayment(r) || keepAmounts) {
+    if (IsKeptPayment(js_, r) || keepAmounts) {
       Kept k;
       for (int c = 0; c < js_.fieldCount(); ++c) k.values << js_.value(r, c);
       kept[js_.text(r, u"BM"_s)] = k;
@@ -336,7 +349,8 @@ void SalesPayment::setReceived(int row, double value) { js_.setValue(row, u"SK"_
 void SalesPayment::TypeReceived(int row, const QString& text) {
   if (Audited || row < 0 || row >= js_.rowCount()) return;
   double v = 0;
-  const DecimalField f{u"收款"_s, 2, std::nullopt, js_.value(row, u"SK"_s)};
+  DecimalField f{u"收款"_s, 2, std::nullopt, js_.value(row, u"SK"_s)};
+  f.range = js_.numberRange(row, js_.fieldIndex(u"SK"_s));
   if (ParseNumber(f, text, u"收款"_s, v)) return;
   const qint64 lx = js_.integer(row, u"LX"_s);
   if (lx != 0 && v > AmountDue) {
@@ -525,8 +539,7 @@ void SalesPayment::PayByProgram(PayKind kind) {
   const RunResult run = RunAndWait(program, {PayArgument(kind)}, PayTimeoutMs(), folder);
   if (ui_) ui_->setBusy(false);
   if (run.status == RunResult::Status::TimedOut) {
-    // The program is ended, so it cannot finish a payment behind the cashier's back.
-    if (run.pid > 0) ::kill(pid_t(run.pid), SIGKILL);
+    // RunAndWait ended the program, so it cannot finish a payment behind the cashier's back.
     warn(u"["_s + name + u"]等待支付结果超时，支付结果未知，请向顾客核实后再操作！"_s);
     return;
   }
@@ -552,7 +565,7 @@ bool SalesPayment::EnterMovesToOk(bool receivedColumnSelected) const {
 void SalesPayment::Close() {
   if (!Audited && !Confirmed) {
     for (int r = js_.rowCount() - 1; r >= 0; --r)
-      if (!isKeptPayment(r)) js_.deleteRow(r);
+      if (!IsKeptPayment(js_, r)) js_.deleteRow(r);
     Recompute();
   }
   if (hooked_) {

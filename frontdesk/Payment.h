@@ -63,6 +63,13 @@ PayAnswer ReadPayAnswer(const QString& path);
 
 // ---------------------------------------------------------------- the payment
 
+// What the payment program took for the ticket: the received amounts of its Alipay and WeChat
+// lines (kinds 5 and 6), with the name of the first such method in `method`.
+bool IsKeptPayment(const db::RowSet& js, int row);
+double KeptPayments(const db::RowSet& js, QString* method = nullptr);
+// The refusal of a change that would bring the amount due below such a payment.
+QString KeptPaymentRefusal(const QString& method, double amount);
+
 // Appends the settlement line of the payment method in row `method` of `methods` (active methods
 // of BM_JSFS): ID, XH, BM, MC, the accounts KM1BM..KMQC and the kind LX. Returns its row.
 int AppendMethodLine(db::RowSet& js, const db::Rows& methods, int method, const QString& id, int xh);
@@ -138,7 +145,6 @@ class SalesPayment {
 
  private:
   int lineOfKind(int kind) const;
-  bool isKeptPayment(int row) const;
   // Every active method's line; what the payment program took stays on its line, and with
   // `keepAmounts` every amount already on the lines too.
   void buildLines(bool keepAmounts);

@@ -3,7 +3,9 @@
 #include "core/AppState.h"
 #include "core/ExcelExport.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,12 +14,15 @@
 
 namespace till {
 
+TReportForm::~TReportForm() { ui::DropChildWidgets(this); }
+
 TReportForm::TReportForm(QWidget* owner, const char* objectName, const QString& caption) : QDialog(owner) {
   setObjectName(QLatin1String(objectName));
   setWindowTitle(caption);
   grid_ = new ui::DataGrid(this);
   grid_->setObjectName(QStringLiteral("DBGridEh1"));
   grid_->setReadOnly(true);
+  ui::SetupListWindow(this, grid_);
   ui::installEnterToNext(this);
 }
 

@@ -25,6 +25,7 @@ class DataGrid;
 class TReportForm : public QDialog {
   Q_OBJECT
  public:
+  ~TReportForm() override;
   ui::DataGrid* grid() const { return grid_; }
   db::RowSet& rows() { return rows_; }
 

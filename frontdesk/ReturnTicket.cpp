@@ -14,6 +14,8 @@
 #include "frontdesk/SalesTotals.h"
 #include "frontdesk/StockMove.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
@@ -26,12 +28,63 @@ const QString kPrintDJ = u"PrintDJ"_s;
 
 }  // namespace
 
+// ---------------------------------------------------------------- what a sales ticket has left to return
+
+std::map<QString, double> ReturnableQuantities(db::Database& db, const QString& saleId, const QString& returnId,
+                                               bool lock) {
+  std::map<QString, double> left;
+  if (lock) db.query(u"select ID from XSD_ZB where ID=?"_s + db.dialect().forUpdate(), {saleId});
+  const db::Rows sold = db.query(u"select SPBM,sum(SL) as SL from XSD_MX where ID=? group by SPBM"_s, {saleId});
+  for (int r = 0; r < sold.size(); ++r) left[sold.text(r, u"SPBM"_s)] += sold.number(r, u"SL"_s);
+  const db::Rows back = db.query(u"select M.SPBM,sum(M.SL) as SL from XTD_MX M,XTD_ZB Z where Z.ID=M.ID and "
+                                 u"M.ID_XSD=? and Z.SH=? and Z.ID<>? group by M.SPBM"_s,
+                                 {saleId, u"T"_s, returnId});
+  for (int r = 0; r < back.size(); ++r) left[back.text(r, u"SPBM"_s)] -= back.number(r, u"SL"_s);
+  for (auto& [goods, quantity] : left) quantity = RoundDecimals(4, QString(), quantity);
+  return left;
+}
+
+std::vector<ReferencedReturn> ReferencedReturns(const db::RowSet& l) {
+  std::vector<ReferencedReturn> out;
+  for (int r = 0; r < l.rowCount(); ++r) {
+    const QString sale = l.text(r, u"ID_XSD"_s);
+    if (sale.isEmpty() || l.text(r, u"SPBM"_s).isEmpty()) continue;
+    const auto same = [&](const ReferencedReturn& x) { return x.saleId == sale && x.goods == l.text(r, u"SPBM"_s); };
+    auto it = std::find_if(out.begin(), out.end(), same);
+    if (it == out.end()) it = out.insert(out.end(), {sale, l.text(r, u"SPBM"_s), l.text(r, u"SPMC"_s), 0});
+    it->quantity += l.number(r, u"SL"_s);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.saleId < b.saleId; });
+  return out;
+}
+
+QString ReferencedReturnRefusal(db::Database& db, const std::vector<ReferencedReturn>& referenced,
+                                const QString& returnId, bool lock) {
+  QString sale;
+  std::map<QString, double> left;
+  for (const ReferencedReturn& x : referenced) {
+    if (x.saleId != sale) {
+      sale = x.saleId;
+      left = ReturnableQuantities(db, sale, returnId, lock);
+    }
+    const double most = std::max(0.0, left[x.goods]);
+    if (RoundDecimals(4, QString(), x.quantity - most) > 0)
+      return u"商品["_s + (x.name.isEmpty() ? x.goods : x.name) + u"]的退货数量("_s + generalNumberText(x.quantity) +
+             u")不能大于销售单["_s + sale + u"]可退的数量("_s + generalNumberText(most) + u")！"_s;
+  }
+  return {};
+}
+
 // ---------------------------------------------------------------- the approval's transaction
 
 namespace {
 
 void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
+  // Against a sales ticket no more is taken back than it sold less what its returns took; its
+  // header is locked first, so a second return of it waits and counts this one.
+  if (const QString refusal = ReferencedReturnRefusal(db, b.referenced, b.ticketId, true); !refusal.isEmpty())
+    throw db::DbError(db::DbError::Kind::Conflict, refusal);
   // No negative-stock test; a stock row the return creates is dated with the return.
   StockMoveOptions options;
   options.negative = NegativeStock::Allowed;
@@ -73,8 +126,24 @@ void ReturnTicket::installHooks() {
   });
   // A serial typed into the grid is taken as it is: the approval checks it against the stock.
   l.setTextHook(u"CHKH"_s, [](db::RowSet& rs, int row, int col, const QString& text) { rs.setValue(row, col, text); });
+  // A line copied from a sales ticket takes back no more than the ticket has left.
+  l.setTextHook(u"SL"_s, [this](db::RowSet& rs, int row, int col, const QString& text) { quantityText(rs, row, col, text); });
   // The line's cost stays what the goods or the copied sale gave it.
   l.setChangeHook(u"YSBM"_s, {});
+}
+
+void ReturnTicket::quantityText(db::RowSet& rs, int row, int col, const QString& text) {
+  const QString sale = rs.text(row, u"ID_XSD"_s);
+  const std::optional<double> typed = parsePlainDecimal(text);
+  if (!sale.isEmpty() && typed) {
+    // What the ticket has left, less what the other lines of this return take of the same goods.
+    std::vector<ReferencedReturn> referenced = ReferencedReturns(rs);
+    for (ReferencedReturn& x : referenced)
+      if (x.saleId == sale && x.goods == rs.text(row, u"SPBM"_s)) x.quantity += *typed - rs.number(row, u"SL"_s);
+    if (ShowRefusal(ticket_.ui().window(), ReferencedReturnRefusal(ticket_.database(), referenced, ticket_.TicketId)))
+      return;
+  }
+  LineNumberText(rs, row, col, text);
 }
 
 void ReturnTicket::Create(const QString& number) {
@@ -100,8 +169,9 @@ bool ReturnTicket::departmentChosen() {
   return true;
 }
 
-void ReturnTicket::EntryBoxEnter(const QString& text) {
+void ReturnTicket::EntryBoxEnter(const QString& typed) {
   if (!editing()) return;
+  const QString text = EntryBoxText(ticket_.kind(), typed);
   if (text.isEmpty()) {
     ticket_.ui().focus(ticket_.pos.BX ? Focus::Salesperson : Focus::FinalizeButton);
     return;
@@ -229,8 +299,18 @@ void ReturnTicket::Reference() {
   if (!dialogs_->chooseReference(ticket_.StockDept, ticket_.headerText(u"DWBM"_s), number) || number.isEmpty())
     return;
   db::Database& db = ticket_.database();
-  const db::Rows sale = db.query(u"select DWBM,DWMC,BMBM,JBRBM from XSD_ZB where ID=?"_s, {number});
+  const db::Rows sale = db.query(u"select DWBM,DWMC,BMBM,JBRBM,SH from XSD_ZB where ID=?"_s, {number});
   if (sale.empty()) return;
+  QWidget* w = ticket_.ui().window();
+  // Only goods that were sold come back: a held ticket is no reference, and a ticket gives back
+  // what it sold less what its returns (this one's lines included) already take.
+  if (WarnIf(w, sale.text(0, u"SH"_s) != u"T", u"销售单["_s + number + u"]还没有审核通过，不能作为参考单据！"_s))
+    return;
+  std::map<QString, double> left = ReturnableQuantities(db, number, ticket_.TicketId);
+  for (const ReferencedReturn& x : ReferencedReturns(ticket_.lines()))
+    if (x.saleId == number) left[x.goods] -= x.quantity;
+  const bool anyLeft = std::any_of(left.begin(), left.end(), [](const auto& g) { return RoundDecimals(4, QString(), g.second) > 0; });
+  if (WarnIf(w, !anyLeft, u"销售单["_s + number + u"]的商品已经全部退货！"_s)) return;
   // The department's rules empty the salesperson; the salesperson's give its name.
   ticket_.setHeaderValue(u"DWBM"_s, sale.value(0, u"DWBM"_s));
   ticket_.setHeaderValue(u"DWMC"_s, sale.value(0, u"DWMC"_s));
@@ -238,7 +318,7 @@ void ReturnTicket::Reference() {
   ticket_.setHeaderValue(u"JBRBM"_s, sale.value(0, u"JBRBM"_s));
   ticket_.CardNo.clear();
   if (!ticket_.ReadCustomer(sale.text(0, u"DWBM"_s))) {
-    ui::warning(u"参考单据中的客户不存在！"_s, u"提示："_s, ticket_.ui().window());
+    ui::warning(u"参考单据中的客户不存在！"_s, u"提示："_s, w);
     return;
   }
   const db::Rows lines = db.query(u"select * from XSD_MX where ID=? order by XH"_s, {number});
@@ -246,6 +326,13 @@ void ReturnTicket::Reference() {
   {
     GuardOff off(ticket_.RecalcOn);
     for (int i = 0; i < lines.size(); ++i) {
+      // A line whose goods came back already is left out; one that came back in part brings
+      // the rest.
+      double& rest = left[lines.text(i, u"SPBM"_s)];
+      const double sold = lines.number(i, u"SL"_s);
+      const double take = RoundDecimals(4, QString(), std::min(sold, rest));
+      if (take <= 0 && sold > 0) continue;
+      rest -= std::max(take, 0.0);
       int row = l.currentRow();
       if (row < 0 || !l.text(row, u"SPBM"_s).isEmpty()) row = ticket_.entry().AppendLine();
       if (row < 0) break;
@@ -254,6 +341,13 @@ void ReturnTicket::Reference() {
                             "JE",   "RT",   "SE",   "HJ",   "CBJJ", "ZP",   "DZ",    "JF"}) {
         const QString name = QString::fromLatin1(c);
         l.setValue(row, name, lines.value(i, name));
+      }
+      l.setValue(row, u"ID_XSD"_s, number);
+      if (take > 0 && take < sold) {
+        l.setValue(row, u"SL"_s, take);
+        RowSetLine line(l, row);
+        bool on = true;
+        RecalcLine(LineColumn::SL, line, on);
       }
     }
   }
@@ -293,6 +387,7 @@ ReturnBooking ReturnTicket::Booking() {
   b.member.CZJE = t.headerNumber(u"CZJE"_s);
   b.refuseRepeatedSerials = !app().settings.ALLOW_Repeat;
   b.lines = StockMoveLines(t.lines());
+  b.referenced = ReferencedReturns(t.lines());
   return b;
 }
 
@@ -302,7 +397,11 @@ bool ReturnTicket::Approve() {
   SalesTicketUi& ui = ticket_.ui();
   QWidget* w = ui.window();
   if (LacksDocRight(u"XTD_POS"_s, u"OK"_s)) return false;
-  if (!save.CheckHeader() || !save.CheckLines() || !Settle() || !save.SaveTicket(true)) return false;
+  if (!save.CheckHeader() || !save.CheckLines()) return false;
+  // Before the settlement: what the referenced sales tickets have left (the approval counts again).
+  if (ShowRefusal(w, ReferencedReturnRefusal(ticket_.database(), ReferencedReturns(ticket_.lines()), ticket_.TicketId)))
+    return false;
+  if (!Settle() || !save.SaveTicket(true)) return false;
   // From here on a stop leaves the return saved and not audited.
   if (ticket_.headerNumber(u"XJS"_s) == 0 && !ui::askYesNo(u"您确信[本次现付]为零吗？"_s, u"提示"_s, false, w))
     return false;

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace till::frontdesk {
@@ -52,6 +53,24 @@ class ReturnDialogs {
   virtual void showConsumption(const QString& customerCode) { (void)customerCode; }
 };
 
+// What is left to take back of the goods an audited sales ticket sold: by goods code, the
+// ticket's quantity less what its audited returns other than `returnId` took back. With `lock`
+// the sales ticket's header is read for update first, so two returns of it wait for each other.
+std::map<QString, double> ReturnableQuantities(db::Database& db, const QString& saleId, const QString& returnId,
+                                               bool lock = false);
+
+// The quantity of one goods item a return takes back against a referenced sales ticket.
+struct ReferencedReturn {
+  QString saleId, goods, name;
+  double quantity = 0;
+};
+// The return's lines copied from sales tickets (ID_XSD), summed by ticket and goods in ticket
+// order.
+std::vector<ReferencedReturn> ReferencedReturns(const db::RowSet& lines);
+// The refusal of the first of them that takes back more than is left ("" when none does).
+QString ReferencedReturnRefusal(db::Database& db, const std::vector<ReferencedReturn>& referenced,
+                                const QString& returnId, bool lock = false);
+
 // What the approval writes, taken from the saved return.
 struct ReturnBooking {
   QString ticketId;
@@ -63,10 +82,12 @@ struct ReturnBooking {
   MemberDocTotals member;
   bool refuseRepeatedSerials = true;  // unless ALLOW_Repeat
   std::vector<SaleBooking::Line> lines;  // from the last line to the first, fee goods left out
+  std::vector<ReferencedReturn> referenced;  // what is taken back against sales tickets
 };
 
-// The approval's transaction on `db`: every line back into stock (a serial still in stock
-// anywhere refuses the approval), YINFYE, the member account reversed, the audit (a conditional
+// The approval's transaction on `db`: no more taken back against a sales ticket than it has left,
+// every line back into stock (a serial still in stock anywhere refuses the approval), YINFYE,
+// the member account reversed, the audit (a conditional
 // update that must find the return not audited). `beforeCommit` runs last inside the
 // transaction. Throws db::DbError after rolling everything back.
 void BookReturn(db::Database& db, const ReturnBooking& booking,
@@ -100,7 +121,8 @@ class ReturnTicket {
   void ChooseGoods();
   // EnterSerials: the serial "..." button and hot key 405.
   void EnterSerials();
-  // "参考[&K]": a copy of an audited sales ticket.
+  // "参考[&K]": a copy of an audited sales ticket, its lines marked with its number (ID_XSD) and
+  // taking back no more of each goods item than the ticket has left to return.
   void Reference();
   // "消费[&X]".
   void ShowConsumption();
@@ -124,6 +146,7 @@ class ReturnTicket {
   bool editing() const { return ticket_.isOpen() && !ticket_.isAudited(); }
   bool departmentChosen();
   void installHooks();
+  void quantityText(db::RowSet& rs, int row, int col, const QString& text);
 
   ReturnDialogs defaultDialogs_;
   ReturnDialogs* dialogs_;

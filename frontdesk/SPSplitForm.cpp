@@ -3,6 +3,7 @@
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "members/MemberDocumentForm.h"
@@ -19,6 +20,8 @@
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
+
+TFormSPSplit::~TFormSPSplit() { ui::DropChildWidgets(this); }
 
 TFormSPSplit::TFormSPSplit(QWidget* owner, const QString& goodsCode) : QDialog(owner), def_(goodsCode) {
   setObjectName(u"FormSPSplit"_s);

@@ -19,6 +19,7 @@ namespace frontdesk {
 class TFormSPSplit : public QDialog {
   Q_OBJECT
  public:
+  ~TFormSPSplit() override;
   // The editor of the item's rows; database errors are thrown.
   static TFormSPSplit* CreateForSplitGoods(QWidget* owner, const QString& goodsCode);
 

@@ -1,4 +1,5 @@
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 
 #include "core/AppState.h"
 #include "core/DocNumbers.h"
@@ -6,7 +7,10 @@
 #include "core/LineCalc.h"
 #include "core/Numbers.h"
 #include "core/Prices.h"
+#include "core/TypedText.h"
+#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "frontdesk/GoodsDocument.h"
@@ -49,10 +53,37 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
   d.size = f.decimals;
   if (lc == LineColumn::RT) d.above = -100;
   d.value = rs.value(row, col);
+  d.range = rs.numberRange(row, col);
   return d;
 }
 
 }  // namespace
+
+void SetLineNumberRanges(db::RowSet& lines) {
+  // A line sells (or takes back) a quantity above 0; its prices, amounts and tax are never
+  // negative and its discount is above 0. Only a promotion's own cash-off line (a gift of
+  // quantity 0) carries a negative amount, and it is never typed.
+  for (const auto& [name, column] : LineRecalcColumns()) {
+    if (QLatin1String(name) == u"ZP") continue;
+    const NumberSign sign = column == LineColumn::SL || column == LineColumn::ZK ? NumberSign::Positive
+                                                                                  : NumberSign::NotNegative;
+    lines.setNumberRange(QString::fromLatin1(name), {sign, std::nullopt, {}, {}, lineColumnLabel(column)});
+  }
+}
+
+int EntryBoxWidth(const TicketKind& kind) {
+  const db::TableDef* t = db::Catalogue::builtIn().table(kind.lineTable);
+  const db::ColumnDef* c = t ? t->column(u"CHKH"_s) : nullptr;
+  return c && c->width > 0 ? c->width : kWidestBoxText;
+}
+
+QString EntryBoxText(const TicketKind& kind, const QString& typed) {
+  return TypedText(typed, EntryBoxWidth(kind)).trimmed();
+}
+
+bool IsCashOffLine(const db::RowSet& lines, int row) {
+  return lines.text(row, u"ZP"_s) == u"T" && lines.number(row, u"SL"_s) == 0;
+}
 
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text) {
   DecimalField d = decimalFieldOf(rs, row, col);
@@ -66,6 +97,7 @@ void SalesLineEntry::InstallHooks() {
   // The fields of the lines (the hooks stay with their names when the lines are opened again).
   if (!l.active()) l.open(t_.database(), u"select * from "_s + t_.kind().lineTable + u" where ID=?"_s, {QString()});
   // Every decimal line column but ZK takes typed numbers through the number entry.
+  SetLineNumberRanges(l);
   SetBCDSetText(l, LineNumberText);
   const auto onRow = [this](void (SalesLineEntry::*fn)(const QString&)) {
     return [this, fn](db::RowSet& rs, int row, int, const QString& text) {
@@ -241,8 +273,9 @@ void SalesLineEntry::PriceLine(int row, bool entering) {
 
 // ---------------------------------------------------------------- A: the entry box
 
-void SalesLineEntry::EntryBoxEnter(const QString& text) {
+void SalesLineEntry::EntryBoxEnter(const QString& typed) {
   if (!t_.isOpen() || t_.isAudited()) return;
+  const QString text = EntryBoxText(t_.kind(), typed);
   if (text.isEmpty()) {
     t_.ui().focus(t_.pos.BX ? Focus::Salesperson : Focus::FinalizeButton);
     return;
@@ -265,33 +298,41 @@ void SalesLineEntry::EntryBoxEnter(const QString& text) {
 
 // ---------------------------------------------------------------- B: goods lookup
 
+db::Rows LookupGoods(db::Database& db, const QString& stockDept, const QString& text, int mode, bool fastSearch,
+                     bool negativeStock) {
+  // The goods that match, each with the department's stock summed for it alone (SPBM and SL
+  // stay empty without a stock row), as the goods joined to the department's summed stock.
+  const QString stock = u" from KC_KCDTB K where K.BMBM=? and K.SPBM=S.BM"_s + (negativeStock ? QString() : u" and K.KCSL>0"_s);
+  QString sql = u"select * from (select S.*,(select max(K.SPBM)"_s + stock + u") as SPBM,(select sum(K.KCSL)"_s + stock +
+                u") as SL\nfrom BM_SP S where\n"_s;
+  QVariantList args{stockDept, stockDept};
+  if (mode == 1) {
+    sql += u"S.BM=?"_s;
+    args << text;
+  } else if (fastSearch) {
+    sql += u"(S.TM=? or S.BM=?)"_s;
+    args << text << text;
+  } else {
+    const db::SqlCondition initials = db::substringTest(db, u"BM_SP"_s, u"S"_s, {u"JP"_s}, u'%' + text + u'%');
+    sql += u"(S.TM=? or S.BM=? or ("_s + initials.sql + u"))"_s;
+    args << text << text << initials.args;
+  }
+  sql += u"\nand S.QY_FLAG=?) G"_s;
+  args << u"T"_s;
+  if (!negativeStock) {
+    // Only goods in stock in the department, and fee goods.
+    sql += u" where (G.SL>0 or G.SXBM=?)"_s;
+    args << u"F"_s;
+  }
+  sql += u" order by G.LB,G.BM"_s;
+  return db.query(sql, args);
+}
+
 bool SalesLineEntry::FindGoods(const QString& text, int mode) {
   if (!t_.isOpen() || t_.isAudited() || !departmentChosen()) return false;
   db::Database& db = t_.database();
   const Settings& s = app().settings;
-  QString sql =
-      u"select * from BM_SP S left join\n(select SPBM,sum(KCSL) as SL from KC_KCDTB where BMBM=?\n"_s +
-      (s.ALLOW_FKC ? QString() : u"and KCSL>0\n"_s) + u"group by SPBM) K on S.BM=K.SPBM where\n"_s;
-  QVariantList args{t_.StockDept};
-  if (mode == 1) {
-    sql += u"S.BM=?"_s;
-    args << text;
-  } else if (t_.FastSearch) {
-    sql += u"(S.TM=? or S.BM=?)"_s;
-    args << text << text;
-  } else {
-    sql += u"(S.TM=? or S.BM=? or S.JP "_s + db.dialect().like() + u" ?)"_s;
-    args << text << text << u'%' + text + u'%';
-  }
-  sql += u"\nand S.QY_FLAG=?"_s;
-  args << u"T"_s;
-  if (!s.ALLOW_FKC) {
-    // Only goods in stock in the department, and fee goods.
-    sql += u" and (K.SL>0 or S.SXBM=?)"_s;
-    args << u"F"_s;
-  }
-  sql += u" order by S.LB,S.BM"_s;
-  const db::Rows found = db.query(sql, args);
+  const db::Rows found = LookupGoods(db, t_.StockDept, text, mode, t_.FastSearch, s.ALLOW_FKC);
   QWidget* w = t_.ui().window();
   if (found.empty()) {
     ui::warning(u"无符合条件的商品！"_s, u"提示："_s, w);
@@ -438,7 +479,8 @@ void SalesLineEntry::DiscountText(const QString& text) {
   db::RowSet& l = t_.lines();
   const int row = l.currentRow();
   if (row < 0) return;
-  const DecimalField d = decimalFieldOf(l, row, l.fieldIndex(u"ZK"_s));
+  DecimalField d = decimalFieldOf(l, row, l.fieldIndex(u"ZK"_s));
+  d.range.atMost = kTypedDiscountAtMost;
   if (InvalidNumber(d, text)) return;
   if (l.text(row, u"DZ"_s) != u"T") {
     ui::warning(u"该商品不允许打折！"_s, u"提示："_s, t_.ui().window());

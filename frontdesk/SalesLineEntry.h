@@ -16,6 +16,7 @@
 namespace till::frontdesk {
 
 class SalesTicket;
+struct TicketKind;
 
 // One line of a row set as the line engine sees it; every write goes through the row set and
 // fires the column's change hook.
@@ -48,8 +49,20 @@ class GuardOff {
 // quantity change).
 const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns();
 // The number entry of a decimal line column: typed text checked and rounded to the field's
-// decimals, or refused with the number-entry message.
+// decimals, or refused with the number-entry message or the column's range.
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text);
+// The ranges of the line columns of a sale or a return (and of the sign-off's lines).
+void SetLineNumberRanges(db::RowSet& lines);
+// A typed discount (a line's, the whole ticket's) is above 0 and at most 100; a price above the
+// list price may still give a line more than 100.
+inline constexpr double kTypedDiscountAtMost = 100;
+// A promotion's cash-off line: a gift of quantity 0 that hands nothing out (no serial, no colour)
+// and carries the negative amount taken off.
+bool IsCashOffLine(const db::RowSet& lines, int row);
+// The entry box holds the widest code it may be given, a serial number (CHKH of the lines), and
+// the ticket takes its text without control characters.
+int EntryBoxWidth(const TicketKind& kind);
+QString EntryBoxText(const TicketKind& kind, const QString& typed);
 
 class SalesLineEntry {
  public:

@@ -11,6 +11,7 @@
 #include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/Payment.h"
+#include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesTicket.h"
 #include "frontdesk/SalesTotals.h"
 #include "members/Notices.h"
@@ -59,7 +60,8 @@ void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(d
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& l) {
   std::vector<SaleBooking::Line> out;
   for (int r = l.rowCount() - 1; r >= 0; --r) {
-    if (IsFeeGoods(l.text(r, u"SXBM"_s))) continue;
+    // Fee goods and lines that hand nothing out (a promotion's cash-off line) move no stock.
+    if (IsFeeGoods(l.text(r, u"SXBM"_s)) || l.number(r, u"SL"_s) == 0) continue;
     SaleBooking::Line line;
     line.stock = {l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), l.text(r, u"YSMC"_s),
                   l.text(r, u"SXBM"_s)};
@@ -168,14 +170,16 @@ bool SalesSave::CheckLines() {
       continue;
     }
     const QString kind = l.text(r, u"SXBM"_s);
+    // A promotion's cash-off line hands nothing out: it takes no serial and no colour.
+    const bool handsOut = !IsCashOffLine(l, r);
     QString missing;
     Focus focus = Focus::GridQuantity;
     if (l.number(r, u"SL"_s) == 0 && l.text(r, u"ZP"_s) != u"T") missing = u"数量"_s;
-    if (AllowSerialInput(nullptr, kind, false) && l.text(r, u"CHKH"_s).isEmpty()) {
+    if (handsOut && AllowSerialInput(nullptr, kind, false) && l.text(r, u"CHKH"_s).isEmpty()) {
       missing = u"串号卡号"_s;
       focus = Focus::GridSerial;
     }
-    if (AllowColorInput(nullptr, kind, false) && l.text(r, u"YSBM"_s).isEmpty()) {
+    if (handsOut && AllowColorInput(nullptr, kind, false) && l.text(r, u"YSBM"_s).isEmpty()) {
       missing = u"颜色"_s;
       focus = Focus::GridColour;
     }
@@ -185,8 +189,15 @@ bool SalesSave::CheckLines() {
       t_.ui().focus(focus);
       return false;
     }
+    // A quantity below 0, a negative price or amount, a discount of 0: whatever way they came in.
+    if (const QString refusal = handsOut ? l.numberRefusal(r) : QString(); !refusal.isEmpty()) {
+      l.setCurrentRow(r);
+      ui::warning(u"当前行的"_s + refusal, u"提示："_s, w);
+      t_.ui().focus(Focus::GridQuantity);
+      return false;
+    }
     const QString serial = l.text(r, u"CHKH"_s);
-    if (AllowSerialInput(nullptr, kind, false) && !serial.isEmpty()) {
+    if (handsOut && AllowSerialInput(nullptr, kind, false) && !serial.isEmpty()) {
       const QString key = l.text(r, u"SPBM"_s) + u'\n' + serial;
       if (const auto first = serialRows.constFind(key); first != serialRows.cend()) {
         l.setCurrentRow(r);
@@ -206,6 +217,18 @@ bool SalesSave::CheckLines() {
   }
   if (l.rowCount() == 0) {
     ui::warning(u"还没有填写商品明细呢！"_s, u"提示："_s, w);
+    return false;
+  }
+  return checkAmounts();
+}
+
+bool SalesSave::checkAmounts() {
+  // A ticket never books a negative amount due; the reduction lies between 0 and the total.
+  QWidget* w = t_.ui().window();
+  const NumberRange due{NumberSign::NotNegative};
+  if (ShowRefusal(w, NumberRangeText(t_.kind().dueLabel, t_.headerNumber(u"YJS"_s), due))) return false;
+  if (ShowRefusal(w, t_.header().numberRefusal(0))) {
+    t_.ui().focus(Focus::Reduction);
     return false;
   }
   return true;

@@ -36,7 +36,8 @@ struct SaleBooking {
   std::vector<Line> lines;  // from the last line to the first, fee goods left out
 };
 
-// The stock moves of a ticket's lines: from the last line to the first, fee goods left out.
+// The stock moves of a ticket's lines: from the last line to the first, fee goods and lines of
+// quantity 0 left out.
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
 
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
@@ -87,6 +88,7 @@ class SalesSave {
 
  private:
   bool checkLinePrices();
+  bool checkAmounts();
   void afterSale();
 
   SalesTicket& t_;

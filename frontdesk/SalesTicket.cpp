@@ -9,14 +9,19 @@
 #include "core/Rights.h"
 #include "core/SmallServices.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/devices/CashDrawer.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/CX_CQWFKJLForm.h"
+#include "frontdesk/Payment.h"
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTotals.h"
+
+#include <QMutex>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +42,38 @@ class QuietHooks {
   bool old_;
 };
 
+// The walk-in customer of a ticket without a customer: the first ordinary customer (DWLX 4) by
+// code, looked for once per connection and read by its code afterwards (again when it is gone or
+// no longer an ordinary customer).
+db::Rows walkInCustomer(db::Database& db) {
+  static QMutex guard;
+  static QHash<quint64, QString> found;  // the connection's opening → the code
+  QString code;
+  {
+    const QMutexLocker lock(&guard);
+    code = found.value(db.openingId());
+  }
+  if (!code.isEmpty()) {
+    db::Rows rows = db.query(u"select * from BM_WLDW where BM=? and DWLX=4"_s, {code});
+    if (!rows.empty()) return rows;
+  }
+  db::Rows rows = db.query(u"select * from BM_WLDW where DWLX=4 order by BM"_s + db.dialect().limit(1));
+  if (!rows.empty()) {
+    const QMutexLocker lock(&guard);
+    found.insert(db.openingId(), rows.text(0, u"BM"_s));
+  }
+  return rows;
+}
+
 }  // namespace
+
+db::SqlCondition CustomerLookup(db::Database& db, const QString& text, bool typed) {
+  if (!typed) return {u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {text, u"T"_s}};
+  const db::SqlCondition part = db::substringTest(db, u"BM_WLDW"_s, QString(), {u"JP"_s, u"DH"_s, u"SJ"_s}, u'%' + text + u'%');
+  QVariantList args{text};
+  args << part.args << u"T"_s;
+  return {u"select * from BM_WLDW where (BM=?\nor ("_s + part.sql + u")\n) and QY_FLAG=? order by BM"_s, args};
+}
 
 QString FormatPreviousAmount(double v) { return FormatAmount(12, 2, false, v); }
 
@@ -97,10 +133,78 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
   header_.setTextHook(u"DWBM"_s, [this](db::RowSet&, int, int, const QString& text) { SetCustomerText(text, true); });
   header_.setTextHook(u"TJE"_s, [](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField f{u"调减"_s, 2, std::nullopt, rs.value(row, col)};
+    f.range = rs.numberRange(row, col);
     if (InvalidNumber(f, text, u"调减"_s)) return;
     SetFieldNumber(f, text, u"调减"_s);
     rs.setValue(row, col, f.value);
   });
+
+  // The numbers the cashier may type: a reduction of 0 up to the total, a whole-ticket discount
+  // as a line's, received and settled amounts never below 0.
+  header_.setNumberRange(u"TJE"_s, {NumberSign::NotNegative, std::nullopt, u"总合计"_s, u"ZHJ"_s, u"调减"_s});
+  header_.setNumberRange(u"ZDZK"_s, {NumberSign::Positive, kTypedDiscountAtMost, {}, {}, u"整单折扣"_s});
+  settlement_.setNumberRange(u"SK"_s, {NumberSign::NotNegative, std::nullopt, {}, {}, u"收款"_s});
+  settlement_.setNumberRange(u"JSJE"_s, {NumberSign::NotNegative, std::nullopt, {}, {}, kind_.settledLabel});
+  if (kind_.sale) {
+    const auto cover = [this](const std::function<void()>& edit) { return CoverKeptPayment(edit); };
+    header_.setEditScope(cover);
+    lines_.setEditScope(cover);
+  }
+}
+
+// ---------------------------------------------------------------- a payment the program took
+
+struct SalesTicket::Held {
+  db::RowSet::Snapshot header, lines;
+  double ticketDiscount;
+  QString priceField, cardNo, saleType, chosenDept, stockDept, lastGoodsName;
+  bool isMember, doublePoints;
+  Balances balances;
+  db::Rows customer;
+};
+
+bool SalesTicket::CoverKeptPayment(const std::function<void()>& edit) {
+  QString method;
+  const double kept = coverDepth_ == 0 && kind_.sale && isOpen() && !isAudited() ? KeptPayments(settlement_, &method) : 0;
+  if (kept <= 0) {
+    edit();
+    return true;
+  }
+  struct Depth {
+    int& d;
+    explicit Depth(int& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth(coverDepth_);
+  const QString id = TicketId;
+  const double before = headerNumber(u"YJS"_s);
+  const Held held{header_.snapshot(), lines_.snapshot(), TicketDiscount, PriceField, CardNo, SaleType, ChosenDept,
+                  StockDept, LastGoodsName, IsMember, DoublePoints, balances, customer_};
+  edit();
+  // Another ticket now, or an amount due that still covers the payment (or did not go down).
+  const double after = headerNumber(u"YJS"_s);
+  if (!isOpen() || isAudited() || TicketId != id || RoundMoney(QString(), after - kept) >= 0 ||
+      RoundMoney(QString(), after - before) >= 0)
+    return true;
+  header_.restore(held.header);
+  lines_.restore(held.lines);
+  TicketDiscount = held.ticketDiscount;
+  PriceField = held.priceField;
+  CardNo = held.cardNo;
+  SaleType = held.saleType;
+  ChosenDept = held.chosenDept;
+  StockDept = held.stockDept;
+  LastGoodsName = held.lastGoodsName;
+  IsMember = held.isMember;
+  DoublePoints = held.doublePoints;
+  balances = held.balances;
+  customer_ = held.customer;
+  {
+    // The figures of the lines as held; the header holds them already.
+    QuietHooks quiet(header_);
+    totals_->RecalcTotals(false);
+  }
+  ui::warning(KeptPaymentRefusal(method, kept), u"提示："_s, ui_->window());
+  return false;
 }
 
 SalesTicket::~SalesTicket() = default;
@@ -380,16 +484,8 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
   if (!code.isEmpty()) {
     db::RowSet partners;
     partners.setTable(u"BM_WLDW"_s);
-    if (typed) {
-      const QString like = db_.dialect().like();
-      const QString pattern = u'%' + code + u'%';
-      partners.open(db_,
-                    u"select * from BM_WLDW where (BM=?\nor JP "_s + like + u" ? or DH "_s + like + u" ? or SJ "_s +
-                        like + u" ?\n) and QY_FLAG=? order by BM"_s,
-                    {code, pattern, pattern, pattern, u"T"_s});
-    } else {
-      partners.open(db_, u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {code, u"T"_s});
-    }
+    const db::SqlCondition lookup = CustomerLookup(db_, code, typed);
+    partners.open(db_, lookup.sql, lookup.args);
     if (partners.rowCount() >= 2) {
       partners.setCurrentRow(0);
       if (!ui_->choosePartnerRow(partners) && typed) ui_->focus(SalesTicketUi::Focus::Customer);
@@ -407,14 +503,13 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
       // The return replaces no missing customer: a set from the program changes nothing.
       return;
     } else {
-      const QString first = u"select * from BM_WLDW where DWLX=4 order by BM"_s + db_.dialect().limit(1);
-      rows = db_.query(first);
+      rows = walkInCustomer(db_);
       if (rows.empty()) {
         // The walk-in customer, written at once; a failure ends the choice without a message.
         if (!db_.tryExec(u"insert into BM_WLDW (BM,MC,JP,DWLX,QY_FLAG) values (?,?,?,?,?)"_s,
                          {u"40001"_s, u"零散客户"_s, u"LSKH"_s, 4, u"T"_s}))
           return;
-        rows = db_.query(first);
+        rows = walkInCustomer(db_);
         if (rows.empty()) return;
       }
     }

@@ -197,7 +197,13 @@ class SalesTicket {
   // Shows the rights refusal of `code` when the operator lacks it.
   bool LacksRightShown(const QString& code);
 
+  // A cashier's edit of the open sale. While the payment program's payment is on the ticket, an
+  // edit that brings the amount due below what it took is undone (the ticket can always be
+  // finished): false after the refusal. The row sets' edits and the form's actions run in it.
+  bool CoverKeptPayment(const std::function<void()>& edit);
+
  private:
+  struct Held;
   void readPosKeys();
   void readRights();
   void readBanner();
@@ -219,6 +225,7 @@ class SalesTicket {
   db::RowSet header_, lines_, settlement_, depts_, staff_;
   db::Rows customer_, methods_, promotions_, options_;
   bool idChanged_ = false;
+  int coverDepth_ = 0;
   QVariantList startValues_;  // a new ticket's values as it was started
   DisplayDecimals decimals_;  // of the header's amounts (GG_TB_XS)
   std::unique_ptr<SalesLineEntry> entry_;

@@ -6,6 +6,7 @@
 #include "core/Rights.h"
 #include "core/SmallServices.h"
 #include "core/ui/Messages.h"
+#include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/SalesLineEntry.h"
 #include "frontdesk/SalesTicket.h"
@@ -154,6 +155,8 @@ void SalesTotals::ApplyGiftPromotion(int row) {
       if (g < 0) return;
       l.setValue(g, u"ZP"_s, u"T"_s);
     }
+    // The cash-off line hands nothing out: the purchase's serial and colour stay on its own line.
+    for (const char* c : {"CHKH", "YSBM", "YSMC"}) l.setValue(g, QString::fromLatin1(c), QString());
     const double je = -RoundDecimals(s.JD, QString(), cashOff * m);
     l.setValue(g, u"SL"_s, 0);
     l.setValue(g, u"JE"_s, je);
@@ -261,7 +264,12 @@ void SalesTotals::AskWholeTicketDiscount() {
   QString text = t_.header().displayText(0, t_.header().fieldIndex(u"ZDZK"_s));
   if (!t_.ui().inputQueryText(u"整单折扣"_s, u"请输入整单折扣："_s, 0, text)) return;
   const std::optional<double> v = parsePlainDecimal(QStringView(text).trimmed());
-  t_.setHeaderValue(u"ZDZK"_s, v ? money(u"整单折扣"_s, *v) : 100.0);
+  const double zdzk = v ? money(u"整单折扣"_s, *v) : 100.0;
+  // The range of a line's typed discount: above 0, at most 100.
+  const db::RowSet& h = t_.header();
+  if (ShowRefusal(t_.ui().window(), NumberRangeText(u"整单折扣"_s, zdzk, h.numberRange(0, h.fieldIndex(u"ZDZK"_s)))))
+    return;
+  t_.setHeaderValue(u"ZDZK"_s, zdzk);
 }
 
 void SalesTotals::TicketDiscountChanged() {
@@ -292,6 +300,8 @@ bool SalesTotals::CheckSettlement() {
   db::RowSet& js = t_.settlement();
   QWidget* w = t_.ui().window();
   for (int r = 0; r < js.rowCount(); ++r) {
+    // Nothing received or refunded is below 0, however it reached the line.
+    if (ShowRefusal(w, js.numberRefusal(r))) return false;
     const double amount = js.number(r, u"JSJE"_s);
     if (amount == 0) continue;
     switch (js.integer(r, u"LX"_s)) {

@@ -21,6 +21,10 @@ SplitDefinition::SplitDefinition(const QString& goodsCode) : goods_(goodsCode) {
   rows_.setTextHook(u"SPLIT_SPBM"_s, [this](db::RowSet&, int row, int, const QString& text) {
     if (!componentText(row, text) && backToCode_) backToCode_(row);
   });
+  // One unit of the item yields a quantity above 0 of each component, which carries a share of
+  // its cost between 0 and 100.
+  rows_.setNumberRange(u"SPLIT_NUM"_s, {NumberSign::Positive, std::nullopt, {}, {}, u"数量"_s});
+  rows_.setNumberRange(u"CBBL"_s, {NumberSign::NotNegative, 100.0, {}, {}, u"分摊成本比例"_s});
 }
 
 void SplitDefinition::open() {
@@ -30,6 +34,7 @@ void SplitDefinition::open() {
   unit_ = item.empty() ? QString() : item.text(0, u"JLDW"_s);
   rows_.open(db, u"select * from SP_SPLIT where SPBM=? order by SPLIT_SPBM"_s, {goods_});
   ApplyDecimals(rows_);
+  SetBCDSetText(rows_, FieldNumberEntry);
 }
 
 QString SplitDefinition::caption() const {
@@ -83,6 +88,12 @@ bool SplitDefinition::CheckMX() {
       focusRow_ = r;
       rows_.setCurrentRow(r);
       ui::warning(u"当前行的["_s + missing + u"]还没有填写呢！"_s, kTitle, window_);
+      return false;
+    }
+    if (const QString refusal = rows_.numberRefusal(r); !refusal.isEmpty()) {
+      focusRow_ = r;
+      rows_.setCurrentRow(r);
+      ui::warning(u"当前行的"_s + refusal, kTitle, window_);
       return false;
     }
     if (rows_.text(r, u"SPBM"_s) != goods_) rows_.setValue(r, u"SPBM"_s, goods_);

@@ -32,6 +32,7 @@ bool typedNumber(const db::RowSet& rs, int row, const QString& field, const QStr
   d.displayLabel = rs.field(field).title();
   d.size = rs.field(field).decimals;
   d.value = rs.value(row, field);
+  d.range = rs.numberRange(row, rs.fieldIndex(field));
   return !ParseNumber(d, text, QString(), value);
 }
 
@@ -315,6 +316,11 @@ void SplitOffDocument::installLineHooks() {
       (this->*fn)(row, text);
     };
   };
+  // What a component puts into stock is never negative: its share of the set's cost lies
+  // between 0 and 100, its price and amount are not below 0.
+  lines_.setNumberRange(u"CBBL"_s, {NumberSign::NotNegative, 100.0, {}, {}, u"分摊成本比例"_s});
+  lines_.setNumberRange(u"DJ"_s, {NumberSign::NotNegative, std::nullopt, {}, {}, u"单价"_s});
+  lines_.setNumberRange(u"JE"_s, {NumberSign::NotNegative, std::nullopt, {}, {}, u"金额"_s});
   lines_.setTextHook(u"YSBM"_s, onRow(&SplitOffDocument::lineColourText));
   lines_.setTextHook(u"CHKH"_s, onRow(&SplitOffDocument::lineSerialText));
   lines_.setTextHook(u"DJ"_s, [this](db::RowSet& rs, int row, int, const QString& typed) {
@@ -366,6 +372,11 @@ bool SplitOffDocument::checkLines() {
     if (AllowSerialInput(nullptr, kind, false) && lines_.text(r, u"CHKH"_s).isEmpty()) missing = u"串号卡号"_s;
     if (AllowColorInput(nullptr, kind, false) && lines_.text(r, u"YSBM"_s).isEmpty()) missing = u"颜色"_s;
     if (!missing.isEmpty()) return refuseLine(r, missing, missing == u"颜色" ? DocFocus::LineColour : DocFocus::Lines);
+    if (const QString refusal = lines_.numberRefusal(r); !refusal.isEmpty()) {
+      lines_.setCurrentRow(r);
+      ui::warning(u"当前行的"_s + refusal, kTitle, window());
+      return refuse(DocFocus::Lines, r);
+    }
     if (lines_.integer(r, u"XH"_s) != r + 1) lines_.setValue(r, u"XH"_s, r + 1);
   }
   return true;

@@ -20,6 +20,8 @@ struct TicketKind {
   QString dueDateColumn;    // its due date: SKQZ / FKQZ
   QString reportTitle;      // "销售出库单" / "销售退货单"
   bool sale = true;         // the sales ticket's own features
+  QString dueLabel;         // the amount due YJS in refusals: "应收金额" / "应付"
+  QString settledLabel;     // a settlement line's amount JSJE: "实收" / "结算金额"
 
   static const TicketKind& Sale();
   static const TicketKind& Return();

@@ -6,7 +6,9 @@
 #include "core/PickerForm.h"
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/CashierReports.h"
 #include "frontdesk/XS204Form.h"
 
@@ -21,8 +23,10 @@
 
 namespace till {
 
+TFormXS201::~TFormXS201() { ui::DropChildWidgets(this); }
+
 TFormXS201::TFormXS201(QWidget* owner) : TReportForm(owner, "FormXS201", QStringLiteral("交接班记录")) {
-  setWindowState(Qt::WindowMaximized);
+  ui::OpenMaximized(this, ui::ScreenFor(owner));
   const auto dateBox = [this](const char* name) {
     auto* d = new QDateEdit(app().BusinessDate, this);
     d->setObjectName(QLatin1String(name));

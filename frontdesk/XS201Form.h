@@ -19,6 +19,7 @@ class TFormXS201 : public TReportForm {
  public:
   // Runs the query once. Database errors are thrown (db::DbError).
   explicit TFormXS201(QWidget* owner = nullptr);
+  ~TFormXS201() override;
 
   QDateEdit* DateTimePicker1;
   QDateEdit* DateTimePicker2;

@@ -4,6 +4,7 @@
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -24,7 +25,7 @@ QString layoutName(CashierDocKind kind) {
 
 TFormXS202::TFormXS202(QWidget* owner)
     : TReportForm(owner, "FormXS202", QStringLiteral("单据明细表") + QStringLiteral("-") + app().login.StaffName) {
-  setWindowState(Qt::WindowMaximized);
+  ui::OpenMaximized(this, ui::ScreenFor(owner));
   RadioGroup_Kind = addRadioGroup("RadioGroup_Kind", QStringLiteral("单据类型"), CashierDocKindNames(), Radio_Kind);
   RadioGroup_Range = addRadioGroup("RadioGroup_Range", QStringLiteral("汇总类型"), CashierRangeNames(), Radio_Range);
   CheckBox_WJS = new QCheckBox(QStringLiteral("未结算大于零(即欠帐)"), this);

@@ -5,7 +5,9 @@
 #include "core/Lists.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,9 +42,11 @@ void OpenCategoryList(db::RowSet& rows) {
   rows.setCurrentRow(0);
 }
 
+TFormXS203::~TFormXS203() { ui::DropChildWidgets(this); }
+
 TFormXS203::TFormXS203(QWidget* owner)
     : TReportForm(owner, "FormXS203", QStringLiteral("商品明细表") + QStringLiteral("-") + app().login.StaffName) {
-  setWindowState(Qt::WindowMaximized);
+  ui::OpenMaximized(this, ui::ScreenFor(owner));
   RadioGroup_Range = addRadioGroup("RadioGroup_Range", QStringLiteral("汇总类型"), CashierRangeNames(), Radio_Range);
 
   OpenCategoryList(categories_);

@@ -21,6 +21,7 @@ class TFormXS203 : public TReportForm {
  public:
   // Reads the category and brand lists. Database errors are thrown (db::DbError).
   explicit TFormXS203(QWidget* owner = nullptr);
+  ~TFormXS203() override;
 
   QGroupBox* RadioGroup_Range;  // "汇总类型"
   QRadioButton* Radio_Range[2];

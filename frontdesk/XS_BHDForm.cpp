@@ -6,6 +6,7 @@
 #include "core/PickerForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "members/MemberDocumentForm.h"
@@ -29,6 +30,8 @@ using members::FocusBox;
 constexpr int kTag = members::kTagDocumentControl;
 
 }  // namespace
+
+TFormXS_BHD::~TFormXS_BHD() { ui::DropChildWidgets(this); }
 
 TFormXS_BHD::TFormXS_BHD(QWidget* owner) : TGoodsDocumentForm(DocumentForm::Replenishment, doc_, 3, owner) {
   setObjectName(u"FormXS_BHD"_s);

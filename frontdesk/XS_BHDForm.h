@@ -19,6 +19,7 @@ namespace frontdesk {
 class TFormXS_BHD : public TGoodsDocumentForm {
   Q_OBJECT
  public:
+  ~TFormXS_BHD() override;
   // The order of the number (empty: nothing is shown until "新增[&A]"), or a new one filled from
   // the sales order's shortfall. Database errors are thrown.
   static TFormXS_BHD* CreateForOrder(QWidget* owner, const QString& number, const QString& salesOrderId);

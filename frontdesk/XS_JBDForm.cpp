@@ -9,6 +9,7 @@
 #include "core/print/ReportValues.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -204,7 +205,7 @@ TFormXS_JBD::TFormXS_JBD(QWidget* owner, const QString& place, std::unique_ptr<H
   DBLookupComboboxEh_GBR->setFocus();
 }
 
-TFormXS_JBD::~TFormXS_JBD() = default;
+TFormXS_JBD::~TFormXS_JBD() { ui::DropChildWidgets(this); }
 
 void TFormXS_JBD::showNumber() { Edit_ID->setText(logic_->number()); }
 

@@ -8,6 +8,8 @@
 #include "core/db/Dialect.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
+#include "core/Numbers.h"
+#include "frontdesk/Payment.h"
 #include "frontdesk/SalesLineEntry.h"
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,7 @@ PriceSignOff::PriceSignOff(const QString& ticketId, db::Database& db)
 void PriceSignOff::Open() {
   header_.open(db_, u"select * from XSD_ZB  where ID=?"_s, {id_});
   lines_.open(db_, u"select * from XSD_MX where ID=? order by XH"_s, {id_});
+  SetLineNumberRanges(lines_);
   SetBCDSetText(lines_, LineNumberText);
   for (const auto& [name, column] : LineRecalcColumns()) {
     if (QLatin1String(name) == u"ZP") continue;
@@ -108,9 +111,24 @@ void PriceSignOff::writeChangedLines() {
   }
 }
 
+bool PriceSignOff::coversOutsidePayment(QWidget* window) {
+  // What the payment program took for this ticket stays taken: the new prices must still come to
+  // that much.
+  db::RowSet paid;
+  paid.open(db_, u"select * from XSD_JS where ID=? order by XH"_s, {id_});
+  QString method;
+  const double kept = KeptPayments(paid, &method);
+  if (kept <= 0) return true;
+  double total = 0;
+  for (int r = 0; r < lines_.rowCount(); ++r) total += lines_.number(r, u"HJ"_s);
+  const double due = RoundMoney(QString(), total - header_.number(0, u"TJE"_s));
+  return !WarnIf(window, RoundMoney(QString(), due - kept) < 0, KeptPaymentRefusal(method, kept));
+}
+
 bool PriceSignOff::Confirm(const QString& password, QWidget* window) {
   focus_ = Focus::None;
   if (header_.rowCount() == 0) return false;
+  if (!coversOutsidePayment(window)) return false;
   if (CheckRequired(window, code_, u"签单人"_s)) {
     focus_ = Focus::Signer;
     return false;

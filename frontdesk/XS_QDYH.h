@@ -4,7 +4,8 @@
 // engine keeping each line consistent, the footers, the signer found by code or login name in the
 // ticket's department, and the confirmation: the signer's password as the login compares it, the
 // right SJTZ in his own rights list, then one transaction that writes his name into QDR and the
-// changed lines. Nothing is written before the confirmation.
+// changed lines. Nothing is written before the confirmation. Prices that would bring the amount
+// due below what the payment program already took for the ticket are not confirmed.
 
 #include "core/DataModule.h"
 #include "core/db/RowSet.h"
@@ -59,6 +60,7 @@ class PriceSignOff {
 
  private:
   bool chooseSigner(const QString& filter);
+  bool coversOutsidePayment(QWidget* window);
   void writeChangedLines();
 
   db::Database& db_;

@@ -2,7 +2,7 @@
 
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
-#include "frontdesk/FormTeardown.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/KeyFilter.h"
 
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
 
-TFormXS_QDYH::~TFormXS_QDYH() { DropChildWidgets(this); }
+TFormXS_QDYH::~TFormXS_QDYH() { ui::DropChildWidgets(this); }
 
 namespace {
 
@@ -60,6 +60,7 @@ TFormXS_QDYH::TFormXS_QDYH(QWidget* owner, const QString& ticketId) : QDialog(ow
       gridColumn("DJ_HS", "含税单价", 70, true), gridColumn("JE", "金额", 80, true), gridColumn("SE", "税额", 70),
       gridColumn("HJ", "合计", 80),
   };
+  SetDiscountUpDown(cols);
   for (const char* hidden : {"YJ_HS", "DJ_HS", "SE", "HJ"})
     for (ui::GridColumn& c : cols)
       if (c.fieldName == QLatin1String(hidden)) c.visible = false;

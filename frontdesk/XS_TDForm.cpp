@@ -4,8 +4,10 @@
 #include "core/GridLayouts.h"
 #include "core/Periods.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +41,8 @@ QPushButton* button(const QString& caption, QWidget* parent, QHBoxLayout* row) {
 }
 
 }  // namespace
+
+TFormXS_TD::~TFormXS_TD() { ui::DropChildWidgets(this); }
 
 TFormXS_TD::TFormXS_TD(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("提单") + QStringLiteral("(操作员：") + app().login.StaffName + QStringLiteral(")"));
@@ -111,7 +115,8 @@ TFormXS_TD::TFormXS_TD(QWidget* owner) : QDialog(owner) {
   SetupGridColumns(grid, kLayout);
   ui::installEnterToNext(this);
   edFilter->setFocus();
-  resize(900, 420);
+  ui::SetupListWindow(this, grid);
+  ui::ResizeOnScreen(this, QSize(900, 420), ui::ScreenFor(owner));
 }
 
 void TFormXS_TD::reload() {

@@ -30,6 +30,7 @@ class TFormXS_TD : public QDialog {
   Q_OBJECT
  public:
   explicit TFormXS_TD(QWidget* owner = nullptr);
+  ~TFormXS_TD() override;
 
   // After OK: the chosen ticket's number, empty when the list was empty.
   const QString& chosenNumber() const { return chosen_; }

@@ -4,15 +4,19 @@
 #include "core/ChoiceSPForm.h"
 #include "core/GridLayouts.h"
 #include "core/InputMethod.h"
+#include "core/LineCalc.h"
 #include "core/PickerForm.h"
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ShowSPForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ProgramImages.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/WaitCursor.h"
 #include "frontdesk/AssignJE1Form.h"
 #include "frontdesk/CX_CKDJForm.h"
@@ -59,7 +63,7 @@ QPushButton* button(const QString& text, QWidget* parent, const char* name) {
 // Controls enabled only while the return is open and not audited.
 void tagged(QWidget* w) { ui::setTag(w, 9); }
 
-QList<ui::GridColumn> lineColumns() {
+QList<ui::GridColumn> lineColumns(const QWidget* form) {
   using ui::gridColumn;
   const auto editable = [](const char* f, const char* caption, int width) {
     return gridColumn(QLatin1String(f), QString::fromUtf8(caption), width, true);
@@ -69,20 +73,26 @@ QList<ui::GridColumn> lineColumns() {
     c.readOnly = true;
     return c;
   };
+  const int barcode = ui::textCellWidth(form, ui::kBarcodeSample.toString());
+  const int serial = ui::textCellWidth(form, ui::kSerialSample.toString());
   QList<ui::GridColumn> c = {
-      shown("XH", "序号", 40),         editable("SPBM", "商品编码", 90), shown("SPTM", "条码", 100),
-      shown("SPMC", "商品名称", 140),  shown("PZMC", "配置", 70),        shown("CDMC", "产地", 60),
-      editable("YSBM", "颜色编码", 60), shown("YSMC", "颜色", 60),      shown("JLDW", "单位", 40),
-      editable("CHKH", "串号卡号", 130), editable("SL", "数量", 50),    editable("YJ", "原价", 70),
+      shown("XH", "序号", 36),         editable("SPBM", "商品编码", 75), shown("SPTM", "条码", barcode),
+      shown("SPMC", "商品名称", 110),  shown("PZMC", "配置", 55),        shown("CDMC", "产地", 60),
+      editable("YSBM", "颜色编码", 60), shown("YSMC", "颜色", 50),      shown("JLDW", "单位", 40),
+      editable("CHKH", "串号卡号", serial), editable("SL", "数量", 50),  editable("YJ", "原价", 70),
       editable("YJ_HS", "含税原价", 70), editable("ZK", "折扣", 50),    editable("DJ", "单价", 70),
       editable("DJ_HS", "含税单价", 70), editable("JE", "金额", 70),    editable("RT", "税率", 45),
       editable("SE", "税额", 60),       editable("HJ", "价税合计", 80), editable("ZP", "赠品", 40),
       editable("DZ", "打折", 40),       editable("JF", "积分", 40),     shown("ZKJE", "折扣额", 60),
       shown("CBJJ", "成本价", 70),      shown("XSCB", "销售成本", 70),  shown("XSML", "销售毛利", 70),
   };
+  // As on the sales ticket: the prices of the other price basis and the origin are left out, so
+  // that quantity, price and amount are in sight on a screen 1024 pixels wide.
+  const QString hidden = (TypedPriceColumn() == u"DJ_HS" ? u"YJ,DJ"_s : u"YJ_HS,DJ_HS"_s) + u",CDMC"_s;
   for (ui::GridColumn& col : c) {
     const QString& f = col.fieldName;
     if (f == u"ZP" || f == u"DZ" || f == u"JF") col.editor = ui::CellEditor::Check;
+    if (FieldListHolds(hidden, f)) col.visible = false;
   }
   return c;
 }
@@ -142,13 +152,14 @@ TFormXS_THD_POS::TFormXS_THD_POS(QWidget* owner, const QString& number)
   if (ticket().rights.pricesReadOnly)
     SetColumnsReadOnly(grid, u"YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,ZP,DZ,JF"_s, true, palette().color(QPalette::WindowText));
   refresh();
-  if (const QScreen* s = QGuiApplication::primaryScreen(); s && s->geometry().width() >= 1024)
-    setWindowState(Qt::WindowMaximized);
-  else
-    resize(1000, 700);
+  // Narrow screens leave the messages out, wide ones grow the form; maximised from 1024 pixels.
+  const QScreen* screen = ui::ScreenFor(owner);
+  ui::FitToScreen(this, screen, {Label_Info, Memo_MSG});
+  if (ui::IsNarrowScreen(screen)) resize(1000, 700);
+  else ui::OpenMaximized(this, screen);
 }
 
-TFormXS_THD_POS::~TFormXS_THD_POS() = default;
+TFormXS_THD_POS::~TFormXS_THD_POS() { ui::DropChildWidgets(this, {&ret_->ticket().header(), &ret_->ticket().lines()}); }
 
 TFormXS_THD_POS* TFormXS_THD_POS::CreateForTicket(QWidget* owner, const QString& number) {
   return new TFormXS_THD_POS(owner, number);
@@ -167,11 +178,6 @@ void TFormXS_THD_POS::showBanner() {
     Label_Title->setPalette(p);
   }
   Memo_MSG->setPlainText(b.message);
-  // A screen narrower than 1024 pixels has no room for the messages.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const bool narrow = screen && screen->geometry().width() < 1024;
-  Label_Info->setVisible(!narrow);
-  Memo_MSG->setVisible(!narrow);
 }
 
 void TFormXS_THD_POS::buildWidgets() {
@@ -207,19 +213,25 @@ void TFormXS_THD_POS::buildWidgets() {
 
   grid = new ui::DataGrid(this);
   grid->setObjectName(u"grid"_s);
-  QList<ui::GridColumn> cols = lineColumns();
+  QList<ui::GridColumn> cols = lineColumns(this);
   for (ui::GridColumn& c : cols) {
     if (c.fieldName == u"SPBM") c.ellipsis = [this](int) { guarded([this] { ret_->ChooseGoods(); }); };
     if (c.fieldName == u"YSBM") c.ellipsis = [this](int) { guarded([this] { ticket().entry().ChooseColour(); }); };
     if (c.fieldName == u"CHKH") c.ellipsis = [this](int) { guarded([this] { ret_->EnterSerials(); }); };
   }
+  // The discount's buttons do nothing on a non-discountable line.
+  SetDiscountUpDown(cols, [this](int row) { return ticket().lines().text(row, u"DZ"_s) == u"T"; });
   grid->setRowSet(&ticket().lines(), cols);
+  // The line number, goods code, barcode and name stay in sight when the grid scrolls sideways
+  // (an operator's own layout may freeze another count).
+  grid->setFrozenColumns(4);
   for (const char* f : {"SL", "JE", "SE", "HJ", "ZKJE", "XSCB", "XSML"})
     grid->setColumnFooter(grid->columnOf(QLatin1String(f)), {ui::FooterKind::Text, {}, {}});
   grid->setFooterVisible(true);
 
   Edit_Codebar = new QLineEdit(this);
   Edit_Codebar->setObjectName(u"Edit_Codebar"_s);
+  Edit_Codebar->setMaxLength(EntryBoxWidth(ticket().kind()));
   ui::setTag(Edit_Codebar, ui::kTagKeepsEnter);
   Combo_JBR = new ui::LookupCombo(this);
   Combo_JBR->setObjectName(u"Combo_JBR"_s);
@@ -245,7 +257,6 @@ void TFormXS_THD_POS::buildWidgets() {
 
   auto* tools = new QHBoxLayout;
   for (QPushButton* b : {tbBL, tbHotKey, tbXF, tbCK}) tools->addWidget(b);
-  tools->addWidget(Label_Title, 1);
   tools->addWidget(Label_Info);
   tools->addWidget(Memo_MSG, 1);
 
@@ -290,6 +301,7 @@ void TFormXS_THD_POS::buildWidgets() {
   for (QPushButton* b : {btOK, btJS, btPrint, btExit}) actions->addWidget(b);
 
   auto* top = new QVBoxLayout(this);
+  top->addWidget(ui::MakeTitlePanel(this, Label_Title, u"qtth_"_s, app().SoftType));
   top->addLayout(tools);
   top->addLayout(head);
   top->addWidget(grid, 1);

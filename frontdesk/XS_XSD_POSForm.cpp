@@ -16,8 +16,10 @@
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ProgramImages.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/AssignJE2Form.h"
-#include "frontdesk/FormTeardown.h"
+#include "core/ui/FormTeardown.h"
 #include "frontdesk/InputCHKH2Form.h"
 #include "frontdesk/SalesFormLinks.h"
 #include "frontdesk/SalesLineEntry.h"
@@ -137,13 +139,12 @@ TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget* owner, const QString& ticketId)
   setupGrid();
   connectBoxes();
   Refresh();
+  fitToScreen(owner);
 }
 
 TFormXS_XSD_POS::~TFormXS_XSD_POS() {
   closing_ = true;
-  ticket_->header().disconnect(this);
-  ticket_->lines().disconnect(this);
-  DropChildWidgets(this);
+  ui::DropChildWidgets(this, {&ticket_->header(), &ticket_->lines()});
   display_.CloseCustomerDisplay();
 }
 
@@ -193,6 +194,7 @@ void TFormXS_XSD_POS::build() {
   Edit_PrevChange = shownBox(this, true);
   Edit_Codebar = new QLineEdit(this);
   Edit_Codebar->setObjectName(u"Edit_Codebar"_s);
+  Edit_Codebar->setMaxLength(EntryBoxWidth(t.kind()));
   ui::setTag(Edit_Codebar, ui::kTagKeepsEnter);
   Combo_JBR = new ui::LookupCombo(this);
   Combo_JBR->setObjectName(u"Combo_JBR"_s);
@@ -226,34 +228,34 @@ void TFormXS_XSD_POS::build() {
 
   // ---- layout
   auto* top = new QVBoxLayout(this);
-  auto* title = new QHBoxLayout;
-  title->addWidget(Label_Title, 1);
-  auto* tools = new QHBoxLayout;
-  for (QPushButton* b : {btColumns, btHotKeys, btConsumption, btReplenish, btSplit}) tools->addWidget(b);
-  title->addLayout(tools);
-  top->addLayout(title);
+  top->addWidget(ui::MakeTitlePanel(this, Label_Title, u"qtxs_"_s, app().SoftType));
   auto* info = new QHBoxLayout;
-  auto* infoLabel = new QLabel(u"信息："_s, this);
-  info->addWidget(infoLabel);
+  Label_Info = new QLabel(u"信息："_s, this);
+  info->addWidget(Label_Info);
   info->addWidget(Memo_MSG, 1);
   top->addLayout(info);
-  // A screen narrower than 1024 pixels leaves the message memo out.
-  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().width() < 1024) {
-    infoLabel->hide();
-    Memo_MSG->hide();
-  }
 
   auto* head = new QGridLayout;
   int col = 0;
   const auto pair = [&](int row, const QString& label, QWidget* box, int span = 1) {
-    head->addWidget(new QLabel(label, this), row, col);
+    auto* caption = new QLabel(label, this);
+    head->addWidget(caption, row, col);
     head->addWidget(box, row, col + 1, 1, span);
     col += 1 + span;
+    return caption;
   };
-  pair(0, u"单号："_s, Edit_ID);
-  pair(0, u"日期："_s, Edit_RQ);
-  pair(0, u"销售类型："_s, Combo_LX);
-  pair(0, u"部门："_s, Combo_BM);
+  pair(1, u"单号："_s, Edit_ID);
+  pair(1, u"日期："_s, Edit_RQ);
+  pair(1, u"销售类型："_s, Combo_LX)->setObjectName(u"Label_LX"_s);
+  pair(1, u"部门："_s, Combo_BM);
+  // The tool bar on a row of its own above the header, its left edge on the sale-type label's.
+  toolBar = new QWidget(this);
+  toolBar->setObjectName(u"toolBar"_s);
+  auto* tools = new QHBoxLayout(toolBar);
+  tools->setContentsMargins(0, 0, 0, 0);
+  for (QPushButton* b : {btColumns, btHotKeys, btConsumption, btReplenish, btSplit}) tools->addWidget(b);
+  tools->addStretch();
+  head->addWidget(toolBar, 0, 4, 1, col - 4);
   col = 0;
   auto* customer = new QWidget(this);
   auto* cl = new QHBoxLayout(customer);
@@ -261,14 +263,14 @@ void TFormXS_XSD_POS::build() {
   cl->addWidget(Edit_DWBM, 2);
   cl->addWidget(btChooseCustomer);
   cl->addWidget(Edit_DWMC, 3);
-  pair(1, u"客户："_s, customer, 3);
-  pair(1, u"备注："_s, Edit_BZ, 3);
+  pair(2, u"客户："_s, customer, 3);
+  pair(2, u"备注："_s, Edit_BZ, 3);
   col = 0;
-  pair(2, u"预收余额"_s, Edit_YUSYE);
-  pair(2, u"应收余额"_s, Edit_YINSYE);
-  pair(2, u"应付余额"_s, Edit_YINFYE);
-  pair(2, u"累计积分"_s, Edit_LJJF);
-  pair(2, u"剩余积分"_s, Edit_SYJF);
+  pair(3, u"预收余额"_s, Edit_YUSYE);
+  pair(3, u"应收余额"_s, Edit_YINSYE);
+  pair(3, u"应付余额"_s, Edit_YINFYE);
+  pair(3, u"累计积分"_s, Edit_LJJF);
+  pair(3, u"剩余积分"_s, Edit_SYJF);
   top->addLayout(head);
   top->addWidget(grid, 1);
 
@@ -304,7 +306,13 @@ void TFormXS_XSD_POS::build() {
 
   QWidget* chain[] = {Edit_ID, Combo_LX, Combo_BM, Edit_DWBM, Edit_BZ, grid, Edit_TJE, Edit_Codebar, Combo_JBR, btFinalize};
   for (size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
-  resize(1000, 700);
+}
+
+void TFormXS_XSD_POS::fitToScreen(QWidget* owner) {
+  const QScreen* screen = ui::ScreenFor(owner);
+  scale_ = ui::FitToScreen(this, screen, {Label_Info, Memo_MSG});
+  if (ui::IsNarrowScreen(screen)) resize(1000, 700);
+  else ui::OpenMaximized(this, screen);
 }
 
 void TFormXS_XSD_POS::buildGrid() {
@@ -312,11 +320,11 @@ void TFormXS_XSD_POS::buildGrid() {
   using ui::gridColumn;
   SalesTicket& t = *ticket_;
   QList<ui::GridColumn> cols = {
-      gridColumn("XH", "序号", 36),           gridColumn("SPBM", "商品编码", 100, true),
-      gridColumn("SPTM", "商品条码", 100),    gridColumn("SPMC", "商品名称", 150),
-      gridColumn("PZMC", "配置", 70),         gridColumn("CDMC", "产地", 60),
-      gridColumn("YSBM", "颜色编码", 60, true), gridColumn("YSMC", "颜色", 60),
-      gridColumn("JLDW", "单位", 40),         gridColumn("CHKH", "串号卡号", 140, true),
+      gridColumn("XH", "序号", 36),           gridColumn("SPBM", "商品编码", 75, true),
+      gridColumn("SPTM", "商品条码", ui::textCellWidth(this, ui::kBarcodeSample.toString())), gridColumn("SPMC", "商品名称", 110),
+      gridColumn("PZMC", "配置", 55),         gridColumn("CDMC", "产地", 60),
+      gridColumn("YSBM", "颜色编码", 60, true), gridColumn("YSMC", "颜色", 50),
+      gridColumn("JLDW", "单位", 40),         gridColumn("CHKH", "串号卡号", ui::textCellWidth(this, ui::kSerialSample.toString()), true),
       gridColumn("SL", "数量", 50, true),     gridColumn("YJ", "原价", 70, true),
       gridColumn("YJ_HS", "含税原价", 70, true), gridColumn("ZK", "折扣%", 50, true),
       gridColumn("DJ", "单价", 70, true),     gridColumn("DJ_HS", "含税单价", 70, true),
@@ -332,7 +340,9 @@ void TFormXS_XSD_POS::buildGrid() {
   // The line amount shown is the one the customer pays (its sum is the amount due), and the prices
   // beside it are those of the price basis: with tax when the shop keeps its prices with tax.
   const QString prices = TypedPriceColumn() == u"DJ_HS" ? u"YJ,DJ"_s : u"YJ_HS,DJ_HS"_s;
-  const QString hidden = prices + u",JE,RT,SE,ZP,DZ,JF,ZKJE,CBJJ,XSCB,XSML,SJHM,TCBM,TCMC"_s;
+  // The origin is left out too, so that quantity, price and amount are in sight on a screen
+  // 1024 pixels wide; the operator's layout may show it.
+  const QString hidden = prices + u",CDMC,JE,RT,SE,ZP,DZ,JF,ZKJE,CBJJ,XSCB,XSML,SJHM,TCBM,TCMC"_s;
   for (ui::GridColumn& c : cols) {
     if (FieldListHolds(hidden, c.fieldName)) c.visible = false;
     if (c.fieldName == u"SJHM" || c.fieldName == u"TCBM") c.tag = kTagNeverLocked;
@@ -350,9 +360,15 @@ void TFormXS_XSD_POS::buildGrid() {
     if (c.fieldName == u"CHKH") c.ellipsis = onLine(&SalesLineEntry::PickSerialNumbers);
     if (c.fieldName == u"TCBM") c.ellipsis = onLine(&SalesLineEntry::ChoosePlan);
   }
+  // The discount's buttons step through the typed-text check, which refuses a non-discountable
+  // line with its message.
+  SetDiscountUpDown(cols);
   grid = new ui::DataGrid(this);
   grid->setObjectName(u"grid"_s);
   grid->setRowSet(&t.lines(), cols);
+  // The line number, goods code, barcode and name stay in sight when the grid scrolls sideways
+  // (an operator's own layout may freeze another count).
+  grid->setFrozenColumns(4);
 }
 
 void TFormXS_XSD_POS::setupGrid() {
@@ -474,7 +490,7 @@ void TFormXS_XSD_POS::Refresh() {
   if (!t.banner.fontName.isEmpty() || t.banner.fontSize > 0 || !t.banner.fontColor.isEmpty()) {
     QFont f = Label_Title->font();
     if (!t.banner.fontName.isEmpty()) f.setFamily(t.banner.fontName);
-    if (t.banner.fontSize > 0) f.setPointSize(t.banner.fontSize);
+    if (t.banner.fontSize > 0) f.setPointSizeF(t.banner.fontSize * scale_);
     Label_Title->setFont(f);
     // A colour name, also with the "cl" the older settings put before it ("clRed").
     QColor colour(t.banner.fontColor);
@@ -516,7 +532,8 @@ void TFormXS_XSD_POS::commitTyped(QLineEdit* box, const QString& field) {
 }
 
 void TFormXS_XSD_POS::step(const std::function<void()>& work) {
-  RunGuarded(this, work);
+  // Every action of the cashier: one that brings the due below an outside payment is undone.
+  RunGuarded(this, [&] { ticket_->CoverKeptPayment(work); });
   Refresh();
 }
 

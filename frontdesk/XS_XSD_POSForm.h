@@ -41,7 +41,9 @@ class TFormXS_XSD_POS : public TDocumentForm {
 
   // ---- the boxes (names as the shop's form has them)
   QLabel* Label_Title = nullptr;
+  QLabel* Label_Info = nullptr;  // "信息："
   QPlainTextEdit* Memo_MSG = nullptr;
+  QWidget* toolBar = nullptr;  // 表栏, 热键, 消费, 补货, 拆零
   QLineEdit* Edit_ID = nullptr;
   QLineEdit* Edit_RQ = nullptr;
   QComboBox* Combo_LX = nullptr;
@@ -100,6 +102,8 @@ class TFormXS_XSD_POS : public TDocumentForm {
   class Ui;
   TFormXS_XSD_POS(QWidget* owner, const QString& ticketId);
   void build();
+  // Narrow screens leave the messages out, wide ones grow the form; maximised from 1024 pixels.
+  void fitToScreen(QWidget* owner);
   void buildGrid();
   void setupGrid();
   void connectBoxes();
@@ -120,6 +124,7 @@ class TFormXS_XSD_POS : public TDocumentForm {
   bool closing_ = false;
   bool refreshPending_ = false;
   int shownAudit_ = -1;  // the audit state the boxes were last set for (-1: none yet)
+  double scale_ = 1.0;   // how much the form grew for a wide screen
 };
 
 // The main menu's "前台销售" and the cashier's document report: the form shown modally.

@@ -3,6 +3,7 @@
 #include "core/GridLayouts.h"
 #include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "members/Voucher.h"
 
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 
 namespace till::members {
+
+TFormCX_JZPZ::~TFormCX_JZPZ() { ui::DropChildWidgets(this); }
 
 TFormCX_JZPZ::TFormCX_JZPZ(QWidget* owner, const QString& voucherNo) : QDialog(owner) {
   setObjectName(QStringLiteral("FormCX_JZPZ"));

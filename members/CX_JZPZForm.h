@@ -24,6 +24,7 @@ class TFormCX_JZPZ : public QDialog {
     return new TFormCX_JZPZ(owner, voucherNo);
   }
   TFormCX_JZPZ(QWidget* owner, const QString& voucherNo);
+  ~TFormCX_JZPZ() override;
 
   QComboBox* Combo_ID = nullptr;
   ui::DataGrid* grid() const { return grid_; }

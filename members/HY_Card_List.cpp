@@ -74,7 +74,11 @@ bool CardList::deleteRow(int row) {
   return true;
 }
 
-bool CardList::save() { return SaveRowSets(window_, {&rows_}); }
+bool CardList::save() {
+  if (!SaveRowSets(window_, {&rows_})) return false;
+  cursor_.clear();  // the rows changed: the next page counts them again
+  return true;
+}
 
 bool CardList::writeCard(int row) {
   if (row < 0 || row >= rows_.rowCount()) return false;

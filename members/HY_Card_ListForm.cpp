@@ -8,7 +8,9 @@
 #include "core/PickerForm.h"
 #include "core/print/TablePrint.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/ScreenFit.h"
 #include "members/ToolButtons.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
@@ -33,7 +35,7 @@ QList<ui::GridColumn> cardListColumns(const QWidget* form) {
                              gridColumn("MC", "会员名称", w(20)),     gridColumn("DZ", "地址", w(30)),
                              gridColumn("DH", "电话", w(15)),         gridColumn("SJ", "手机", w(15)),
                              gridColumn("CZ", "传真", w(15)),         gridColumn("XB", "性别", w(4)),
-                             gridColumn("SR", "生日", w(10)),         gridColumn("XQAH", "兴趣爱好", w(20)),
+                             gridColumn("SR", "生日", ui::textCellWidth(form, ui::kDateSample.toString())),         gridColumn("XQAH", "兴趣爱好", w(20)),
                              gridColumn("DWZY", "单位职业", w(20)),   gridColumn("ZJXFRQ", "最近消费日期", w(10)),
                              gridColumn("JP", "简拼", w(10)),         gridColumn("FKRQ", "发卡日期", w(10)),
                              gridColumn("YXQZ", "有效期至", w(10)),   gridColumn("STATE", "状态", w(6)),
@@ -45,6 +47,8 @@ QList<ui::GridColumn> cardListColumns(const QWidget* form) {
 }
 
 }  // namespace
+
+TFormHY_Card_List::~TFormHY_Card_List() { ui::DropChildWidgets(this); }
 
 TFormHY_Card_List::TFormHY_Card_List(QWidget* owner, const db::SqlCondition& condition)
     : QDialog(owner), logic_(condition) {

@@ -27,6 +27,7 @@ class TFormHY_Card_List : public QDialog {
   // The condition is the member register's current query condition (may be empty). Database
   // errors are thrown.
   TFormHY_Card_List(QWidget* owner, const db::SqlCondition& condition);
+  ~TFormHY_Card_List() override;
   static TFormHY_Card_List* CreateWithCondition(QWidget* owner, const db::SqlCondition& condition) {
     return new TFormHY_Card_List(owner, condition);
   }

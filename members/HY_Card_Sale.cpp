@@ -123,17 +123,32 @@ void CardIssue::initCard(int row) {
   cards_.setValue(row, QStringLiteral("CZY"), app().login.StaffName);
 }
 
+QString CardIssue::cardInUseText(const QString& code, const QString& name) {
+  return QStringLiteral("该卡号已被[") + code + QStringLiteral("-") + name + QStringLiteral("]使用!");
+}
+
+int CardIssue::otherRowWithCard(const QString& number, int row) const {
+  for (int r = 0; r < cards_.rowCount(); ++r)
+    if (r != row && cards_.text(r, QStringLiteral("CARD")) == number) return r;
+  return -1;
+}
+
 void CardIssue::cardNumberTyped(db::RowSet& rs, int row, int col, const QString& text) {
   if (text.isEmpty()) return;
+  // A number already on another card of this window is this member's: refused like one on file.
+  if (otherRowWithCard(text, row) >= 0) {
+    ui::warning(cardInUseText(member_.text(0, QStringLiteral("BM")), member_.text(0, QStringLiteral("MC"))), kTitle,
+                window_);
+    return;
+  }
   db::Database& db = mainDb();
   const db::Rows card = db.query(QStringLiteral("select KHBM from HY_CARD where CARD=?"), {text});
   if (!card.empty()) {
     const db::Rows holder =
         db.query(QStringLiteral("select BM,MC from BM_WLDW where BM=?"), {card.value(0, QStringLiteral("KHBM"))});
     if (!holder.empty()) {
-      ui::warning(QStringLiteral("该卡号已被[") + holder.text(0, QStringLiteral("BM")) + QStringLiteral("-") +
-                      holder.text(0, QStringLiteral("MC")) + QStringLiteral("]使用!"),
-                  kTitle, window_);
+      ui::warning(cardInUseText(holder.text(0, QStringLiteral("BM")), holder.text(0, QStringLiteral("MC"))), kTitle,
+                  window_);
       return;
     }
     // The card of a member that is gone: its number is free again. Only while the member is
@@ -182,6 +197,12 @@ bool CardIssue::save(bool silent) {
     if (cards_.text(r, QStringLiteral("CARD")).isEmpty()) {
       cards_.deleteRow(r);
       continue;
+    }
+    // One number on two rows, however it got there, is refused before anything is written.
+    if (otherRowWithCard(cards_.text(r, QStringLiteral("CARD")), r) >= 0) {
+      cards_.setCurrentRow(r);
+      ui::warning(cardInUseText(code, name), kTitle, window_);
+      return false;
     }
     cards_.setValue(r, QStringLiteral("KHBM"), code);
     cards_.setValue(r, QStringLiteral("KHMC"), name);

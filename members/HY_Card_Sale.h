@@ -2,8 +2,9 @@
 // Issuing member cards without widgets: one member's record (BM_WLDW) and cards (HY_CARD) as
 // batch copies, for an existing member or a new one. A new member takes the code it was opened
 // with, or the next free code of the category chosen for it, and its first card has the member's
-// code as its number. A typed card number that another member's card already has is refused; the
-// row of a card whose member is gone is deleted and the number taken over. The member and its
+// code as its number. A typed card number that a card on file or another row of the window
+// already has is refused; the row of a card whose member is gone is deleted and the number taken
+// over. The member and its
 // cards are written in one transaction.
 //
 // Default.ini: HY/YXQX, the days a new card is valid (default 365), read when the window opens and
@@ -97,6 +98,8 @@ class CardIssue {
   void openCards(const QString& code);
   void initCard(int row);
   void cardNumberTyped(db::RowSet& rs, int row, int col, const QString& text);
+  static QString cardInUseText(const QString& code, const QString& name);
+  int otherRowWithCard(const QString& number, int row) const;  // -1 when no other row has it
   int currentCard() const;
 
   db::RowSet member_;

@@ -7,6 +7,7 @@
 #include "core/Prices.h"
 #include "core/ui/DataGrid.h"
 #include "members/ToolButtons.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -49,6 +50,8 @@ class CardIssueKeys : public ui::KeyPreview {
 };
 
 }  // namespace
+
+TFormHY_Card_Sale::~TFormHY_Card_Sale() { ui::DropChildWidgets(this); }
 
 TFormHY_Card_Sale::TFormHY_Card_Sale(QWidget* owner, const QString& memberCode) : QDialog(owner) {
   setWindowTitle(QStringLiteral("发放会员卡"));

@@ -32,6 +32,7 @@ class TFormHY_Card_Sale : public QDialog {
   // Opens the member of the code with its cards, or a new member when the code is empty or not
   // found; with a code the card grid takes the focus. Database errors are thrown.
   TFormHY_Card_Sale(QWidget* owner, const QString& memberCode);
+  ~TFormHY_Card_Sale() override;
   static TFormHY_Card_Sale* CreateForMember(QWidget* owner, const QString& memberCode) {
     return new TFormHY_Card_Sale(owner, memberCode);
   }

@@ -2,6 +2,7 @@
 
 #include "core/PickerForm.h"
 #include "core/SmallServices.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "members/HY_DxjfForm.h"
 
@@ -16,6 +17,8 @@ namespace till::members {
 TFormHY_DFD* TFormHY_DFD::CreateForMember(QWidget* owner, const QString& memberCode) {
   return new TFormHY_DFD(owner, memberCode);
 }
+
+TFormHY_DFD::~TFormHY_DFD() { ui::DropChildWidgets(this); }
 
 TFormHY_DFD::TFormHY_DFD(QWidget* owner, const QString& memberCode)
     : TFormMemberDocument(DocumentForm::Redemption, std::make_unique<RedemptionDocument>(), owner),

@@ -15,6 +15,7 @@ namespace till::members {
 class TFormHY_DFD : public TFormMemberDocument {
   Q_OBJECT
  public:
+  ~TFormHY_DFD() override;
   // A new redemption; the member is filled in when the code is not empty. Shown modally and freed
   // by the caller. Database errors are thrown (db::DbError).
   static TFormHY_DFD* CreateForMember(QWidget* owner, const QString& memberCode);

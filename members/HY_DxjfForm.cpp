@@ -2,12 +2,15 @@
 
 #include "core/GridLayouts.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "members/Redemption.h"
 
 #include <QVBoxLayout>
 
 namespace till::members {
+
+TFormHY_Dxjf::~TFormHY_Dxjf() { ui::DropChildWidgets(this); }
 
 TFormHY_Dxjf::TFormHY_Dxjf(QWidget* owner, const QString& memberName, const QString& memberCode) : QDialog(owner) {
   setObjectName(QStringLiteral("FormHY_Dxjf"));

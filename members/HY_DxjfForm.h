@@ -21,6 +21,7 @@ class TFormHY_Dxjf : public QDialog {
     return new TFormHY_Dxjf(owner, memberName, memberCode);
   }
   TFormHY_Dxjf(QWidget* owner, const QString& memberName, const QString& memberCode);
+  ~TFormHY_Dxjf() override;
 
   ui::DataGrid* grid() const { return grid_; }
   db::RowSet& rows() { return rows_; }

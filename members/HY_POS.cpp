@@ -294,6 +294,7 @@ bool MemberRegister::save() {
   }
   if (!SaveRowSets(window_, {&rows_}, false, [this](db::Database& db) { checkDeletions(db); })) return false;
   deleted_.clear();
+  cursor_.clear();  // the rows changed: the next page counts them again
   return true;
 }
 

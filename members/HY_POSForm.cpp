@@ -12,8 +12,10 @@
 #include "core/Rights.h"
 #include "core/print/TablePrint.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
+#include "core/ui/ScreenFit.h"
 #include "members/HY_Card_ListForm.h"
 #include "members/HY_Card_SaleForm.h"
 #include "members/MemberForms.h"
@@ -47,7 +49,7 @@ QList<ui::GridColumn> memberColumns(const QWidget* form) {
   QList<ui::GridColumn> cols{gridColumn("BM", "会员编码", w(15), true),
                              gridColumn("MC", "会员名称", w(20), true),
                              xb,
-                             gridColumn("SR", "生日", w(10), true),
+                             gridColumn("SR", "生日", ui::textCellWidth(form, ui::kDateSample.toString()), true),
                              gridColumn("DH", "电话", w(15), true),
                              gridColumn("SJ", "手机", w(15), true),
                              gridColumn("CZ", "传真", w(15), true),
@@ -100,6 +102,8 @@ class RegisterKeys : public ui::EnterToNextFilter {
 };
 
 }  // namespace
+
+TFormHY_POS::~TFormHY_POS() { ui::DropChildWidgets(this); }
 
 TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("VIP会员管理"));

@@ -31,6 +31,7 @@ class TFormHY_POS : public QDialog {
  public:
   // Database errors while the window is built are thrown.
   explicit TFormHY_POS(QWidget* owner = nullptr);
+  ~TFormHY_POS() override;
 
   MemberRegister& logic() { return logic_; }
 

@@ -2,6 +2,7 @@
 
 #include "core/CardEntry.h"
 #include "core/PickerForm.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ QLineEdit* passwordBox(QWidget* parent) {
 }
 
 }  // namespace
+
+TFormInputCard::~TFormInputCard() { ui::DropChildWidgets(this); }
 
 TFormInputCard::TFormInputCard(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("会员卡号输入"));

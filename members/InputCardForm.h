@@ -17,6 +17,7 @@ class TFormInputCard : public QDialog {
   Q_OBJECT
  public:
   explicit TFormInputCard(QWidget* owner = nullptr);
+  ~TFormInputCard() override;
 
   CardEntry& logic() { return logic_; }
 

@@ -5,6 +5,7 @@
 #include "core/PickerForm.h"
 #include "core/Rights.h"
 #include "core/print/PrintFormatForm.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
@@ -139,7 +140,7 @@ TFormMemberDocument::TFormMemberDocument(DocumentForm form, std::unique_ptr<Memb
   });
 }
 
-TFormMemberDocument::~TFormMemberDocument() = default;
+TFormMemberDocument::~TFormMemberDocument() { ui::DropChildWidgets(this); }
 
 void TFormMemberDocument::layoutForm(const QString& besideMemberLabel, QWidget* besideMember,
                                      const QList<FieldPair>& rows, const QList<QPushButton*>& buttons) {

@@ -1,5 +1,6 @@
 #include "members/SendSMS_OptionForm.h"
 
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 
 #include <QApplication>
@@ -52,6 +53,8 @@ void check(QButtonGroup* group, int id) {
 }
 
 }  // namespace
+
+TFormSendSMS_Option::~TFormSendSMS_Option() { ui::DropChildWidgets(this); }
 
 TFormSendSMS_Option::TFormSendSMS_Option(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FormSendSMS_Option"));

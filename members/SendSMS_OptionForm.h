@@ -21,6 +21,7 @@ class TFormSendSMS_Option : public QDialog {
   Q_OBJECT
  public:
   explicit TFormSendSMS_Option(QWidget* owner = nullptr);
+  ~TFormSendSMS_Option() override;
 
   // What the fields hold now.
   SmsOptions options() const;

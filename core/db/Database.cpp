@@ -1,6 +1,7 @@
 #include "core/db/Database.h"
 
 #include "core/db/Dialect.h"
+#include "core/db/UniqueKey.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -8,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <atomic>
 
 namespace till::db {
 
@@ -137,6 +140,9 @@ bool Database::open(const ConnectParams& params, QString* error) {
     return false;
   }
   ++generation_;
+  static std::atomic<quint64> openings{0};
+  openingId_ = ++openings;
+  schemaVersion_ = -1;
   txDepth_ = 0;
   failedLevel_ = 0;
   reconnectFailed_ = false;
@@ -255,39 +261,32 @@ void Database::ensureUsable() {
 
 QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   ensureUsable();
-  // SQLite prepares in-process and re-prepares by itself after a schema change under a statement
-  // (the driver does not expect the columns to change then), so only server statements are kept.
-  if (engine() == Engine::SQLite) {
-    // A statement whose columns follow the table's shape ("*") is prepared against this
-    // connection's copy of the schema, which another connection may have changed: read the
-    // schema afresh first when it did, so the columns prepared are the columns returned.
-    if (sql.contains(u'*')) {
-      QSqlQuery v(db_);
-      if (v.exec(QStringLiteral("PRAGMA schema_version")) && v.next()) {
-        const qint64 version = v.value(0).toLongLong();
-        v.finish();
-        if (version != schemaVersion_) {
-          QSqlQuery reload(db_);
-          reload.exec(QStringLiteral("select count(*) from sqlite_master"));
-          reload.finish();
-          schemaVersion_ = version;
-        }
+  // SQLite prepares against this connection's copy of the schema and, after another connection
+  // changed the schema, prepares the statement again by itself at its run; the driver sizes the
+  // first row by the columns from before that, so a statement whose columns follow the table's
+  // shape ("*") must be prepared against the schema as it is. Its version is asked first (a kept
+  // statement: no parsing); after a change the kept statements are dropped and the schema is read
+  // afresh.
+  if (engine() == Engine::SQLite && sql.contains(u'*')) {
+    static const QString probeSql = QStringLiteral("PRAGMA schema_version");
+    QSqlQuery* probe = prepared_.value(probeSql);
+    if (!probe) {
+      probe = new QSqlQuery(db_);
+      probe->setForwardOnly(true);
+      probe->prepare(probeSql);
+      prepared_.insert(probeSql, probe);
+    }
+    if (probe->exec() && probe->next()) {
+      const qint64 version = probe->value(0).toLongLong();
+      probe->finish();
+      if (version != schemaVersion_) {
+        if (schemaVersion_ >= 0) clearStatementCache();
+        QSqlQuery reload(db_);
+        reload.exec(QStringLiteral("select count(*) from sqlite_master"));
+        reload.finish();
+        schemaVersion_ = version;
       }
     }
-    adhoc_ = std::make_unique<QSqlQuery>(db_);
-    adhoc_->setForwardOnly(true);
-    adhoc_->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    bool ok = args.isEmpty() ? adhoc_->exec(sql) : adhoc_->prepare(sql);
-    if (ok && !args.isEmpty()) {
-      for (int i = 0; i < args.size(); ++i) adhoc_->bindValue(i, bindable(args[i]));
-      ok = adhoc_->exec();
-    }
-    if (!ok) {
-      const QSqlError err = adhoc_->lastError();
-      adhoc_.reset();
-      fail(err, sql);
-    }
-    return *adhoc_;
   }
   if (args.isEmpty()) {
     // Statements without values (DDL, transaction control) are not kept; DDL may change what
@@ -304,6 +303,8 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     }
     return *adhoc_;
   }
+  // Statements with values are prepared once per connection and kept. The server's driver
+  // reports a change of the schema under a kept statement, and the statement is prepared again.
   for (int attempt = 0;; ++attempt) {
     QSqlQuery* q = prepared_.value(sql);
     const bool kept = q != nullptr;
@@ -326,8 +327,8 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     prepared_.remove(sql);
     delete q;
     // Another connection changed the table under a kept statement: prepare it again, once.
-    if (kept && attempt == 0 && errorText(err).contains(QStringLiteral("cached plan must not change result type")) &&
-        !inTransaction())
+    if (kept && attempt == 0 && engine() == Engine::PostgreSQL &&
+        errorText(err).contains(QStringLiteral("cached plan must not change result type")) && !inTransaction())
       continue;
     fail(err, sql);
   }
@@ -368,6 +369,8 @@ void Database::fail(const QSqlError& err, const QString& /*sql*/) {
   // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
   // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
   if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
+  // A unique key's refusal names the key's fields rather than the engine's constraint.
+  if (const QString key = UniqueKeyText(err, engine()); !key.isEmpty()) throw DbError(DbError::Kind::Statement, key);
   const bool contention = engine() == Engine::PostgreSQL && (state == u"40001" || state == u"40P01");
   throw DbError(contention ? DbError::Kind::Contention : DbError::Kind::Statement, text);
 }

@@ -167,6 +167,9 @@ class Database {
   // so a commit that session was still running is done or undone for good before the new
   // connection reads what it left, and the session's row locks go with it.
   quint64 generation() const { return generation_; }
+  // Tells this connection's opening from every other one of the process (any connection, any
+  // reopening): what is remembered "for this connection" is keyed by it.
+  quint64 openingId() const { return openingId_; }
 
   // Classifies an error text of either engine as a lost connection.
   static bool isConnectionLostText(const QString& text);
@@ -195,6 +198,7 @@ class Database {
   std::unique_ptr<Dialect> dialect_;
   int txDepth_ = 0;
   quint64 generation_ = 0;
+  quint64 openingId_ = 0;
   int savepointSeq_ = 0;
   int failedLevel_ = 0;     // depth of the transaction a failed statement spoiled, 0 none
   int tryDepth_ = 0;        // inside the savepoint of tryExec / tryQuery

@@ -1,5 +1,6 @@
 #include "core/db/RowSet.h"
 
+#include "core/TypedText.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
@@ -181,14 +182,23 @@ void RowSet::load(const Rows& rows) {
   deleted_.clear();
   rows_.reserve(size_t(rows.size()));
   const int queryCols = int(rows.columns().size());
-  // Types of the columns the catalogue does not know: from the first value that is not null.
+  // Types of the columns the catalogue does not know: from the first value that is not null; a
+  // number column whose first value is whole (SQLite returns whole decimals as integers) is
+  // fractional when any later value is.
   for (int c = 0; c < queryCols; ++c) {
     FieldInfo& f = fields_[size_t(c)];
     if (f.inTable || f.client) continue;
+    bool typed = false;
     for (int r = 0; r < rows.size(); ++r) {
       const QVariant v = rows.value(r, c);
-      if (!isNull(v)) {
-        f.type = typeOfValue(v);
+      if (isNull(v)) continue;
+      const FieldType t = typeOfValue(v);
+      if (!typed) {
+        f.type = t;
+        typed = true;
+        if (t != FieldType::Integer) break;
+      } else if (t == FieldType::Float) {
+        f.type = t;
         break;
       }
     }
@@ -517,20 +527,27 @@ void RowSet::setValue(int row, int col, const QVariant& v) {
 
 void RowSet::setValue(int row, const QString& name, const QVariant& v) { setValue(row, checkedField(name), v); }
 
-void RowSet::setText(int row, int col, const QString& text) {
+void RowSet::setText(int row, int col, const QString& typed) {
   checkRow(row);
   const FieldInfo& f = field(col);
-  if (hooksEnabled_) {
-    if (const Hooks* h = hooksOf(col); h && h->text) {
-      h->text(*this, row, col, text);
+  const QString text = TypedText(typed, f.type == FieldType::Text ? f.size : 0);
+  const auto edit = [&] {
+    if (hooksEnabled_) {
+      if (const Hooks* h = hooksOf(col); h && h->text) {
+        h->text(*this, row, col, text);
+        return;
+      }
+    }
+    if (text.isEmpty() && f.type != FieldType::Text) {
+      setValue(row, col, QVariant());
       return;
     }
-  }
-  if (text.isEmpty() && f.type != FieldType::Text) {
-    setValue(row, col, QVariant());
-    return;
-  }
-  setValue(row, col, text);
+    setValue(row, col, text);
+  };
+  if (editScope_)
+    editScope_(edit);
+  else
+    edit();
 }
 
 void RowSet::setText(int row, const QString& name, const QString& text) { setText(row, checkedField(name), text); }
@@ -656,6 +673,44 @@ bool RowSet::hasTextHook(int col) const {
   field(col);
   const Hooks* h = hooksOf(col);
   return h && h->text;
+}
+
+// ---------------------------------------------------------------- number ranges
+
+void RowSet::setNumberRange(const QString& name, const NumberRange& range) { ranges_[name.toLower()] = range; }
+
+NumberRange RowSet::numberRange(int row, int col) const {
+  const FieldInfo& f = field(col);
+  const auto it = ranges_.find(f.name.toLower());
+  if (it == ranges_.end()) return {};
+  NumberRange r = it->second;
+  if (!r.atMostField.isEmpty() && row >= 0 && row < rowCount()) r.atMost = number(row, r.atMostField);
+  return r;
+}
+
+QString RowSet::numberRefusal(int row) const {
+  if (ranges_.empty()) return {};
+  for (int c = 0; c < fieldCount(); ++c) {
+    const QVariant v = value(row, c);
+    if (isNull(v) || !ranges_.count(fields_[size_t(c)].name.toLower())) continue;
+    const NumberRange r = numberRange(row, c);
+    if (const QString refusal = NumberRangeText(fields_[size_t(c)].title(), toNumber(v), r); !refusal.isEmpty())
+      return refusal;
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- snapshots
+
+RowSet::Snapshot RowSet::snapshot() const { return Snapshot{rows_, deleted_, current_}; }
+
+void RowSet::restore(const Snapshot& held) {
+  emit aboutToReset();
+  rows_ = held.rows;
+  deleted_ = held.deleted;
+  current_ = std::min(held.current, rowCount() - 1);
+  emit reset();
+  emit currentRowChanged(current_);
 }
 
 // ---------------------------------------------------------------- pending changes

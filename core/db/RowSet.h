@@ -25,6 +25,7 @@
 // query's spelling, upper-cased on PostgreSQL (which folds unquoted names to lower case), so both
 // engines give the same names. Lookups by name ignore case.
 
+#include "core/Numbers.h"
 #include "core/db/Database.h"
 
 #include <QObject>
@@ -134,8 +135,9 @@ class RowSet : public QObject {
   // A value that cannot be converted throws DbError(Usage) and leaves the field unchanged.
   void setValue(int row, int col, const QVariant& v);
   void setValue(int row, const QString& name, const QVariant& v);
-  // Typed text: the text hook when the field has one; otherwise empty text is null (text fields:
-  // "") and other text is converted as setValue() does.
+  // Typed text: control characters are dropped and a text field's text is cut to its size; then
+  // the text hook when the field has one; otherwise empty text is null (text fields: "") and
+  // other text is converted as setValue() does.
   void setText(int row, int col, const QString& text);
   void setText(int row, const QString& name, const QString& text);
   // The text a grid shows for a value (display format, decimals).
@@ -160,6 +162,29 @@ class RowSet : public QObject {
   bool hasTextHook(int col) const;
   void setHooksEnabled(bool on) { hooksEnabled_ = on; }
   bool hooksEnabled() const { return hooksEnabled_; }
+
+  // ---- what numbers a field may hold (kept across open()): the number entry of the boxes and
+  // cells refuses a typed number outside the range, and the documents' checks refuse a stored
+  // one again before they write.
+  void setNumberRange(const QString& name, const NumberRange& range);
+  // The field's range for that row, a bound named by another field taken from the row. No limit
+  // when the field has none.
+  NumberRange numberRange(int row, int col) const;
+  // The refusal of the first field of the row whose value its range refuses (named by the range's
+  // label, else the field's title); "" when none does.
+  QString numberRefusal(int row) const;
+
+  // ---- edits a cashier makes (typed text, and what a view of the rows sets) run through the
+  // edit scope when there is one: it runs the edit and may undo it; false when it did.
+  using EditScope = std::function<bool(const std::function<void()>& edit)>;
+  void setEditScope(EditScope scope) { editScope_ = std::move(scope); }
+  const EditScope& editScope() const { return editScope_; }
+
+  // ---- the rows as they are held now (values, states, deleted rows, the current row), and
+  // putting them back (an edit undone; signals a reset). Defined below.
+  struct Snapshot;
+  Snapshot snapshot() const;
+  void restore(const Snapshot& held);
 
   // ---- pending changes and writing
   bool hasPendingChanges() const;
@@ -243,9 +268,17 @@ class RowSet : public QObject {
   std::vector<Row> rows_;
   std::vector<Row> deleted_;
   std::map<QString, Hooks> hooks_;  // by lower-case field name, kept across open()
+  std::map<QString, NumberRange> ranges_;  // likewise
+  EditScope editScope_;
   int current_ = -1;
   bool hooksEnabled_ = true;
   bool pgNames_ = false;
+
+ public:
+  struct Snapshot {
+    std::vector<Row> rows, deleted;
+    int current = -1;
+  };
 };
 
 // Two values the same for a row set (numbers by value, null only equal to null).

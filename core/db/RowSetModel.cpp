@@ -52,10 +52,15 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const {
 bool RowSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   try {
-    if (value.metaType().id() == QMetaType::QString)
-      rows_->setText(index.row(), index.column(), value.toString());
-    else
-      rows_->setValue(index.row(), index.column(), value);
+    if (value.metaType().id() == QMetaType::QString) {
+      rows_->setText(index.row(), index.column(), value.toString());  // in the row set's edit scope
+    } else {
+      const auto edit = [&] { rows_->setValue(index.row(), index.column(), value); };
+      if (const RowSet::EditScope& scope = rows_->editScope())
+        scope(edit);
+      else
+        edit();
+    }
   } catch (const DbError& e) {
     emit editRefused(e.text());
     return false;
@@ -68,7 +73,7 @@ QVariant RowSetModel::headerData(int section, Qt::Orientation orientation, int r
   if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
   if (section < 0 || section >= rows_->fieldCount()) return {};
   const FieldInfo& f = rows_->field(section);
-  if (role == Qt::DisplayRole) return f.title();
+  if (role == Qt::DisplayRole) return titles_.value(section, f.title());
   if (role == Qt::UserRole) return f.name;
   return {};
 }
@@ -83,6 +88,11 @@ Qt::ItemFlags RowSetModel::flags(const QModelIndex& index) const {
 }
 
 int RowSetModel::columnOf(const QString& name) const { return rows_ ? rows_->fieldIndex(name) : -1; }
+
+void RowSetModel::setColumnTitle(int column, const QString& title) {
+  titles_.insert(column, title);
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
 
 void RowSetModel::applyVisibility(QTableView* view) const {
   if (!rows_ || !view) return;

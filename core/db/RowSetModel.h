@@ -10,6 +10,7 @@
 #include "core/db/RowSet.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 class QTableView;
@@ -35,6 +36,8 @@ class RowSetModel : public QAbstractTableModel {
 
   // Column of a field name, or -1.
   int columnOf(const QString& name) const;
+  // A title of this model's own for a column's header, in place of the field's title.
+  void setColumnTitle(int column, const QString& title);
   // Hides the columns of invisible fields in the view and shows the others.
   void applyVisibility(QTableView* view) const;
 
@@ -44,6 +47,7 @@ class RowSetModel : public QAbstractTableModel {
  private:
   QPointer<RowSet> rows_;
   bool readOnly_ = false;
+  QHash<int, QString> titles_;
 };
 
 }  // namespace till::db

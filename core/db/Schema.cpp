@@ -2,6 +2,7 @@
 
 #include "core/Csv.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/print/PrintFormats.h"
 
 #include <QDir>
@@ -119,6 +120,7 @@ bool createTables(Database& db, const QList<const TableDef*>& tables, const Cont
     }
     for (const QString& ix : createIndexSql(*t)) db.tryExec(ix);
   }
+  createSearchStructures(db);
   if (cmMax > 0) addSizeColumns(db, cmMax);
   return true;
 }

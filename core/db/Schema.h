@@ -18,7 +18,8 @@ QString sqlColumnName(const QString& name, const Dialect& d);
 // Asked after a failure: the text of the question; return true to go on with the next table.
 using ContinueQuestion = std::function<bool(const QString& question)>;
 
-// Drops and creates every table of `tables` in order, then their indexes (index errors ignored).
+// Drops and creates every table of `tables` in order, then their indexes (index errors ignored)
+// and the structures of the substring searches (Search.h).
 // A failed table asks "创建系统表<name>失败！原因：<reason>继续吗？"; no answer ends with false.
 // With `cmMax` above 0 the line tables get the size columns as well (addSizeColumns).
 bool createTables(Database& db, const QList<const TableDef*>& tables, const ContinueQuestion& ask, int cmMax = 0);

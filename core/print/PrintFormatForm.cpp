@@ -9,6 +9,7 @@
 #include "core/print/PrintFormats.h"
 #include "core/print/ReceiptFormatForm.h"
 #include "core/print/ReportDesignForm.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -233,7 +234,7 @@ TFormPrintFormat_ALL::TFormPrintFormat_ALL(QWidget* owner, const QString& kind) 
   Edit_FileName->setFocus();
 }
 
-TFormPrintFormat_ALL::~TFormPrintFormat_ALL() = default;
+TFormPrintFormat_ALL::~TFormPrintFormat_ALL() { ui::DropChildWidgets(this); }
 
 void TFormPrintFormat_ALL::btBrowseClick() {
   ui::FileDialog d;

@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "core/InputMethod.h"
 #include "core/print/ReceiptFormat.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QCheckBox>
@@ -103,7 +104,7 @@ TFormSetupXPFormat::TFormSetupXPFormat(QWidget* owner, const QString& filePath) 
   Memo_Title->setFocus();
 }
 
-TFormSetupXPFormat::~TFormSetupXPFormat() = default;
+TFormSetupXPFormat::~TFormSetupXPFormat() { ui::DropChildWidgets(this); }
 
 void TFormSetupXPFormat::ShowFile() {
   Memo_Title->clear();

@@ -2,6 +2,7 @@
 
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
@@ -254,7 +255,7 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   List_Bands->setFocus();
 }
 
-TFormReportDesign::~TFormReportDesign() = default;
+TFormReportDesign::~TFormReportDesign() { ui::DropChildWidgets(this); }
 
 report::Band* TFormReportDesign::currentBand() {
   const int r = List_Bands->currentRow();

@@ -12,16 +12,23 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace till::ui {
 
 QColor editableTitleColor() { return QColor(Qt::blue); }
+
+int textCellWidth(const QWidget* w, const QString& sample) {
+  return w->fontMetrics().horizontalAdvance(sample) + 2 * w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 8;
+}
 
 GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable, CellEditor editor) {
   GridColumn c;
@@ -292,6 +299,18 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   auto* edit = new QLineEdit(parent);
   edit->setFrame(false);
   if (grid_->isNumberColumn(index.column())) edit->setAlignment(Qt::AlignRight);
+  if (col.upDownStep > 0) {
+    const QPersistentModelIndex at(index);
+    const double step = col.upDownStep;
+    for (const double sign : {-1.0, 1.0}) {
+      QAction* a = edit->addAction(edit->style()->standardIcon(sign > 0 ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown),
+                                   QLineEdit::TrailingPosition);
+      a->setObjectName(sign > 0 ? QStringLiteral("stepUp") : QStringLiteral("stepDown"));
+      connect(a, &QAction::triggered, this, [grid = grid_, edit = QPointer<QLineEdit>(edit), at, step, sign] {
+        QTimer::singleShot(0, grid, [grid, edit, at, step, sign] { grid->stepEditor(edit, at, sign * step); });
+      });
+    }
+  }
   if (col.ellipsis) {
     QAction* more = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     more->setText(QStringLiteral("..."));
@@ -489,13 +508,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   QHeaderView* hh = view_->horizontalHeader();
   connect(hh, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
     if (closing_) return;
-    if (c >= 0 && c < columnCount() && size > 0) columns_[c].width = size;
+    if (c >= 0 && c < columnCount() && size > 0 && size != shownWidth(c)) columns_[c].width = int(std::lround(size / scale_));
     if (isFrozen(c)) frozenView_->setColumnWidth(c, size);
     updateFrozenGeometry();
     footer_->update();
   });
   connect(frozenView_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-    if (!closing_ && size > 0 && view_->columnWidth(c) != size) view_->setColumnWidth(c, size);
+    // A width dragged in the frozen view's titles; showing a column there gives it the default
+    // width for a moment, which is not the column's.
+    if (!closing_ && !syncingFrozen_ && size > 0 && view_->columnWidth(c) != size) view_->setColumnWidth(c, size);
   });
   connect(view_->verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int size) {
     if (!closing_) frozenView_->setRowHeight(r, size);
@@ -550,6 +571,7 @@ void DataGrid::setRowSet(db::RowSet* rows, const QList<GridColumn>& columns) {
     }
   }
   columns_ = cols;
+  fitTitles();
   model_->setSource(rowModel_);
   delete old;
   if (rows) {
@@ -560,7 +582,18 @@ void DataGrid::setRowSet(db::RowSet* rows, const QList<GridColumn>& columns) {
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
   columns_ = columns;
+  fitTitles();
   model_->columnsChanged();
+}
+
+void DataGrid::fitTitles() {
+  const QHeaderView* h = view_->horizontalHeader();
+  const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+  for (GridColumn& c : columns_) {
+    // A two-level title needs room for its own line; the common one spreads over its group.
+    const QString own = c.caption.mid(c.caption.lastIndexOf(u'|') + 1);
+    c.width = std::max(c.width, int(std::ceil((h->fontMetrics().horizontalAdvance(own) + margin) / scale_)));
+  }
 }
 
 int DataGrid::columnOf(const QString& fieldName) const {
@@ -622,9 +655,18 @@ void DataGrid::setColumnWidth(int c, int width) {
 
 int DataGrid::columnWidth(int c) const { return columns_[c].width; }
 
+int DataGrid::shownWidth(int c) const { return int(std::lround(columns_[c].width * scale_)); }
+
+void DataGrid::setScale(double factor) {
+  if (factor <= 0 || factor == scale_) return;
+  scale_ = factor;
+  applyAllColumns();
+  if (footerFont_) setFooterFont(*footerFont_);
+}
+
 void DataGrid::applyColumnToViews(int c) {
   view_->setColumnHidden(c, !columns_[c].visible);
-  if (view_->columnWidth(c) != columns_[c].width) view_->setColumnWidth(c, columns_[c].width);
+  if (view_->columnWidth(c) != shownWidth(c)) view_->setColumnWidth(c, shownWidth(c));
   syncFrozenColumns();
   model_->columnChanged(c);
   footer_->update();
@@ -633,7 +675,7 @@ void DataGrid::applyColumnToViews(int c) {
 void DataGrid::applyAllColumns() {
   for (int c = 0; c < columnCount(); ++c) {
     view_->setColumnHidden(c, !columns_[c].visible);
-    view_->setColumnWidth(c, columns_[c].width);
+    view_->setColumnWidth(c, shownWidth(c));
   }
   syncFrozenColumns();
 }
@@ -652,11 +694,13 @@ void DataGrid::setFrozenColumns(int count) {
 }
 
 void DataGrid::syncFrozenColumns() {
+  syncingFrozen_ = true;
   for (int c = 0; c < columnCount(); ++c) {
     const bool frozen = isFrozen(c);
     frozenView_->setColumnHidden(c, !frozen);
     if (frozen) frozenView_->setColumnWidth(c, view_->columnWidth(c));
   }
+  syncingFrozen_ = false;
   updateFrozenGeometry();
 }
 
@@ -684,7 +728,10 @@ void DataGrid::updateFrozenGeometry() {
 void DataGrid::setFooterVisible(bool on) { footer_->setVisible(on); }
 bool DataGrid::footerVisible() const { return !footer_->isHidden(); }
 void DataGrid::setFooterFont(const QFont& font) {
-  footer_->setFont(font);
+  footerFont_ = font;
+  QFont shown = font;
+  if (shown.pointSizeF() > 0) shown.setPointSizeF(shown.pointSizeF() * scale_);
+  footer_->setFont(shown);
   footer_->updateGeometry();
 }
 
@@ -841,7 +888,49 @@ void DataGrid::editorEnter(QWidget* editor) {
   if (refused.isValid()) setCurrentCell(refused.row(), refused.column());
 }
 
+void DataGrid::stepEditor(const QPointer<QLineEdit>& edit, const QPersistentModelIndex& index, double delta) {
+  if (!edit || !index.isValid() || !openEditor(edit)) return;
+  bool ok = true;
+  const double from = edit->isModified() ? QLocale::c().toDouble(edit->text().trimmed(), &ok) : db::toNumber(index.data(Qt::EditRole));
+  if (!ok) return;
+  const double value = from + delta;
+  const GridColumn& col = columns_[index.column()];
+  if (col.upDownAllowed && !col.upDownAllowed(index.row(), value)) return;
+  model_->setData(model_->index(index.row(), index.column()), formatNumber(value, index.column()), Qt::EditRole);
+  if (edit && openEditor(edit)) {
+    edit->setText(index.data(Qt::DisplayRole).toString());
+    edit->setModified(false);
+  }
+}
+
 void DataGrid::setReadOnly(bool on) { readOnly_ = on; }
+
+void DataGrid::setMinimumRows(int rows) {
+  minimumRows_ = std::max(0, rows);
+  updateGeometry();
+}
+
+QSize DataGrid::minimumSizeHint() const {
+  QSize s = QWidget::minimumSizeHint();
+  if (minimumRows_ <= 0 || !view_) return s;
+  int h = 2 * view_->frameWidth() + view_->horizontalHeader()->sizeHint().height() +
+          minimumRows_ * view_->verticalHeader()->defaultSectionSize() + view_->horizontalScrollBar()->sizeHint().height();
+  if (!footer_->isHidden()) h += footer_->sizeHint().height();
+  s.setHeight(std::max(s.height(), h));
+  return s;
+}
+
+QSize DataGrid::sizeHint() const { return QWidget::sizeHint().expandedTo(minimumSizeHint()); }
+
+void DataGrid::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::FontChange || closing_ || !view_) return;
+  // Rows as tall as the grid's font needs (a form that grows on a larger screen grows its rows).
+  const int h = QFontMetrics(font()).height() + 8;
+  view_->verticalHeader()->setDefaultSectionSize(h);
+  frozenView_->verticalHeader()->setDefaultSectionSize(h);
+  updateGeometry();
+}
 
 void DataGrid::rowSetCurrentChanged(int row) {
   if (closing_ || syncing_ || row < 0) return;

@@ -19,8 +19,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+class QLineEdit;
 
 namespace till::ui {
 
@@ -58,7 +61,16 @@ struct GridColumn {
   int pickRows = 20;  // rows the drop-down shows
   // The ellipsis button of a text cell's editor: the editor closes, then this runs for the row.
   std::function<void(int row)> ellipsis;
+  // The up and down buttons of a number cell's editor (above 0): each adds or takes `upDownStep`
+  // from the editor's number and sends the result through the cell's typed-text path, where
+  // `upDownAllowed` lets the row take that value (always without it); else they do nothing.
+  double upDownStep = 0;
+  std::function<bool(int row, double value)> upDownAllowed;
 };
+
+// The width of a cell that shows `sample` in the widget's font (codes, barcodes, dates: the
+// width follows the text the column holds, not a count of average characters).
+int textCellWidth(const QWidget* w, const QString& sample);
 
 // A column of a field; an editable one has the blue title.
 GridColumn gridColumn(const QString& field, const QString& caption, int width, bool editable = false,
@@ -109,6 +121,7 @@ class GridDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
+
   DataGrid* grid_;
   GridTableView* view_;
 };
@@ -201,8 +214,14 @@ class DataGrid : public QWidget {
   void setColumnTitleColor(int c, const QColor& color);
   void setColumnDisplayFormat(int c, const QString& format);
   void setColumnFooter(int c, const FooterCell& footer);
+  // Widths are those of the grid's design (the operator's layout keeps them so); the views show
+  // them times the grid's scale (dragged widths included).
   void setColumnWidth(int c, int width);
-  int columnWidth(int c) const;  // as shown (dragged widths included)
+  int columnWidth(int c) const;
+  // A form grown for a wider screen grows its columns and footer font by the same factor. 1 by
+  // default.
+  void setScale(double factor);
+  double scale() const { return scale_; }
 
   // ---- frozen columns: the leading columns that stay in place when scrolling sideways
   // The first `count` shown columns are frozen.
@@ -243,12 +262,21 @@ class DataGrid : public QWidget {
   bool allowDelete() const { return allowDelete_; }
   void setReadOnly(bool on);
   bool isReadOnly() const { return readOnly_; }
+  // The grid asks for room for at least this many rows (with its titles, footer and scroll bar),
+  // so the window it fills never cuts its rows short. 0 by default.
+  void setMinimumRows(int rows);
+  int minimumRows() const { return minimumRows_; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
   GridView* view() const { return view_; }
   FrozenView* frozenView() const { return frozenView_; }
 
  signals:
   void currentCellChanged(int row, int column);
+
+ protected:
+  void changeEvent(QEvent* e) override;
 
  private:
   friend class GridModel;
@@ -281,7 +309,13 @@ class DataGrid : public QWidget {
   void updateFrozenGeometry();
   void syncFrozenColumns();
   int frozenWidth() const;
+  int shownWidth(int c) const;  // the column's width times the scale
+  // Designed columns are never narrower than their titles.
+  void fitTitles();
   bool handleEnter();
+  // An up or down button of an open editor, run from the event loop: whatever the step shows
+  // (a message of the row set's hooks) finds no editor in the middle of its click.
+  void stepEditor(const QPointer<QLineEdit>& edit, const QPersistentModelIndex& index, double delta);
   void rowSetCurrentChanged(int row);
   void viewCurrentChanged(const QModelIndex& current);
   QString formatNumber(double v, int c) const;
@@ -302,7 +336,11 @@ class DataGrid : public QWidget {
   bool allowDelete_ = false;
   bool readOnly_ = false;
   bool syncing_ = false;
+  bool syncingFrozen_ = false;  // the frozen view's columns follow the main view's, not back
   bool closing_ = false;
+  int minimumRows_ = 0;
+  double scale_ = 1.0;
+  std::optional<QFont> footerFont_;  // as set, before the scale
   std::vector<QMetaObject::Connection> rowConnections_;
   std::vector<OpenEditor> editors_;
   QWidget* committing_ = nullptr;  // the editor whose text is going to the row set

@@ -1,6 +1,7 @@
 #include "core/ui/FieldEdit.h"
 
 #include "core/Numbers.h"
+#include "core/TypedText.h"
 
 namespace till::ui {
 
@@ -11,10 +12,13 @@ FieldEdit::FieldEdit(db::RowSet& rows, const QString& field, const QString& labe
   });
   connect(&rows, &db::RowSet::reset, this, &FieldEdit::refresh);
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-    // A valid number reaches the field at once; anything else waits for the box to be left.
+    // A valid number reaches the field at once; anything else (also a number the field's range
+    // refuses) waits for the box to be left.
     if (!decimal() || !rows_ || row_ >= rows_->rowCount()) return;
     const auto v = text.isEmpty() ? std::optional<double>(0) : parsePlainDecimal(text);
     if (!v) return;
+    const NumberRange range = rows_->numberRange(row_, rows_->fieldIndex(field_));
+    if (!text.isEmpty() && !NumberRangeText(label_, *v, range).isEmpty()) return;
     if (!typing_) {
       before_ = rows_->value(row_, field_);
       typing_ = true;
@@ -41,6 +45,9 @@ void FieldEdit::refresh() {
     setText(QString());
     return;
   }
+  // The box holds what its column holds.
+  const db::FieldInfo& f = rows_->field(field_);
+  if (f.type == db::FieldType::Text && f.size > 0 && maxLength() != f.size) setMaxLength(f.size);
   setText(rows_->displayText(row_, rows_->fieldIndex(field_)));
 }
 
@@ -52,6 +59,7 @@ bool FieldEdit::commit() {
     f.displayLabel = label_;
     const db::FieldInfo& info = rows_->field(field_);
     f.size = info.type == db::FieldType::Decimal ? info.decimals : 4;
+    f.range = rows_->numberRange(row_, rows_->fieldIndex(field_));
     double value = 0;
     if (ParseNumber(f, typed, label_, value)) {
       if (typing_) {
@@ -66,9 +74,7 @@ bool FieldEdit::commit() {
     rows_->setValue(row_, field_, typed.isEmpty() ? QVariant() : QVariant(value));
     setting_ = false;
   } else {
-    QString t = text();
-    const int size = rows_->field(field_).size;
-    if (size > 0) t = t.left(size);
+    const QString t = TypedText(text(), rows_->field(field_).size);
     setting_ = true;
     rows_->setValue(row_, field_, t);
     setting_ = false;

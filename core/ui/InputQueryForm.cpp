@@ -1,5 +1,7 @@
 #include "core/ui/InputQueryForm.h"
 
+#include "core/ui/FormTeardown.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,8 @@
 #include <memory>
 
 namespace till {
+
+TFormInputQuery::~TFormInputQuery() { ui::DropChildWidgets(this); }
 
 TFormInputQuery::TFormInputQuery(QWidget* owner, const QString& caption, const QString& prompt, const QString& text,
                                  int mode)

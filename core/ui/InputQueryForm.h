@@ -17,6 +17,7 @@ class TFormInputQuery : public QDialog {
   enum Mode { Plain = 0, Masked = 1, NoCancel = 2 };
 
   TFormInputQuery(QWidget* owner, const QString& caption, const QString& prompt, const QString& text, int mode);
+  ~TFormInputQuery() override;
   // Creates the dialog; the caller shows it modally and frees it.
   static TFormInputQuery* CreateWithPrompt(QWidget* owner, const QString& caption, const QString& prompt,
                                            const QString& text, int mode);

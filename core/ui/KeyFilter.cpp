@@ -1,5 +1,7 @@
 #include "core/ui/KeyFilter.h"
 
+#include "core/ui/TextGuard.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -69,7 +71,10 @@ bool isCellEditor(const QWidget* w) {
 
 }  // namespace
 
-KeyPreview::KeyPreview(QWidget* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+KeyPreview::KeyPreview(QWidget* form) : QObject(form), form_(form) {
+  qApp->installEventFilter(this);
+  GuardTextBoxes();
+}
 
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();

@@ -1,6 +1,7 @@
 #include "core/ui/LockScreenForm.h"
 
 #include "core/AppState.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QCloseEvent>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 
 namespace till {
+
+TFormLockScreen::~TFormLockScreen() { ui::DropChildWidgets(this); }
 
 TFormLockScreen::TFormLockScreen(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FormLockScreen"));

@@ -14,6 +14,7 @@ class TFormLockScreen : public QDialog {
   Q_OBJECT
  public:
   explicit TFormLockScreen(QWidget* owner = nullptr);
+  ~TFormLockScreen() override;
 
   QLabel* Label1;
   QLineEdit* Edit_Password;

@@ -33,9 +33,15 @@ void LookupCombo::setList(db::RowSet* list, const QString& keyField, const QStri
   textColumn_ = model_->columnOf(text);
   setModelColumn(std::max(textColumn_, 0));
   for (int c = 0; c < model_->columnCount(); ++c) {
+    const db::FieldInfo& field = list->field(c);
     bool shown = false;
-    for (const QString& f : shownFields) shown = shown || list->field(c).name.compare(f, Qt::CaseInsensitive) == 0;
+    for (const QString& f : shownFields) shown = shown || field.name.compare(f, Qt::CaseInsensitive) == 0;
     table_->setColumnHidden(c, !shown);
+    // The lists' codes and names carry no titles of their own.
+    if (shown && field.label.isEmpty()) {
+      if (field.name.compare(u"BM", Qt::CaseInsensitive) == 0) model_->setColumnTitle(c, QStringLiteral("编码"));
+      else if (field.name.compare(u"MC", Qt::CaseInsensitive) == 0) model_->setColumnTitle(c, QStringLiteral("名称"));
+    }
   }
   table_->setMinimumWidth(table_->horizontalHeader()->length() + 4);
   if (isEditable()) connect(lineEdit(), &QLineEdit::editingFinished, this, &LookupCombo::textTyped, Qt::UniqueConnection);

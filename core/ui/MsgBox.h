@@ -21,6 +21,8 @@ bool CheckRequired(QWidget* window, const QVariant& value, const QString& label)
 bool CheckNonZero(QWidget* window, const QString& label, double value);
 // Shows the text when the flag is set; returns the flag.
 bool WarnIf(QWidget* window, bool flag, const QString& text);
+// Shows a refusal when there is one (a text that is not empty); true when it was shown.
+inline bool ShowRefusal(QWidget* window, const QString& refusal) { return WarnIf(window, !refusal.isEmpty(), refusal); }
 inline QString IfThenText(bool flag, const QString& yes, const QString& no) { return flag ? yes : no; }
 
 }  // namespace till

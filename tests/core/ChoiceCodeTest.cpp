@@ -31,6 +31,7 @@ class ChoiceCodeTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().login.LoginName = "admin";
   }
 };
@@ -225,6 +226,7 @@ class ChoiceColourTest : public ChoiceCodeTest {
  protected:
   void SetUp() override {
     ChoiceCodeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* sql : {"delete from KC_KCDTB where SPBM='0201001'",
                             "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','001','',2)",
                             "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0201001','002','',0)",

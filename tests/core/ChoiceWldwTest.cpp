@@ -19,6 +19,7 @@ class ChoiceWldwTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().BusinessDate = QDate(2024, 6, 18);
     app().login.DeptCode = "0101";
     app().login.StaffCode = "0001";

@@ -95,6 +95,7 @@ class GoodsFormsTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().login.LoginName = "admin";
     app().login.DeptCode = "0101";
     app().login.StaffCode = "0001";

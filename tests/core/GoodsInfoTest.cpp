@@ -28,6 +28,7 @@ class GoodsInfoTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().BusinessDate = QDate(2024, 6, 18);
     app().login.LoginName = "admin";
     QDir().mkpath(appPath() + "Picture");

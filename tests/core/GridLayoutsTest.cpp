@@ -48,6 +48,7 @@ class GridLayoutsTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().login.StaffCode = "0001";
     app().login.LoginName = "admin";
     rs.load(ticketLines());

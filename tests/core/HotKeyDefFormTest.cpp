@@ -27,6 +27,7 @@ class HotKeyDefTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().login.LoginName = "admin";
   }
   int seededRows(const QString& range) {

@@ -283,6 +283,7 @@ class ImportDataTest : public DbTest {
   test::TestDatabase::Content content() const override { return test::TestDatabase::Content::Schema; }
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     members.setTable("BM_WLDW");
     members.open(db(), "select * from BM_WLDW order by BM");
     QList<ui::GridColumn> cols = {ui::gridColumn("BM", "编码", 80),      ui::gridColumn("MC", "名称", 100),

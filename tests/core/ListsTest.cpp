@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/types.h>
 
@@ -201,7 +202,9 @@ TEST_F(RunAndWaitTest, ExitCodeTimeOutAndMissingProgramAreToldApart) {
   r = RunAndWait(script("slow.sh", "sleep 2"), {}, 200);
   EXPECT_EQ(r.status, RunResult::Status::TimedOut);
   ASSERT_GT(r.pid, 0);
-  EXPECT_EQ(::kill(pid_t(r.pid), SIGTERM), 0);  // it was left running
+  errno = 0;
+  EXPECT_EQ(::kill(pid_t(r.pid), 0), -1);  // it was ended and is gone
+  EXPECT_EQ(errno, ESRCH);
 
   r = RunAndWait(dir.filePath("missing.sh"), {}, 2000);
   EXPECT_EQ(r.status, RunResult::Status::NotStarted);

@@ -189,11 +189,73 @@ TEST(EntryBox, PlusNumbersAndDecimalTexts) {
       {"+0x10", false, false},
       {"1,234.5", false, false},
       {"1.5e3", false, false},
+      // Only digits and a point after the plus: a second sign is goods text.
+      {"+-3", false, false},
+      {"++3", false, false},
+      {"+-0", false, false},
+      {"+-2.5", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlusNumber(c.text), c.plus) << c.text;
     EXPECT_EQ(IsDecimalText(c.text), c.decimal) << c.text;
   }
+}
+
+TEST(NumberEntry, MinusZeroIsTheNumberZero) {
+  ASSERT_TRUE(parsePlainDecimal(u"-0").has_value());
+  EXPECT_FALSE(std::signbit(*parsePlainDecimal(u"-0")));
+  EXPECT_FALSE(std::signbit(*parsePlainDecimal(u"-0.00")));
+  ui::ScopedRecordingMessages msgs;
+  DecimalField quantity{"数量", 4, std::nullopt, QVariant(1.0), {NumberSign::Positive}};
+  SetFieldNumber(quantity, "-0");
+  EXPECT_EQ(quantity.value, QVariant(1.0));
+  EXPECT_EQ(msgs.texts(), QStringList{"[数量]不能为零！"});
+}
+
+TEST(NumberEntry, RangesRefuseWithTheWarningOfTheSharedChecks) {
+  const NumberRange positive{NumberSign::Positive};
+  const NumberRange notNegative{NumberSign::NotNegative};
+  const NumberRange upToTotal{NumberSign::NotNegative, 58.0, "总合计"};
+  const NumberRange share{NumberSign::NotNegative, 100.0};
+  const NumberRange named{NumberSign::Positive, std::nullopt, {}, {}, "整单折扣"};
+  struct Case {
+    const char* text;
+    NumberRange range;
+    QString message;  // empty: taken
+  } cases[] = {
+      {"3", positive, ""},
+      {"0", positive, "[数量]不能为零！"},
+      {"-0", positive, "[数量]不能为零！"},
+      {"-2", positive, "[数量]不能小于零！"},
+      {"0", notNegative, ""},
+      {"-0.01", notNegative, "[数量]不能小于零！"},
+      {"58", upToTotal, ""},
+      {"58.01", upToTotal, "[数量]不能大于[总合计]！"},
+      {"100", share, ""},
+      {"150", share, "[数量]不能大于100！"},
+      {"-50", share, "[数量]不能小于零！"},
+      {"0", named, "[整单折扣]不能为零！"},
+      {"abc", positive, "[数量]的值[abc]不是合法的数字！"},  // the digits are checked first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui::ScopedRecordingMessages msgs;
+    DecimalField f{"数量", 2, std::nullopt, QVariant(7.0), c.range};
+    double value = -1;
+    EXPECT_EQ(ParseNumber(f, c.text, "", value), !c.message.isEmpty());
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(msgs.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].text, c.message);
+    const bool rangeRefusal = !QString(c.text).contains(u'a');
+    EXPECT_EQ(msgs.shown[0].title, rangeRefusal ? "提示：" : "提示");
+    EXPECT_EQ(msgs.shown[0].icon, rangeRefusal ? ui::Icon::Warning : ui::Icon::None);
+    SetFieldNumber(f, c.text);
+    EXPECT_EQ(f.value, QVariant(7.0));
+  }
+  EXPECT_EQ(NumberRangeText("调减", 0, upToTotal), "");
 }
 
 TEST(EntryBox, StrToIntSafe) {

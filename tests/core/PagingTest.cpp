@@ -35,6 +35,7 @@ class PagingTest : public DbTest {
   // alternate "甲"/"乙", so an OR of 甲 and 乙 matches 41 rows with gaps between them.
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Database::Transaction tx(db());
     for (int i = 1; i <= 41; ++i)
       db().exec("insert into BM_YS(BM, MC) values(?, ?)", {QString("C%1").arg(i, 2, 10, QChar('0')), "色"});

@@ -37,6 +37,7 @@ class PickerFormsTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().login.LoginName = "admin";
     app().login.DeptCode = "0101";
     app().login.StaffCode = "0001";

@@ -292,6 +292,17 @@ TEST_P(RowSetTest, FieldNamesAndTypesAreTheSameOnBothEngines) {
   EXPECT_EQ(rs.integer(0, "n"), 1);
 }
 
+TEST_P(RowSetTest, AColumnOfNoTableKeepsTheFractionsOfLaterRows) {
+  // SQLite gives a whole price as an integer: the first row's 30 must not make 29.7 a 30.
+  db().exec("update BM_SP set LSJ=30 where BM=(select min(BM) from BM_SP)");
+  db().exec("update BM_SP set LSJ=29.7 where BM<>(select min(BM) from BM_SP)");
+  RowSet rs;
+  rs.open(db(), "select BM, LSJ*1 as P from BM_SP order by BM");
+  ASSERT_GE(rs.rowCount(), 2);
+  EXPECT_EQ(rs.number(0, "P"), 30);
+  EXPECT_EQ(rs.number(1, "P"), 29.7);
+}
+
 TEST_P(RowSetTest, IdentityValuesArriveAfterTheCommit) {
   RowSet rs;
   rs.setTable("GG_LOG");

@@ -19,6 +19,7 @@
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalMessages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -186,6 +187,64 @@ TEST_P(DocumentGridKeysTest, LettersInEveryNumberCellLeaveTheWindowAndTheValue) 
   qInstallMessageHandler(previous);
   capturedWarnings = nullptr;
   EXPECT_EQ(warnings, QStringList());
+}
+
+// The discount cell's up and down buttons, clicked in its open editor: a percent a click on a
+// discountable line; on a line that is not, the sales ticket refuses as it refuses typed text
+// and the return does nothing, as their windows say; the manager's sign-off takes it.
+TEST_P(DocumentGridKeysTest, TheDiscountButtonsStepAPercentAndLeaveANonDiscountableLine) {
+  const struct {
+    const char* window;
+    std::function<Window(DocumentGridKeysTest&)> open;
+    const char* refusal;  // on a non-discountable line; null: no message
+    bool steppedThere;
+  } windows[] = {
+      {"sales ticket", &DocumentGridKeysTest::salesTicket, "该商品不允许打折！", false},
+      {"return ticket", &DocumentGridKeysTest::returnTicket, nullptr, false},
+      {"price sign-off", &DocumentGridKeysTest::priceSignOff, nullptr, true},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.window);
+    Window win = w.open(*this);
+    ui::DataGrid* grid = win.grid;
+    db::RowSet* rows = grid->rowSet();
+    const int zk = grid->columnOf("ZK");
+    ASSERT_GE(zk, 0);
+    ASSERT_TRUE(grid->column(zk).visible);
+    const auto click = [&](const char* button) {
+      grid->setCurrentCell(0, zk);
+      grid->view()->setFocus();
+      const QModelIndex cell = grid->gridModel()->index(0, zk);
+      static_cast<QAbstractItemView*>(grid->view())->edit(cell);
+      QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(grid->view()->indexWidget(cell));
+      ASSERT_TRUE(editor);
+      auto* action = editor->findChild<QAction*>(QLatin1String(button));
+      ASSERT_TRUE(action);
+      action->trigger();
+      QCoreApplication::processEvents();
+      if (editor) {
+        EXPECT_EQ(editor->text(), grid->cellText(0, zk));
+      }
+      CommitGridEdit(grid);
+    };
+    ASSERT_EQ(rows->text(0, "DZ"), "T");
+    const double start = rows->number(0, "ZK");
+    const double price = rows->number(0, "DJ");
+    click("stepDown");
+    EXPECT_NEAR(rows->number(0, "ZK"), start - 1, 1e-9);
+    EXPECT_LT(rows->number(0, "DJ"), price);  // the line follows its discount
+    click("stepUp");
+    EXPECT_NEAR(rows->number(0, "ZK"), start, 1e-9);
+    EXPECT_TRUE(modalMsgs.shown.empty()) << modalMsgs.texts().join('|').toStdString();
+
+    rows->setValue(0, "DZ", "F");
+    click("stepDown");
+    EXPECT_NEAR(rows->number(0, "ZK"), w.steppedThere ? start - 1 : start, 1e-9);
+    EXPECT_EQ(modalMsgs.texts(), w.refusal ? QStringList{QString::fromUtf8(w.refusal)} : QStringList());
+    modalMsgs.clear();
+    win = Window();
+    ticket.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DocumentGridKeysTest, TILL_ENGINES);

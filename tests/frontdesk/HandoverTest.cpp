@@ -188,6 +188,44 @@ TEST_P(HandoverTest, RefusalsChangeNothing) {
   EXPECT_TRUE(h.confirm("Qq9"));
 }
 
+TEST_P(HandoverTest, CashLeftOrOpeningCashOutsideWhatTheTillHoldsIsRefused) {
+  addShift();  // the sheet counts 510 in the till
+  struct Case {
+    const char* field;
+    double value;
+    const char* message;  // "" taken
+  } cases[] = {
+      {"BBYE", -50, "[留存现金]不能小于零！"},
+      {"BBYE", 1000000, "[留存现金]不能大于[现金合计]！"},
+      {"BBYE", 510.01, "[留存现金]不能大于[现金合计]！"},
+      {"CSJE", -10, "[初始现金]不能小于零！"},
+      {"BBYE", 510, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + std::to_string(c.value));
+    db().exec("update BM_YG set CSJE=? where BM='0010'", {QLatin1String(c.field) == u"CSJE" ? 0 : 150});
+    Handover h;
+    ASSERT_TRUE(h.open());
+    h.chooseSuccessor("0011");
+    h.header.setValue(0, c.field, c.value);
+    msgs.clear();
+    msgs.answers = {ui::Answer::Yes};
+    if (!*c.message) {
+      EXPECT_TRUE(h.confirm("Qq9")) << msgs.texts().join("\n").toStdString();
+      EXPECT_DOUBLE_EQ(openingCash("0011"), c.value);
+      continue;
+    }
+    // Refused before the question, and again by the transaction itself.
+    EXPECT_FALSE(h.confirm("Qq9"));
+    EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    EXPECT_THROW(h.commit("0011"), db::DbError);
+    EXPECT_FALSE(h.confirmed());
+    EXPECT_EQ(handoverCount(), 0);
+    EXPECT_TRUE(stampOf("XSD_ZB", "S1").isEmpty());
+    EXPECT_DOUBLE_EQ(openingCash("0011"), 80);
+  }
+}
+
 TEST_P(HandoverTest, ConfirmationStampsMovesTheCashAndSavesTheRecord) {
   addShift();
   Handover h;

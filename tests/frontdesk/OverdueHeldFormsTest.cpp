@@ -113,12 +113,7 @@ TEST_P(OverdueFormTest, TheGridShowsTheRecordsWithTheirTotals) {
 }
 
 TEST_P(OverdueFormTest, NothingOverdueShowsNothing) {
-  QTimer::singleShot(0, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      ADD_FAILURE() << "a dialog was shown";
-      w->close();
-    }
-  });
+  test::FailOnModalDialog noDialog;
   EXPECT_TRUE(ShowOverdueReceivables(nullptr, "1001", "陈会员"));
   auto form = TFormCX_CQWFKJL::CreateForCustomer(nullptr, "1001", "陈会员");
   EXPECT_FALSE(form->hasRecords());

@@ -365,20 +365,7 @@ class PayProgramTest : public PaymentTest {
   void SetUp() override {
     PaymentTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    folder = appPath() + "Ali_Wx_Pay/";
-    QDir().mkpath(folder);
-    // The stand-in program: notes its argument and folder, then answers with answer.xml (when
-    // there is one) after `delay` seconds.
-    QFile f(folder + "Ali_Wx_Pay");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n"
-            "echo \"$1\" > args.txt\n"
-            "pwd > cwd.txt\n"
-            "[ -f delay ] && exec sleep \"$(cat delay)\"\n"
-            "[ -f answer.xml ] && cp answer.xml \"${1}PayOut.xml\"\n"
-            "exit 0\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    folder = installFakePayProgram();
   }
   void answer(const QByteArray& xml) {
     QFile f(folder + "answer.xml");

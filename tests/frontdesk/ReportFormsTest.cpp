@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -179,6 +180,9 @@ TEST_P(ReportFormsTest, HandoverRecordsAndTheLinesOfOne) {
   EXPECT_EQ(f->DateTimePicker1->date(), today);
   EXPECT_EQ(f->DateTimePicker2->date(), today);
   EXPECT_EQ(f->DBLookupComboboxEh_BM->keyValue().toString(), "%");
+  // The department list's pop-up titles its names in words, not with the field's name.
+  const QAbstractItemModel* depts = f->DBLookupComboboxEh_BM->popupTable()->model();
+  EXPECT_EQ(depts->headerData(f->DBLookupComboboxEh_BM->modelColumn(), Qt::Horizontal).toString(), "名称");
   EXPECT_EQ(f->ComboBox_Period->currentIndex(), 0);
   // Queried once when it opens.
   EXPECT_EQ(column(*f, "ID"), QStringList({"H1", "H2"}));

@@ -7,6 +7,7 @@
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/XS_THD_POSForm.h"
 #include "core/ChoiceSPForm.h"
+#include "core/PickerForm.h"
 #include "core/SearchSPForm.h"
 #include "core/ShowPictureForm.h"
 #include "core/ui/DataGrid.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <memory>
@@ -270,6 +272,30 @@ TEST_P(ReturnFormTest, EnterInTheSerialListTakesEachScanIntoARowOfItsOwn) {
   test::key(Qt::Key_Plus);
   EXPECT_EQ(f.result(), QDialog::Accepted);
   EXPECT_EQ(f.list().serials(), (QStringList{"S2", "S3"}));
+}
+
+TEST_P(ReturnFormTest, TheSerialListsNavigatorMovesAddsAndDeletesUnasked) {
+  TFormInputCHKH1 f{QString("S1"), QString()};
+  test::activate(&f);
+  ASSERT_TRUE(f.navigator);
+  QStringList hints;
+  for (int i = 0; i < 6; ++i) hints << f.navigator->button(i)->toolTip();
+  EXPECT_EQ(hints, (QStringList{"首行", "上行", "下行", "尾行", "增加", "删除"}));
+  f.navigator->button(4)->click();  // 增加
+  ASSERT_EQ(f.list().rows().rowCount(), 2);
+  EXPECT_EQ(f.grid->currentRow(), 1);
+  test::typeText("S2");
+  test::key(Qt::Key_Return);
+  f.navigator->button(0)->click();  // 首行
+  EXPECT_EQ(f.grid->currentRow(), 0);
+  f.navigator->button(2)->click();  // 下行
+  EXPECT_EQ(f.grid->currentRow(), 1);
+  f.navigator->button(0)->click();
+  f.navigator->button(5)->click();  // 删除, without a question
+  EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+  ASSERT_EQ(f.list().rows().rowCount(), 2);
+  EXPECT_EQ(f.list().rows().text(0, "CHKH"), "S2");
+  EXPECT_EQ(f.list().rows().integer(0, "XH"), 1);
 }
 
 TEST_P(ReturnFormTest, BalancesShowWithTheirCaptionsAndBoxesWithoutTheRightAreGreyAndSkipped) {

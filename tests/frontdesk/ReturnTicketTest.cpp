@@ -176,7 +176,8 @@ TEST_P(ReturnTicketTest, AMembersReturnReversesHisAccountAndAnExpiredCardStopsIt
   r.EntryBoxEnter("6900000000031");
   const double due = rhead("YJS");
   ASSERT_GT(due, 0);
-  dialogs.settleWith = settling({{"03", "20"}, {"01", QString::number(due - 20)}});
+  // The whole refund goes back to the card (a refund is never below 0 on any method).
+  dialogs.settleWith = settling({{"03", QString::number(due)}});
   EXPECT_FALSE(r.Approve());
   EXPECT_EQ(msgs.texts(),
             QStringList{"该会员卡号已过期！\r\r有效期至：" + today.addDays(-1).toString("yyyy-MM-dd")});
@@ -185,9 +186,9 @@ TEST_P(ReturnTicketTest, AMembersReturnReversesHisAccountAndAnExpiredCardStopsIt
 
   db().exec("update HY_CARD set YXQZ=? where CARD='C1001'", {QDateTime(today, QTime(0, 0))});
   ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
-  EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 500);
-  EXPECT_DOUBLE_EQ(stored("select CARD_XF from BM_WLDW where BM='1001'"), 0);
-  EXPECT_DOUBLE_EQ(stored("select YUSYE from BM_WLDW where BM='1001'"), 500);
+  EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 480 + due);
+  EXPECT_DOUBLE_EQ(stored("select CARD_XF from BM_WLDW where BM='1001'"), 20 - due);
+  EXPECT_DOUBLE_EQ(stored("select YUSYE from BM_WLDW where BM='1001'"), 480 + due);
   EXPECT_DOUBLE_EQ(stored("select LJXF from BM_WLDW where BM='1001'"), 3200 - due);
   EXPECT_LT(stored("select LJJF from BM_WLDW where BM='1001'"), 950);  // the return's points taken back
 }
@@ -361,14 +362,18 @@ TEST_P(ReturnTicketTest, PrintingAnUnauditedReturnSavesItFirst) {
   EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {id}), "F");
 }
 
-TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryNumberByItsPrefix) {
+TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryAuditedNumberByItsPrefix) {
   ReferencePicker p("0101", "0001", "XSD_ZB", "销售出库单", 2, db());
   EXPECT_EQ(p.caption(), "参考单据 - 销售出库单");
   EXPECT_EQ(p.list().rowCount(), 0);  // no sale today
   p.SetNumberText("240308");
   p.LeaveNumberBox();
-  ASSERT_EQ(p.list().rowCount(), 2);  // audited or not
-  p.list().setCurrentRow(1);
+  EXPECT_EQ(p.list().rowCount(), 0);  // both held: nothing was sold that could come back
+  EXPECT_FALSE(p.Choose());
+  db().exec("update XSD_ZB set SH='T' where ID='240308020002'");
+  p.SetNumberText("2403");
+  p.LeaveNumberBox();
+  ASSERT_EQ(p.list().rowCount(), 1);
   ASSERT_TRUE(p.Choose());
   EXPECT_EQ(p.Result, "240308020002");
   p.SetNumberText("9");

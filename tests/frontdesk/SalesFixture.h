@@ -14,6 +14,8 @@
 #include "frontdesk/SalesTotals.h"
 #include "tests/support/TestDb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QWidget>
 
 #include <deque>
@@ -203,6 +205,25 @@ class SalesFixture : public DbTest {
   double stock(const QString& goods, const QString& serial = {}, const char* column = "KCSL") {
     return stored(QStringLiteral("select %1 from KC_KCDTB where BMBM='0101' and SPBM=? and CHKH=?").arg(column),
                   {goods, serial});
+  }
+
+  // The stand-in for the outside payment program in the data root's "Ali_Wx_Pay": it notes its
+  // argument and folder, then answers with answer.xml of that folder (when there is one) after
+  // `delay` seconds (when there is a file "delay"). Returns the folder.
+  QString installFakePayProgram() {
+    const QString folder = appPath() + "Ali_Wx_Pay/";
+    QDir().mkpath(folder);
+    QFile f(folder + "Ali_Wx_Pay");
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "echo \"$1\" > args.txt\n"
+            "pwd > cwd.txt\n"
+            "[ -f delay ] && exec sleep \"$(cat delay)\"\n"
+            "[ -f answer.xml ] && cp answer.xml \"${1}PayOut.xml\"\n"
+            "exit 0\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
   }
 
   // The cashier's payment: amounts typed into the lines of these methods, then OK.

@@ -91,6 +91,51 @@ TEST_P(SplitOffTest, DefinitionRowChecksAndUnknownComponent) {
   EXPECT_EQ(msgs.lastText(), "当前行的[数量]还没有填写呢！");
 }
 
+TEST_P(SplitOffTest, DefinitionQuantitiesAndSharesOutsideTheirRangeAreRefused) {
+  struct Case {
+    const char* what;
+    bool typed;
+    const char* field;
+    double value;  // on the first row; the second row carries 100 less the first's share
+    QString message;
+  } cases[] = {
+      {"a negative share typed", true, "CBBL", -50, "[分摊成本比例]不能小于零！"},
+      {"a share above 100 typed", true, "CBBL", 150, "[分摊成本比例]不能大于100！"},
+      {"a negative quantity typed", true, "SPLIT_NUM", -1, "[数量]不能小于零！"},
+      {"a quantity of 0 typed", true, "SPLIT_NUM", 0, "[数量]不能为零！"},
+      {"shares of 150 and -50", false, "CBBL", 150, "当前行的[分摊成本比例]不能大于100！"},
+      {"shares of -50 and 150", false, "CBBL", -50, "当前行的[分摊成本比例]不能小于零！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplitDefinition def("0901001");
+    def.open();
+    for (const char* code : {"0901002", "0901003"}) def.rows().setText(def.rows().appendRow(), "SPLIT_SPBM", code);
+    def.rows().setValue(1, "CBBL", c.field == QLatin1String("CBBL") ? 100 - c.value : 50);
+    msgs.clear();
+    if (c.typed) {
+      const QVariant before = def.rows().value(0, c.field);
+      def.rows().setText(0, c.field, QString::number(c.value));
+      EXPECT_EQ(msgs.texts(), QStringList{c.message});
+      EXPECT_EQ(def.rows().value(0, c.field), before);
+      continue;
+    }
+    def.rows().setValue(0, c.field, c.value);
+    EXPECT_FALSE(def.save());
+    EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    EXPECT_EQ(def.focusRow(), 0);
+    EXPECT_EQ(db().scalar("select count(*) from SP_SPLIT where SPBM='0901001'").toInt(), 0);
+  }
+  // A component twice: the key of the definition names its fields.
+  SplitDefinition def("0901001");
+  def.open();
+  for (int i = 0; i < 2; ++i) def.rows().setText(def.rows().appendRow(), "SPLIT_SPBM", "0901002");
+  msgs.clear();
+  EXPECT_FALSE(def.save());
+  EXPECT_EQ(msgs.texts(), QStringList{"保存失败！原因：[拆零商品][拆零商品编码]已经存在，不能重复！"});
+  EXPECT_EQ(db().scalar("select count(*) from SP_SPLIT where SPBM='0901001'").toInt(), 0);
+}
+
 TEST_P(SplitOffTest, AuditMovesTheSetOutAndThePartsInWithTheCostByShares) {
   define({{"0901002", 3, 60}, {"0901003", 1, 40}});
   SplitOffDocument d;

@@ -17,6 +17,7 @@ class CardFixture : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     app().BusinessDate = QDate(2024, 6, 18);
     LoginState& l = app().login;
     l.LoginName = QStringLiteral("li");

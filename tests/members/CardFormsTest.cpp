@@ -59,6 +59,7 @@ class CardFormsTest : public test::CardFixture {
  protected:
   void SetUp() override {
     CardFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     addCard("6600001", "1002", QDate(2025, 1, 1), "在用", "8888");
     addCard("6600002", "3010001", QDate(2025, 1, 1), "挂失");
   }

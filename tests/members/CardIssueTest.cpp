@@ -24,6 +24,7 @@ class CardIssueTest : public test::CardFixture {
  protected:
   void SetUp() override {
     CardFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     issue.setWindow(&window);
     issue.prepare();
   }
@@ -185,6 +186,36 @@ TEST_P(CardIssueTest, TypedCardNumbers) {
   EXPECT_EQ(cardCount("CARD=?", {"6600001"}), 1);
 }
 
+TEST_P(CardIssueTest, ACardNumberOnTwoRowsOfTheWindowIsRefusedAndNothingIsWritten) {
+  const struct {
+    const char* what;
+    bool typed;
+  } cases[] = {{"typed on a second row", true}, {"put on a second row another way", false}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    issue.openMember("3010001");
+    db::RowSet& c = issue.cards();
+    const QString own = c.text(0, "CARD");
+    const int r = issue.appendCard();
+    msgs.clear();
+    if (t.typed) {
+      c.setText(r, "CARD", own);
+      EXPECT_EQ(msgs.texts(), QStringList{"该卡号已被[3010001-王小明]使用!"});
+      EXPECT_EQ(c.text(r, "CARD"), QString());
+      // Saved, the row without a number is dropped: one card.
+      EXPECT_TRUE(issue.save(true));
+      EXPECT_EQ(cardCount("KHBM=?", {"3010001"}), 1);
+      db().exec("delete from HY_CARD where KHBM='3010001'");
+      continue;
+    }
+    c.setValue(r, "CARD", own);
+    EXPECT_FALSE(issue.save(false));
+    EXPECT_EQ(msgs.texts(), QStringList{"该卡号已被[3010001-王小明]使用!"});
+    EXPECT_EQ(cardCount("KHBM=?", {"3010001"}), 0);
+    EXPECT_TRUE(issue.hasPendingChanges());
+  }
+}
+
 TEST_P(CardIssueTest, ANewValidUntilDateSetsTheValidityDays) {
   issue.openMember("3010001");
   db::RowSet& c = issue.cards();
@@ -278,7 +309,8 @@ TEST_P(CardIssueTest, AFailedSaveWritesNothingAndKeepsTheEdits) {
   addCard("6600200", "3010001", QDate(2025, 1, 1));
   EXPECT_FALSE(issue.save(false));
   ASSERT_EQ(msgs.shown.size(), 1u);
-  EXPECT_TRUE(msgs.shown[0].text.startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
+  // The unique key is named as the shop knows it, not in the engine's words.
+  EXPECT_EQ(msgs.shown[0].text, "保存失败！原因：[卡号]已经存在，不能重复！");
   EXPECT_EQ(msgs.shown[0].icon, ui::Icon::Warning);
   EXPECT_EQ(db().scalar("select count(*) from BM_WLDW where BM=?", {code}).toInt(), 0);
   EXPECT_EQ(cardCount("KHBM=?", {code}), 0);

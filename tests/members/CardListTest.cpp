@@ -14,6 +14,7 @@ class CardListTest : public test::CardFixture {
  protected:
   void SetUp() override {
     CardFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     addCard("6600001", "3010001", QDate(2025, 1, 1));
     addCard("6600002", "3020001", QDate(2025, 1, 1), "挂失");
     addCard("6600003", "1002", QDate(2025, 1, 1));

@@ -17,6 +17,7 @@ class InputCardTest : public test::CardFixture {
  protected:
   void SetUp() override {
     CardFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     entry.setWindow(&window);
     addCard("6600001", "1002", QDate(2024, 6, 18));  // valid through the business day itself
     addCard("6600002", "1002", QDate(2024, 6, 17));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace till::test {
@@ -71,7 +72,11 @@ class DbTest : public testing::TestWithParam<Engine> {
   void SetUp() override;
   void TearDown() override;
 
-  db::Database& db() { return dm_->MainConnection; }
+  // A fixture that goes on after a skipped or failed set-up fails here instead of crashing.
+  db::Database& db() {
+    if (!dm_) throw std::logic_error("no test database (the set-up was skipped or failed)");
+    return dm_->MainConnection;
+  }
   Engine engine() const { return GetParam(); }
   const TestDatabase& testDb() const { return *testDb_; }
   QString appPath() const { return home_.path() + QStringLiteral("/"); }

@@ -1,0 +1,51 @@
+#pragma once
+// Substring searches ("%text%" on names, initials, codes, telephone numbers) and the structures
+// that answer them without reading every row: on PostgreSQL a trigram index (pg_trgm) on each
+// searched column, which the server uses for the plain ILIKE by itself; on SQLite one FTS5 table
+// with the trigram tokenizer per searched column, kept in step with its table by triggers and keyed by
+// the table's rowid (which VACUUM and VACUUM INTO keep). A search of SQLite asks that table for
+// the candidates and tests the plain LIKE on them, so it returns exactly the rows of the plain
+// LIKE, "%" and "_" typed by the user still working as wildcards. Without the structures (the
+// extension could not be created, an account set not upgraded yet) every search is the plain
+// LIKE.
+//
+// The lookups of single rows need plain indexes as well; those are in the catalogue.
+
+#include "core/db/Condition.h"
+#include "core/db/Database.h"
+
+#include <QStringList>
+
+namespace till::db {
+
+// The tables whose columns are searched by substring, and those columns.
+struct SearchedTable {
+  QString table;
+  QStringList columns;
+};
+const QList<SearchedTable>& searchedTables();
+
+// Makes the structures of every searched table the database holds (again: an FTS5 table is
+// filled afresh), and on PostgreSQL the extension first. A step that fails leaves that table to
+// the plain LIKE; nothing is thrown.
+void createSearchStructures(Database& db);
+
+// The indexes of the catalogue's account-set tables that are missing (errors ignored) and the
+// search structures: what an existing account set is upgraded with.
+void upgradeLookupIndexes(Database& db);
+
+// The substring test "<alias.>c1 <like> ? or <alias.>c2 <like> ? …" of one pattern (bound once
+// per column), to be put in parentheses where it is joined with other conditions.
+SqlCondition plainSubstringTest(const QString& like, const QString& alias, const QStringList& columns,
+                                const QString& pattern);
+// The same rows for columns of `table` on `db` (ILIKE on PostgreSQL). On SQLite it asks the
+// table's FTS5 structure first when there is one, every column is among its searched columns and
+// the pattern holds three characters in a row that are no wildcards.
+SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
+                           const QString& pattern);
+
+// True when the pattern gives a trigram structure something to look up: three characters in a
+// row that are no wildcards ("%", "_").
+bool hasTrigram(const QString& pattern);
+
+}  // namespace till::db
