@@ -5,52 +5,66 @@ later (the answers come back at once), in the order it was sent.
 
     bench/delay-proxy.py --to 127.0.0.1:5432 --listen 15432 --delay-ms 5
 
-Then run a benchmark with TILL_BENCH_PGPORT=15432 (host 127.0.0.1). Each direction of each
-connection has a thread of its own, which sleeps until the data is due (more exact than an event
-loop's millisecond timers)."""
+Then run a benchmark with TILL_BENCH_PGPORT=15432 (host 127.0.0.1). Each connection has one
+thread that waits on both sockets and on the time the oldest held data is due, so nothing is
+handed between threads. The proxy's own wake-ups cost time too: the time it sleeps is shortened
+by how late its sends have been so far (a running average), and --delay-ms is the delay a round
+trip gains (check it with `select 1` through the proxy and without, e.g. with pgbench)."""
 
 import argparse
-import queue
+import collections
+import select
 import socket
 import threading
 import time
 
 
-def pump(src, dst, delay):
-    due = queue.SimpleQueue()
+class Lateness:
+    """How much later than due the sends of every connection go out (a running average)."""
 
-    def send():
-        while True:
-            at, data = due.get()
-            wait = at - time.monotonic()
-            if wait > 0:
-                time.sleep(wait)
-            try:
-                if not data:
-                    dst.shutdown(socket.SHUT_WR)
-                    return
-                dst.sendall(data)
-            except OSError:
-                return
+    def __init__(self):
+        self.value = 0.0
+        self.lock = threading.Lock()
 
-    sender = threading.Thread(target=send, daemon=True)
-    sender.start()
-    while True:
-        try:
-            data = src.recv(65536)
-        except OSError:
-            data = b""
-        due.put((time.monotonic() + delay, data))
-        if not data:
-            return
+    def add(self, late):
+        with self.lock:
+            self.value += (late - self.value) * 0.05
 
 
-def serve(client, host, port, delay):
+def serve(client, host, port, delay, lateness):
     server = socket.create_connection((host, port))
-    for s in (client, server):
-        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    threading.Thread(target=pump, args=(client, server, delay), daemon=True).start()
-    threading.Thread(target=pump, args=(server, client, 0.0), daemon=True).start()
+    try:
+        for s in (client, server):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        held = collections.deque()  # (due, data) sent by the client, in order
+        client_open = True
+        while True:
+            wait = None
+            if held:
+                wait = max(0.0, held[0][0] - lateness.value - time.monotonic())
+            readable, _, _ = select.select([server, client] if client_open else [server], [], [], wait)
+            if server in readable:
+                data = server.recv(65536)
+                if not data:
+                    return
+                client.sendall(data)
+            if client_open and client in readable:
+                data = client.recv(65536)
+                held.append((time.monotonic() + delay, data))
+                client_open = bool(data)
+            now = time.monotonic()
+            while held and held[0][0] - lateness.value <= now:
+                due, data = held.popleft()
+                if not data:
+                    server.shutdown(socket.SHUT_WR)
+                    continue
+                server.sendall(data)
+                lateness.add(time.monotonic() - due + lateness.value)
+    except OSError:
+        pass
+    finally:
+        client.close()
+        server.close()
 
 
 def main():
@@ -61,9 +75,11 @@ def main():
     args = ap.parse_args()
     host, port = args.to.rsplit(":", 1)
     listener = socket.create_server(("127.0.0.1", args.listen))
+    lateness = Lateness()
     while True:
         client, _ = listener.accept()
-        serve(client, host, int(port), args.delay_ms / 1000.0)
+        threading.Thread(target=serve, args=(client, host, int(port), args.delay_ms / 1000.0, lateness),
+                         daemon=True).start()
 
 
 if __name__ == "__main__":

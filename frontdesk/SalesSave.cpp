@@ -28,11 +28,18 @@ using Focus = SalesTicketUi::Focus;
 
 namespace {
 
+QString belowCostText() { return u"当前行商品的售价低于成本均价！"_s; }
+
 void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
   // The stock rows first, in key order, then the customer: tickets holding the same goods in
   // another order wait for each other instead of deadlocking.
-  MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s);
+  const auto belowCost = [&b](const StockCostOf& costOf) {
+    for (const auto& [stock, price] : b.refusedBelowCost)
+      if (costOf(stock) > price) throw db::DbError(db::DbError::Kind::Conflict, belowCostText());
+  };
+  MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
+                 b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>() : belowCost);
   // The ticket's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
   partner.openHeld(db);
@@ -90,6 +97,17 @@ SaleBooking SalesSave::Booking() const {
 
 // ---------------------------------------------------------------- A: save
 
+void SalesSave::reopenTicket() {
+  // The rows as stored (with the database's defaults), so the next save compares with them.
+  const int current = t_.lines().currentRow();
+  db::Database& db = t_.database();
+  const TicketKind& k = t_.kind();
+  t_.header().open(db, u"select * from "_s + k.headerTable + u" where ID=?"_s, {t_.TicketId});
+  t_.lines().open(db, u"select * from "_s + k.lineTable + u" where ID=? order by XH"_s, {t_.TicketId});
+  t_.settlement().open(db, u"select * from "_s + k.settlementTable + u" where ID=? order by XH"_s, {t_.TicketId});
+  t_.lines().setCurrentRow(current);
+}
+
 bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.isOpen()) return false;
   db::RowSet& h = t_.header();
@@ -101,6 +119,7 @@ bool SalesSave::SaveTicket(bool skipChecks) {
   if (!skipChecks && (!CheckHeader() || !CheckLines())) return false;
   if (!t_.totals().CheckSettlement()) return false;
   db::Database& db = t_.database();
+  const bool returning = db.engine() == db::Engine::PostgreSQL;
   try {
     db::Database::Transaction tx(db);
     if (t_.IsNewTicket && t_.pos.DH) {
@@ -118,9 +137,11 @@ bool SalesSave::SaveTicket(bool skipChecks) {
         }
       }
     }
-    // Any failure rolls the whole save back: no savepoints of their own. The rows come back as
-    // stored (with the database's defaults), so the next save compares with them.
-    const db::RowSet::ApplyOptions options{.inCallersTransaction = true, .takeStoredRows = true};
+    // Any failure rolls the whole save back: no savepoints of their own. The next save compares
+    // with the rows as stored (with the database's defaults): on the server the statements that
+    // write them return them, saving the round trips of reading them again; SQLite reads them
+    // again after the commit, as its RETURNING costs a temporary table per statement.
+    const db::RowSet::ApplyOptions options{.inCallersTransaction = true, .takeStoredRows = returning};
     h.applyUpdates(db, options);
     t_.lines().applyUpdates(db, options);
     t_.settlement().applyUpdates(db, options);
@@ -130,7 +151,10 @@ bool SalesSave::SaveTicket(bool skipChecks) {
     return false;
   }
   t_.IsNewTicket = false;
-  for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();
+  if (returning)
+    for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();
+  else
+    reopenTicket();
   return true;
 }
 
@@ -304,9 +328,11 @@ bool SalesSave::CheckMemberCard() {
   return true;
 }
 
-bool SalesSave::checkLinePrices() {
-  // Checked before the stock is locked, so no till waits on this ticket's rows while the cashier
-  // answers. The average costs of every line come in one statement.
+bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& belowCost) {
+  // A price below the average cost is asked about with the setting: checked before the stock is
+  // locked, so no till waits on this ticket's rows while the cashier answers (the average costs
+  // of every line in one statement). Without the setting, such a price is refused without the
+  // right, by the booking on the costs it reads under its locks; else it goes through.
   db::Database& db = t_.database();
   const db::RowSet& l = t_.lines();
   QWidget* w = t_.ui().window();
@@ -314,9 +340,11 @@ bool SalesSave::checkLinePrices() {
   const auto key = [](const QString& goods, const QString& colour, const QString& serial) {
     return goods + u'\n' + colour + u'\n' + serial;
   };
+  const bool asks = app().settings.TS_Auto;
+  belowCost.clear();
   QStringList where;
   QVariantList args{t_.StockDept};
-  for (int r = 0; r < l.rowCount(); ++r) {
+  for (int r = 0; asks && r < l.rowCount(); ++r) {
     if (!priced(r)) continue;
     where << u"(SPBM=? and YSBM=? and CHKH=?)"_s;
     args << l.text(r, u"SPBM"_s) << l.text(r, u"YSBM"_s) << l.text(r, u"CHKH"_s);
@@ -337,10 +365,15 @@ bool SalesSave::checkLinePrices() {
       MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于最低售价("_s + generalNumberText(zdj) + u")！"_s);
       return false;
     }
+    if (!asks) {
+      if (t_.rights.lacksLowPrice)
+        belowCost.emplace_back(StockLine{l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), {}, {}}, dj);
+      continue;
+    }
     const auto cost = costs.constFind(key(l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)));
     if (cost == costs.cend() || !(*cost > dj)) continue;
     if (t_.rights.lacksLowPrice) {
-      MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于成本均价！"_s);
+      MsgBoxReason(w, u"落单失败！"_s, belowCostText());
       return false;
     }
     if (app().settings.TS_Auto &&
@@ -364,10 +397,11 @@ bool SalesSave::Finalize(bool exactPayment) {
     if (!ui::askYesNo(u"有欠款，您确信要落单吗？"_s, u"提示"_s, false, w)) return false;
   }
   if ((t_.headerNumber(u"CZJE"_s) > 0 || !t_.CardNo.isEmpty()) && !CheckMemberCard()) return false;
-  if (!checkLinePrices()) return false;
+  SaleBooking booking = Booking();
+  if (!checkLinePrices(booking.refusedBelowCost)) return false;
   t_.ui().setBusy(true);
   try {
-    BookSale(t_.database(), Booking(), bookingHook);
+    BookSale(t_.database(), booking, bookingHook);
   } catch (const db::DbError& e) {
     t_.ui().setBusy(false);
     // The commit may have reached the server before the line broke: the cashier is told what

@@ -34,6 +34,9 @@ struct SaleBooking {
   QStringList vouchers;  // voucher numbers marked used with this ticket
   using Line = StockMoveLine;  // quantity SL, amount XSCB
   std::vector<Line> lines;  // from the last line to the first, fee goods left out
+  // Lines refused when their price is below the average cost of their stock row as locked
+  // ("当前行商品的售价低于成本均价！"): the stock key and the price DJ.
+  std::vector<std::pair<StockLine, double>> refusedBelowCost;
 };
 
 // The stock moves of a ticket's lines: from the last line to the first, fee goods and lines of
@@ -87,9 +90,12 @@ class SalesSave {
   std::function<void(db::Database&)> bookingHook;
 
  private:
-  bool checkLinePrices();
+  // The price checks before the booking; a refusal below the average cost that asks nothing is
+  // left to the booking (`belowCost`), which reads the costs under its locks anyway.
+  bool checkLinePrices(std::vector<std::pair<StockLine, double>>& belowCost);
   bool checkAmounts();
   void afterSale();
+  void reopenTicket();
 
   SalesTicket& t_;
 };

@@ -33,8 +33,10 @@ db::Rows readStockRows(db::Database& db, const QString& stockDept, const std::ve
     where << u"CHKH in ("_s + QStringList(QList<QString>(qsizetype(serials.size()), u"?"_s)).join(u',') + u')';
     for (const QString& s : serials) args << s;
   }
+  // SQLite, whose write transaction holds the whole database, locks no rows and needs no order.
+  const QString lock = db.dialect().forUpdate();
   return db.query(u"select BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ from KC_KCDTB where "_s + where.join(u" or "_s) +
-                      u" order by BMBM,SPBM,YSBM,CHKH"_s + db.dialect().forUpdate(),
+                      (lock.isEmpty() ? QString() : u" order by BMBM,SPBM,YSBM,CHKH"_s + lock),
                   args);
 }
 
@@ -83,7 +85,7 @@ db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLin
 
 void MoveStockLines(db::Database& db, const QString& stockDept, const std::vector<StockMoveLine>& lines,
                     StockDirection direction, const QString& action, const StockMoveOptions& options,
-                    bool refuseRepeatedSerials) {
+                    bool refuseRepeatedSerials, const std::function<void(const StockCostOf&)>& check) {
   requireTransaction(db);
   if (lines.empty()) return;
   struct Row {
@@ -131,6 +133,11 @@ void MoveStockLines(db::Database& db, const QString& stockDept, const std::vecto
       if (!rows.count({stockDept, std::get<0>(key), std::get<1>(key), std::get<2>(key)}))
         throw db::DbError(db::DbError::Kind::Statement, u"库存记录[%1]不能建立！"_s.arg(std::get<0>(key)));
   }
+  if (check)
+    check([&](const StockLine& l) {
+      const auto it = rows.find(rowOf(stockDept, l));
+      return it == rows.end() ? 0.0 : it->second.level.cbjj;
+    });
   // The moves line after line, as MoveStock makes them one by one.
   for (const StockMoveLine& m : lines) {
     if (refuseRepeatedSerials && !m.stock.CHKH.isEmpty())
@@ -142,7 +149,21 @@ void MoveStockLines(db::Database& db, const QString& stockDept, const std::vecto
     row.moved = true;
     row.last = &m.stock;
   }
-  // Every row moved, written once.
+  // Every row moved, written once: on the server in one statement; SQLite, which would build a
+  // temporary table of the values, a row at a time.
+  if (db.engine() == db::Engine::SQLite) {
+    const QString colourName = options.writeColourName ? u",YSMC=?"_s : QString();
+    for (const auto& [key, row] : rows) {
+      if (!row.moved) continue;
+      QVariantList rowArgs{row.last->SXBM, row.level.kcsl, row.level.kcje, row.level.cbjj};
+      if (options.writeColourName) rowArgs << row.last->YSMC;
+      rowArgs << stockDept << std::get<1>(key) << std::get<2>(key) << std::get<3>(key);
+      db.execOne(u"update KC_KCDTB set SXBM=?,KCSL=?,KCJE=?,CBJJ=?"_s + colourName +
+                     u" where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
+                 rowArgs, u"库存记录[%1]已被其他用户删除！"_s.arg(std::get<1>(key)));
+    }
+    return;
+  }
   values.clear();
   args.clear();
   int moved = 0;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace till::frontdesk {
@@ -77,9 +78,12 @@ struct StockMoveLine {
 // missing rows are made together, and every row touched is written once. With
 // `refuseRepeatedSerials` a line with a serial is refused ("当前行商品的串号卡号重复！") when any row
 // of its serial, in any department, holds stock at its turn. Throws DbError(Usage) outside a
-// transaction; a refusal leaves the rows unwritten.
+// transaction; a refusal leaves the rows unwritten. `check`, when given, sees the rows as read
+// under their locks before any line moves: the average cost CBJJ of a line's row (0 for a row the
+// move makes); a DbError it throws refuses the move.
+using StockCostOf = std::function<double(const StockLine&)>;
 void MoveStockLines(db::Database& db, const QString& stockDept, const std::vector<StockMoveLine>& lines,
                     StockDirection direction, const QString& action, const StockMoveOptions& options = {},
-                    bool refuseRepeatedSerials = false);
+                    bool refuseRepeatedSerials = false, const std::function<void(const StockCostOf&)>& check = {});
 
 }  // namespace till::frontdesk
