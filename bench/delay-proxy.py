@@ -8,8 +8,10 @@ later (the answers come back at once), in the order it was sent.
 Then run a benchmark with TILL_BENCH_PGPORT=15432 (host 127.0.0.1). Each connection has one
 thread that waits on both sockets and on the time the oldest held data is due, so nothing is
 handed between threads. The proxy's own wake-ups cost time too: the time it sleeps is shortened
-by how late its sends have been so far (a running average), and --delay-ms is the delay a round
-trip gains (check it with `select 1` through the proxy and without, e.g. with pgbench)."""
+by how late its sends have been so far (a running average). Its two extra hops still cost a
+little (about 0.1 ms on a quiet machine, up to 1 ms on a busy one): check what a round trip gains
+with `select 1` through the proxy and without, e.g. `pgbench -n -M prepared -t 400 -f FILE`, and
+lower --delay-ms by the difference."""
 
 import argparse
 import collections
