@@ -131,6 +131,18 @@ QVariant writtenValue(const FieldInfo& f, const QVariant& v) {
   return v;
 }
 
+// A value read from the database as a field holds it: converted to the field's type, null as an
+// empty QVariant; a value the type does not take is held as read.
+template <class Convert>
+QVariant asRead(const QVariant& v, Convert convert) {
+  if (isNull(v)) return QVariant();
+  try {
+    return convert(v);
+  } catch (const DbError&) {
+    return v;
+  }
+}
+
 }  // namespace
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -208,17 +220,7 @@ void RowSet::load(const Rows& rows) {
     row.inserted = false;
     for (int c = 0; c < queryCols && c < data.size(); ++c) {
       const FieldInfo& f = fields_[size_t(c)];
-      QVariant v = data[c];
-      if (!isNull(v)) {
-        try {
-          v = converted(f, v);
-        } catch (const DbError&) {
-          // A value the field type does not take is held as read.
-        }
-      } else {
-        v = QVariant();
-      }
-      row.values[c] = v;
+      row.values[c] = asRead(data[c], [&](const QVariant& v) { return converted(f, v); });
     }
     row.original = row.values;
     rows_.push_back(std::move(row));
@@ -837,17 +839,7 @@ QVariantList RowSet::storedValues(const Rows& rows, int row) const {
   out.reserve(int(fields_.size()));
   for (const FieldInfo& f : fields_) {
     const int c = f.inTable ? rows.columnIndex(f.name) : -1;
-    QVariant v = c < 0 ? QVariant() : rows.value(row, c);
-    if (!isNull(v)) {
-      try {
-        v = converted(f, v);
-      } catch (const DbError&) {
-        // A value the field type does not take is held as read.
-      }
-    } else {
-      v = QVariant();
-    }
-    out << v;
+    out << asRead(c < 0 ? QVariant() : rows.value(row, c), [&](const QVariant& v) { return converted(f, v); });
   }
   return out;
 }
