@@ -72,8 +72,17 @@ void PartnerRow::load(db::Database& db, bool keepEdits) {
   base_ = fresh;
 }
 
-void PartnerRow::open(db::Database& db) { load(db, false); }
-void PartnerRow::refresh(db::Database& db) { load(db, true); }
+void PartnerRow::open(db::Database& db) {
+  held_ = false;
+  load(db, false);
+}
+void PartnerRow::openHeld(db::Database& db) {
+  open(db);
+  held_ = true;
+}
+void PartnerRow::refresh(db::Database& db) {
+  if (!held_) load(db, true);
+}
 
 QVariant PartnerRow::value(const QString& column) const { return values_.value(key(column)); }
 double PartnerRow::number(const QString& column) const { return db::toNumber(value(column)); }

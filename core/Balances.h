@@ -33,6 +33,10 @@ class PartnerRow {
   // its change on top of the current value, any other changed column keeps its new value.
   void refresh(db::Database& db = mainDb());
   static PartnerRow read(const QString& code, db::Database& db = mainDb());
+  // open() for a caller whose transaction holds the row lock until its changes are posted: no
+  // other till can change the row meanwhile, so refresh() keeps the row as read (and the pending
+  // edits) instead of reading it again. open() ends this.
+  void openHeld(db::Database& db = mainDb());
 
   const QString& code() const { return code_; }
   bool isOpen() const { return open_; }
@@ -66,6 +70,7 @@ class PartnerRow {
   bool open_ = false;
   bool hasRow_ = false;
   bool editing_ = false;
+  bool held_ = false;
   QHash<QString, QVariant> values_;  // upper-case column → current value
   QHash<QString, QVariant> base_;    // as read
   QSet<QString> changed_;

@@ -5,6 +5,11 @@
 #include "core/db/Dialect.h"
 #include "core/ui/Messages.h"
 
+#include <QHash>
+#include <QMutex>
+
+#include <optional>
+
 namespace till {
 
 namespace {
@@ -127,22 +132,39 @@ void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) 
   if (own < 0) return;
   const QString table = DocHeaderTable(kind);
   const QString prefix = number.left(number.size() - 4);
-  db::Database::Transaction tx(db);
+  // Inside the save's transaction that transaction is the guard: a failure rolls the save back.
+  std::optional<db::Database::Transaction> tx;
+  if (!db.inTransaction()) tx.emplace(db);
   if (prefix != DocNumberPrefix()) {
     // Drawn on another day (or under another login): there is no sequence of today to store; the
     // number only has to be free.
     number = prefix + sequenceText(firstFreeSequence(db, table, prefix, own));
-    tx.commit();
+    if (tx) tx->commit();
     return;
   }
   const QString day = TodayStr();
+  // On the server the usual case goes in one statement: today's stored sequence is behind the
+  // drawn number, which it takes (the row lock holds until the save ends), and no header holds
+  // that number. Otherwise, and on SQLite (where a RETURNING costs more than the statements it
+  // saves), the row is read under its lock and the first free number found, as below.
+  if (db.engine() == db::Engine::PostgreSQL && own >= 1 && own <= kLastSequence) {
+    const db::Rows claimed =
+        db.query(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=? and (LSH is null or LSH<?) "
+                                "returning (select count(*) from ") +
+                     table + QStringLiteral(" where ID=?) as TAKEN"),
+                 {own, login().StaffCode, kind, day, own, number});
+    if (claimed.size() == 1 && claimed.integer(0, QStringLiteral("TAKEN")) == 0) {
+      if (tx) tx->commit();
+      return;
+    }
+  }
   const int stored = lockedSequence(db, kind, day);
   const int seq = firstFreeSequence(db, table, prefix, std::max(own, stored + 1));
   // Compare-and-set: the stored sequence only grows.
   db.exec(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=? and (LSH is null or LSH<?)"),
           {seq, login().StaffCode, kind, day, seq});
   number = prefix + sequenceText(seq);
-  tx.commit();
+  if (tx) tx->commit();
 }
 
 QString GetNeighbourDocNo(const QString& kind, const QString& current, const QString& direction) {
@@ -181,11 +203,28 @@ QString GetNeighbourDocNo(const QString& kind, const QString& current, const QSt
 
 bool SetDocSummary(const QString& kind, QString& summary, const QString& extra) {
   db::Database& db = mainDb();
-  const db::Rows rows = db.query(QStringLiteral("select FullName from GG_PZ where ShortName ") + db.dialect().like() +
-                                     QStringLiteral(" ? order by ID"),
-                                 {kind + u'%'});
-  if (rows.empty()) return false;
-  QString text = rows.text(0, QStringLiteral("FullName"));
+  // The kind's name is read once per connection (the print formats' names are the shop's fixed
+  // list): every saved document of the kind asks for it.
+  static QMutex guard;
+  static QHash<QString, std::optional<QString>> names;  // connection's opening + kind → the name, if any
+  const QString key = QString::number(db.openingId()) + u'\n' + kind;
+  std::optional<QString> name;
+  bool known = false;
+  {
+    const QMutexLocker lock(&guard);
+    const auto it = names.constFind(key);
+    if ((known = it != names.cend())) name = *it;
+  }
+  if (!known) {
+    const db::Rows rows = db.query(QStringLiteral("select FullName from GG_PZ where ShortName ") + db.dialect().like() +
+                                       QStringLiteral(" ? order by ID"),
+                                   {kind + u'%'});
+    if (!rows.empty()) name = rows.text(0, QStringLiteral("FullName"));
+    const QMutexLocker lock(&guard);
+    names.insert(key, name);
+  }
+  if (!name) return false;
+  QString text = *name;
   text.remove(u'单');
   if (!extra.isEmpty()) text += u'[' + extra + u']';
   summary = text.left(kSummaryWidth);

@@ -90,26 +90,15 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   options.negative = NegativeStock::Allowed;
   options.newRowDate = b.date;
   options.writeColourName = true;
-  // The stock rows first (with every row of a returned serial when repeats are refused), in key
-  // order, then the customer, as the sale takes them: no deadlock between the two.
-  LockStockRows(db, b.stockDept, StockLines(b.lines), options, b.refuseRepeatedSerials);
-  for (const SaleBooking::Line& line : b.lines) {
-    if (b.refuseRepeatedSerials && !line.stock.CHKH.isEmpty()) {
-      // The serial may not be in stock anywhere. This till's own row is locked first and then
-      // every row of the serial, so a second till returning it at the same moment waits and
-      // finds it back in stock.
-      LockStockRow(db, b.stockDept, line.stock, options);
-      const db::Rows rows =
-          db.query(u"select KCSL from KC_KCDTB where CHKH=?"_s + db.dialect().forUpdate(), {line.stock.CHKH});
-      for (int r = 0; r < rows.size(); ++r)
-        if (rows.number(r, u"KCSL"_s) > 0)
-          throw db::DbError(db::DbError::Kind::Conflict, u"当前行商品的串号卡号重复！"_s);
-    }
-    MoveStock(db, b.stockDept, line.stock, line.quantity, line.amount, StockDirection::In, u"审核"_s, options);
-  }
-  // The return's own customer, read under its row lock.
+  // The stock rows first (with every row of a returned serial when repeats are refused: a serial
+  // in stock anywhere is refused, and a second till returning it at the same moment waits and
+  // finds it back in stock), in key order, then the customer, as the sale takes them: no deadlock
+  // between the two.
+  MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options, b.refuseRepeatedSerials);
+  // The return's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  UpdatePartnerBalance(partner, u"YINFYE"_s, true, b.unsettled, false, db);
+  partner.openHeld(db);
+  UpdatePartnerBalance(partner, u"YINFYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Reverse, db);
   db.execOne(u"update XTD_ZB set SHR=?,SH=? where ID=? and SH=?"_s, {b.auditor, u"T"_s, b.ticketId, u"F"_s},
              u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);

@@ -28,16 +28,22 @@ using Focus = SalesTicketUi::Focus;
 
 namespace {
 
+QString belowCostText() { return u"当前行商品的售价低于成本均价！"_s; }
+
 void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
   // The stock rows first, in key order, then the customer: tickets holding the same goods in
   // another order wait for each other instead of deadlocking.
-  LockStockRows(db, b.stockDept, StockLines(b.lines));
-  for (const SaleBooking::Line& line : b.lines)
-    MoveStock(db, b.stockDept, line.stock, line.quantity, line.amount, StockDirection::Out, u"落单"_s);
-  // The ticket's own customer, read under its row lock.
+  const auto belowCost = [&b](const StockCostOf& costOf) {
+    for (const auto& [stock, price] : b.refusedBelowCost)
+      if (costOf(stock) > price) throw db::DbError(db::DbError::Kind::Conflict, belowCostText());
+  };
+  MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
+                 b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>() : belowCost);
+  // The ticket's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, false, db);
+  partner.openHeld(db);
+  UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Sale, db);
   db.execOne(u"update XSD_ZB set SHR=?,SH=? where ID=? and SH=?"_s, {b.auditor, u"T"_s, b.ticketId, u"F"_s},
              u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
@@ -56,13 +62,6 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
 
 void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db.retryOnContention([&] { bookSaleOnce(db, b, beforeCommit); });
-}
-
-std::vector<StockLine> StockLines(const std::vector<SaleBooking::Line>& lines) {
-  std::vector<StockLine> out;
-  out.reserve(lines.size());
-  for (const SaleBooking::Line& l : lines) out.push_back(l.stock);
-  return out;
 }
 
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& l) {
@@ -120,6 +119,7 @@ bool SalesSave::SaveTicket(bool skipChecks) {
   if (!skipChecks && (!CheckHeader() || !CheckLines())) return false;
   if (!t_.totals().CheckSettlement()) return false;
   db::Database& db = t_.database();
+  const bool returning = db.engine() == db::Engine::PostgreSQL;
   try {
     db::Database::Transaction tx(db);
     if (t_.IsNewTicket && t_.pos.DH) {
@@ -137,16 +137,24 @@ bool SalesSave::SaveTicket(bool skipChecks) {
         }
       }
     }
-    h.applyUpdates(db);
-    t_.lines().applyUpdates(db);
-    t_.settlement().applyUpdates(db);
+    // Any failure rolls the whole save back: no savepoints of their own. The next save compares
+    // with the rows as stored (with the database's defaults): on the server the statements that
+    // write them return them, saving the round trips of reading them again; SQLite reads them
+    // again after the commit, as its RETURNING costs a temporary table per statement.
+    const db::RowSet::ApplyOptions options{.inCallersTransaction = true, .takeStoredRows = returning};
+    h.applyUpdates(db, options);
+    t_.lines().applyUpdates(db, options);
+    t_.settlement().applyUpdates(db, options);
     tx.commit();
   } catch (const db::DbError& e) {
     MsgBoxReason(w, u"保存失败！"_s, e.text());
     return false;
   }
   t_.IsNewTicket = false;
-  reopenTicket();
+  if (returning)
+    for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();
+  else
+    reopenTicket();
   return true;
 }
 
@@ -320,26 +328,52 @@ bool SalesSave::CheckMemberCard() {
   return true;
 }
 
-bool SalesSave::checkLinePrices() {
-  // Checked before the stock is locked, so no till waits on this ticket's rows while the cashier
-  // answers.
+bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& belowCost) {
+  // A price below the average cost is asked about with the setting: checked before the stock is
+  // locked, so no till waits on this ticket's rows while the cashier answers (the average costs
+  // of every line in one statement). Without the setting, such a price is refused without the
+  // right, by the booking on the costs it reads under its locks; else it goes through.
   db::Database& db = t_.database();
   const db::RowSet& l = t_.lines();
   QWidget* w = t_.ui().window();
+  const auto priced = [&l](int r) { return !IsFeeGoods(l.text(r, u"SXBM"_s)) && l.text(r, u"ZP"_s) != u"T"; };
+  const auto key = [](const QString& goods, const QString& colour, const QString& serial) {
+    return goods + u'\n' + colour + u'\n' + serial;
+  };
+  const bool asks = app().settings.TS_Auto;
+  belowCost.clear();
+  QStringList where;
+  QVariantList args{t_.StockDept};
+  for (int r = 0; asks && r < l.rowCount(); ++r) {
+    if (!priced(r)) continue;
+    where << u"(SPBM=? and YSBM=? and CHKH=?)"_s;
+    args << l.text(r, u"SPBM"_s) << l.text(r, u"YSBM"_s) << l.text(r, u"CHKH"_s);
+  }
+  QHash<QString, double> costs;
+  if (!where.isEmpty()) {
+    const db::Rows stock = db.query(
+        u"select SPBM,YSBM,CHKH,CBJJ from KC_KCDTB where BMBM=? and ("_s + where.join(u" or "_s) + u')', args);
+    for (int i = 0; i < stock.size(); ++i)
+      costs.insert(key(stock.text(i, u"SPBM"_s), stock.text(i, u"YSBM"_s), stock.text(i, u"CHKH"_s)),
+                   stock.number(i, u"CBJJ"_s));
+  }
   for (int r = l.rowCount() - 1; r >= 0; --r) {
-    if (IsFeeGoods(l.text(r, u"SXBM"_s)) || l.text(r, u"ZP"_s) == u"T") continue;
+    if (!priced(r)) continue;
     const double dj = l.number(r, u"DJ"_s);
     const double zdj = l.number(r, u"DJ_ZDJ"_s);
     if (zdj > dj) {
       MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于最低售价("_s + generalNumberText(zdj) + u")！"_s);
       return false;
     }
-    const db::Rows stock =
-        db.query(u"select CBJJ from KC_KCDTB where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
-                 {t_.StockDept, l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)});
-    if (stock.empty() || !(stock.number(0, u"CBJJ"_s) > dj)) continue;
+    if (!asks) {
+      if (t_.rights.lacksLowPrice)
+        belowCost.emplace_back(StockLine{l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), {}, {}}, dj);
+      continue;
+    }
+    const auto cost = costs.constFind(key(l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)));
+    if (cost == costs.cend() || !(*cost > dj)) continue;
     if (t_.rights.lacksLowPrice) {
-      MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于成本均价！"_s);
+      MsgBoxReason(w, u"落单失败！"_s, belowCostText());
       return false;
     }
     if (app().settings.TS_Auto &&
@@ -363,10 +397,11 @@ bool SalesSave::Finalize(bool exactPayment) {
     if (!ui::askYesNo(u"有欠款，您确信要落单吗？"_s, u"提示"_s, false, w)) return false;
   }
   if ((t_.headerNumber(u"CZJE"_s) > 0 || !t_.CardNo.isEmpty()) && !CheckMemberCard()) return false;
-  if (!checkLinePrices()) return false;
+  SaleBooking booking = Booking();
+  if (!checkLinePrices(booking.refusedBelowCost)) return false;
   t_.ui().setBusy(true);
   try {
-    BookSale(t_.database(), Booking(), bookingHook);
+    BookSale(t_.database(), booking, bookingHook);
   } catch (const db::DbError& e) {
     t_.ui().setBusy(false);
     // The commit may have reached the server before the line broke: the cashier is told what

@@ -32,23 +32,20 @@ struct SaleBooking {
   double unsettled = 0;  // WJS, added to the customer's receivable
   MemberDocTotals member;
   QStringList vouchers;  // voucher numbers marked used with this ticket
-  struct Line {
-    StockLine stock;
-    double quantity = 0;  // SL
-    double amount = 0;    // XSCB
-  };
+  using Line = StockMoveLine;  // quantity SL, amount XSCB
   std::vector<Line> lines;  // from the last line to the first, fee goods left out
+  // Lines refused when their price is below the average cost of their stock row as locked
+  // ("当前行商品的售价低于成本均价！"): the stock key and the price DJ.
+  std::vector<std::pair<StockLine, double>> refusedBelowCost;
 };
 
 // The stock moves of a ticket's lines: from the last line to the first, fee goods and lines of
 // quantity 0 left out.
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
-// The stock rows those moves touch, in the same order.
-std::vector<StockLine> StockLines(const std::vector<SaleBooking::Line>& lines);
 
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
 // conditional update that must find the ticket not audited), the vouchers. The stock rows are
-// locked first in key order, then the customer's row; a transaction the server rolled back for a
+// locked first in key order (MoveStockLines), then the customer's row, read once; a transaction the server rolled back for a
 // deadlock runs again (Database::retryOnContention). `beforeCommit` runs last inside the
 // transaction, on every run. Throws db::DbError after rolling everything back.
 void BookSale(db::Database& db, const SaleBooking& booking,
@@ -93,7 +90,9 @@ class SalesSave {
   std::function<void(db::Database&)> bookingHook;
 
  private:
-  bool checkLinePrices();
+  // The price checks before the booking; a refusal below the average cost that asks nothing is
+  // left to the booking (`belowCost`), which reads the costs under its locks anyway.
+  bool checkLinePrices(std::vector<std::pair<StockLine, double>>& belowCost);
   bool checkAmounts();
   void afterSale();
   void reopenTicket();

@@ -22,6 +22,7 @@
 #include "frontdesk/SalesTotals.h"
 
 #include <QMutex>
+#include <QScopedValueRollback>
 
 using namespace Qt::StringLiterals;
 
@@ -106,10 +107,7 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
         rs.setValue(row, u"BMMC"_s, depts_.text(d, u"MZ"_s));
       }
     }
-    QString stock = code;
-    GetStockDeptCode(stock, nullptr, 0, db_);
-    StockDept = stock;
-    OpenStaffList(staff_, code, false);
+    openDeptLists(code, newHeader_);
   });
   header_.setChangeHook(u"JBRBM"_s, [this](db::RowSet& rs, int row, int) {
     const QString code = rs.text(row, u"JBRBM"_s);
@@ -433,10 +431,7 @@ void SalesTicket::openTicket(bool readStored) {
   {
     const QString code = header_.text(0, u"BMBM"_s);
     if (!isAudited()) ChosenDept = code;
-    QString stock = code;
-    GetStockDeptCode(stock, nullptr, 0, db_);
-    StockDept = stock;
-    OpenStaffList(staff_, code, false);
+    openDeptLists(code);
   }
   ReadCustomer(header_.text(0, u"DWBM"_s));
   if (lines_.rowCount() > 0) totals_->RecalcTotals(false);
@@ -458,8 +453,12 @@ void SalesTicket::appendNewHeader() {
     header_.setValue(r, u"LX"_s, SaleType);
     header_.setValue(r, u"SH"_s, u"F"_s);
   }
-  // The department's hook empties the salesperson and opens the department's staff.
-  header_.setValue(r, u"BMBM"_s, ChosenDept.isEmpty() ? login.DeptCode : ChosenDept);
+  // The department's hook empties the salesperson and opens the department's staff (kept when the
+  // last ticket was of the same department).
+  {
+    const QScopedValueRollback<bool> filling(newHeader_, true);
+    header_.setValue(r, u"BMBM"_s, ChosenDept.isEmpty() ? login.DeptCode : ChosenDept);
+  }
   if (!pos.BX) {
     QString code = login.StaffCode;
     if (login.LoginName.toLower() == u"admin" && staff_.active() && staff_.rowCount() > 0)
@@ -468,6 +467,20 @@ void SalesTicket::appendNewHeader() {
   }
   // No default customer counts as a code that matches none: the first ordinary customer.
   chooseCustomer(app().settings.DefaultCustomerCode, false);
+}
+
+void SalesTicket::openDeptLists(const QString& code, bool keep) {
+  if (keep && code == listsDept_ && listsOpening_ == db_.openingId() && staff_.active()) {
+    staff_.setCurrentRow(staff_.rowCount() > 0 ? 0 : -1);  // as a list read afresh
+    return;
+  }
+  listsDept_.clear();
+  QString stock = code;
+  GetStockDeptCode(stock, nullptr, 0, db_);
+  StockDept = stock;
+  OpenStaffList(staff_, code, false);
+  listsDept_ = code;
+  listsOpening_ = db_.openingId();
 }
 
 // ---------------------------------------------------------------- customer
@@ -482,17 +495,20 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
   CardNo.clear();
   db::Rows rows;
   if (!code.isEmpty()) {
-    db::RowSet partners;
-    partners.setTable(u"BM_WLDW"_s);
     const db::SqlCondition lookup = CustomerLookup(db_, code, typed);
-    partners.open(db_, lookup.sql, lookup.args);
-    if (partners.rowCount() >= 2) {
+    const db::Rows found = db_.query(lookup.sql, lookup.args);
+    if (found.size() == 1) {
+      rows = found;  // the one partner found, as stored
+    } else if (found.size() >= 2) {
+      db::RowSet partners;
+      partners.setTable(u"BM_WLDW"_s);
+      partners.load(found);
       partners.setCurrentRow(0);
       if (!ui_->choosePartnerRow(partners) && typed) ui_->focus(SalesTicketUi::Focus::Customer);
+      // The partner at the list's cursor, as stored.
+      if (partners.currentRow() >= 0)
+        rows = db_.query(u"select * from BM_WLDW where BM=?"_s, {partners.text(partners.currentRow(), u"BM"_s)});
     }
-    // The partner at the list's cursor, as stored.
-    if (partners.currentRow() >= 0)
-      rows = db_.query(u"select * from BM_WLDW where BM=?"_s, {partners.text(partners.currentRow(), u"BM"_s)});
   }
   const int row = 0;
   if (rows.empty()) {
@@ -603,10 +619,7 @@ void SalesTicket::SetDepartment(const QString& code) {
   if (!isOpen()) return;
   if (isAudited()) {
     // The box only shows another department's staff on an audited ticket.
-    QString stock = code;
-    GetStockDeptCode(stock, nullptr, 0, db_);
-    StockDept = stock;
-    OpenStaffList(staff_, code, false);
+    openDeptLists(code);
     return;
   }
   header_.setValue(0, u"BMBM"_s, code);
@@ -714,8 +727,9 @@ bool SalesTicket::RunAction(int xh) {
     case a::PriceSignOff:
       if (save_->SaveTicket(false)) {
         ui_->signOffPrices(TicketId);
-        header_.refresh();
-        lines_.refresh();
+        // The sign-off changed the stored ticket: read it again.
+        header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
+        lines_.open(db_, u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
         totals_->RecalcTotals(false);
       }
       return true;

@@ -210,6 +210,9 @@ class SalesTicket {
   void openLists();
   void openTicket(bool readStored = true);  // step list B; a drawn number reads nothing stored
   void appendNewHeader();
+  // The department's stock department and staff list; a new ticket of the department the lists
+  // were last read for on this connection keeps them (`keep`).
+  void openDeptLists(const QString& code, bool keep = false);
   void chooseCustomer(const QString& code, bool typed);
   void takeCustomerRow(const db::Rows& rows, int row);
   void applyAuditState();
@@ -225,6 +228,9 @@ class SalesTicket {
   db::RowSet header_, lines_, settlement_, depts_, staff_;
   db::Rows customer_, methods_, promotions_, options_;
   bool idChanged_ = false;
+  bool newHeader_ = false;  // appendNewHeader is filling a new ticket's header
+  QString listsDept_;       // the department StockDept and staff_ were read for, on listsOpening_
+  quint64 listsOpening_ = 0;
   int coverDepth_ = 0;
   QVariantList startValues_;  // a new ticket's values as it was started
   DisplayDecimals decimals_;  // of the header's amounts (GG_TB_XS)

@@ -14,10 +14,60 @@ using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
 
-db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLine& line,
-                      const StockMoveOptions& options) {
+namespace {
+
+using RowKey = std::tuple<QString, QString, QString>;  // goods, colour, serial in the document's department
+
+// Reads, and on the server locks, the rows of `keys` in `stockDept` and (`serials`) every row of
+// those serial numbers in any department, in one statement ordered by department, goods, colour
+// and serial: the server locks the rows in the order it returns them.
+db::Rows readStockRows(db::Database& db, const QString& stockDept, const std::vector<RowKey>& keys,
+                       const std::set<QString>& serials) {
+  QStringList where;
+  QVariantList args;
+  for (const RowKey& key : keys) {
+    where << u"(BMBM=? and SPBM=? and YSBM=? and CHKH=?)"_s;
+    args << stockDept << std::get<0>(key) << std::get<1>(key) << std::get<2>(key);
+  }
+  if (!serials.empty()) {
+    where << u"CHKH in ("_s + QStringList(QList<QString>(qsizetype(serials.size()), u"?"_s)).join(u',') + u')';
+    for (const QString& s : serials) args << s;
+  }
+  // SQLite, whose write transaction holds the whole database, locks no rows and needs no order.
+  const QString lock = db.dialect().forUpdate();
+  return db.query(u"select BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ from KC_KCDTB where "_s + where.join(u" or "_s) +
+                      (lock.isEmpty() ? QString() : u" order by BMBM,SPBM,YSBM,CHKH"_s + lock),
+                  args);
+}
+
+// A row's quantity, value and average cost after one line's move, as every move computes them;
+// throws StockMoveError when the options refuse the quantity it leaves.
+struct StockLevel {
+  double kcsl = 0, kcje = 0, cbjj = 0;
+
+  void move(double quantity, double amount, StockDirection direction, const QString& action,
+            const StockMoveOptions& options) {
+    const double oldQuantity = kcsl;
+    const double sign = direction == StockDirection::Out ? -1 : 1;
+    kcsl = RoundDecimals(4, QString(), oldQuantity + sign * quantity);
+    kcje = RoundDecimals(4, QString(), kcje + sign * amount);
+    if (kcsl > 0) cbjj = RoundDecimals(app().settings.PriceDecimals, u"成本均价"_s, kcje / kcsl);
+    if (options.negative == NegativeStock::AsConfigured && !app().settings.ALLOW_FKC && kcsl < 0)
+      throw StockMoveError(action + u"后，"_s + options.subject + u"的库存数量("_s + generalNumberText(oldQuantity) +
+                           u")将为负数！"_s);
+  }
+};
+
+void requireTransaction(db::Database& db) {
   if (!db.inTransaction())
     throw db::DbError(db::DbError::Kind::Usage, u"库存只能在单据的事务中修改"_s);
+}
+
+}  // namespace
+
+db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLine& line,
+                      const StockMoveOptions& options) {
+  requireTransaction(db);
   const QVariantList keys{stockDept, line.SPBM, line.YSBM, line.CHKH};
   const QString select =
       u"select KCSL,KCJE,CBJJ from KC_KCDTB where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s + db.dialect().forUpdate();
@@ -33,53 +83,118 @@ db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLin
   return row;
 }
 
-void LockStockRows(db::Database& db, const QString& stockDept, const std::vector<StockLine>& lines,
-                   const StockMoveOptions& options, bool serialRowsEverywhere) {
-  if (!db.inTransaction())
-    throw db::DbError(db::DbError::Kind::Usage, u"库存只能在单据的事务中修改"_s);
-  if (lines.empty() || db.dialect().forUpdate().isEmpty()) return;
-  using Key = std::tuple<QString, QString, QString>;  // goods, colour, serial in stockDept
-  std::map<Key, const StockLine*> own;
+void MoveStockLines(db::Database& db, const QString& stockDept, const std::vector<StockMoveLine>& lines,
+                    StockDirection direction, const QString& action, const StockMoveOptions& options,
+                    bool refuseRepeatedSerials, const std::function<void(const StockCostOf&)>& check) {
+  requireTransaction(db);
+  if (lines.empty()) return;
+  struct Row {
+    StockLevel level;
+    bool moved = false;
+    const StockLine* last = nullptr;  // the last line that moved it
+  };
+  // Every row read, by department and key; the document's own rows in key order.
+  std::map<std::tuple<QString, QString, QString, QString>, Row> rows;
+  const auto rowOf = [](const QString& dept, const StockLine& l) {
+    return std::tuple<QString, QString, QString, QString>{dept, l.SPBM, l.YSBM, l.CHKH};
+  };
+  std::map<RowKey, const StockLine*> own;
   std::set<QString> serials;
-  for (const StockLine& l : lines) {
-    own.emplace(Key{l.SPBM, l.YSBM, l.CHKH}, &l);
-    if (serialRowsEverywhere && !l.CHKH.isEmpty()) serials.insert(l.CHKH);
+  for (const StockMoveLine& m : lines) {
+    own.emplace(RowKey{m.stock.SPBM, m.stock.YSBM, m.stock.CHKH}, &m.stock);
+    if (refuseRepeatedSerials && !m.stock.CHKH.isEmpty()) serials.insert(m.stock.CHKH);
   }
-  QStringList where;
+  const auto take = [&](const db::Rows& read) {
+    for (int r = 0; r < read.size(); ++r) {
+      Row& row = rows[{read.text(r, u"BMBM"_s), read.text(r, u"SPBM"_s), read.text(r, u"YSBM"_s), read.text(r, u"CHKH"_s)}];
+      row.level = {read.number(r, u"KCSL"_s), read.number(r, u"KCJE"_s), read.number(r, u"CBJJ"_s)};
+    }
+  };
+  std::vector<RowKey> keys;
+  for (const auto& [key, line] : own) keys.push_back(key);
+  take(readStockRows(db, stockDept, keys, serials));
+  // The missing rows are made in one statement (in key order); a row another till made at the
+  // same moment is taken as it is.
+  std::vector<RowKey> missing;
+  QStringList values;
   QVariantList args;
   for (const auto& [key, line] : own) {
-    where << u"(BMBM=? and SPBM=? and YSBM=? and CHKH=?)"_s;
-    args << stockDept << std::get<0>(key) << std::get<1>(key) << std::get<2>(key);
+    if (rows.count(rowOf(stockDept, *line))) continue;
+    missing.push_back(key);
+    values << u"(?,?,?,?,?,?,0,0,0)"_s;
+    args << stockDept << line->SPBM << line->YSBM << line->CHKH << line->YSMC << options.newRowDate;
   }
-  if (!serials.empty()) {
-    where << u"CHKH in ("_s + QStringList(QList<QString>(qsizetype(serials.size()), u"?"_s)).join(u',') + u')';
-    for (const QString& s : serials) args << s;
+  if (!missing.empty()) {
+    db.exec(u"insert into KC_KCDTB (BMBM,SPBM,YSBM,CHKH,YSMC,RKRQ,KCSL,KCJE,CBJJ) values "_s + values.join(u',') +
+                u" on conflict do nothing"_s,
+            args);
+    take(readStockRows(db, stockDept, missing, {}));
+    for (const RowKey& key : missing)
+      if (!rows.count({stockDept, std::get<0>(key), std::get<1>(key), std::get<2>(key)}))
+        throw db::DbError(db::DbError::Kind::Statement, u"库存记录[%1]不能建立！"_s.arg(std::get<0>(key)));
   }
-  // One statement: the server locks the rows in the order it returns them.
-  const db::Rows locked = db.query(u"select BMBM,SPBM,YSBM,CHKH from KC_KCDTB where "_s + where.join(u" or "_s) +
-                                       u" order by BMBM,SPBM,YSBM,CHKH"_s + db.dialect().forUpdate(),
-                                   args);
-  for (int r = 0; r < locked.size(); ++r)
-    if (locked.text(r, u"BMBM"_s) == stockDept)
-      own.erase(Key{locked.text(r, u"SPBM"_s), locked.text(r, u"YSBM"_s), locked.text(r, u"CHKH"_s)});
-  // What is missing is made, in the same order.
-  for (const auto& [key, line] : own) LockStockRow(db, stockDept, *line, options);
+  if (check)
+    check([&](const StockLine& l) {
+      const auto it = rows.find(rowOf(stockDept, l));
+      return it == rows.end() ? 0.0 : it->second.level.cbjj;
+    });
+  // The moves line after line, as MoveStock makes them one by one.
+  for (const StockMoveLine& m : lines) {
+    if (refuseRepeatedSerials && !m.stock.CHKH.isEmpty())
+      for (const auto& [key, row] : rows)
+        if (std::get<3>(key) == m.stock.CHKH && row.level.kcsl > 0)
+          throw db::DbError(db::DbError::Kind::Conflict, u"当前行商品的串号卡号重复！"_s);
+    Row& row = rows.at(rowOf(stockDept, m.stock));
+    row.level.move(m.quantity, m.amount, direction, action, options);
+    row.moved = true;
+    row.last = &m.stock;
+  }
+  // Every row moved, written once: on the server in one statement; SQLite, which would build a
+  // temporary table of the values, a row at a time.
+  if (db.engine() == db::Engine::SQLite) {
+    const QString colourName = options.writeColourName ? u",YSMC=?"_s : QString();
+    for (const auto& [key, row] : rows) {
+      if (!row.moved) continue;
+      QVariantList rowArgs{row.last->SXBM, row.level.kcsl, row.level.kcje, row.level.cbjj};
+      if (options.writeColourName) rowArgs << row.last->YSMC;
+      rowArgs << stockDept << std::get<1>(key) << std::get<2>(key) << std::get<3>(key);
+      db.execOne(u"update KC_KCDTB set SXBM=?,KCSL=?,KCJE=?,CBJJ=?"_s + colourName +
+                     u" where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
+                 rowArgs, u"库存记录[%1]已被其他用户删除！"_s.arg(std::get<1>(key)));
+    }
+    return;
+  }
+  values.clear();
+  args.clear();
+  int moved = 0;
+  QString firstGoods;
+  for (const auto& [key, row] : rows) {
+    if (!row.moved) continue;
+    ++moved;
+    if (firstGoods.isEmpty()) firstGoods = std::get<1>(key);
+    values << (options.writeColourName ? u"(?,?,?,?,cast(? as numeric),cast(? as numeric),cast(? as numeric),?)"_s
+                                       : u"(?,?,?,?,cast(? as numeric),cast(? as numeric),cast(? as numeric))"_s);
+    args << std::get<1>(key) << std::get<2>(key) << std::get<3>(key) << row.last->SXBM << row.level.kcsl
+         << row.level.kcje << row.level.cbjj;
+    if (options.writeColourName) args << row.last->YSMC;
+  }
+  const QString colourName = options.writeColourName ? u",YSMC=V.column8"_s : QString();
+  const int written =
+      db.exec(u"update KC_KCDTB set SXBM=V.column4,KCSL=V.column5,KCJE=V.column6,CBJJ=V.column7"_s + colourName +
+                  u" from (values "_s + values.join(u',') +
+                  u") as V where KC_KCDTB.BMBM=? and KC_KCDTB.SPBM=V.column1 and KC_KCDTB.YSBM=V.column2 and "
+                  u"KC_KCDTB.CHKH=V.column3"_s,
+              args << stockDept);
+  if (written != moved) throw db::DbError(db::DbError::Kind::Conflict, u"库存记录[%1]已被其他用户删除！"_s.arg(firstGoods));
 }
 
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
                StockDirection direction, const QString& action, const StockMoveOptions& options) {
   const db::Rows row = LockStockRow(db, stockDept, line, options);
-  const double oldQuantity = row.number(0, u"KCSL"_s);
-  const double sign = direction == StockDirection::Out ? -1 : 1;
-  const double kcsl = RoundDecimals(4, QString(), oldQuantity + sign * quantity);
-  const double kcje = RoundDecimals(4, QString(), row.number(0, u"KCJE"_s) + sign * amount);
-  double cbjj = row.number(0, u"CBJJ"_s);
-  if (kcsl > 0) cbjj = RoundDecimals(app().settings.PriceDecimals, u"成本均价"_s, kcje / kcsl);
-  if (options.negative == NegativeStock::AsConfigured && !app().settings.ALLOW_FKC && kcsl < 0)
-    throw StockMoveError(action + u"后，"_s + options.subject + u"的库存数量("_s + generalNumberText(oldQuantity) +
-                         u")将为负数！"_s);
+  StockLevel level{row.number(0, u"KCSL"_s), row.number(0, u"KCJE"_s), row.number(0, u"CBJJ"_s)};
+  level.move(quantity, amount, direction, action, options);
   QString set = u"SXBM=?,KCSL=?,KCJE=?,CBJJ=?"_s;
-  QVariantList args{line.SXBM, kcsl, kcje, cbjj};
+  QVariantList args{line.SXBM, level.kcsl, level.kcje, level.cbjj};
   if (options.writeColourName) {
     set += u",YSMC=?"_s;
     args << line.YSMC;

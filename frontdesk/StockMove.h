@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace till::frontdesk {
@@ -51,15 +52,6 @@ struct StockMoveOptions {
 db::Rows LockStockRow(db::Database& db, const QString& stockDept, const StockLine& line,
                       const StockMoveOptions& options = {});
 
-// Locks the stock rows a document is about to move inside the caller's open transaction (throws
-// DbError(Usage) outside one), all in one fixed order — department, goods, colour, serial — so
-// two documents holding the same goods in another order wait for each other instead of
-// deadlocking: the rows of `lines` in `stockDept` (made when missing) and, with
-// `serialRowsEverywhere`, every row of their serial numbers in any department. Each line's move
-// then finds its row locked. A SQLite write transaction holds the whole database already.
-void LockStockRows(db::Database& db, const QString& stockDept, const std::vector<StockLine>& lines,
-                   const StockMoveOptions& options = {}, bool serialRowsEverywhere = false);
-
 // Moves the line's stock in the caller's open transaction (throws DbError(Usage) outside one).
 // Throws StockMoveError when the quantity would fall below zero, ALLOW_FKC is off and the options
 // refuse negative stock; its text names the goods as `subject`.
@@ -70,5 +62,28 @@ void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line
                StockDirection direction, const QString& action, const QString& subject = QStringLiteral("当前行商品"));
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,
                StockDirection direction, const QString& action, NegativeStock negative);
+
+// One document line's move: the row's keys, the quantity and the amount.
+struct StockMoveLine {
+  StockLine stock;
+  double quantity = 0;
+  double amount = 0;
+};
+
+// Every line of a document moved in its order, with the outcome of MoveStock line after line
+// (the same quantities, values, average costs and refusals), in a few statements whatever the
+// number of lines: the rows are locked and read in one statement in one fixed order — department,
+// goods, colour, serial — so two documents holding the same goods in another order wait for each
+// other instead of deadlocking (a SQLite write transaction holds the whole database already); the
+// missing rows are made together, and every row touched is written once. With
+// `refuseRepeatedSerials` a line with a serial is refused ("当前行商品的串号卡号重复！") when any row
+// of its serial, in any department, holds stock at its turn. Throws DbError(Usage) outside a
+// transaction; a refusal leaves the rows unwritten. `check`, when given, sees the rows as read
+// under their locks before any line moves: the average cost CBJJ of a line's row (0 for a row the
+// move makes); a DbError it throws refuses the move.
+using StockCostOf = std::function<double(const StockLine&)>;
+void MoveStockLines(db::Database& db, const QString& stockDept, const std::vector<StockMoveLine>& lines,
+                    StockDirection direction, const QString& action, const StockMoveOptions& options = {},
+                    bool refuseRepeatedSerials = false, const std::function<void(const StockCostOf&)>& check = {});
 
 }  // namespace till::frontdesk

@@ -5,8 +5,11 @@
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace till::db {
 namespace {
@@ -128,6 +131,18 @@ QVariant writtenValue(const FieldInfo& f, const QVariant& v) {
   return v;
 }
 
+// A value read from the database as a field holds it: converted to the field's type, null as an
+// empty QVariant; a value the type does not take is held as read.
+template <class Convert>
+QVariant asRead(const QVariant& v, Convert convert) {
+  if (isNull(v)) return QVariant();
+  try {
+    return convert(v);
+  } catch (const DbError&) {
+    return v;
+  }
+}
+
 }  // namespace
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -160,7 +175,16 @@ void RowSet::open(Database& db, const QString& sql, const QVariantList& args) {
 
 void RowSet::openEmpty(Database& db) {
   if (table_.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("数据集没有指定表"));
-  open(db, QStringLiteral("select * from ") + table_ + QStringLiteral(" where 1=0"));
+  const QString sql = QStringLiteral("select * from ") + table_ + QStringLiteral(" where 1=0");
+  // Opened empty again on the same connection: the columns read last time serve, no statement.
+  const bool known = db_ == &db && sql_ == sql && emptyGeneration_ == db.generation() && !emptyColumns_.isEmpty();
+  const Rows rows = known ? Rows(emptyColumns_, {}) : db.query(sql);
+  db_ = &db;
+  sql_ = sql;
+  args_.clear();
+  load(rows);
+  emptyColumns_ = rows.columns();
+  emptyGeneration_ = db.generation();
 }
 
 void RowSet::load(const Rows& rows) {
@@ -196,17 +220,7 @@ void RowSet::load(const Rows& rows) {
     row.inserted = false;
     for (int c = 0; c < queryCols && c < data.size(); ++c) {
       const FieldInfo& f = fields_[size_t(c)];
-      QVariant v = data[c];
-      if (!isNull(v)) {
-        try {
-          v = converted(f, v);
-        } catch (const DbError&) {
-          // A value the field type does not take is held as read.
-        }
-      } else {
-        v = QVariant();
-      }
-      row.values[c] = v;
+      row.values[c] = asRead(data[c], [&](const QVariant& v) { return converted(f, v); });
     }
     row.original = row.values;
     rows_.push_back(std::move(row));
@@ -760,7 +774,7 @@ void RowSet::writeDelete(Database& db, const Row& r) {
   db.execOne(sql, w.args, QStringLiteral("[%1]中的记录[%2]已被其他用户修改或删除，请重新打开后再保存！").arg(table_, keyText(r)));
 }
 
-void RowSet::writeUpdate(Database& db, const Row& r) {
+void RowSet::writeUpdate(Database& db, Row& r, bool takeStored) {
   const QStringList changed = changedColumns(r);
   if (changed.isEmpty()) return;
   const Dialect& d = db.dialect();
@@ -809,49 +823,123 @@ void RowSet::writeUpdate(Database& db, const Row& r) {
   args << w.args;
   const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                           .arg(table_, sets.join(u','), w.parts.join(QStringLiteral(" AND ")));
-  db.execOne(sql, args, QStringLiteral("[%1]中的记录[%2]已被其他用户修改或删除，请重新打开后再保存！").arg(table_, keyText(r)));
-}
-
-void RowSet::writeInsert(Database& db, Row& r) {
-  QStringList names, marks;
-  QVariantList args;
-  int identityCol = -1;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const FieldInfo& f = fields_[i];
-    if (!f.inTable) continue;
-    if (f.identity) {
-      identityCol = int(i);
-      continue;
-    }
-    const QVariant& v = r.values[int(i)];
-    if (isNull(v)) continue;  // the column's default applies
-    names << sqlColumnName(f.name, db.dialect());
-    marks << QStringLiteral("?");
-    args << writtenValue(f, v);
+  const QString changedText =
+      QStringLiteral("[%1]中的记录[%2]已被其他用户修改或删除，请重新打开后再保存！").arg(table_, keyText(r));
+  if (!takeStored) {
+    db.execOne(sql, args, changedText);
+    return;
   }
-  if (names.isEmpty()) return;
-  db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, names.join(u','), marks.join(u',')), args);
-  if (identityCol >= 0) r.identityValue = db.lastInsertId(table_, fields_[size_t(identityCol)].name);
+  const Rows stored = db.query(sql + QStringLiteral(" RETURNING *"), args);
+  if (stored.size() != 1) throw DbError(DbError::Kind::Conflict, changedText);
+  r.stored = storedValues(stored, 0);
 }
 
-void RowSet::applyUpdates(Database& db) {
+QVariantList RowSet::storedValues(const Rows& rows, int row) const {
+  QVariantList out;
+  out.reserve(int(fields_.size()));
+  for (const FieldInfo& f : fields_) {
+    const int c = f.inTable ? rows.columnIndex(f.name) : -1;
+    out << asRead(c < 0 ? QVariant() : rows.value(row, c), [&](const QVariant& v) { return converted(f, v); });
+  }
+  return out;
+}
+
+void RowSet::writeInserts(Database& db, bool takeStored) {
+  int identityCol = -1;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].inTable && fields_[i].identity) identityCol = int(i);
+  // Consecutive rows with the same columns go in one statement (a row numbered by the database
+  // goes alone to take its number, unless it comes back stored), each within the engines' limit
+  // of bound values.
+  const bool alone = identityCol >= 0 && !takeStored;
+  const bool numberedKey =
+      keys_.isEmpty() || (identityCol >= 0 && keys_.contains(fields_[size_t(identityCol)].name, Qt::CaseInsensitive));
+  constexpr int kMaxValues = 30000;
+  QStringList names;
+  QStringList rowMarks;
+  QVariantList args;
+  std::vector<Row*> batch;
+  const auto keyOf = [this](const QVariantList& values) {
+    QStringList parts;
+    for (const QString& k : keys_) parts << values.value(fieldIndex(k)).toString();
+    return parts.join(u'\n');
+  };
+  const auto flush = [&] {
+    if (rowMarks.isEmpty()) return;
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table_, names.join(u','), rowMarks.join(u','));
+    if (takeStored) {
+      // The rows come back in an order of the engine's choosing: matched by key, or in the order
+      // written where the database numbers the key.
+      const Rows stored = db.query(sql + QStringLiteral(" RETURNING *"), args);
+      QHash<QString, Row*> byKey;
+      for (Row* r : batch) byKey.insert(keyOf(r->values), r);
+      const bool byOrder = numberedKey || byKey.size() != qsizetype(batch.size());
+      for (int i = 0; i < stored.size(); ++i) {
+        QVariantList values = storedValues(stored, i);
+        if (byOrder) {
+          if (size_t(i) < batch.size()) batch[size_t(i)]->stored = std::move(values);
+        } else if (Row* r = byKey.value(keyOf(values))) {
+          r->stored = std::move(values);
+        }
+      }
+    } else {
+      db.exec(sql, args);
+    }
+    rowMarks.clear();
+    args.clear();
+    batch.clear();
+  };
+  for (Row& r : rows_) {
+    if (r.client || !r.inserted) continue;
+    QStringList rowNames;
+    QVariantList rowArgs;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const FieldInfo& f = fields_[i];
+      if (!f.inTable || f.identity) continue;
+      const QVariant& v = r.values[int(i)];
+      if (isNull(v)) continue;  // the column's default applies
+      rowNames << sqlColumnName(f.name, db.dialect());
+      rowArgs << writtenValue(f, v);
+    }
+    if (rowNames.isEmpty()) continue;
+    if (rowNames != names || args.size() + rowArgs.size() > kMaxValues) flush();
+    names = rowNames;
+    rowMarks << u'(' + QStringList(QList<QString>(rowNames.size(), QStringLiteral("?"))).join(u',') + u')';
+    args += rowArgs;
+    batch.push_back(&r);
+    if (alone) {
+      flush();
+      r.identityValue = db.lastInsertId(table_, fields_[size_t(identityCol)].name);
+    }
+  }
+  flush();
+}
+
+void RowSet::applyUpdates(Database& db, const ApplyOptions& options) {
   if (table_.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("数据集没有指定要保存的表"));
   if (!deleted_.empty() || pendingRowCount() > 0) {
     if (keys_.isEmpty()) throw DbError(DbError::Kind::Usage, QStringLiteral("表[%1]没有主键，不能保存").arg(table_));
     for (const QString& k : keys_)
       if (fieldIndex(k) < 0) throw DbError(DbError::Kind::Usage, QStringLiteral("数据集中没有主键字段[%1]").arg(k));
   }
-  for (Row& r : rows_) r.identityValue = QVariant();
+  const auto forget = [this] {
+    for (Row& r : rows_) {
+      r.identityValue = QVariant();
+      r.stored.clear();
+    }
+  };
+  forget();
   try {
-    Database::Transaction tx(db);
+    std::optional<Database::Transaction> tx;
+    if (!options.inCallersTransaction || !db.inTransaction()) tx.emplace(db);
     for (const Row& r : deleted_) writeDelete(db, r);
-    for (const Row& r : rows_)
-      if (!r.client && !r.inserted) writeUpdate(db, r);
     for (Row& r : rows_)
-      if (!r.client && r.inserted) writeInsert(db, r);
-    tx.commit();
+      if (!r.client && !r.inserted) writeUpdate(db, r, options.takeStoredRows);
+    writeInserts(db, options.takeStoredRows);
+    if (tx) tx->commit();
   } catch (...) {
-    for (Row& r : rows_) r.identityValue = QVariant();
+    forget();
     throw;
   }
 }
@@ -863,6 +951,21 @@ void RowSet::commitUpdates() {
   for (int i = 0; i < rowCount(); ++i) {
     Row& r = rows_[size_t(i)];
     if (r.client) continue;
+    if (!r.stored.isEmpty()) {
+      // The row as the database stored it.
+      for (size_t c = 0; c < fields_.size(); ++c) {
+        if (!fields_[c].inTable) continue;
+        QVariant& v = r.values[int(c)];
+        if (v == r.stored[int(c)] && v.metaType() == r.stored[int(c)].metaType()) continue;
+        v = r.stored[int(c)];
+        emit valueChanged(i, int(c));
+      }
+      r.stored.clear();
+      r.identityValue = QVariant();
+      r.inserted = false;
+      r.original = r.values;
+      continue;
+    }
     if (identityCol >= 0 && r.identityValue.isValid()) {
       r.values[identityCol] = r.identityValue.toLongLong();
       r.identityValue = QVariant();
@@ -892,6 +995,7 @@ void RowSet::cancelUpdates() {
     if (r.inserted && !r.client) continue;
     r.values = r.original;
     r.identityValue = QVariant();
+    r.stored.clear();
     kept.push_back(std::move(r));
   }
   for (Row& r : deleted_) {

@@ -78,6 +78,8 @@ class RowSet : public QObject {
   // Runs the query and holds its rows (all unchanged); pending changes are dropped.
   void open(Database& db, const QString& sql, const QVariantList& args = {});
   // The table's columns without a row (a new document: nothing stored is read). Needs setTable().
+  // Opened empty again on the same connection (not reopened since), it takes the columns it read
+  // the last time and runs no statement.
   void openEmpty(Database& db);
   // Holds rows read elsewhere; the database (for refresh()) stays as it was.
   void load(const Rows& rows);
@@ -190,8 +192,18 @@ class RowSet : public QObject {
   // Writes every pending change inside a transaction guard of its own (a savepoint within the
   // caller's transaction): deletes, then updates, then inserts. Throws DbError — Conflict when a
   // changed or deleted row no longer matches — after rolling back what it wrote; the pending
-  // changes stay in every case.
-  void applyUpdates(Database& db);
+  // changes stay in every case. New rows with the same columns go in multi-row statements.
+  struct ApplyOptions {
+    // The caller's open transaction is the only guard (no savepoint of its own): a failure spoils
+    // it, and the caller rolls it back whole.
+    bool inCallersTransaction = false;
+    // The rows written come back from the statements that write them, as stored (the database's
+    // defaults, the sums of relative columns): commitUpdates takes them, so nothing has to be
+    // read again after the commit.
+    bool takeStoredRows = false;
+  };
+  void applyUpdates(Database& db, const ApplyOptions& options);
+  void applyUpdates(Database& db) { applyUpdates(db, ApplyOptions{}); }
   // After the caller's commit: the rows as written become the rows as read (numbers of numeric
   // columns at the column's scale).
   void commitUpdates();
@@ -218,6 +230,7 @@ class RowSet : public QObject {
     bool inserted = false;
     bool client = false;
     QVariant identityValue;  // numbered by the database in applyUpdates, taken in commitUpdates
+    QVariantList stored;     // the row as written, when applyUpdates took it back
   };
   struct Hooks {
     ChangeHook change;
@@ -234,13 +247,17 @@ class RowSet : public QObject {
   QVariant whereValue(const FieldInfo& f, const QVariant& v) const;
   QString keyText(const Row& r) const;
   void writeDelete(Database& db, const Row& r);
-  void writeUpdate(Database& db, const Row& r);
-  void writeInsert(Database& db, Row& r);
+  void writeUpdate(Database& db, Row& r, bool takeStored);
+  void writeInserts(Database& db, bool takeStored);
+  QVariantList storedValues(const Rows& rows, int row) const;
   const Hooks* hooksOf(int col) const;
 
   Database* db_ = nullptr;
   QString sql_;
   QVariantList args_;
+  // The table's columns as openEmpty last read them on db_, and that connection's generation.
+  QStringList emptyColumns_;
+  quint64 emptyGeneration_ = 0;
   bool active_ = false;
   QString table_;
   QStringList keys_;

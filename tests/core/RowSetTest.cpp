@@ -320,6 +320,48 @@ TEST_P(RowSetTest, IdentityValuesArriveAfterTheCommit) {
   EXPECT_EQ(db().scalar("select CONTENT from GG_LOG where ID=?", {rs.integer(b, "ID")}).toString(), QString("二"));
 }
 
+TEST_P(RowSetTest, RowsTakenBackFromTheirStatementsAreTheRowsAsStored) {
+  // New rows with and without a column, a changed row, and numbered rows, written inside the
+  // caller's transaction: after the commit each row holds what a fresh read gives.
+  RowSet rs;
+  openGoods(rs);
+  const int cable = rs.find("BM", "0201001");
+  rs.setText(cable, "LSJ", "30.125");
+  for (const auto& [bm, price] : {std::pair{"0201101", "9.9"}, {"0201102", ""}, {"0201103", "1.23456"}}) {
+    const int r = rs.appendRow();
+    rs.setValue(r, "BM", bm);
+    rs.setValue(r, "MC", QStringLiteral("线%1").arg(bm));
+    if (*price) rs.setText(r, "LSJ", price);
+  }
+  RowSet log;
+  log.setTable("GG_LOG");
+  log.openEmpty(db());
+  for (const char* text : {"一", "二"}) log.setValue(log.appendRow(), "CONTENT", text);
+  {
+    Database::Transaction tx(db());
+    const RowSet::ApplyOptions options{.inCallersTransaction = true, .takeStoredRows = true};
+    rs.applyUpdates(db(), options);
+    log.applyUpdates(db(), options);
+    EXPECT_EQ(db().transactionDepth(), 1);
+    tx.commit();
+  }
+  rs.commitUpdates();
+  log.commitUpdates();
+  EXPECT_FALSE(rs.hasPendingChanges());
+  RowSet fresh;
+  openGoods(fresh);
+  ASSERT_EQ(fresh.rowCount(), rs.rowCount());
+  for (int r = 0; r < rs.rowCount(); ++r) {
+    const int f = fresh.find("BM", rs.value(r, "BM"));
+    ASSERT_GE(f, 0) << rs.text(r, "BM").toStdString();
+    for (int c = 0; c < rs.fieldCount(); ++c)
+      EXPECT_EQ(rs.value(r, c), fresh.value(f, c)) << rs.text(r, "BM").toStdString() << " " << rs.field(c).name.toStdString();
+  }
+  EXPECT_EQ(rs.text(rs.find("BM", "0201102"), "QY_FLAG"), QString("T"));  // the column's default
+  EXPECT_EQ(log.integer(1, "ID"), log.integer(0, "ID") + 1);
+  EXPECT_EQ(db().scalar("select CONTENT from GG_LOG where ID=?", {log.integer(1, "ID")}).toString(), QString("二"));
+}
+
 TEST_P(RowSetTest, ClientFieldsAndRowsAreNeverWritten) {
   RowSet rs;
   FieldInfo xz;
