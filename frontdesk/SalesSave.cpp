@@ -337,6 +337,9 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
   const db::RowSet& l = t_.lines();
   QWidget* w = t_.ui().window();
   const auto priced = [&l](int r) { return !IsFeeGoods(l.text(r, u"SXBM"_s)) && l.text(r, u"ZP"_s) != u"T"; };
+  const auto stockOf = [&l](int r) {
+    return StockLine{l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), {}, {}};
+  };
   const auto key = [](const QString& goods, const QString& colour, const QString& serial) {
     return goods + u'\n' + colour + u'\n' + serial;
   };
@@ -346,8 +349,9 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
   QVariantList args{t_.StockDept};
   for (int r = 0; asks && r < l.rowCount(); ++r) {
     if (!priced(r)) continue;
+    const StockLine s = stockOf(r);
     where << u"(SPBM=? and YSBM=? and CHKH=?)"_s;
-    args << l.text(r, u"SPBM"_s) << l.text(r, u"YSBM"_s) << l.text(r, u"CHKH"_s);
+    args << s.SPBM << s.YSBM << s.CHKH;
   }
   QHash<QString, double> costs;
   if (!where.isEmpty()) {
@@ -367,18 +371,17 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
     }
     if (!asks) {
       if (t_.rights.lacksLowPrice)
-        belowCost.emplace_back(StockLine{l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s), {}, {}}, dj);
+        belowCost.emplace_back(stockOf(r), dj);
       continue;
     }
-    const auto cost = costs.constFind(key(l.text(r, u"SPBM"_s), l.text(r, u"YSBM"_s), l.text(r, u"CHKH"_s)));
+    const StockLine s = stockOf(r);
+    const auto cost = costs.constFind(key(s.SPBM, s.YSBM, s.CHKH));
     if (cost == costs.cend() || !(*cost > dj)) continue;
     if (t_.rights.lacksLowPrice) {
       MsgBoxReason(w, u"落单失败！"_s, belowCostText());
       return false;
     }
-    if (app().settings.TS_Auto &&
-        !ui::askYesNo(u"当前行商品的售价低于成本均价，您确信要落单吗？"_s, u"提示"_s, false, w))
-      return false;
+    if (!ui::askYesNo(u"当前行商品的售价低于成本均价，您确信要落单吗？"_s, u"提示"_s, false, w)) return false;
   }
   return true;
 }
