@@ -46,13 +46,17 @@ PartnerRow PartnerRow::read(const QString& code, db::Database& db) {
 }
 
 void PartnerRow::load(db::Database& db, bool keepEdits) {
-  const db::Rows r =
-      db.query(QStringLiteral("select * from BM_WLDW where BM=?") + db.dialect().forUpdate(), {code_});
+  take(db.query(QStringLiteral("select * from BM_WLDW where BM=?") + db.dialect().forUpdate(), {code_}), 0, keepEdits);
+}
+
+void PartnerRow::take(const db::Rows& r, int firstColumn, bool keepEdits) {
   QHash<QString, QVariant> fresh;
   if (!r.empty())
-    for (int c = 0; c < r.columns().size(); ++c) fresh.insert(key(r.columns().at(c)), r.value(0, c));
+    for (int c = firstColumn; c < r.columns().size(); ++c) fresh.insert(key(r.columns().at(c)), r.value(0, c));
   open_ = true;
-  hasRow_ = !r.empty();
+  // A row of nulls is the outer join of a partner that does not exist.
+  hasRow_ = !r.empty() && !fresh.value(QStringLiteral("BM")).isNull();
+  if (!hasRow_) fresh.clear();
   if (!hasRow_ || !keepEdits) {
     values_ = fresh;
     base_ = fresh;
@@ -79,6 +83,25 @@ void PartnerRow::open(db::Database& db) {
 void PartnerRow::openHeld(db::Database& db) {
   open(db);
   held_ = true;
+}
+
+int PartnerRow::openHeldWith(db::Database& db, const QString& change, const QVariantList& args) {
+  if (db.engine() != db::Engine::PostgreSQL) {
+    const int changed = db.exec(change, args);
+    openHeld(db);
+    return changed;
+  }
+  // One round trip: the change runs to its end whether or not the partner exists, and the one
+  // row returned carries its count beside the partner's columns (nulls when there is no partner).
+  const db::Rows r = db.query(
+      QStringLiteral("with changed as (") + change +
+          QStringLiteral(" returning 1), held as (select * from BM_WLDW where BM=? for update) "
+                         "select (select count(*) from changed) as till_changed, held.* "
+                         "from (select 1) as one left join held on true"),
+      args + QVariantList{code_});
+  take(r, 1, false);
+  held_ = true;
+  return r.empty() ? 0 : int(r.integer(0, QStringLiteral("till_changed")));
 }
 void PartnerRow::refresh(db::Database& db) {
   if (!held_) load(db, true);

@@ -37,6 +37,10 @@ class PartnerRow {
   // other till can change the row meanwhile, so refresh() keeps the row as read (and the pending
   // edits) instead of reading it again. open() ends this.
   void openHeld(db::Database& db = mainDb());
+  // openHeld() together with the caller's change of another row in the same transaction (an
+  // update without RETURNING, its values bound in `args`): one statement on the server, the two
+  // one after the other on SQLite. Returns the number of rows the change wrote.
+  int openHeldWith(db::Database& db, const QString& change, const QVariantList& args);
 
   const QString& code() const { return code_; }
   bool isOpen() const { return open_; }
@@ -65,6 +69,8 @@ class PartnerRow {
 
  private:
   void load(db::Database& db, bool keepEdits);
+  // Takes the partner's row from the first row of `r`, its columns from `firstColumn` on.
+  void take(const db::Rows& r, int firstColumn, bool keepEdits);
 
   QString code_;
   bool open_ = false;

@@ -97,11 +97,13 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options, b.refuseRepeatedSerials);
   // The return's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  partner.openHeld(db);
+  // The audit goes with that read; a ticket audited meanwhile elsewhere fails the booking.
+  if (partner.openHeldWith(db, u"update XTD_ZB set SHR=?,SH=? where ID=? and SH=?"_s,
+                           {b.auditor, u"T"_s, b.ticketId, u"F"_s}) != 1)
+    throw db::DbError(db::DbError::Kind::Conflict,
+                      u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
   UpdatePartnerBalance(partner, u"YINFYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Reverse, db);
-  db.execOne(u"update XTD_ZB set SHR=?,SH=? where ID=? and SH=?"_s, {b.auditor, u"T"_s, b.ticketId, u"F"_s},
-             u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
   partner.post(db);
   if (beforeCommit) beforeCommit(db);
   tx.commit();

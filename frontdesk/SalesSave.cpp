@@ -42,11 +42,13 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
                  b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>() : belowCost);
   // The ticket's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  partner.openHeld(db);
+  // The audit goes with that read; a ticket audited meanwhile elsewhere fails the booking.
+  if (partner.openHeldWith(db, u"update XSD_ZB set SHR=?,SH=? where ID=? and SH=?"_s,
+                           {b.auditor, u"T"_s, b.ticketId, u"F"_s}) != 1)
+    throw db::DbError(db::DbError::Kind::Conflict,
+                      u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
   UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Sale, db);
-  db.execOne(u"update XSD_ZB set SHR=?,SH=? where ID=? and SH=?"_s, {b.auditor, u"T"_s, b.ticketId, u"F"_s},
-             u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
   partner.post(db);
   for (const QString& v : b.vouchers) {
     // A voucher is used once: another till that took it first makes this sale fail.

@@ -43,19 +43,31 @@ class QuietHooks {
   bool old_;
 };
 
-// The walk-in customer of a ticket without a customer: the first ordinary customer (DWLX 4) by
-// code, looked for once per connection and read by its code afterwards (again when it is gone or
-// no longer an ordinary customer).
-db::Rows walkInCustomer(db::Database& db) {
+// The customer a sale starts with: the partner `preferred` names when it is in use, else the
+// walk-in customer, the first ordinary customer (DWLX 4) by code. The walk-in customer is looked
+// for once per connection and read by its code afterwards (again when it is gone or no longer an
+// ordinary customer), in the same statement as the preferred one.
+db::Rows defaultCustomer(db::Database& db, const QString& preferred) {
   static QMutex guard;
-  static QHash<quint64, QString> found;  // the connection's opening → the code
+  static QHash<quint64, QString> found;  // the connection's opening → the walk-in customer's code
   QString code;
   {
     const QMutexLocker lock(&guard);
     code = found.value(db.openingId());
   }
+  const auto first = [](const db::Rows& rows) { return db::Rows(rows.columns(), {rows.data().front()}); };
   if (!code.isEmpty()) {
-    db::Rows rows = db.query(u"select * from BM_WLDW where BM=? and DWLX=4"_s, {code});
+    const db::Rows rows =
+        preferred.isEmpty()
+            ? db.query(u"select * from BM_WLDW where BM=? and DWLX=4"_s, {code})
+            : db.query(u"select * from BM_WLDW where (BM=? and QY_FLAG=?) or (BM=? and DWLX=4) "
+                       "order by case when BM=? then 0 else 1 end"_s,
+                       {preferred, u"T"_s, code, preferred});
+    if (!rows.empty()) return first(rows);
+  }
+  if (!preferred.isEmpty()) {
+    const db::SqlCondition lookup = CustomerLookup(db, preferred, false);
+    const db::Rows rows = db.query(lookup.sql, lookup.args);
     if (!rows.empty()) return rows;
   }
   db::Rows rows = db.query(u"select * from BM_WLDW where DWLX=4 order by BM"_s + db.dialect().limit(1));
@@ -494,7 +506,11 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
   if (!isOpen()) return;
   CardNo.clear();
   db::Rows rows;
-  if (!code.isEmpty()) {
+  // A sale's customer set by the program falls back to the walk-in customer.
+  const bool orWalkIn = kind_.sale && !typed;
+  if (orWalkIn) {
+    rows = defaultCustomer(db_, code);
+  } else if (!code.isEmpty()) {
     const db::SqlCondition lookup = CustomerLookup(db_, code, typed);
     const db::Rows found = db_.query(lookup.sql, lookup.args);
     if (found.size() == 1) {
@@ -519,15 +535,12 @@ void SalesTicket::chooseCustomer(const QString& code, bool typed) {
       // The return replaces no missing customer: a set from the program changes nothing.
       return;
     } else {
-      rows = walkInCustomer(db_);
-      if (rows.empty()) {
-        // The walk-in customer, written at once; a failure ends the choice without a message.
-        if (!db_.tryExec(u"insert into BM_WLDW (BM,MC,JP,DWLX,QY_FLAG) values (?,?,?,?,?)"_s,
-                         {u"40001"_s, u"零散客户"_s, u"LSKH"_s, 4, u"T"_s}))
-          return;
-        rows = walkInCustomer(db_);
-        if (rows.empty()) return;
-      }
+      // The walk-in customer, written at once; a failure ends the choice without a message.
+      if (!db_.tryExec(u"insert into BM_WLDW (BM,MC,JP,DWLX,QY_FLAG) values (?,?,?,?,?)"_s,
+                       {u"40001"_s, u"零散客户"_s, u"LSKH"_s, 4, u"T"_s}))
+        return;
+      rows = defaultCustomer(db_, QString());
+      if (rows.empty()) return;
     }
   }
   // Suppliers, dealers and members are looked up for overdue receivables first.

@@ -121,6 +121,41 @@ TEST_P(BalancesTest, PostingNeedsATransactionAndAnUnchangedRow) {
   EXPECT_DOUBLE_EQ(stored("0002", "WLYE"), 14);
 }
 
+TEST_P(BalancesTest, HeldReadWithAnotherRowsChangeInOneGo) {
+  // The change's count comes back whether or not the partner exists, the partner's row as stored.
+  struct Case {
+    const char* name;
+    QString partner;
+    QString changed;  // whose remark the change sets
+    int count;
+    bool hasRow;
+  } cases[] = {
+      {"a partner and a change that writes", "0002", "0001", 1, true},
+      {"a change that writes nothing", "0002", "none", 0, true},
+      {"a partner that does not exist", "9999", "0001", 1, false},
+  };
+  db().exec("update BM_WLDW set YINSYE=7.5 where BM='0002'");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      db::Database::Transaction tx(db());
+      PartnerRow p(c.partner);
+      EXPECT_EQ(p.openHeldWith(db(), "update BM_WLDW set BZ=? where BM=?", {QString(c.name), c.changed}), c.count);
+      EXPECT_EQ(p.hasRow(), c.hasRow);
+      EXPECT_TRUE(p.value("till_changed").isNull());
+      if (c.hasRow) {
+        EXPECT_EQ(p.text("BM"), c.partner);
+        EXPECT_DOUBLE_EQ(p.number("YINSYE"), 7.5);
+        UpdatePartnerBalance(p, "YINSYE", true, 1, true);
+        p.post();
+      }
+      tx.commit();
+    }
+    if (c.count == 1) EXPECT_EQ(db().scalar("select BZ from BM_WLDW where BM='0001'").toString(), c.name);
+    db().exec("update BM_WLDW set YINSYE=7.5 where BM='0002'");
+  }
+}
+
 TEST_P(BalancesTest, SaleUpgradesTheLevel) {
   // Member 1001: LJJF 950, DXJF 0, SJ_FLAG on, level 01 (0–1000); level 02 is 1000 and up.
   db().exec("update BM_HYJB set JG='售价一' where BM='02'");

@@ -25,6 +25,7 @@ TEST_P(SalesTicketTest, TheDefaultCustomerAndItsFallbacks) {
       {"the default customer", "0002", true, "0002"},
       {"no default: the first ordinary customer", "", true, "0001"},
       {"a code that matches no active customer", "9999", true, "0001"},
+      {"the default customer, the walk-in customer known", "0002", true, "0002"},
       {"no ordinary customer: the walk-in customer is created", "", false, "40001"},
   };
   for (const Case& c : cases) {
