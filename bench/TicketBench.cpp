@@ -11,6 +11,7 @@
 #include "bench/Session.h"
 
 #include "core/AppState.h"
+#include "core/DataModule.h"
 #include "core/db/Dialect.h"
 #include "frontdesk/Payment.h"
 #include "frontdesk/SalesLineEntry.h"
@@ -282,6 +283,13 @@ void runFinalize(benchmark::State& st, Engine engine, int lines) {
     for (const auto& [code, qty] : stockBefore)
       db.exec(QStringLiteral("update KC_KCDTB set KCSL=1000,YSBM='001',YSMC='黑色' where BMBM=? and SPBM=? and YSBM='' and CHKH=''"),
               {dept, code});
+    // Every finalize draws a number of the day's sequence, which ends at 9999: the sequence is
+    // put back with the tickets, so later runs of the same day still draw numbers.
+    const QVariantList sequenceKey{app().login.StaffCode, till.t().kind().numberKind, TodayStr()};
+    const QVariant sequenceBefore =
+        db.scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey);
+    const bool hadSequence =
+        !db.query(QStringLiteral("select 1 from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey).empty();
     // Put the set back as it was generated, also after a failure.
     struct Restore {
       std::function<void()> f;
@@ -300,6 +308,11 @@ void runFinalize(benchmark::State& st, Engine engine, int lines) {
       for (const auto& [code, qty] : stockBefore)
         db.exec(QStringLiteral("update KC_KCDTB set KCSL=?,KCJE=?*CBJJ,YSBM='',YSMC=null where BMBM=? and SPBM=? and YSBM='001' and CHKH=''"),
                 {qty, qty, dept, code});
+      if (hadSequence)
+        db.exec(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=?"),
+                QVariantList{sequenceBefore} + sequenceKey);
+      else
+        db.exec(QStringLiteral("delete from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey);
       tx.commit();
     }};
     fill();

@@ -103,6 +103,7 @@ int PartnerRow::openHeldWith(db::Database& db, const QString& change, const QVar
   held_ = true;
   return r.empty() ? 0 : int(r.integer(0, QStringLiteral("till_changed")));
 }
+
 void PartnerRow::refresh(db::Database& db) {
   if (!held_) load(db, true);
 }
