@@ -153,6 +153,16 @@ SqlCondition plainSubstringTest(const QString& like, const QString& alias, const
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern) {
   const SqlCondition plain = plainSubstringTest(db.dialect().like(), alias, columns, pattern);
+  if (db.engine() == Engine::PostgreSQL && !hasTrigram(pattern)) {
+    // A trigram index given no three characters in a row reads every one of its entries, worse
+    // than reading the table. The server's plan for a text it knows avoids that, but the plan it
+    // keeps for a prepared statement does not know the text and takes the index: the columns are
+    // written so that no index applies (same rows).
+    const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+    QStringList unindexed;
+    for (const QString& c : columns) unindexed << u'(' + prefix + c + QStringLiteral("||'')");
+    return plainSubstringTest(db.dialect().like(), QString(), unindexed, pattern);
+  }
   if (db.engine() != Engine::SQLite || !hasTrigram(pattern)) return plain;
   const SearchedTable* t = searchedTable(table);
   if (!t || columns.isEmpty()) return plain;

@@ -38,7 +38,8 @@ void upgradeLookupIndexes(Database& db);
 // per column), to be put in parentheses where it is joined with other conditions.
 SqlCondition plainSubstringTest(const QString& like, const QString& alias, const QStringList& columns,
                                 const QString& pattern);
-// The same rows for columns of `table` on `db` (ILIKE on PostgreSQL). On SQLite it asks the
+// The same rows for columns of `table` on `db` (ILIKE on PostgreSQL, written so that no index
+// applies when the pattern gives a trigram index nothing to look up). On SQLite it asks the
 // table's FTS5 structure first when there is one, every column is among its searched columns and
 // the pattern holds three characters in a row that are no wildcards.
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,

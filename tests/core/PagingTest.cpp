@@ -196,9 +196,12 @@ TEST_P(PagingTest, FiltersSearchAnyColumnIgnoringCaseWithTypedWildcards) {
   EXPECT_THROW(BuildGoodsFilter("名称", "x", "S;", false), DbError);
   const SqlCondition all = BuildPartnerFilter("全部", "x", "", 2);
   EXPECT_EQ(all.args.size(), 8);
-  EXPECT_TRUE(all.sql.startsWith("BM ")) << all.sql.toStdString();
-  EXPECT_TRUE(all.sql.endsWith("SR " + db().dialect().like() + " ?")) << all.sql.toStdString();
-  EXPECT_FALSE(all.sql.startsWith("("));
+  // Every column of the partner list in order, not wrapped as a whole; a text of fewer than three
+  // characters is written on the server so that no trigram index applies.
+  const QString column = db().engine() == Engine::PostgreSQL ? "(%1||'')" : "%1";
+  EXPECT_TRUE(all.sql.startsWith(column.arg("BM") + " ")) << all.sql.toStdString();
+  EXPECT_TRUE(all.sql.endsWith(column.arg("SR") + " " + db().dialect().like() + " ?")) << all.sql.toStdString();
+  EXPECT_FALSE(all.sql.startsWith("(" + column.arg("BM")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PagingTest, TILL_ENGINES);
