@@ -286,10 +286,8 @@ void runFinalize(benchmark::State& st, Engine engine, int lines) {
     // Every finalize draws a number of the day's sequence, which ends at 9999: the sequence is
     // put back with the tickets, so later runs of the same day still draw numbers.
     const QVariantList sequenceKey{app().login.StaffCode, till.t().kind().numberKind, TodayStr()};
-    const QVariant sequenceBefore =
-        db.scalar(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey);
-    const bool hadSequence =
-        !db.query(QStringLiteral("select 1 from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey).empty();
+    const db::Rows sequenceBefore =
+        db.query(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey);
     // Put the set back as it was generated, also after a failure.
     struct Restore {
       std::function<void()> f;
@@ -308,9 +306,9 @@ void runFinalize(benchmark::State& st, Engine engine, int lines) {
       for (const auto& [code, qty] : stockBefore)
         db.exec(QStringLiteral("update KC_KCDTB set KCSL=?,KCJE=?*CBJJ,YSBM='',YSMC=null where BMBM=? and SPBM=? and YSBM='001' and CHKH=''"),
                 {qty, qty, dept, code});
-      if (hadSequence)
+      if (!sequenceBefore.empty())
         db.exec(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=?"),
-                QVariantList{sequenceBefore} + sequenceKey);
+                QVariantList{sequenceBefore.value(0, 0)} + sequenceKey);
       else
         db.exec(QStringLiteral("delete from GG_LSH where YGBM=? and DJLX=? and RQ=?"), sequenceKey);
       tx.commit();
