@@ -95,13 +95,8 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   // finds it back in stock), in key order, then the customer, as the sale takes them: no deadlock
   // between the two.
   MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options, b.refuseRepeatedSerials);
-  // The return's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  // The audit goes with that read; a ticket audited meanwhile elsewhere fails the booking.
-  if (partner.openHeldWith(db, u"update XTD_ZB set SHR=?,SH=? where ID=? and SH=?"_s,
-                           {b.auditor, u"T"_s, b.ticketId, u"F"_s}) != 1)
-    throw db::DbError(db::DbError::Kind::Conflict,
-                      u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
+  ReadCustomerAndAudit(db, partner, u"XTD_ZB"_s, b.ticketId, b.auditor);
   UpdatePartnerBalance(partner, u"YINFYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Reverse, db);
   partner.post(db);

@@ -40,13 +40,8 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
   };
   MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
                  b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>() : belowCost);
-  // The ticket's own customer, read once under its row lock.
   PartnerRow partner(b.customerCode);
-  // The audit goes with that read; a ticket audited meanwhile elsewhere fails the booking.
-  if (partner.openHeldWith(db, u"update XSD_ZB set SHR=?,SH=? where ID=? and SH=?"_s,
-                           {b.auditor, u"T"_s, b.ticketId, u"F"_s}) != 1)
-    throw db::DbError(db::DbError::Kind::Conflict,
-                      u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
+  ReadCustomerAndAudit(db, partner, u"XSD_ZB"_s, b.ticketId, b.auditor);
   UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, true, db);
   UpdateMemberAccount(partner, b.member, MemberAccountMode::Sale, db);
   partner.post(db);
@@ -61,6 +56,14 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
 }
 
 }  // namespace
+
+void ReadCustomerAndAudit(db::Database& db, PartnerRow& customer, const QString& headerTable, const QString& ticketId,
+                          const QString& auditor) {
+  if (customer.openHeldWith(db, u"update "_s + headerTable + u" set SHR=?,SH=? where ID=? and SH=?"_s,
+                            {auditor, u"T"_s, ticketId, u"F"_s}) != 1)
+    throw db::DbError(db::DbError::Kind::Conflict,
+                      u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
+}
 
 void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db.retryOnContention([&] { bookSaleOnce(db, b, beforeCommit); });

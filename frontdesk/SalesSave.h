@@ -43,11 +43,18 @@ struct SaleBooking {
 // quantity 0 left out.
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
 
+// In a booking's transaction: the ticket's customer read once under its row lock, and the ticket
+// (`ticketId` in `headerTable`) audited by `auditor` with that read, in one statement on the
+// server. Throws DbError(Conflict) when the ticket is no longer unaudited.
+void ReadCustomerAndAudit(db::Database& db, PartnerRow& customer, const QString& headerTable, const QString& ticketId,
+                          const QString& auditor);
+
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
 // conditional update that must find the ticket not audited), the vouchers. The stock rows are
-// locked first in key order (MoveStockLines), then the customer's row, read once; a transaction the server rolled back for a
-// deadlock runs again (Database::retryOnContention). `beforeCommit` runs last inside the
-// transaction, on every run. Throws db::DbError after rolling everything back.
+// locked first in key order (MoveStockLines), then the customer's row, read once; a transaction
+// the server rolled back for a deadlock runs again (Database::retryOnContention). `beforeCommit`
+// runs last inside the transaction, on every run. Throws db::DbError after rolling everything
+// back.
 void BookSale(db::Database& db, const SaleBooking& booking,
               const std::function<void(db::Database&)>& beforeCommit = {});
 
