@@ -3,7 +3,9 @@
 // cashier's shop with a name filter and its page 500 (reached from page 499 by "下页"), the
 // partner picker with a text searched in every column. Every iteration is a picker opened afresh
 // with a filter text of its own (so nothing is known of it yet), beside the bare statements of
-// the page and its record count.
+// the page and its record count. The pickers count their records in the background as their
+// windows do: a case times the page shown (and waits for the count untimed), its "counted" twin
+// the page and the record count arrived.
 
 #include "bench/BenchMain.h"
 #include "bench/Session.h"
@@ -13,6 +15,8 @@
 #include "core/ChoiceWldw.h"
 #include "core/Filters.h"
 #include "core/db/Dialect.h"
+
+#include <QCoreApplication>
 
 namespace till::bench {
 namespace {
@@ -34,8 +38,24 @@ void fail(benchmark::State& st, const QString& why) {
 
 enum class Picker { GoodsName, GoodsName3, GoodsAny, StockName, StockPage500, PartnersAny };
 
+// Page 1 of a picker that counts in the background; then the count awaited, untimed unless
+// `countTimed`.
+template <class List>
+int showPage(List& list, benchmark::State* st, bool countTimed) {
+  bool counted = false;
+  list.countInBackground([&counted] { counted = true; });
+  list.setPage(1);
+  list.loadPage();
+  const int shown = list.rows().rowCount();
+  if (list.records() >= 0) return shown;
+  if (st && !countTimed) st->PauseTiming();
+  while (!counted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (st && !countTimed) st->ResumeTiming();
+  return list.records() > 0 ? shown : 0;
+}
+
 // One page of a picker opened afresh; the rows it shows.
-int openPage(Picker p, const QString& text) {
+int openPage(Picker p, const QString& text, benchmark::State* st = nullptr, bool countTimed = false) {
   const QString dept = QString::fromLatin1(kCashierDept);
   switch (p) {
     case Picker::GoodsName:
@@ -45,9 +65,7 @@ int openPage(Picker p, const QString& text) {
       GoodsPicker g(list);
       g.setPageSize(kPageSize);
       g.setFilter(p == Picker::GoodsAny ? QStringLiteral("全部") : QStringLiteral("名称"), text);
-      g.setPage(1);
-      g.loadPage();
-      return g.rows().rowCount();
+      return showPage(g, st, countTimed);
     }
     case Picker::StockName:
     case Picker::StockPage500: {
@@ -56,9 +74,7 @@ int openPage(Picker p, const QString& text) {
       g.setPageSize(kPageSize);
       if (p == Picker::StockName) {
         g.setFilter(QStringLiteral("名称"), text);
-        g.setPage(1);
-        g.loadPage();
-        return g.rows().rowCount();
+        return showPage(g, st, countTimed);
       }
       return 0;
     }
@@ -67,9 +83,7 @@ int openPage(Picker p, const QString& text) {
       w.setKind(4);
       w.setPageSize(kPageSize);
       w.setFilter(QStringLiteral("全部"), text);
-      w.setPage(1);
-      w.loadPage();
-      return w.rows().rowCount();
+      return showPage(w, st, countTimed);
     }
   }
   return 0;
@@ -108,7 +122,9 @@ int barePage(db::Database& db, Picker p, const QString& text) {
   return rows.size();
 }
 
-void runPicker(benchmark::State& st, Engine engine, Picker p, bool bare) {
+enum class Run { Step, Counted, Bare };
+
+void runPicker(benchmark::State& st, Engine engine, Picker p, Run run) {
   try {
     db::Database& db = openSession(engine);
     const bool three = p == Picker::GoodsName3;
@@ -141,7 +157,7 @@ void runPicker(benchmark::State& st, Engine engine, Picker p, bool bare) {
     int i = 0;
     for (auto _ : st) {
       const QString t = text(i++);
-      benchmark::DoNotOptimize(bare ? barePage(db, p, t) : openPage(p, t));
+      benchmark::DoNotOptimize(run == Run::Bare ? barePage(db, p, t) : openPage(p, t, &st, run == Run::Counted));
     }
   } catch (const db::DbError& ex) {
     fail(st, ex.text());
@@ -160,13 +176,15 @@ Cases pickers([](Engine engine, const std::string& engineName) {
                {"stock-goods/page:500", Picker::StockPage500, false},
                {"partners/any-column/page:1", Picker::PartnersAny, true}};
   for (const auto& c : cases)
-    for (const bool bare : {false, true}) {
-      if (bare && !c.hasBare) continue;
+    for (const Run run : {Run::Step, Run::Counted, Run::Bare}) {
+      if (run != Run::Step && !c.hasBare) continue;
       const Picker p = c.p;
-      benchmark::RegisterBenchmark(("Picker/" + engineName + "/" + c.name + (bare ? "/bare-sql" : "")).c_str(),
-                                   [=](benchmark::State& st) { runPicker(st, engine, p, bare); })
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+      const char* suffix = run == Run::Bare ? "/bare-sql" : run == Run::Counted ? "/counted" : "";
+      auto* b = benchmark::RegisterBenchmark(("Picker/" + engineName + "/" + c.name + suffix).c_str(),
+                                             [=](benchmark::State& st) { runPicker(st, engine, p, run); });
+      b->Unit(benchmark::kMillisecond)->UseRealTime();
+      // The page alone is quick, the untimed wait for its count is not: a fixed number of pickers.
+      if (run == Run::Step && p != Picker::StockPage500) b->Iterations(20);
     }
 });
 

@@ -14,7 +14,7 @@ table() {
   jq -rn --slurpfile a <(cat "$dir"/0.1/*.json | jq -c '.benchmarks[]') \
          --slurpfile b <(cat "$dir"/1.0/*.json | jq -c '.benchmarks[]') '
     def mins($runs): [$runs[] | select(.run_type == "iteration" and (.error_occurred | not))
-                      | {name: (.name | sub("/real_time$"; "")), t: .real_time}]
+                      | {name: (.name | sub("/real_time$"; "") | sub("/iterations:[0-9]+"; "")), t: .real_time}]
                      | group_by(.name) | map({key: .[0].name, value: (map(.t) | min)}) | from_entries;
     def ms($x): if $x == null then "—" else ($x * 100 | round / 100 | tostring) end;
     (mins($a)) as $s | (mins($b)) as $l

@@ -165,7 +165,6 @@ class GoodsPicker : public GoodsPickerBase {
   void lookupCode(int row, const QString& field, const QString& text);
   void storeChoice(int row, const QString& field, const QString& code, const QString& name);
 
-  PageCursor cursor_;
   QString supplier_;
   QVariantMap remembered_;
   QVariantMap copied_;
@@ -207,7 +206,6 @@ class StockGoodsPicker : public GoodsPickerBase {
   QString priceColumn_;
   QString docKind_;
   QString hidden_;
-  PageCursor cursor_;
 };
 
 // ---------------------------------------------------------------- the list of a typed code

@@ -244,6 +244,7 @@ TGoodsPickerForm::TGoodsPickerForm(QWidget* owner, GoodsPickerBase& picker, bool
 
 void TGoodsPickerForm::start(const QList<ui::GridColumn>& columns, const QString& hiddenColumns) {
   hidden_ = hiddenColumns;
+  picker_.countInBackground([this] { showPager(); });
   grid_->setRowSet(&picker_.rows(), columns);
   SetupGridColumns(grid_, picker_.layoutName(), hidden_);
   applySingleChoice();
@@ -299,10 +300,14 @@ bool TGoodsPickerForm::reload(const std::function<void()>& change) {
 void TGoodsPickerForm::load() {
   picker_.setFilter(filterItem_->currentText(), filterEdit_->text());
   RunGuarded(this, [this] { picker_.loadPage(); });
-  UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, picker_.pageSize(),
-              picker_.page(), picker_.pages(), picker_.records());
+  showPager();
   if (!picker_.rows().isEmpty()) grid_->setCurrentCell(0, std::max(grid_->currentColumn(), 1));
   afterLoad();
+}
+
+void TGoodsPickerForm::showPager() {
+  UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, picker_.pageSize(),
+              picker_.page(), picker_.pages(), picker_.records());
 }
 
 void TGoodsPickerForm::chooseCurrent() {

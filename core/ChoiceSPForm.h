@@ -77,6 +77,7 @@ class TGoodsPickerForm : public QDialog {
 
  private:
   void treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous);
+  void showPager();
 
   GoodsPickerBase& picker_;
   bool editor_;

@@ -105,7 +105,6 @@ class PartnerPicker : public ListPages {
 
  private:
   db::RowSet rows_;
-  PageCursor cursor_;
   MemberLevel level_;
   QWidget* window_ = nullptr;
   int kind_ = 4;

@@ -75,6 +75,7 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   setWindowTitle(QStringLiteral("<<往来单位>>选择"));
   setObjectName(QString::fromLatin1(PartnerPicker::kLayoutName));
   picker_.setWindow(this);
+  picker_.countInBackground([this] { showPager(); });
 
   auto* outer = new QHBoxLayout(this);
   QVBoxLayout* lay = nullptr;
@@ -238,6 +239,10 @@ bool TFormChoiceWldw::reload(const std::function<void()>& change) {
 void TFormChoiceWldw::load() {
   picker_.setFilter(filterItem_->currentText(), filterEdit_->text());
   RunGuarded(this, [this] { picker_.loadPage(); });
+  showPager();
+}
+
+void TFormChoiceWldw::showPager() {
   UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, picker_.pageSize(),
               picker_.page(), picker_.pages(), picker_.records());
 }

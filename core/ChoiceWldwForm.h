@@ -62,6 +62,7 @@ class TFormChoiceWldw : public QDialog {
   // when the save failed.
   bool reload(const std::function<void()>& change);
   void load();
+  void showPager();
   void selectKind(int kind);
   void rebuildTree();
   void treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous);

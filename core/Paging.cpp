@@ -5,9 +5,15 @@
 #include "core/db/RowSet.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace till {
 namespace {
@@ -33,7 +39,186 @@ bool validKey(const PagedQuery& q, QString* column) {
   return true;
 }
 
+bool sameDatabase(const db::ConnectParams& a, const db::ConnectParams& b) {
+  return a.engine == b.engine && a.file == b.file && a.host == b.host && a.port == b.port && a.database == b.database &&
+         a.user == b.user && a.password == b.password && a.readOnly == b.readOnly;
+}
+
 }  // namespace
+
+// A count on its way. The cursor lets it go (on its own thread) under the mutex, and the counter
+// delivers the answer to the receiver only under it while the cursor still waits: a count of rows
+// no longer shown is not taken, and its answer never stays queued after the cursor.
+struct PageCursor::Pending {
+  std::mutex mutex;
+  PageCursor* cursor = nullptr;  // null once let go
+  QObject* receiver = nullptr;   // on the cursor's thread
+  // On the cursor's thread, which alone lets go of the count.
+  void answer(std::optional<int> records) {
+    if (cursor) cursor->arrived(records);
+  }
+};
+
+namespace {
+
+// The counts of the lists, one after another on a thread of their own with a connection of their
+// own, kept open while counts come and closed after a minute without one.
+class BackgroundCounter {
+ public:
+  struct Job {
+    db::ConnectParams params;
+    QString sql;
+    QVariantList args;
+    std::shared_ptr<PageCursor::Pending> list;
+  };
+
+  // The counter of the application, ended with it; none without one (the caller counts itself).
+  static BackgroundCounter* instance() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!counter_ && app && QThread::currentThread() == app->thread()) {
+      counter_ = new BackgroundCounter;
+      qAddPostRoutine([] {
+        delete counter_;
+        counter_ = nullptr;
+      });
+    }
+    return counter_;
+  }
+
+  void post(Job job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  BackgroundCounter() : thread_(QThread::create([this] { run(); })) {
+    thread_->setObjectName(QStringLiteral("page-count"));
+    thread_->start();
+  }
+  ~BackgroundCounter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_->wait();
+  }
+
+  static bool wanted(const Job& job) {
+    std::lock_guard<std::mutex> lock(job.list->mutex);
+    return job.list->cursor != nullptr;
+  }
+
+  void run() {
+    std::unique_ptr<db::Database> db;
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!wake_.wait_for(lock, std::chrono::minutes(1), [this] { return stop_ || !jobs_.empty(); })) {
+          db.reset();  // idle
+          continue;
+        }
+        if (stop_) break;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      if (!wanted(job)) continue;
+      std::optional<int> records;
+      try {
+        if (!db || !db->isOpen() || !sameDatabase(db->params(), job.params)) {
+          db = std::make_unique<db::Database>();
+          if (!db->open(job.params)) throw db::DbError(db::DbError::Kind::Connect, {});
+        }
+        records = db->scalar(job.sql, job.args).toInt();
+      } catch (const db::DbError&) {
+        db.reset();
+      }
+      std::lock_guard<std::mutex> lock(job.list->mutex);
+      if (job.list->cursor)
+        QMetaObject::invokeMethod(
+            job.list->receiver,
+            [list = job.list, records] { list->answer(records); },
+            Qt::QueuedConnection);
+    }
+    db.reset();
+  }
+
+  static inline BackgroundCounter* counter_ = nullptr;
+  std::unique_ptr<QThread> thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+PageCursor::~PageCursor() { letCountGo(false); }
+
+void PageCursor::clear() {
+  signature_.clear();
+  bounds_.clear();
+  records_ = -1;
+  lastPage_ = 0;
+  letCountGo(false);  // a count on its way is for rows no longer shown
+}
+
+void PageCursor::letCountGo(bool fromItsAnswer) {
+  if (!pending_) return;
+  {
+    std::lock_guard<std::mutex> lock(pending_->mutex);
+    pending_->cursor = nullptr;
+  }
+  // The answer runs on the receiver: it goes when that call has ended.
+  if (fromItsAnswer)
+    pending_->receiver->deleteLater();
+  else
+    delete pending_->receiver;
+  pending_.reset();
+}
+
+void PageCursor::countInBackground(std::function<void()> counted) {
+  background_ = true;
+  counted_ = std::move(counted);
+}
+
+int PageCursor::pages() const { return records_ < 0 || pageSize_ <= 0 ? -1 : (records_ + pageSize_ - 1) / pageSize_; }
+
+void PageCursor::startCount(db::Database& db, const QString& sql, const QVariantList& args) {
+  db_ = &db;
+  countSql_ = sql;
+  countArgs_ = args;
+  BackgroundCounter* counter = BackgroundCounter::instance();
+  if (!counter) {
+    background_ = false;
+    records_ = db.scalar(sql, args).toInt();
+    return;
+  }
+  pending_ = std::make_shared<Pending>();
+  pending_->cursor = this;
+  pending_->receiver = new QObject;
+  counter->post({db.params(), sql, args, pending_});
+}
+
+void PageCursor::arrived(std::optional<int> records) {
+  letCountGo(true);
+  if (records) {
+    records_ = *records;
+  } else {
+    // The other connection cannot count here: the list's connection does, now and from now on.
+    background_ = false;
+    try {
+      records_ = db_->scalar(countSql_, countArgs_).toInt();
+    } catch (const db::DbError&) {
+      records_ = -1;  // counted with the next page
+    }
+  }
+  if (counted_) counted_();
+}
 
 db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, int& records, PageCursor* cursor) {
   QString keyColumn;
@@ -65,15 +250,23 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
     cursor->clear();
     cursor->signature_ = signatureOf(q);
   }
-  if (cursor) cursor->lastPage_ = page;
+  const QString countSql = QStringLiteral("select count(*) from ") + source + where({});
+  // Inside a transaction only this connection sees what the transaction changed.
+  const bool background = cursor && cursor->background_ && !db.inTransaction();
+  if (cursor) {
+    cursor->lastPage_ = page;
+    cursor->pageSize_ = n;
+  }
   if (cursor && cursor->records_ >= 0) {
     records = cursor->records_;
+  } else if (background) {
+    records = -1;  // counted beside the page
   } else {
-    records = db.scalar(QStringLiteral("select count(*) from ") + source + where({}), q.condition.args).toInt();
+    records = db.scalar(countSql, q.condition.args).toInt();
     if (cursor) cursor->records_ = records;
   }
-  pages = (records + n - 1) / n;
-  if (records == 0 || page > pages) {
+  pages = records < 0 ? -1 : (records + n - 1) / n;
+  if (records == 0 || (records > 0 && page > pages)) {
     pages = records = 0;
     return db.query(head + where(QStringLiteral("1=0")), q.condition.args);
   }
@@ -86,7 +279,17 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
   db::Rows rows;
   QVariantList args = q.condition.args;
   const QString lim = db.dialect().limit(n);
-  if (page == 1) {
+  if (page == 1 && records < 0) {
+    // One row more than the page tells whether there is more than one page to count.
+    rows = db.query(head + where({}) + order + db.dialect().limit(n + 1), args);
+    if (rows.size() <= n) {
+      records = cursor->records_ = rows.size();
+      pages = records > 0 ? 1 : 0;
+    } else {
+      std::vector<QVariantList> data(rows.data().begin(), rows.data().begin() + n);
+      rows = db::Rows(rows.columns(), std::move(data));
+    }
+  } else if (page == 1) {
     rows = db.query(head + where({}) + order + lim, args);
   } else if (const PageCursor::Bounds* before = known(page - 1)) {
     args << before->last;
@@ -108,6 +311,11 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
   const int keyCol = rows.columnIndex(keyColumn);
   if (cursor && keyCol >= 0 && !rows.empty())
     cursor->bounds_[page] = {rows.value(0, keyCol), rows.value(rows.size() - 1, keyCol)};
+  if (background && cursor->records_ < 0 && !cursor->pending_) {
+    cursor->startCount(db, countSql, q.condition.args);
+    records = cursor->records_;
+    pages = cursor->pages();
+  }
   return rows;
 }
 
@@ -131,14 +339,25 @@ void UpdatePager(QAbstractButton* first, QAbstractButton* prior, QAbstractButton
   }
   if (label) {
     label->setVisible(true);
-    label->setText(QStringLiteral("第%1页 共%2页 记录总数：%3").arg(page).arg(pages).arg(records));
+    const auto shown = [](int n) { return n < 0 ? QStringLiteral("…") : QString::number(n); };
+    label->setText(QStringLiteral("第%1页 共%2页 记录总数：%3").arg(page).arg(shown(pages), shown(records)));
   }
-  if (pages <= 1)
+  if (pages < 0)
+    set(page > 1, page > 1, true, false);  // more pages than this one; the last one known once counted
+  else if (pages <= 1)
     set(false, false, false, false);
   else if (page == 1)
     set(false, false, true, true);
   else
     set(true, true, page != pages, page != pages);
+}
+
+void ListPages::countInBackground(std::function<void()> counted) {
+  cursor_.countInBackground([this, counted = std::move(counted)] {
+    records_ = cursor_.records();
+    pages_ = cursor_.pages();
+    if (counted) counted();
+  });
 }
 
 }  // namespace till

@@ -15,7 +15,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -42,22 +45,46 @@ struct PagedQuery {
 // changed the rows it shows (a save, a delete).
 class PageCursor {
  public:
-  void clear() {
-    signature_.clear();
-    bounds_.clear();
-    records_ = -1;
-    lastPage_ = 0;
-  }
+  PageCursor() = default;
+  ~PageCursor();
+  PageCursor(const PageCursor&) = delete;
+  PageCursor& operator=(const PageCursor&) = delete;
+
+  void clear();
+
+  // Counting in the background: a page whose query is not counted yet is returned at once with
+  // pages and records -1 ("not known yet"), and its rows are counted on a connection of its own
+  // to the same database; `counted` then runs on this thread with records() known. Page 1 with no
+  // more rows than a page holds needs no count. Where the other connection cannot count, the
+  // count is taken on the list's own connection when that answer comes, and from then on always
+  // there, before the page. The list's connection must outlive the cursor.
+  void countInBackground(std::function<void()> counted);
+  int records() const { return records_; }  // -1: not known
+  int pages() const;                        // -1: not known
+  bool counting() const { return pending_ != nullptr; }
+  struct Pending;  // a count on its way, while the cursor keeps it
 
  private:
   friend db::Rows ReadPage(db::Database&, const PagedQuery&, int, int&, int&, PageCursor*);
   struct Bounds {
     QVariant first, last;
   };
+  void startCount(db::Database& db, const QString& sql, const QVariantList& args);
+  void arrived(std::optional<int> records);
+  void letCountGo(bool fromItsAnswer);
+
   QString signature_;
   std::map<int, Bounds> bounds_;
   int records_ = -1;  // -1: not counted
   int lastPage_ = 0;  // the page read last, 0: none
+  int pageSize_ = 0;
+  // The count in the background.
+  bool background_ = false;
+  std::function<void()> counted_;
+  std::shared_ptr<Pending> pending_;  // the count asked for and not come yet
+  db::Database* db_ = nullptr;        // the list's connection
+  QString countSql_;
+  QVariantList countArgs_;
 };
 
 // Reads page `page` (from 1). With a page size above 0, `records` is the number of rows of the
@@ -70,13 +97,19 @@ void OpenPagedQuery(db::RowSet& rs, db::Database& db, const PagedQuery& q, int p
                     PageCursor* cursor = nullptr);
 
 // The label "第<page>页 共<pages>页 记录总数：<records>" and the first, prior, next and last buttons.
+// Counts not known yet (-1) show as "…"; the last page is then not offered until they are.
 void UpdatePager(QAbstractButton* first, QAbstractButton* prior, QAbstractButton* next, QAbstractButton* last,
                  QLabel* label, int pageSize, int page, int pages, int records);
 
 // The pages of a list as its window keeps them: the page size (0 = no paging), the current page
-// and, after a load, the page count and the record count.
+// and, after a load, the page count and the record count (-1 while they are counted in the
+// background).
 class ListPages {
  public:
+  // The record count of a new query taken in the background (PageCursor::countInBackground):
+  // `counted` runs when pages() and records() are known.
+  void countInBackground(std::function<void()> counted);
+
   int pageSize() const { return pageSize_; }
   void setPageSize(int n) { pageSize_ = n < 0 ? 0 : n; }
   int page() const { return page_; }
@@ -89,6 +122,7 @@ class ListPages {
   int page_ = 1;
   int pages_ = 0;
   int records_ = 0;
+  PageCursor cursor_;
 };
 
 }  // namespace till

@@ -135,7 +135,6 @@ class MemberRegister : public ListPages {
   db::RowSet levels_;
   db::RowSet departments_;
   db::RowSet departmentBox_;
-  PageCursor cursor_;
   MemberLevel defaultLevel_;
   QWidget* window_ = nullptr;
   QString category_ = QStringLiteral("%");

@@ -157,7 +157,8 @@ TEST_P(GoodsFormsTest, GoodsPickerTicksOverPagesAndPlusChooses) {
   TFormChoiceSP form(nullptr, list);
   activate(&form);
   EXPECT_EQ(form.pageSizeEdit()->text(), "2");
-  EXPECT_EQ(form.pageLabel()->text(), "第1页 共3页 记录总数：6");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.pageLabel()->text() == "第1页 共3页 记录总数：6"; }))
+      << form.pageLabel()->text().toStdString();
   EXPECT_FALSE(form.pageButton(0)->isEnabled());
   // Enter with an empty text moves on; with paging the text applies only on Enter.
   key(Qt::Key_Return);
@@ -170,7 +171,8 @@ TEST_P(GoodsFormsTest, GoodsPickerTicksOverPagesAndPlusChooses) {
   EXPECT_EQ(shownCodes(form.grid()), QStringList({"0501001"}));
   form.filterEdit()->clear();
   key(Qt::Key_Return);
-  EXPECT_EQ(form.pageLabel()->text(), "第1页 共3页 记录总数：6");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.pageLabel()->text() == "第1页 共3页 记录总数：6"; }))
+      << form.pageLabel()->text().toStdString();
   // 全选 on page 1 (its mnemonic), a tick on page 3.
   key(Qt::Key_C, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.size() == 2; }));

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace till;
@@ -134,6 +135,95 @@ TEST_P(PagingTest, ReloadingAPageCountsRowsAddedMeanwhile) {
   EXPECT_EQ(records, 46);
 }
 
+// The count in the background: the page comes at once with its counts not known (-1), the count
+// arrives from the other connection on this thread; pages reached meanwhile are the same rows.
+TEST_P(PagingTest, ACountInTheBackgroundArrivesAfterThePage) {
+  PagedQuery q{"BM_SP", "BM", "BM,MC", {"MC=? or MC=?", {"甲", "乙"}}, 20};
+  PageCursor cursor;
+  int arrivals = 0;
+  cursor.countInBackground([&] { ++arrivals; });
+  int pages = 0, records = 0;
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 1, pages, records, &cursor)), chunk(matching, 1, 20));
+  EXPECT_EQ(pages, -1);
+  EXPECT_EQ(records, -1);
+  EXPECT_TRUE(cursor.counting());
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 2, pages, records, &cursor)), chunk(matching, 2, 20));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals > 0; }));
+  EXPECT_EQ(arrivals, 1);
+  EXPECT_FALSE(cursor.counting());
+  EXPECT_EQ(cursor.records(), 41);
+  EXPECT_EQ(cursor.pages(), 3);
+  // Known now: the last page is read from the count.
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &cursor)), chunk(matching, 3, 20));
+  EXPECT_EQ(records, 41);
+
+  // A query whose rows fit on page 1 needs no count; one without rows gives 0 pages.
+  arrivals = 0;
+  q.condition = {"MC=?", {"丙"}};
+  EXPECT_EQ(ReadPage(db(), q, 1, pages, records, &cursor).size(), 10);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(records, 10);
+  EXPECT_FALSE(cursor.counting());
+  q.condition = {"MC=?", {"丁"}};
+  const Rows none = ReadPage(db(), q, 1, pages, records, &cursor);
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.hasColumn("MC"));
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(records, 0);
+  // Exactly one page full: still no count.
+  q.condition = {"BM<=?", {"G20"}};
+  EXPECT_EQ(ReadPage(db(), q, 1, pages, records, &cursor).size(), 20);
+  EXPECT_EQ(records, 20);
+  EXPECT_EQ(pages, 1);
+  QTest::qWait(20);
+  EXPECT_EQ(arrivals, 0);
+}
+
+// A count whose list moved on (another filter, the list closed) never reaches it, and nothing of
+// it stays queued after the list.
+TEST_P(PagingTest, ACountOfRowsNoLongerShownIsDropped) {
+  PagedQuery q{"BM_SP", "BM", "BM,MC", {"MC=? or MC=?", {"甲", "乙"}}, 20};
+  QList<int> arrived;
+  {
+    PageCursor cursor;
+    cursor.countInBackground([&] { arrived << cursor.records(); });
+    int pages = 0, records = 0;
+    ReadPage(db(), q, 1, pages, records, &cursor);
+    q.condition = {};
+    ReadPage(db(), q, 1, pages, records, &cursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !arrived.isEmpty(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(arrived, QList<int>{51});
+    ReadPage(db(), q, 2, pages, records, &cursor);  // counted: nothing asked
+    q.condition = {"MC=?", {"甲"}};
+    ReadPage(db(), q, 1, pages, records, &cursor);
+    EXPECT_TRUE(cursor.counting());
+  }  // closed while its count is on its way
+  QTest::qWait(50);
+  EXPECT_EQ(arrived, QList<int>{51});
+}
+
+// Where the other connection cannot count (here: a table only this connection sees), the count is
+// taken on the list's own connection when that answer comes, and from then on before the page.
+TEST_P(PagingTest, ACountTheOtherConnectionCannotTakeIsTakenOnTheListsOwn) {
+  db().exec("create temp table ONLY_HERE(BM varchar(10) primary key)");
+  for (int i = 10; i < 35; ++i) db().exec("insert into ONLY_HERE(BM) values(?)", {QString("K%1").arg(i)});
+  const PagedQuery q{"ONLY_HERE", "BM", "BM", {}, 10};
+  PageCursor cursor;
+  int arrivals = 0;
+  cursor.countInBackground([&] { ++arrivals; });
+  int pages = 0, records = 0;
+  EXPECT_EQ(ReadPage(db(), q, 1, pages, records, &cursor).size(), 10);
+  EXPECT_EQ(records, -1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals > 0; }));
+  EXPECT_EQ(cursor.records(), 25);
+  EXPECT_EQ(cursor.pages(), 3);
+  db().exec("insert into ONLY_HERE(BM) values(?)", {"K99"});
+  ReadPage(db(), q, 1, pages, records, &cursor);
+  EXPECT_EQ(records, 26);
+  EXPECT_FALSE(cursor.counting());
+}
+
 TEST_P(PagingTest, NamesThatAreNoIdentifiersAreRefused) {
   int pages = 0, records = 0;
   EXPECT_THROW(ReadPage(db(), {"BM_SP;drop table BM_SP", "BM", "*", {}, 20}, 1, pages, records), DbError);
@@ -220,6 +310,9 @@ TEST(Pager, ButtonsAndLabelFollowThePage) {
       {20, 2, 3, 41, true, true, true, true, true, "第2页 共3页 记录总数：41"},
       {20, 2, 2, 30, true, true, false, false, true, "第2页 共2页 记录总数：30"},
       {20, 1, 0, 0, false, false, false, false, true, "第1页 共0页 记录总数：0"},
+      // Still being counted: more pages than this one, the last one not known yet.
+      {20, 1, -1, -1, false, false, true, false, true, "第1页 共…页 记录总数：…"},
+      {20, 2, -1, -1, true, true, true, false, true, "第2页 共…页 记录总数：…"},
   };
   label.show();
   for (const Case& c : cases) {

@@ -323,7 +323,8 @@ TEST_P(PickerFormsTest, PartnerPickerPagesAndEditing) {
   activate(&form);
   EXPECT_EQ(form.picker().kind(), 4);
   EXPECT_EQ(form.pageSizeEdit()->text(), "10");
-  EXPECT_EQ(form.pageLabel()->text(), "第1页 共3页 记录总数：24");  // 0001 has no department
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.pageLabel()->text() == "第1页 共3页 记录总数：24"; }))  // 0001 has no department
+      << form.pageLabel()->text().toStdString();
   EXPECT_FALSE(form.pageButton(0)->isEnabled());
   EXPECT_TRUE(form.pageButton(3)->isEnabled());
   form.pageButton(3)->click();
