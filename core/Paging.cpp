@@ -39,6 +39,9 @@ bool validKey(const PagedQuery& q, QString* column) {
   return true;
 }
 
+// The pages of `records` rows (-1: not known).
+int pagesOf(int records, int pageSize) { return records < 0 || pageSize <= 0 ? -1 : (records + pageSize - 1) / pageSize; }
+
 bool sameDatabase(const db::ConnectParams& a, const db::ConnectParams& b) {
   return a.engine == b.engine && a.file == b.file && a.host == b.host && a.port == b.port && a.database == b.database &&
          a.user == b.user && a.password == b.password && a.readOnly == b.readOnly;
@@ -186,7 +189,7 @@ void PageCursor::countInBackground(std::function<void()> counted) {
   counted_ = std::move(counted);
 }
 
-int PageCursor::pages() const { return records_ < 0 || pageSize_ <= 0 ? -1 : (records_ + pageSize_ - 1) / pageSize_; }
+int PageCursor::pages() const { return pagesOf(records_, pageSize_); }
 
 void PageCursor::startCount(db::Database& db, const QString& sql, const QVariantList& args) {
   db_ = &db;
@@ -265,7 +268,7 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
     records = db.scalar(countSql, q.condition.args).toInt();
     if (cursor) cursor->records_ = records;
   }
-  pages = records < 0 ? -1 : (records + n - 1) / n;
+  pages = pagesOf(records, n);
   if (records == 0 || (records > 0 && page > pages)) {
     pages = records = 0;
     return db.query(head + where(QStringLiteral("1=0")), q.condition.args);

@@ -152,7 +152,6 @@ SqlCondition plainSubstringTest(const QString& like, const QString& alias, const
 
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern) {
-  const SqlCondition plain = plainSubstringTest(db.dialect().like(), alias, columns, pattern);
   if (db.engine() == Engine::PostgreSQL && !hasTrigram(pattern)) {
     // A trigram index given no three characters in a row reads every one of its entries, worse
     // than reading the table. The server's plan for a text it knows avoids that, but the plan it
@@ -163,6 +162,7 @@ SqlCondition substringTest(Database& db, const QString& table, const QString& al
     for (const QString& c : columns) unindexed << u'(' + prefix + c + QStringLiteral("||'')");
     return plainSubstringTest(db.dialect().like(), QString(), unindexed, pattern);
   }
+  const SqlCondition plain = plainSubstringTest(db.dialect().like(), alias, columns, pattern);
   if (db.engine() != Engine::SQLite || !hasTrigram(pattern)) return plain;
   const SearchedTable* t = searchedTable(table);
   if (!t || columns.isEmpty()) return plain;

@@ -156,6 +156,13 @@ TEST_P(PagingTest, ACountInTheBackgroundArrivesAfterThePage) {
   // Known now: the last page is read from the count.
   EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &cursor)), chunk(matching, 3, 20));
   EXPECT_EQ(records, 41);
+  // The page shown read again (the reload button) counts afresh, in the background too.
+  db().exec("insert into BM_SP(BM, MC) values(?, ?)", {"G99", "甲"});
+  arrivals = 0;
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &cursor)), chunk(matching + QStringList{"G99"}, 3, 20));
+  EXPECT_EQ(records, -1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return arrivals > 0; }));
+  EXPECT_EQ(cursor.records(), 42);
 
   // A query whose rows fit on page 1 needs no count; one without rows gives 0 pages.
   arrivals = 0;
