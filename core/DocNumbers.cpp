@@ -1,6 +1,7 @@
 #include "core/DocNumbers.h"
 
 #include "core/AppState.h"
+#include "core/Numbers.h"
 #include "core/Rights.h"
 #include "core/db/Dialect.h"
 #include "core/ui/Messages.h"
@@ -261,6 +262,11 @@ bool AllowSerialInput(QWidget* window, const QString& goodsKind, bool showMessag
   else return true;
   if (showMessage) ui::info(u'[' + name + QStringLiteral("]类商品不允许输入[串号卡号]"), QStringLiteral("提示："), window);
   return false;
+}
+
+QString SerialQuantityRefusal(const QString& goodsKind, double quantity, const QString& label) {
+  if (!AllowSerialInput(nullptr, goodsKind, false) || RoundDecimals(6, QString(), quantity - 1) == 0) return {};
+  return u'[' + label + QStringLiteral("]只能为1，一个串号卡号只对应一件商品！");
 }
 
 bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, const QString& pzh, QWidget* window) {

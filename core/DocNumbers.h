@@ -68,6 +68,10 @@ bool CheckColorInput(QWidget* window, const QString& goodsKind, const QString& c
 bool IsFeeGoods(const QString& goodsKind);
 bool IsStockGoods(const QString& goodsKind);
 bool AllowSerialInput(QWidget* window, const QString& goodsKind, bool showMessage);
+// A line of goods that take a serial or card number is one unit on every document: the refusal
+// of another quantity, naming the field `label` ("[数量]只能为1，一个串号卡号只对应一件商品！"),
+// "" when the quantity is allowed.
+QString SerialQuantityRefusal(const QString& goodsKind, double quantity, const QString& label = QStringLiteral("数量"));
 
 // True (after the message) when the stored approval state of the opened document (SH, and the
 // voucher number PZH except for split-off documents) differs from what the form holds. False

@@ -10,9 +10,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace till {
+
+namespace db {
+class RowSet;
+}
 
 // What a typed number may be besides fitting its field: not below zero, or above zero as well,
 // and at most a bound. Its refusals name the field the way the shared checks do (title "提示：",
@@ -30,6 +35,9 @@ struct NumberRange {
   QString atMostLabel;  // the bound's name in brackets; empty: the bound's number is written
   QString atMostField;  // a row set's field of the same row that gives the bound
   QString label;        // the field's name in the refusals; empty: the name the caller gives
+  // A field above zero that a row set's row may still hold at 0 (a gift line's quantity, the
+  // discount of a line priced 0): true for such a row.
+  std::function<bool(const db::RowSet&, int row)> zeroAllowed;
 
   bool limits() const { return sign != NumberSign::Any || atMost.has_value() || !atMostField.isEmpty(); }
 };

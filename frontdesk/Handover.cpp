@@ -14,6 +14,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace till {
@@ -21,6 +22,8 @@ namespace till {
 namespace {
 
 const QString kT = QStringLiteral("T");
+// The most cash the successor may be left: the cash total, or 0 when it is below 0 (never stored).
+const QString kCashLeftAtMost = QStringLiteral("LCXJ_MAX");
 
 // The cover condition on the header alias Z: the cashier's audited documents not handed over.
 QString coverCondition(QVariantList& args) {
@@ -205,14 +208,17 @@ bool Handover::open() {
   header.setValue(0, QStringLiteral("JBR"), l.StaffName);
   header.setValue(0, QStringLiteral("BMBM"), l.DeptCode);
   header.setValue(0, QStringLiteral("BMMC"), LookupName(QStringLiteral("BM_BM"), l.DeptCode));
-  // Cash is never below 0, and the successor is left no more than the sheet counts in the till.
+  // Cash is never below 0, and the successor is left no more than the sheet counts in the till;
+  // after a shift of refunds (a cash total below 0) that is nothing, and 0 is always left.
   header.setNumberRange(QStringLiteral("CSJE"), {NumberSign::NotNegative, std::nullopt, {}, {}, QStringLiteral("初始现金")});
+  header.addClientField(clientField(kCashLeftAtMost, QStringLiteral("现金合计"), db::FieldType::Decimal, 0));
   header.setNumberRange(QStringLiteral("BBYE"), {NumberSign::NotNegative, std::nullopt, QStringLiteral("现金合计"),
-                                                 QStringLiteral("QXJE"), QStringLiteral("留存现金")});
+                                                 kCashLeftAtMost, QStringLiteral("留存现金")});
   // The cash total follows every change of the opening cash.
   header.setChangeHook(QStringLiteral("CSJE"), [](db::RowSet& rs, int row, int) {
-    rs.setValue(row, QStringLiteral("QXJE"),
-                money(rs.number(row, QStringLiteral("YYJE")) + rs.number(row, QStringLiteral("CSJE"))));
+    const double total = money(rs.number(row, QStringLiteral("YYJE")) + rs.number(row, QStringLiteral("CSJE")));
+    rs.setValue(row, QStringLiteral("QXJE"), total);
+    rs.setValue(row, kCashLeftAtMost, std::max(total, 0.0));
   });
 
   opened.addClientField(clientField(QStringLiteral("MC"), QStringLiteral("单据类型"), db::FieldType::Text, 15));

@@ -1,10 +1,11 @@
 #include "frontdesk/InputCHKH1.h"
 
 #include "core/ui/Messages.h"
+#include "frontdesk/SalesLineEntry.h"
 
 #include <QScopedValueRollback>
 
-#include <stdexcept>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -106,31 +107,37 @@ bool SerialEntryList::FillRange(const QString& start, const QString& end) {
     refusal = u"[起始串号]与[截止串号]的前8位不同，不能批量输入。"_s;
   else if (start.right(1) != end.right(1))
     refusal = u"[起始串号]与[截止串号]的最后一位不同，不能批量输入。"_s;
+  // Characters 9 to 14 of each number are the running number.
+  const auto number = [](const QString& serial, QString& failure) {
+    const QString digits = serial.mid(kPrefix, kDigits);
+    bool ok = false;
+    const int value = digits.toInt(&ok);
+    if (!ok && failure.isEmpty()) failure = u"'"_s + digits + u"'不是有效的整数值"_s;
+    return value;
+  };
+  QString failure;
+  const int from = refusal.isEmpty() ? number(start, failure) : 0;
+  const int to = refusal.isEmpty() ? number(end, failure) : 0;
+  int row = rows_.currentRow();
+  const bool newRow = row < 0 || !rows_.text(row, u"CHKH"_s).isEmpty();
+  // The list never holds more serials than one return can take back.
+  const qint64 serials = qint64(rows_.rowCount()) + (newRow ? 1 : 0) + std::max(0, to - from);
+  if (refusal.isEmpty() && failure.isEmpty() && serials > kTicketLinesAtMost)
+    refusal = u"[起始串号]与[截止串号]之间的串号多于%1个，不能批量输入。"_s.arg(kTicketLinesAtMost);
   if (!refusal.isEmpty()) {
     ui::messages().show({refusal, u"提示："_s, ui::Icon::None, ui::Buttons::Ok, ui::Answer::Ok}, window_);
     return false;
   }
-  int row = rows_.currentRow();
-  if (row < 0 || !rows_.text(row, u"CHKH"_s).isEmpty()) row = AppendRow();
+  if (newRow) row = AppendRow();
   rows_.setValue(row, u"CHKH"_s, start);
-  // Characters 9 to 14 of each number are the running number.
-  const auto number = [](const QString& serial, int& value) {
-    const QString digits = serial.mid(kPrefix, kDigits);
-    bool ok = false;
-    value = digits.toInt(&ok);
-    if (!ok) throw std::invalid_argument(("'" + digits + "' is not a valid integer value").toStdString());
-  };
-  try {
-    int from = 0, to = 0;
-    number(start, from);
-    number(end, to);
-    const QString prefix = start.left(kPrefix), last = start.right(1);
-    for (int k = from + 1; k <= to; ++k) {
-      const int r = AppendRow();
-      rows_.setValue(r, u"CHKH"_s, prefix + QString::number(k).rightJustified(kDigits, u'0') + last);
-    }
-  } catch (const std::invalid_argument& e) {
-    ui::warning(u"批量输入失败！原因："_s + QString::fromStdString(e.what()), u"提示："_s, window_);
+  if (!failure.isEmpty()) {
+    ui::warning(u"批量输入失败！原因："_s + failure, u"提示："_s, window_);
+    return true;
+  }
+  const QString prefix = start.left(kPrefix), last = start.right(1);
+  for (int k = from + 1; k <= to; ++k) {
+    const int r = AppendRow();
+    rows_.setValue(r, u"CHKH"_s, prefix + QString::number(k).rightJustified(kDigits, u'0') + last);
   }
   return true;
 }

@@ -36,7 +36,8 @@ class SerialEntryList {
   // "确定(&O)": rows without a serial are dropped (from the last to the first); true (OK).
   bool Confirm();
   // "批量输入(&I)" with the two range fields (batch mode). False when nothing was added after a
-  // refusal; the rows added before a conversion failure stay.
+  // refusal, among them a range that would leave the list more serials than the lines one ticket
+  // holds (kTicketLinesAtMost); after a running number that is no number only the start is added.
   bool FillRange(const QString& start, const QString& end);
   // The serials of the rows in their order.
   QStringList serials() const;

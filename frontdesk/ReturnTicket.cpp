@@ -26,64 +26,19 @@ namespace {
 
 const QString kPrintDJ = u"PrintDJ"_s;
 
-}  // namespace
-
-// ---------------------------------------------------------------- what a sales ticket has left to return
-
-std::map<QString, double> ReturnableQuantities(db::Database& db, const QString& saleId, const QString& returnId,
-                                               bool lock) {
-  std::map<QString, double> left;
-  if (lock) db.query(u"select ID from XSD_ZB where ID=?"_s + db.dialect().forUpdate(), {saleId});
-  const db::Rows sold = db.query(u"select SPBM,sum(SL) as SL from XSD_MX where ID=? group by SPBM"_s, {saleId});
-  for (int r = 0; r < sold.size(); ++r) left[sold.text(r, u"SPBM"_s)] += sold.number(r, u"SL"_s);
-  const db::Rows back = db.query(u"select M.SPBM,sum(M.SL) as SL from XTD_MX M,XTD_ZB Z where Z.ID=M.ID and "
-                                 u"M.ID_XSD=? and Z.SH=? and Z.ID<>? group by M.SPBM"_s,
-                                 {saleId, u"T"_s, returnId});
-  for (int r = 0; r < back.size(); ++r) left[back.text(r, u"SPBM"_s)] -= back.number(r, u"SL"_s);
-  for (auto& [goods, quantity] : left) quantity = RoundDecimals(4, QString(), quantity);
-  return left;
-}
-
-std::vector<ReferencedReturn> ReferencedReturns(const db::RowSet& l) {
-  std::vector<ReferencedReturn> out;
-  for (int r = 0; r < l.rowCount(); ++r) {
-    const QString sale = l.text(r, u"ID_XSD"_s);
-    if (sale.isEmpty() || l.text(r, u"SPBM"_s).isEmpty()) continue;
-    const auto same = [&](const ReferencedReturn& x) { return x.saleId == sale && x.goods == l.text(r, u"SPBM"_s); };
-    auto it = std::find_if(out.begin(), out.end(), same);
-    if (it == out.end()) it = out.insert(out.end(), {sale, l.text(r, u"SPBM"_s), l.text(r, u"SPMC"_s), 0});
-    it->quantity += l.number(r, u"SL"_s);
-  }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.saleId < b.saleId; });
-  return out;
-}
-
-QString ReferencedReturnRefusal(db::Database& db, const std::vector<ReferencedReturn>& referenced,
-                                const QString& returnId, bool lock) {
-  QString sale;
-  std::map<QString, double> left;
-  for (const ReferencedReturn& x : referenced) {
-    if (x.saleId != sale) {
-      sale = x.saleId;
-      left = ReturnableQuantities(db, sale, returnId, lock);
-    }
-    const double most = std::max(0.0, left[x.goods]);
-    if (RoundDecimals(4, QString(), x.quantity - most) > 0)
-      return u"商品["_s + (x.name.isEmpty() ? x.goods : x.name) + u"]的退货数量("_s + generalNumberText(x.quantity) +
-             u")不能大于销售单["_s + sale + u"]可退的数量("_s + generalNumberText(most) + u")！"_s;
-  }
-  return {};
-}
-
 // ---------------------------------------------------------------- the approval's transaction
-
-namespace {
 
 void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
-  // Against a sales ticket no more is taken back than it sold less what its returns took; its
-  // header is locked first, so a second return of it waits and counts this one.
-  if (const QString refusal = ReferencedReturnRefusal(db, b.referenced, b.ticketId, true); !refusal.isEmpty())
+  // Against a sales ticket no more is taken back than it sold less what its returns took, for no
+  // more than the lines' shares of what it took; its header is locked first (the tickets in
+  // number order), so a second return of it waits and counts this one.
+  double reduction = 0;
+  for (const auto& [sale, lines] : b.referenced)
+    if (const QString refusal = ShareRefusal(ReadSoldTicket(db, sale, b.ticketId, true), lines, reduction);
+        !refusal.isEmpty())
+      throw db::DbError(db::DbError::Kind::Conflict, refusal);
+  if (const QString refusal = ReductionRefusal(b.referenced, b.reduction, reduction); !refusal.isEmpty())
     throw db::DbError(db::DbError::Kind::Conflict, refusal);
   // No negative-stock test; a stock row the return creates is dated with the return.
   StockMoveOptions options;
@@ -122,25 +77,113 @@ void ReturnTicket::installHooks() {
     if (!text.isEmpty()) LookupGoods(text, 2);
   });
   // A serial typed into the grid is taken as it is: the approval checks it against the stock.
-  l.setTextHook(u"CHKH"_s, [](db::RowSet& rs, int row, int col, const QString& text) { rs.setValue(row, col, text); });
+  l.setTextHook(u"CHKH"_s, [this](db::RowSet& rs, int row, int col, const QString& text) {
+    if (!keptFromSale(row, u"串号卡号"_s)) rs.setValue(row, col, text);
+  });
   // A line copied from a sales ticket takes back no more than the ticket has left.
   l.setTextHook(u"SL"_s, [this](db::RowSet& rs, int row, int col, const QString& text) { quantityText(rs, row, col, text); });
+  // It keeps the ticket's prices, discount, tax and flags: what is paid back follows from them.
+  for (const auto& [name, column] : LineRecalcColumns()) {
+    const QString field = QString::fromLatin1(name);
+    if (field == u"SL" || field == u"ZP") continue;
+    const QString label = lineColumnLabel(column);
+    if (column == LineColumn::ZK)
+      l.setTextHook(field, [this, label](db::RowSet& rs, int row, int, const QString& text) {
+        if (keptFromSale(row, label)) return;
+        rs.setCurrentRow(row);
+        ticket_.entry().DiscountText(text);
+      });
+    else
+      l.setTextHook(field, [this, label](db::RowSet& rs, int row, int col, const QString& text) {
+        if (!keptFromSale(row, label)) LineNumberText(rs, row, col, text);
+      });
+  }
+  for (const auto& [field, label] : {std::pair{u"ZP"_s, u"赠品"_s}, std::pair{u"DZ"_s, u"打折"_s}, std::pair{u"JF"_s, u"积分"_s}})
+    l.setTextHook(field, [this, label](db::RowSet& rs, int row, int col, const QString& text) {
+      if (!keptFromSale(row, label)) rs.setValue(row, col, text);
+    });
   // The line's cost stays what the goods or the copied sale gave it.
   l.setChangeHook(u"YSBM"_s, {});
+  ticket_.totals().BeforeTotals = [this] { applyShares(); };
+}
+
+bool ReturnTicket::keptFromSale(int row, const QString& label) {
+  const QString sale = ticket_.lines().text(row, u"ID_XSD"_s);
+  if (sale.isEmpty()) return false;
+  ui::warning(u"该行商品参考销售单["_s + sale + u"]退货，不能修改["_s + label + u"]！"_s, u"提示："_s,
+              ticket_.ui().window());
+  return true;
 }
 
 void ReturnTicket::quantityText(db::RowSet& rs, int row, int col, const QString& text) {
   const QString sale = rs.text(row, u"ID_XSD"_s);
-  const std::optional<double> typed = parsePlainDecimal(text);
-  if (!sale.isEmpty() && typed) {
-    // What the ticket has left, less what the other lines of this return take of the same goods.
-    std::vector<ReferencedReturn> referenced = ReferencedReturns(rs);
-    for (ReferencedReturn& x : referenced)
-      if (x.saleId == sale && x.goods == rs.text(row, u"SPBM"_s)) x.quantity += *typed - rs.number(row, u"SL"_s);
-    if (ShowRefusal(ticket_.ui().window(), ReferencedReturnRefusal(ticket_.database(), referenced, ticket_.TicketId)))
-      return;
+  if (!sale.isEmpty()) {
+    // A copied cash-off line goes back with its goods, as it was sold.
+    if (IsCashOffLine(rs, row) && keptFromSale(row, u"数量"_s)) return;
+    if (const std::optional<double> typed = parsePlainDecimal(QStringView(text).trimmed())) {
+      if (ShowRefusal(ticket_.ui().window(), LineQuantityRefusal(rs, row, *typed))) return;
+      // What the ticket has left, less what the other lines of this return take of it.
+      std::vector<ReferencedLine> lines = ReferencedLines(rs)[sale];
+      for (ReferencedLine& x : lines)
+        if (x.row == row) x.quantity = *typed;
+      if (ShowRefusal(ticket_.ui().window(), ShareOut(soldTicket(sale), lines).refusal)) return;
+    }
   }
   LineNumberText(rs, row, col, text);
+}
+
+const SoldTicket& ReturnTicket::soldTicket(const QString& id, bool fresh) {
+  auto it = sold_.find(id);
+  if (it == sold_.end() || fresh)
+    it = sold_.insert_or_assign(id, ReadSoldTicket(ticket_.database(), id, ticket_.TicketId)).first;
+  return it->second;
+}
+
+void ReturnTicket::applyShares() {
+  if (!editing()) return;
+  db::RowSet& l = ticket_.lines();
+  const auto keep = [&l](int row, const QString& field, const QVariant& v) {
+    const bool number = l.field(field).type == db::FieldType::Decimal;
+    if (number ? RoundDecimals(6, QString(), l.number(row, field) - db::toNumber(v)) != 0 || l.value(row, field).isNull()
+               : l.text(row, field) != v.toString())
+      l.setValue(row, field, v);
+  };
+  double reduction = 0;
+  {
+    GuardOff off(ticket_.RecalcOn);
+    for (const auto& [sale, lines] : ReferencedLines(l)) {
+      const SoldTicket& sold = soldTicket(sale);
+      const ReturnShares shares = ShareOut(sold, lines);
+      for (size_t k = 0; k < lines.size(); ++k) {
+        const ReturnShares::Line& x = shares.lines[k];
+        if (x.sold < 0) continue;
+        const int row = lines[k].row;
+        for (const char* c : {"YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "ZP", "DZ", "JF", "CBJJ"})
+          keep(row, QString::fromLatin1(c), sold.rows.value(x.sold, QString::fromLatin1(c)));
+        keep(row, u"JE"_s, x.je);
+        keep(row, u"SE"_s, x.se);
+        keep(row, u"HJ"_s, x.hj);
+      }
+      reduction += shares.reduction;
+    }
+  }
+  // The reduction: the tickets' share, and what the cashier typed above it. A return just opened
+  // keeps a larger reduction it was saved with.
+  const double typed = ticket_.headerNumber(u"TJE"_s);
+  const bool opened = shareTicket_ != ticket_.TicketId;
+  if (opened) shareTicket_ = ticket_.TicketId;
+  if (!opened && reduction == 0 && lastShare_ == 0) return;
+  const double tje = RoundMoney(QString(), reduction + std::max(0.0, typed - (opened ? reduction : lastShare_)));
+  lastShare_ = reduction;
+  if (tje != typed) ticket_.setHeaderValue(u"TJE"_s, tje);
+}
+
+QString ReturnTicket::shareRefusal() {
+  const ReferencedBySale referenced = ReferencedLines(ticket_.lines());
+  double reduction = 0;
+  for (const auto& [sale, lines] : referenced)
+    if (const QString refusal = ShareRefusal(soldTicket(sale), lines, reduction); !refusal.isEmpty()) return refusal;
+  return ReductionRefusal(referenced, ticket_.headerNumber(u"TJE"_s), reduction);
 }
 
 void ReturnTicket::Create(const QString& number) {
@@ -226,7 +269,9 @@ bool ReturnTicket::LookupGoods(const QString& text, int mode) {
     take("SPMC", "MC");
     for (const char* c : {"PZMC", "CDMC", "SXBM", "SXMC", "JLDW", "JFGZ"}) take(c, c);
     // What a goods item takes from the line it replaces would belong to the other goods.
-    for (const char* c : {"YSBM", "YSMC", "CHKH", "DWBM", "DWMC"}) l.setValue(row, QString::fromLatin1(c), QString());
+    // and so would the sales ticket and line it was copied from.
+    for (const char* c : {"YSBM", "YSMC", "CHKH", "DWBM", "DWMC", "ID_XSD"}) l.setValue(row, QString::fromLatin1(c), QString());
+    l.setValue(row, u"XH_XSD"_s, QVariant());
     const auto flag = [&](const char* c) { return found.flag(pick, QString::fromLatin1(c)) ? u"T"_s : u"F"_s; };
     l.setValue(row, u"JF"_s, flag("JF_FLAG"));
     l.setValue(row, u"ZP"_s, flag("ZP_FLAG"));
@@ -271,7 +316,7 @@ void ReturnTicket::EnterSerials() {
     ticket_.ui().focus(Focus::GridGoodsCode);
     return;
   }
-  if (!AllowSerialInput(nullptr, l.text(row, u"SXBM"_s), false)) return;
+  if (!AllowSerialInput(nullptr, l.text(row, u"SXBM"_s), false) || keptFromSale(row, u"串号卡号"_s)) return;
   QStringList serials;
   if (!dialogs_->enterSerials(l.text(row, u"CHKH"_s), serials) || serials.isEmpty()) return;
   {
@@ -300,14 +345,35 @@ void ReturnTicket::Reference() {
   if (sale.empty()) return;
   QWidget* w = ticket_.ui().window();
   // Only goods that were sold come back: a held ticket is no reference, and a ticket gives back
-  // what it sold less what its returns (this one's lines included) already take.
+  // what it sold less what its returns (this one's lines included) already take, line by line
+  // and serial by serial.
   if (WarnIf(w, sale.text(0, u"SH"_s) != u"T", u"销售单["_s + number + u"]还没有审核通过，不能作为参考单据！"_s))
     return;
-  std::map<QString, double> left = ReturnableQuantities(db, number, ticket_.TicketId);
-  for (const ReferencedReturn& x : ReferencedReturns(ticket_.lines()))
-    if (x.saleId == number) left[x.goods] -= x.quantity;
-  const bool anyLeft = std::any_of(left.begin(), left.end(), [](const auto& g) { return RoundDecimals(4, QString(), g.second) > 0; });
-  if (WarnIf(w, !anyLeft, u"销售单["_s + number + u"]的商品已经全部退货！"_s)) return;
+  db::RowSet& l = ticket_.lines();
+  const SoldTicket& sold = soldTicket(number, true);
+  const ReturnShares here = ShareOut(sold, ReferencedLines(l)[number]);
+  // The lines to copy with their quantities: every goods line with something left, and a
+  // cash-off line not yet on the return while some of its goods come back and it is not all
+  // given back yet.
+  std::vector<std::pair<int, double>> copies;
+  // After the copy the return holds all the ticket has left: of each goods item (not gifts) the
+  // units its other returns did not take.
+  std::map<QString, double> goodsBack;
+  for (const SoldLine& s : sold.lines)
+    if (!s.gift) goodsBack[s.goods] += s.quantity - s.backQuantity;
+  for (size_t i = 0; i < sold.lines.size(); ++i) {
+    const SoldLine& s = sold.lines[i];
+    if (s.cashOff) {
+      if (!here.taken[i] && RoundDecimals(4, QString(), goodsBack[s.goods]) > 0 &&
+          RoundDecimals(2, QString(), s.hj - s.backHJ) != 0)
+        copies.emplace_back(int(i), 0.0);
+    } else if (here.left[i] > 0) {
+      copies.emplace_back(int(i), here.left[i]);
+    }
+  }
+  if (WarnIf(w, std::none_of(copies.begin(), copies.end(), [](const auto& c) { return c.second > 0; }),
+             u"销售单["_s + number + u"]的商品已经全部退货！"_s))
+    return;
   // The department's rules empty the salesperson; the salesperson's give its name.
   ticket_.setHeaderValue(u"DWBM"_s, sale.value(0, u"DWBM"_s));
   ticket_.setHeaderValue(u"DWMC"_s, sale.value(0, u"DWMC"_s));
@@ -318,39 +384,52 @@ void ReturnTicket::Reference() {
     ui::warning(u"参考单据中的客户不存在！"_s, u"提示："_s, w);
     return;
   }
-  const db::Rows lines = db.query(u"select * from XSD_MX where ID=? order by XH"_s, {number});
-  db::RowSet& l = ticket_.lines();
   {
     GuardOff off(ticket_.RecalcOn);
-    for (int i = 0; i < lines.size(); ++i) {
-      // A line whose goods came back already is left out; one that came back in part brings
-      // the rest.
-      double& rest = left[lines.text(i, u"SPBM"_s)];
-      const double sold = lines.number(i, u"SL"_s);
-      const double take = RoundDecimals(4, QString(), std::min(sold, rest));
-      if (take <= 0 && sold > 0) continue;
-      rest -= std::max(take, 0.0);
+    for (const auto& [i, quantity] : copies) {
       int row = l.currentRow();
       if (row < 0 || !l.text(row, u"SPBM"_s).isEmpty()) row = ticket_.entry().AppendLine();
       if (row < 0) break;
       for (const char* c : {"SPBM", "SPTM", "SPMC", "PZMC", "CDMC", "SXBM", "SXMC", "YSBM", "YSMC", "JLDW",
-                            "CHKH", "JFGZ", "DWBM", "DWMC", "SL",   "YJ",   "YJ_HS", "ZK", "DJ", "DJ_HS",
-                            "JE",   "RT",   "SE",   "HJ",   "CBJJ", "ZP",   "DZ",    "JF"}) {
+                            "CHKH", "JFGZ", "DWBM", "DWMC", "YJ",   "YJ_HS", "ZK",  "DJ",  "DJ_HS", "JE",
+                            "RT",   "SE",   "HJ",   "CBJJ", "ZP",   "DZ",   "JF"}) {
         const QString name = QString::fromLatin1(c);
-        l.setValue(row, name, lines.value(i, name));
+        l.setValue(row, name, sold.rows.value(i, name));
       }
+      // The amounts are the quantity's share of the line's (the totals put them in).
+      l.setValue(row, u"SL"_s, quantity);
       l.setValue(row, u"ID_XSD"_s, number);
-      if (take > 0 && take < sold) {
-        l.setValue(row, u"SL"_s, take);
-        RowSetLine line(l, row);
-        bool on = true;
-        RecalcLine(LineColumn::SL, line, on);
-      }
+      l.setValue(row, u"XH_XSD"_s, sold.lines[size_t(i)].xh);
     }
   }
   l.setCurrentRow(0);
   ticket_.RecalcOn = true;
   ticket_.totals().RecalcTotals(false);
+}
+
+bool ReturnTicket::DeleteLine(int row) {
+  db::RowSet& l = ticket_.lines();
+  if (!editing() || row < 0 || row >= l.rowCount()) return false;
+  const QString sale = l.text(row, u"ID_XSD"_s), goods = l.text(row, u"SPBM"_s);
+  const bool cashOff = !sale.isEmpty() && IsCashOffLine(l, row);
+  // The lines of the same goods copied from the same ticket that are no gifts, but `except`.
+  const auto goodsStay = [&](int except) {
+    for (int r = 0; r < l.rowCount(); ++r)
+      if (r != except && l.text(r, u"ID_XSD"_s) == sale && l.text(r, u"SPBM"_s) == goods && l.text(r, u"ZP"_s) != u"T")
+        return true;
+    return false;
+  };
+  if (cashOff && goodsStay(row)) {
+    ui::warning(u"促销减现随商品一起退回，不能单独删除！"_s, u"提示："_s, ticket_.ui().window());
+    return false;
+  }
+  if (!ticket_.entry().DeleteLine(row)) return false;
+  if (sale.isEmpty() || cashOff || goodsStay(-1)) return true;
+  // The last of its goods is gone: so is its cash-off.
+  for (int r = l.rowCount() - 1; r >= 0; --r)
+    if (l.text(r, u"ID_XSD"_s) == sale && l.text(r, u"SPBM"_s) == goods && IsCashOffLine(l, r)) l.deleteRow(r);
+  ticket_.totals().RecalcTotals(false);
+  return true;
 }
 
 void ReturnTicket::ShowConsumption() {
@@ -384,7 +463,8 @@ ReturnBooking ReturnTicket::Booking() {
   b.member.CZJE = t.headerNumber(u"CZJE"_s);
   b.refuseRepeatedSerials = !app().settings.ALLOW_Repeat;
   b.lines = StockMoveLines(t.lines());
-  b.referenced = ReferencedReturns(t.lines());
+  b.referenced = ReferencedLines(t.lines());
+  b.reduction = t.headerNumber(u"TJE"_s);
   return b;
 }
 
@@ -395,9 +475,13 @@ bool ReturnTicket::Approve() {
   QWidget* w = ui.window();
   if (LacksDocRight(u"XTD_POS"_s, u"OK"_s)) return false;
   if (!save.CheckHeader() || !save.CheckLines()) return false;
-  // Before the settlement: what the referenced sales tickets have left (the approval counts again).
-  if (ShowRefusal(w, ReferencedReturnRefusal(ticket_.database(), ReferencedReturns(ticket_.lines()), ticket_.TicketId)))
-    return false;
+  // Before the settlement: what the referenced sales tickets have left now, and the shares of
+  // the copied lines with it (the approval counts again).
+  if (const ReferencedBySale referenced = ReferencedLines(ticket_.lines()); !referenced.empty()) {
+    for (const auto& [sale, lines] : referenced) soldTicket(sale, true);
+    ticket_.totals().RecalcTotals(false);
+    if (ShowRefusal(w, shareRefusal())) return false;
+  }
   if (!Settle() || !save.SaveTicket(true)) return false;
   // From here on a stop leaves the return saved and not audited.
   if (ticket_.headerNumber(u"XJS"_s) == 0 && !ui::askYesNo(u"您确信[本次现付]为零吗？"_s, u"提示"_s, false, w))
@@ -417,6 +501,7 @@ bool ReturnTicket::Approve() {
     }
   }
   ui.setBusy(false);
+  sold_.clear();  // what the tickets have left changed
   save.TakeAudit();
   ui::info(u"审核成功！"_s, u"提示："_s, w);
   if (PrintAfterApproval) ticket_.printer().printTicket(ticket_);
@@ -444,6 +529,7 @@ bool ReturnTicket::RunAction(int xh) {
         ticket_.ui().focus(Focus::GridSerial);
         EnterSerials();
         return true;
+      case a::DeleteLine: DeleteLine(ticket_.lines().currentRow()); return true;
       default: break;
     }
   }

@@ -9,6 +9,7 @@
 // reverses the member's account.
 
 #include "core/Balances.h"
+#include "frontdesk/ReturnReference.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTicket.h"
 
@@ -53,24 +54,6 @@ class ReturnDialogs {
   virtual void showConsumption(const QString& customerCode) { (void)customerCode; }
 };
 
-// What is left to take back of the goods an audited sales ticket sold: by goods code, the
-// ticket's quantity less what its audited returns other than `returnId` took back. With `lock`
-// the sales ticket's header is read for update first, so two returns of it wait for each other.
-std::map<QString, double> ReturnableQuantities(db::Database& db, const QString& saleId, const QString& returnId,
-                                               bool lock = false);
-
-// The quantity of one goods item a return takes back against a referenced sales ticket.
-struct ReferencedReturn {
-  QString saleId, goods, name;
-  double quantity = 0;
-};
-// The return's lines copied from sales tickets (ID_XSD), summed by ticket and goods in ticket
-// order.
-std::vector<ReferencedReturn> ReferencedReturns(const db::RowSet& lines);
-// The refusal of the first of them that takes back more than is left ("" when none does).
-QString ReferencedReturnRefusal(db::Database& db, const std::vector<ReferencedReturn>& referenced,
-                                const QString& returnId, bool lock = false);
-
 // What the approval writes, taken from the saved return.
 struct ReturnBooking {
   QString ticketId;
@@ -82,14 +65,16 @@ struct ReturnBooking {
   MemberDocTotals member;
   bool refuseRepeatedSerials = true;  // unless ALLOW_Repeat
   std::vector<SaleBooking::Line> lines;  // from the last line to the first, fee goods left out
-  std::vector<ReferencedReturn> referenced;  // what is taken back against sales tickets
+  ReferencedBySale referenced;  // the lines copied from sales tickets
+  double reduction = 0;         // TJE
 };
 
-// The approval's transaction on `db`: no more taken back against a sales ticket than it has left,
+// The approval's transaction on `db`: against each sales ticket no line or serial taken back
+// beyond what it has left and no more paid back than the lines' shares (its header locked first),
 // every line back into stock (a serial still in stock anywhere refuses the approval), YINFYE,
-// the member account reversed, the audit (a conditional
-// update that must find the return not audited). `beforeCommit` runs last inside the
-// transaction. Throws db::DbError after rolling everything back.
+// the member account reversed, the audit (a conditional update that must find the return not
+// audited). `beforeCommit` runs last inside the transaction. Throws db::DbError after rolling
+// everything back.
 void BookReturn(db::Database& db, const ReturnBooking& booking,
                 const std::function<void(db::Database&)>& beforeCommit = {});
 
@@ -121,9 +106,13 @@ class ReturnTicket {
   void ChooseGoods();
   // EnterSerials: the serial "..." button and hot key 405.
   void EnterSerials();
-  // "参考[&K]": a copy of an audited sales ticket, its lines marked with its number (ID_XSD) and
-  // taking back no more of each goods item than the ticket has left to return.
+  // "参考[&K]": a copy of what an audited sales ticket has left to return, each line marked with
+  // the ticket's number and line (ID_XSD, XH_XSD). Such lines keep the ticket's prices and take
+  // their shares of what was paid (frontdesk/ReturnReference.h) whenever the totals are computed;
+  // only their quantity, colour and goods can be changed, and a cash-off line goes with its goods.
   void Reference();
+  // Hot key 801: deletes a line; a copied cash-off line goes only with the last line of its goods.
+  bool DeleteLine(int row);
   // "消费[&X]".
   void ShowConsumption();
 
@@ -147,10 +136,22 @@ class ReturnTicket {
   bool departmentChosen();
   void installHooks();
   void quantityText(db::RowSet& rs, int row, int col, const QString& text);
+  // True (after the refusal) when `row` was copied from a sales ticket, whose `label` stays.
+  bool keptFromSale(int row, const QString& label);
+  // A sales ticket the return copies from, as last read (`fresh`: read now).
+  const SoldTicket& soldTicket(const QString& id, bool fresh = false);
+  // Before the totals: the copied lines take the ticket's prices and their shares, the reduction
+  // its share (with what the cashier typed on top of it).
+  void applyShares();
+  // The refusal of what the copied lines take back, against the tickets as last read.
+  QString shareRefusal();
 
   ReturnDialogs defaultDialogs_;
   ReturnDialogs* dialogs_;
   SalesTicket ticket_;
+  std::map<QString, SoldTicket> sold_;
+  QString shareTicket_;   // the return `lastShare_` was computed for
+  double lastShare_ = 0;  // the reduction share last put into TJE
 };
 
 }  // namespace till::frontdesk

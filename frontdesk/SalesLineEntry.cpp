@@ -61,14 +61,26 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
 
 void SetLineNumberRanges(db::RowSet& lines) {
   // A line sells (or takes back) a quantity above 0; its prices, amounts and tax are never
-  // negative and its discount is above 0. Only a promotion's own cash-off line (a gift of
+  // negative and its discount is above 0. A gift line may hand out nothing, and a line priced 0
+  // has the discount 0 that price gives it. Only a promotion's own cash-off line (a gift of
   // quantity 0) carries a negative amount, and it is never typed.
   for (const auto& [name, column] : LineRecalcColumns()) {
     if (QLatin1String(name) == u"ZP") continue;
     const NumberSign sign = column == LineColumn::SL || column == LineColumn::ZK ? NumberSign::Positive
                                                                                   : NumberSign::NotNegative;
-    lines.setNumberRange(QString::fromLatin1(name), {sign, std::nullopt, {}, {}, lineColumnLabel(column)});
+    NumberRange range{sign, std::nullopt, {}, {}, lineColumnLabel(column)};
+    if (column == LineColumn::SL)
+      range.zeroAllowed = [](const db::RowSet& rs, int row) { return rs.text(row, u"ZP"_s) == u"T"; };
+    if (column == LineColumn::ZK)
+      range.zeroAllowed = [](const db::RowSet& rs, int row) { return rs.number(row, u"DJ"_s) == 0; };
+    lines.setNumberRange(QString::fromLatin1(name), range);
   }
+}
+
+QString LineQuantityRefusal(const db::RowSet& lines, int row, double quantity) {
+  // A gift line of quantity 0 hands nothing out, serial or not.
+  if (quantity == 0 && lines.text(row, u"ZP"_s) == u"T") return {};
+  return SerialQuantityRefusal(lines.text(row, u"SXBM"_s), quantity);
 }
 
 int EntryBoxWidth(const TicketKind& kind) {
@@ -89,6 +101,9 @@ void LineNumberText(db::RowSet& rs, int row, int col, const QString& text) {
   DecimalField d = decimalFieldOf(rs, row, col);
   if (InvalidNumber(d, text)) return;
   SetFieldNumber(d, text);
+  if (lineColumnByName(rs.field(col).name) == LineColumn::SL && !d.value.isNull() &&
+      ShowRefusal(nullptr, LineQuantityRefusal(rs, row, d.value.toDouble())))
+    return;
   rs.setValue(row, col, d.value);  // also the same number again: the line is recomputed
 }
 

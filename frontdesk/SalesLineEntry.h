@@ -53,9 +53,16 @@ const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns();
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text);
 // The ranges of the line columns of a sale or a return (and of the sign-off's lines).
 void SetLineNumberRanges(db::RowSet& lines);
+// The refusal of a line's quantity beyond its range ("" when allowed): goods that take a serial
+// or card number go one unit to a line, unless it is a gift line handing out none.
+QString LineQuantityRefusal(const db::RowSet& lines, int row, double quantity);
 // A typed discount (a line's, the whole ticket's) is above 0 and at most 100; a price above the
 // list price may still give a line more than 100.
 inline constexpr double kTypedDiscountAtMost = 100;
+// The lines one ticket holds at most: its approval reads and locks the stock rows of all its
+// lines in one statement, five values a serial line, and SQLite takes at most 32,766 values a
+// statement; 999 lines stay well inside on both engines.
+inline constexpr int kTicketLinesAtMost = 999;
 // A promotion's cash-off line: a gift of quantity 0 that hands nothing out (no serial, no colour)
 // and carries the negative amount taken off.
 bool IsCashOffLine(const db::RowSet& lines, int row);

@@ -218,8 +218,11 @@ bool SalesSave::CheckLines() {
       t_.ui().focus(focus);
       return false;
     }
-    // A quantity below 0, a negative price or amount, a discount of 0: whatever way they came in.
-    if (const QString refusal = handsOut ? l.numberRefusal(r) : QString(); !refusal.isEmpty()) {
+    // A quantity below 0 or of more than one serial, a negative price or amount, a discount of 0:
+    // whatever way they came in.
+    QString refusal = handsOut ? l.numberRefusal(r) : QString();
+    if (refusal.isEmpty() && handsOut) refusal = LineQuantityRefusal(l, r, l.number(r, u"SL"_s));
+    if (!refusal.isEmpty()) {
       l.setCurrentRow(r);
       ui::warning(u"当前行的"_s + refusal, u"提示："_s, w);
       t_.ui().focus(Focus::GridQuantity);

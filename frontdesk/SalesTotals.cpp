@@ -37,6 +37,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     ApplyGiftPromotion(l.currentRow());
     ApplyTieredPromotion();
   }
+  if (BeforeTotals) BeforeTotals();
   const Settings& s = app().settings;
   double sSL = 0, sJE = 0, sSE = 0, sHJ = 0, sZKJE = 0, sXSCB = 0, sXSML = 0, benefit = 0;
   for (int r = 0; r < l.rowCount(); ++r) {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace till::frontdesk {
 
 class SalesTicket;
@@ -32,6 +34,10 @@ class SalesTotals {
   void TicketDiscountChanged();
   // CheckSettlement: false (after its message) when the settlement may not be saved.
   bool CheckSettlement();
+
+  // Runs at the start of every computation of an open ticket, after the promotions (the return
+  // gives the lines it copied from a sales ticket their shares).
+  std::function<void()> BeforeTotals;
 
   // The accumulators of the last computation.
   double pointsBase() const { return pointsBase_; }

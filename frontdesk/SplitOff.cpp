@@ -225,6 +225,7 @@ bool SplitOffDocument::quantityText(const QString& typed) {
     ui::warning(u"拆零数量必须大于零！"_s, kSplitTitle, window());
     return refuse(DocFocus::Quantity);
   }
+  if (ShowRefusal(window(), SerialQuantityRefusal(text(u"SXBM"_s), sl, u"拆零数量"_s))) return refuse(DocFocus::Quantity);
   setField(u"SL"_s, sl);
   setField(u"JE"_s, RoundMoney(value(u"DJ"_s) * value(u"SL"_s)));
   recomputeComponents();
@@ -357,6 +358,7 @@ bool SplitOffDocument::checkHeader() {
     ui::warning(u"[拆零数量]不正确！"_s, kSplitTitle, window());
     return refuse(DocFocus::Quantity);
   }
+  if (ShowRefusal(window(), SerialQuantityRefusal(kind, value(u"SL"_s), u"拆零数量"_s))) return refuse(DocFocus::Quantity);
   return true;
 }
 
@@ -371,7 +373,9 @@ bool SplitOffDocument::checkLines() {
     if (AllowSerialInput(nullptr, kind, false) && lines_.text(r, u"CHKH"_s).isEmpty()) missing = u"串号卡号"_s;
     if (AllowColorInput(nullptr, kind, false) && lines_.text(r, u"YSBM"_s).isEmpty()) missing = u"颜色"_s;
     if (!missing.isEmpty()) return refuseLine(r, missing, missing == u"颜色" ? DocFocus::LineColour : DocFocus::Lines);
-    if (const QString refusal = lines_.numberRefusal(r); !refusal.isEmpty()) {
+    QString refusal = lines_.numberRefusal(r);
+    if (refusal.isEmpty()) refusal = SerialQuantityRefusal(kind, lines_.number(r, u"SL"_s));
+    if (!refusal.isEmpty()) {
       lines_.setCurrentRow(r);
       ui::warning(u"当前行的"_s + refusal, kSplitTitle, window());
       return refuse(DocFocus::Lines, r);

@@ -686,7 +686,9 @@ NumberRange RowSet::numberRange(int row, int col) const {
   const auto it = ranges_.find(f.name.toLower());
   if (it == ranges_.end()) return {};
   NumberRange r = it->second;
-  if (!r.atMostField.isEmpty() && row >= 0 && row < rowCount()) r.atMost = number(row, r.atMostField);
+  if (row < 0 || row >= rowCount()) return r;
+  if (!r.atMostField.isEmpty()) r.atMost = number(row, r.atMostField);
+  if (r.sign == NumberSign::Positive && r.zeroAllowed && r.zeroAllowed(*this, row)) r.sign = NumberSign::NotNegative;
   return r;
 }
 

@@ -167,8 +167,8 @@ class RowSet : public QObject {
   // cells refuses a typed number outside the range, and the documents' checks refuse a stored
   // one again before they write.
   void setNumberRange(const QString& name, const NumberRange& range);
-  // The field's range for that row, a bound named by another field taken from the row. No limit
-  // when the field has none.
+  // The field's range for that row, a bound named by another field taken from the row, a 0 the
+  // row may hold allowed. No limit when the field has none.
   NumberRange numberRange(int row, int col) const;
   // The refusal of the first field of the row whose value its range refuses (named by the range's
   // label, else the field's title); "" when none does.

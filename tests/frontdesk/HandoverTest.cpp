@@ -226,6 +226,35 @@ TEST_P(HandoverTest, CashLeftOrOpeningCashOutsideWhatTheTillHoldsIsRefused) {
   }
 }
 
+TEST_P(HandoverTest, AShiftOfRefundsLeavesTheSuccessorNothingAndTakesZero) {
+  // No opening cash, 200 refunded in cash: the cash total is -200.
+  db().exec("update BM_YG set CSJE=0 where BM='0010'");
+  Doc r{QStringLiteral("R1")};
+  r.yjs = r.ejs = 200;
+  r.pays = {{"01", "现金", 0, 200}};
+  addDoc("XTD", r);
+  struct Case {
+    QVariant left;
+    const char* message;  // "" taken
+    double successor;
+  } cases[] = {{0.0, "", 0}, {QVariant(), "", 80}, {0.01, "[留存现金]不能大于[现金合计]！", 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left.toString().toStdString());
+    db().exec("update BM_YG set CSJE=80 where BM='0011'");
+    db().exec("update XTD_ZB set ID_JBD=null where ID='R1'");  // the same shift each time
+    Handover h;
+    ASSERT_TRUE(h.open());
+    ASSERT_DOUBLE_EQ(h.header.number(0, "QXJE"), -200);
+    h.chooseSuccessor("0011");
+    h.header.setValue(0, "BBYE", c.left);
+    msgs.clear();
+    msgs.answers = {ui::Answer::Yes};
+    EXPECT_EQ(h.confirm("Qq9"), !*c.message);
+    if (*c.message) EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    EXPECT_DOUBLE_EQ(openingCash("0011"), c.successor);
+  }
+}
+
 TEST_P(HandoverTest, ConfirmationStampsMovesTheCashAndSavesTheRecord) {
   addShift();
   Handover h;

@@ -324,6 +324,57 @@ TEST_P(ReturnFormTest, BalancesShowWithTheirCaptionsAndBoxesWithoutTheRightAreGr
   EXPECT_NE(QApplication::focusWidget(), f.Edit_TJE);
 }
 
+TEST_P(ReturnFormTest, AReducedSaleComesBackInTwoPartsForWhatItTook) {
+  // Two cables sold less a reduction of 8.
+  app().login.RightsDoc += u',' + QLatin1String(test::kCashierDocRights);
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  tk.entry().EntryBoxEnter("+2");
+  tk.header().setText(0, "TJE", "8");
+  const QString sale = tk.TicketId;
+  const double took = head("YJS");
+  ui.pay = paying({{"01", QString::number(took, 'f', 2)}});
+  ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+  msgs.clear();
+  // A cable's share of it: its amount less half the reduction.
+  const QString half = QString::number(took / 2, 'f', 2);
+
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  double refunds = 0;
+  for (const char* quantity : {"+1", ""}) {
+    SCOPED_TRACE(quantity);
+    const QString id = f.ticket().TicketId;
+    whenShown<TFormCX_CKDJ>([&](TFormCX_CKDJ* d) {
+      test::activate(d);
+      d->Edit_ID->setFocus();
+      test::typeText(sale.toLatin1().constData());
+      test::key(Qt::Key_Return, Qt::ControlModifier);
+    });
+    f.tbCK->click();
+    test::activate(&f);
+    ASSERT_EQ(f.ticket().lines().text(0, "ID_XSD"), sale);
+    EXPECT_DOUBLE_EQ(f.ticket().lines().number(0, "SL"), *quantity ? 2 : 1);  // what the sale has left
+    if (*quantity) scan(f, quantity);
+    EXPECT_EQ(f.Label_YJS->text(), half);
+    EXPECT_EQ(f.Edit_TJE->text(), "4.00");
+    whenShown<TFormAssignJE1>([&](TFormAssignJE1* d) {
+      test::activate(d);
+      test::typeText(half.toLatin1().constData());
+      test::key(Qt::Key_Return);
+      test::key(Qt::Key_F1);
+    });
+    test::key(Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+    EXPECT_EQ(msgs.texts(), QStringList{"审核成功！"});
+    msgs.clear();
+    refunds += stored("select XJS from XTD_ZB where ID=? and SH='T'", {id});
+  }
+  EXPECT_DOUBLE_EQ(refunds, took);
+  EXPECT_DOUBLE_EQ(stock("0201001"), 50);
+  f.reject();
+}
+
 TEST_P(ReturnFormTest, TheReferenceListShowsItsAmountsWithTwoDecimals) {
   TFormCX_CKDJ f("0101", "0001", "XSD_ZB", "销售出库单", 2);
   test::activate(&f);

@@ -55,7 +55,16 @@ TEST(SerialEntryListTest, TheRangeFill) {
       {"other last", {}, "860000000000981", "860000000000992", {QString()},
        "[起始串号]与[截止串号]的最后一位不同，不能批量输入。"},
       {"no number", {}, "86000000ABCDEF1", "860000000000991", {"86000000ABCDEF1"},
-       "批量输入失败！原因：'ABCDEF' is not a valid integer value"},
+       "批量输入失败！原因：'ABCDEF'不是有效的整数值"},
+      {"no number at the end", {}, "860000000000981", "86000000XYZ0991", {"860000000000981"},
+       "批量输入失败！原因：'XYZ099'不是有效的整数值"},
+      // A slip in the running number makes no million rows: no more than one return's lines.
+      {"more serials than a return holds", {}, "860000000000011", "860000009999991", {QString()},
+       "[起始串号]与[截止串号]之间的串号多于999个，不能批量输入。"},
+      {"as many as a return holds", "X", "860000000000011", "860000000009981", {},
+       {}},
+      {"one more than it holds", "X", "860000000000011", "860000000009991", {"X"},
+       "[起始串号]与[截止串号]之间的串号多于999个，不能批量输入。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +73,10 @@ TEST(SerialEntryListTest, TheRangeFill) {
     ASSERT_TRUE(list.batchMode());
     EXPECT_EQ(list.rows().field(1).label, "串号卡号(F3)");
     list.FillRange(c.start, c.end);
-    EXPECT_EQ(list.serials(), c.serials);
+    if (c.serials.isEmpty())
+      EXPECT_EQ(list.serials().size(), 999);
+    else
+      EXPECT_EQ(list.serials(), c.serials);
     EXPECT_EQ(msgs.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
   }
 }

@@ -238,6 +238,43 @@ TEST_P(SplitOffTest, Refusals) {
   EXPECT_TRUE(stored("CLD_ZB", d.number()).empty());
 }
 
+TEST_P(SplitOffTest, AHandsetSplitsOneUnitAtATime) {
+  // A handset of the shop split into a part that carries its serial too.
+  db().exec("update BM_SP set SXBM='S' where BM='0901002'");
+  db().exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values ('0101001','0901002','部件',1,100)");
+  SplitOffDocument d;
+  d.setTicketDept("0101");
+  ASSERT_TRUE(d.newDocument());
+  d.itemCode("0101001");
+  d.colourText("001");
+  d.serialText("860000000000011");
+  ASSERT_EQ(d.lines().rowCount(), 1);
+  EXPECT_EQ(d.lines().text(0, "CHKH"), "860000000000011");
+  const QString refusal = "[拆零数量]只能为1，一个串号卡号只对应一件商品！";
+  msgs.clear();
+  EXPECT_FALSE(d.quantityText("2"));
+  EXPECT_EQ(shown(), QStringList{refusal});
+  EXPECT_DOUBLE_EQ(d.header().number(0, "SL"), 1);
+  // However the quantities came in, the save (and with it the audit) refuses them.
+  struct Case {
+    double item, part;
+    QString message;
+  } cases[] = {{2, 1, refusal}, {1, 2, "当前行的[数量]只能为1，一个串号卡号只对应一件商品！"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    d.header().setValue(0, "SL", c.item);
+    d.lines().setValue(0, "SL", c.part);
+    msgs.clear();
+    EXPECT_FALSE(d.Audit(true));
+    EXPECT_EQ(shown(), QStringList{c.message});
+    EXPECT_TRUE(stored("CLD_ZB", d.number()).empty());
+  }
+  d.header().setValue(0, "SL", 1);
+  d.lines().setValue(0, "SL", 1);
+  EXPECT_TRUE(d.Audit(true)) << shown().join("\n").toStdString();
+  EXPECT_EQ(db().scalar("select KCSL from KC_KCDTB where SPBM='0901002' and CHKH='860000000000011'").toInt(), 1);
+}
+
 TEST_P(SplitOffTest, AnAmountEditedOnALineIsMovedBackSoThePartsAddUpToTheSet) {
   define({{"0901002", 3, 60}, {"0901003", 1, 40}});
   SplitOffDocument d;

@@ -1,0 +1,343 @@
+// A return by reference gives back exactly what an audited sale sold and took, on both engines.
+// Each row of the table makes a sale through the sales ticket and returns it in parts, each
+// return copying what the sale has left: the refund of every return, the stock of each serial and
+// goods item afterwards, and the refunds adding up to what the ticket took, never more. Then the
+// guards of a return line: a handset goes one unit to a line, a price of 0 and a gift of
+// quantity 0 are taken.
+
+#include "frontdesk/AssignJE1.h"
+#include "tests/frontdesk/ReturnFixture.h"
+
+#include <map>
+
+using namespace till;
+using namespace till::frontdesk;
+using till::test::ReturnFixture;
+
+namespace {
+
+const char* const kCable = "6900000000024";     // 0201001 at 29, 50 in stock
+const char* const kCase = "6900000000031";      // 0301001 at 25, 40 in stock
+const char* const kPhoneA = "860000000000011";  // 0101001 at 2399, in stock
+const char* const kPhoneB = "860000000000029";
+const QString kSerialRefusal = QStringLiteral("[数量]只能为1，一个串号卡号只对应一件商品！");
+
+class ReturnByReferenceTest : public ReturnFixture {
+ protected:
+  void SetUp() override {
+    ReturnFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The cashier sells, takes back and deletes the lines that stay with the customer.
+    app().login.RightsDoc += u',' + QLatin1String(test::kCashierDocRights);
+    app().login.RightsOther += QStringLiteral(",'POS_DeleteSP'");
+  }
+  // A cash-off promotion on a goods item: `off` for each `units` bought.
+  void cashOff(const char* goods, double units, double off) {
+    db().exec("insert into BM_ZPCX (BM,LX,MZSL,ZSJE,QSSJ,JZSJ,QY_FLAG) values ('P27','0',?,?,?,?,'T')",
+              {units, off, QDateTime(today.addDays(-1), QTime()), QDateTime(today.addDays(1), QTime())});
+    db().exec("update BM_SP set ZPCX='P27' where BM=?", {QString::fromLatin1(goods)});
+  }
+  static QString cash(double amount) { return QString::number(amount, 'f', 2); }
+
+  // A sale of what is typed into the entry box, with a whole-ticket discount and a reduction
+  // when given, paid in cash: its number.
+  QString sell(const QStringList& entries, const QString& discount, const QString& reduction) {
+    SalesTicket& tk = open();
+    for (const QString& e : entries) tk.entry().EntryBoxEnter(e);
+    if (!discount.isEmpty()) {
+      ui.inputs = {discount};
+      tk.totals().AskWholeTicketDiscount();
+    }
+    if (!reduction.isEmpty()) tk.header().setText(0, "TJE", reduction);
+    const QString id = tk.TicketId;
+    ui.pay = paying({{"01", cash(head("YJS"))}});
+    EXPECT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+    msgs.clear();
+    return id;
+  }
+  // A return of what the sale has left, `edit` run on the copied lines, approved with the whole
+  // due paid back in cash: its refund.
+  double giveBack(const QString& sale, const std::function<void()>& edit) {
+    ReturnTicket& r = openReturn();
+    const QString id = rt().TicketId;
+    dialogs.reference = sale;
+    r.Reference();
+    if (edit) edit();
+    dialogs.settleWith = [this](ReturnSettlement& s) {
+      if (s.AmountDue == 0) msgs.answers = {ui::Answer::Yes};  // nothing to pay back
+      s.lines().setText(s.lines().find("BM", "01"), "JSJE", cash(s.AmountDue));
+      return s.Confirm();
+    };
+    EXPECT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+    msgs.clear();
+    return stored("select YJS from XTD_ZB where ID=?", {id});
+  }
+  // The copied line of a goods item (its cash-off line when asked), -1 when there is none.
+  int row(const char* goods, bool cashOffLine = false) {
+    for (int r = 0; r < rlines().rowCount(); ++r)
+      if (rline("SPBM", r) == QLatin1String(goods) && IsCashOffLine(rlines(), r) == cashOffLine) return r;
+    return -1;
+  }
+  void remove(const char* goods) { EXPECT_TRUE(ret->DeleteLine(row(goods))) << goods; }
+};
+
+// What a sale stored: what it took (YJS) of its total (ZHJ), and by goods item the amount of its
+// lines and of its cash-off line.
+struct Sold {
+  double took = 0, total = 0;
+  std::map<QString, double> goods, cashOff;
+};
+double m(double v) { return RoundMoney(QString(), v); }
+
+TEST_P(ReturnByReferenceTest, EachReturnGivesBackItsShareAndAllOfThemWhatTheTicketTook) {
+  QString sale;
+  // Each refund as the ticket's own figures give it: its line amounts, a cash-off's share of the
+  // units of its goods, the reduction's share of what the ticket took. The last return of a row
+  // takes what is left.
+  struct Return {
+    std::function<void()> edit;                 // on the copied lines
+    std::function<double(const Sold&)> refund;  // empty: what is left of what the ticket took
+  };
+  const auto copied = [&](int lines) { return [&, lines] { ASSERT_EQ(rlines().rowCount(), lines); }; };
+  struct Case {
+    const char* what;
+    std::function<void()> promote;
+    QStringList entries;
+    QString discount, reduction;
+    std::vector<Return> returns;
+    QStringList serials;  // handsets sold, back in stock afterwards
+  } cases[] = {
+      {"a handset line takes one unit and keeps its price", {}, {kPhoneA}, {}, {},
+       {{[&] {
+           ASSERT_EQ(rlines().rowCount(), 1);
+           ret->EntryBoxEnter("+2");
+           EXPECT_EQ(msgs.texts(), QStringList{kSerialRefusal});
+           msgs.clear();
+           rlines().setText(0, TypedPriceColumn(), "1");
+           EXPECT_EQ(msgs.texts(),
+                     QStringList{"该行商品参考销售单[" + sale + "]退货，不能修改[" +
+                                 (TypedPriceColumn() == u"DJ_HS" ? "含税单价" : "单价") + "]！"});
+           msgs.clear();
+           EXPECT_DOUBLE_EQ(rlineNumber("SL", 0), 1);
+         },
+         [](const Sold& s) { return s.goods.at("0101001"); }}},
+       {kPhoneA}},
+      {"a serial that came back is not offered again", [] { app().settings.ALLOW_Repeat = true; },
+       {kPhoneA, kPhoneB}, {}, {},
+       {{[&] {
+           ASSERT_EQ(rlines().rowCount(), 2);
+           EXPECT_TRUE(ret->DeleteLine(rline("CHKH", 0) == kPhoneB ? 0 : 1));
+         },
+         [](const Sold& s) { return m(s.goods.at("0101001") / 2); }},
+        {[&] {
+           ASSERT_EQ(rlines().rowCount(), 1);
+           EXPECT_EQ(rline("CHKH", 0), kPhoneB);
+         },
+         {}}},
+       {kPhoneA, kPhoneB}},
+      {"a cash-off goes back once, with its goods", [&] { cashOff("0301001", 1, 5); },
+       {kCable, "+2", kCase}, {}, {},
+       {{[&] {
+           ASSERT_EQ(rlines().rowCount(), 3);
+           msgs.clear();
+           EXPECT_FALSE(ret->DeleteLine(row("0301001", true)));
+           EXPECT_EQ(msgs.texts(), QStringList{"促销减现随商品一起退回，不能单独删除！"});
+           msgs.clear();
+           remove("0201001");
+         },
+         [](const Sold& s) { return s.goods.at("0301001") + s.cashOff.at("0301001"); }},
+        {copied(1), {}}},  // the cables alone
+       {}},
+      {"a cash-off shared over the units of its goods", [&] { cashOff("0201001", 2, 10); }, {kCable, "+3"}, {}, {},
+       {{[&] { rlines().setText(row("0201001"), "SL", "1"); },
+         [](const Sold& s) { return m(s.goods.at("0201001") / 3) + m(s.cashOff.at("0201001") / 3); }},
+        {copied(2), {}}},  // the two cables and the rest of the cash-off
+       {}},
+      {"a reduction shared over two returns, whatever discount the return is given", {}, {kCable, "+2"}, {}, "8",
+       {{[&] {
+           rlines().setText(0, "SL", "1");
+           ui.inputs = {"50"};
+           rt().totals().AskWholeTicketDiscount();
+         },
+         [](const Sold& s) { return m(s.took / 2); }},
+        {{}, {}}},
+       {}},
+      {"a reduction shared over three returns, the last taking the rest", {}, {kCable, "+3"}, {}, "10",
+       {{[&] { rlines().setText(0, "SL", "1"); }, [](const Sold& s) { return m(s.took / 3); }},
+        {[&] { rlines().setText(0, "SL", "1"); }, [](const Sold& s) { return m(s.took * 2 / 3) - m(s.took / 3); }},
+        {{}, {}}},
+       {}},
+      {"a ticket with a whole-ticket discount, a cash-off and a reduction", [&] { cashOff("0301001", 1, 5); },
+       {kCable, "+2", kCase}, "90", "3",
+       {{[&] { remove("0201001"); },
+         [](const Sold& s) { return m(s.took * (s.goods.at("0301001") + s.cashOff.at("0301001")) / s.total); }},
+        {{}, {}}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.promote) c.promote();
+    const double cables = stock("0201001"), cases_ = stock("0301001");
+    sale = sell(c.entries, c.discount, c.reduction);
+    Sold sold;
+    sold.took = stored("select YJS from XSD_ZB where ID=?", {sale});
+    sold.total = stored("select ZHJ from XSD_ZB where ID=?", {sale});
+    const db::Rows soldLines = db().query("select SPBM,SL,ZP,HJ from XSD_MX where ID=?", {sale});
+    for (int r = 0; r < soldLines.size(); ++r) {
+      const bool off = soldLines.text(r, "ZP") == "T" && soldLines.number(r, "SL") == 0;
+      (off ? sold.cashOff : sold.goods)[soldLines.text(r, "SPBM")] += soldLines.number(r, "HJ");
+    }
+    ASSERT_GT(sold.took, 0);
+    double sum = 0;
+    for (size_t i = 0; i < c.returns.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const double refund = giveBack(sale, c.returns[i].edit);
+      EXPECT_DOUBLE_EQ(refund, c.returns[i].refund ? c.returns[i].refund(sold) : m(sold.took - sum));
+      EXPECT_GE(refund, 0);
+      sum = m(sum + refund);
+      EXPECT_LE(sum, sold.took);
+    }
+    EXPECT_DOUBLE_EQ(sum, sold.took);
+    // Nothing is left to copy.
+    openReturn();
+    dialogs.reference = sale;
+    ret->Reference();
+    EXPECT_EQ(msgs.texts(), QStringList{"销售单[" + sale + "]的商品已经全部退货！"});
+    EXPECT_EQ(rline("SPBM", 0), QString());
+    msgs.clear();
+    EXPECT_DOUBLE_EQ(stock("0201001"), cables);
+    EXPECT_DOUBLE_EQ(stock("0301001"), cases_);
+    for (const QString& serial : c.serials) EXPECT_DOUBLE_EQ(stock("0101001", serial), 1) << serial.toStdString();
+    db().exec("delete from BM_ZPCX where BM='P27'");
+    db().exec("update BM_SP set ZPCX=null");
+    app().settings.ALLOW_Repeat = false;
+  }
+}
+
+TEST_P(ReturnByReferenceTest, TwoReturnsOfOneReducedTicketSavedAtOnceGiveBackNoMoreThanItTook) {
+  const QString sale = sell({kCable, "+3"}, {}, "10");
+  // Each cable's share of what the ticket took, rounded: the first, the second and the rest.
+  const double took = stored("select YJS from XSD_ZB where ID=?", {sale});
+  const double first = m(took / 3), second = m(took * 2 / 3) - first;
+  ASSERT_NE(first, second);
+  // Two tills copy one cable each while nothing has come back yet: each is due the first share.
+  std::vector<std::unique_ptr<ReturnTicket>> tills;
+  std::vector<ReturnBooking> bookings;
+  for (int i = 0; i < 2; ++i) {
+    ReturnTicket& r = openReturn();
+    dialogs.reference = sale;
+    r.Reference();
+    rlines().setText(0, "SL", "1");
+    EXPECT_DOUBLE_EQ(rhead("YJS"), first);
+    dialogs.settleWith = settling({{"01", cash(first)}});
+    ASSERT_TRUE(rt().saving().CheckHeader() && rt().saving().CheckLines() && r.Settle() &&
+                rt().saving().SaveTicket(true));
+    bookings.push_back(r.Booking());
+    tills.push_back(std::move(ret));
+  }
+  BookReturn(db(), bookings[0]);
+  // The second finds the first approved: its share of the reduction is not what it was.
+  try {
+    BookReturn(db(), bookings[1]);
+    FAIL() << "the ticket gave back more than it took";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "销售单[" + sale + "]的可退金额已经变化，请重新审核！");
+  }
+  EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {bookings[1].ticketId}), "F");
+  EXPECT_DOUBLE_EQ(stock("0201001"), 48);
+  // Approved again on its till, it pays back what is its share now; the last cable the rest.
+  ret = std::move(tills[1]);
+  dialogs.settleWith = [](ReturnSettlement& s) {
+    s.lines().setText(s.lines().find("BM", "01"), "JSJE", QString::number(s.AmountDue, 'f', 2));
+    return s.Confirm();
+  };
+  msgs.clear();
+  ASSERT_TRUE(ret->Approve()) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(stored("select YJS from XTD_ZB where ID=?", {bookings[1].ticketId}), second);
+  EXPECT_DOUBLE_EQ(giveBack(sale, {}), m(took - first - second));
+  EXPECT_DOUBLE_EQ(stored("select sum(YJS) from XTD_ZB where SH='T' and ID in (select ID from XTD_MX where ID_XSD=?)",
+                          {sale}),
+                   took);
+  EXPECT_DOUBLE_EQ(stock("0201001"), 50);
+}
+
+TEST_P(ReturnByReferenceTest, AHandsetGoesOneUnitToALineOnTheSaleAndTheReturn) {
+  // The sale: the handset found by its serial.
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter(kPhoneA);
+  ASSERT_EQ(lines().text(0, "CHKH"), kPhoneA);
+  tk.entry().EntryBoxEnter("+2");
+  EXPECT_EQ(msgs.texts(), QStringList{kSerialRefusal});
+  EXPECT_DOUBLE_EQ(lines().number(0, "SL"), 1);
+  {
+    GuardOff off(tk.RecalcOn);  // as a line read from elsewhere holds it
+    lines().setValue(0, "SL", 2);
+  }
+  msgs.clear();
+  ui.pay = paying({{"01", "99999"}});
+  EXPECT_FALSE(tk.saving().Finalize(false));
+  EXPECT_EQ(msgs.texts(), QStringList{"当前行的" + kSerialRefusal});
+  EXPECT_EQ(ui.payments, 0);
+  EXPECT_DOUBLE_EQ(stock("0101001", kPhoneA), 1);
+
+  // The return: the handset scanned, its serial typed, then "+2".
+  msgs.clear();
+  ReturnTicket& r = openReturn();
+  const QString id = rt().TicketId;
+  r.EntryBoxEnter("6900000000017");
+  rlines().setText(0, "CHKH", "S-X");
+  r.EntryBoxEnter("+2");
+  EXPECT_EQ(msgs.texts(), QStringList{kSerialRefusal});
+  EXPECT_DOUBLE_EQ(rlineNumber("SL", 0), 1);
+  {
+    GuardOff off(rt().RecalcOn);
+    rlines().setValue(0, "SL", 2);
+  }
+  msgs.clear();
+  dialogs.settleWith = settling({{"01", "4798"}});
+  EXPECT_FALSE(r.Approve());
+  EXPECT_EQ(msgs.texts(), QStringList{"当前行的" + kSerialRefusal});
+  EXPECT_EQ(dialogs.settlements, 0);
+  EXPECT_DOUBLE_EQ(stored("select count(*) from XTD_ZB where ID=?", {id}), 0);
+  EXPECT_DOUBLE_EQ(stored("select count(*) from KC_KCDTB where CHKH='S-X'"), 0);
+}
+
+TEST_P(ReturnByReferenceTest, APriceOfZeroAndAGiftOfNoUnitsAreTakenOnAReturnLine) {
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    double stockAfter;
+  } cases[] = {
+      // The price the cashier types; the discount the line engine then gives it is not asked.
+      {"a price of 0", [&] { rlines().setText(0, TypedPriceColumn(), "0"); }, 51},
+      // A gift line may hand nothing out.
+      {"a gift of quantity 0",
+       [&] {
+         rlines().setText(0, "ZP", "T");
+         rlines().setText(0, "SL", "0");
+       },
+       50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().exec("update KC_KCDTB set KCSL=50, KCJE=400 where BMBM='0101' and SPBM='0201001'");
+    ReturnTicket& r = openReturn();
+    const QString id = rt().TicketId;
+    r.EntryBoxEnter(kCable);
+    msgs.clear();
+    c.edit();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(rhead("YJS"), 0);
+    dialogs.settleWith = settling({});
+    msgs.answers = {ui::Answer::Yes};  // nothing paid back
+    ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {id}), "T");
+    EXPECT_DOUBLE_EQ(stored("select YJS from XTD_ZB where ID=?", {id}), 0);
+    EXPECT_DOUBLE_EQ(stock("0201001"), c.stockAfter);
+    msgs.clear();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReturnByReferenceTest, TILL_ENGINES);
+
+}  // namespace
