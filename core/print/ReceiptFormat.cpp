@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -46,6 +47,13 @@ std::optional<qlonglong> writtenWholeNumber(const QString& text) {
   return m.captured(1) == u"-" ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
 }
 
+// The blank-line boxes of a format by the names the editor gives them.
+struct BlankLines {
+  const char* name;
+  const QString& value;
+};
+std::array<BlankLines, 2> blankLines(const ReceiptFormat& f) { return {{{"表头空行", f.KH_BT}, {"表尾空行", f.KH_BW}}}; }
+
 bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 }  // namespace
@@ -59,22 +67,14 @@ QString ReceiptFormat::problem() const {
     if ((this->*a.lines).size() > kMaxReceiptAreaLines)
       return QString::fromUtf8(a.name) + QStringLiteral("行数超出范围(最多%1行)：").arg(kMaxReceiptAreaLines) +
              QString::number((this->*a.lines).size());
-  const struct {
-    const char* name;
-    const QString& value;
-  } blanks[] = {{"表头空行", KH_BT}, {"表尾空行", KH_BW}};
-  for (const auto& b : blanks)
+  for (const BlankLines& b : blankLines(*this))
     if (const auto n = writtenWholeNumber(b.value); n && (*n < 0 || *n > kMaxReceiptBlankLines))
       return QString::fromUtf8(b.name) + QStringLiteral("超出范围(0～%1)：").arg(kMaxReceiptBlankLines) + b.value.trimmed();
   return {};
 }
 
 QString ReceiptFormat::editProblem() const {
-  const struct {
-    const char* name;
-    const QString& value;
-  } blanks[] = {{"表头空行", KH_BT}, {"表尾空行", KH_BW}};
-  for (const auto& b : blanks)
+  for (const BlankLines& b : blankLines(*this))
     if (!b.value.trimmed().isEmpty() && !writtenWholeNumber(b.value))
       return QString::fromUtf8(b.name) + QStringLiteral("必须是0～%1的整数").arg(kMaxReceiptBlankLines);
   return problem();
