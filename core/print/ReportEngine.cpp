@@ -102,6 +102,11 @@ class Layouter {
   }
 
  private:
+  // A range of rows of a band, in millimetres from its top.
+  struct Span {
+    double top, bottom;
+  };
+
   int linesPerPage() {
     const Band* master = tpl_.band(BandType::MasterData);
     if (!master || master->linesPerPage.trimmed().isEmpty()) return 0;
@@ -180,11 +185,6 @@ class Layouter {
     }
     y_ += band.height - lengthAbove(given, band.height);
   }
-
-  // A range of rows of a band, in millimetres from its top.
-  struct Span {
-    double top, bottom;
-  };
 
   // The rows that only items left off cover.
   static std::vector<Span> givenUp(const std::vector<Span>& left, const std::vector<Span>& shown) {

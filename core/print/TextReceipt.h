@@ -98,8 +98,8 @@ QByteArray BuildTextReceipt(const ReceiptRecord& header, const ReceiptLines& lin
 // Prints the receipt of the opened receipt-format file on its port (a device port, or for "驱动"
 // the printer XPPrinter, the default printer when that is empty or not installed). A failure is
 // shown as "打印失败！原因：" + the reason (title "提示"; also for a format beyond the bounds),
-// nothing is printed and false is returned;
-// the document is never touched. The lines are left standing on their first line.
+// nothing is printed and false is returned; the document is never touched. The lines are left
+// standing on their first line.
 bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const IniFile& format);
 
 // True for a receipt-format file: any extension but the report templates' ".frf", ".rmf" and
