@@ -78,6 +78,12 @@ QString PrintFormatChoice::caption() const {
 
 QString PrintFormatChoice::resolve(const QString& name) const { return ResolveFormatFile(name, fullName); }
 
+QString PrintFormatChoice::browseFolder() const {
+  const QString shipped = DefaultFormatFolder(fullName);
+  if (root.isEmpty() || shipped.isEmpty() || !QDir(root).isEmpty(QDir::Files)) return root;
+  return shipped;
+}
+
 QString PrintFormatChoice::take(const QString& chosen, QWidget* parent) {
   const QFileInfo fi(chosen);
   const QString bare = safeFileName(fi.fileName());
@@ -239,7 +245,7 @@ TFormPrintFormat_ALL::~TFormPrintFormat_ALL() { ui::DropChildWidgets(this); }
 void TFormPrintFormat_ALL::btBrowseClick() {
   ui::FileDialog d;
   d.title = QStringLiteral("选择“") + choice_.fullName + QStringLiteral("”打印格式文件");
-  d.directory = choice_.root;
+  d.directory = choice_.browseFolder();
   d.defaultSuffix = QStringLiteral("rtpl");
   d.filter = QStringLiteral("报表格式文件 (*.rtpl);;小票打印格式文件 (*.xpf);;所有文件 (*)");
   const QString chosen = ui::messages().chooseFile(d, this);

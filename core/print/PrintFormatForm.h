@@ -43,6 +43,9 @@ class PrintFormatChoice {
   // The file of a name as the designer and the upload take it: the name reduced to its file name,
   // in root, else in the kind's default folder (ResolveFormatFile).
   QString resolve(const QString& name) const;
+  // Where the browse dialog starts: root once it holds a file, else the kind's default folder
+  // with the formats that come with the program.
+  QString browseFolder() const;
   // A file chosen by the browse dialog as the name to keep: a file of root or of the default
   // folder by its name; any other file is copied into root first (asking before it replaces a
   // file there). "" when nothing can be kept.

@@ -69,13 +69,14 @@ int PrintFormatCopies();
 // "<kind>_….rtpl" or "<kind>.xpf" beside it, by file name.
 QStringList ShippedFormatFiles(const QString& kind);
 // Copies the formats that come with the program for the kind into its folder
-// PrintFormatDJ/<FullName>/ where they are not there yet. Returns the default template's path,
-// "" when the program carries none or it could not be written.
+// PrintFormatDJ/<FullName>/ where they are not there yet, or where a file still is one an earlier
+// version came with. Returns the default template's path, "" when the program carries none or it
+// could not be written.
 QString InstallDefaultFormat(const QString& kind, const QString& fullName);
 // Gives every front-desk kind of the shipped GG_PZ rows a global format in the account set: a
-// missing row is added, and a row whose FileData is empty takes the shipped template (FileName,
-// FileData, AddDate). Formats the administrator uploaded stay. Returns the rows given a template;
-// database errors are thrown (db::DbError).
+// missing row is added, and a row whose FileData is empty, or is a format an earlier version came
+// with, takes the shipped template (FileName, FileData, AddDate). Formats the administrator
+// uploaded stay. Returns the rows given a template; database errors are thrown (db::DbError).
 int StoreShippedPrintFormats(db::Database& db);
 
 // The file's local time (0 creation, 1 last write, 2 last access) in steps of 2 seconds; an

@@ -3,6 +3,14 @@
 #include "core/IniFile.h"
 #include "core/print/TextReceipt.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
 namespace till {
 namespace {
 
@@ -11,12 +19,13 @@ const QString kPublicSection = QStringLiteral("Public");
 struct Area {
   const char* section;
   const char* prefix;
+  const char* name;
   QStringList ReceiptFormat::*lines;
 };
 const Area kAreas[] = {
-    {"Title", "T", &ReceiptFormat::Title},
-    {"Data", "D", &ReceiptFormat::Data},
-    {"Footer", "F", &ReceiptFormat::Footer},
+    {"Title", "T", "表头区", &ReceiptFormat::Title},
+    {"Data", "D", "表体区", &ReceiptFormat::Data},
+    {"Footer", "F", "表尾区", &ReceiptFormat::Footer},
 };
 
 int wholeNumber(const QString& text) {
@@ -25,12 +34,56 @@ int wholeNumber(const QString& text) {
   return ok ? n : 0;
 }
 
+// A whole number as it is written, however many digits it has (beyond the largest number it
+// reads as the largest); nullopt for text that is no whole number.
+std::optional<qlonglong> writtenWholeNumber(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^([+-]?)\\d+$"));
+  const QString t = text.trimmed();
+  const QRegularExpressionMatch m = digits.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  bool ok = false;
+  const qlonglong n = t.toLongLong(&ok);
+  if (ok) return n;
+  return m.captured(1) == u"-" ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
+}
+
+// The blank-line boxes of a format by the names the editor gives them.
+struct BlankLines {
+  const char* name;
+  const QString& value;
+};
+std::array<BlankLines, 2> blankLines(const ReceiptFormat& f) { return {{{"表头空行", f.KH_BT}, {"表尾空行", f.KH_BW}}}; }
+
 bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 }  // namespace
 
 int ReceiptFormat::blankLinesBefore() const { return wholeNumber(KH_BT); }
 int ReceiptFormat::blankLinesAfter() const { return wholeNumber(KH_BW); }
+
+QString ReceiptFormat::problem() const {
+  if (!readProblem.isEmpty()) return readProblem;
+  for (const Area& a : kAreas)
+    if ((this->*a.lines).size() > kMaxReceiptAreaLines)
+      return QString::fromUtf8(a.name) + QStringLiteral("行数超出范围(最多%1行)：").arg(kMaxReceiptAreaLines) +
+             QString::number((this->*a.lines).size());
+  for (const BlankLines& b : blankLines(*this))
+    if (const auto n = writtenWholeNumber(b.value); n && (*n < 0 || *n > kMaxReceiptBlankLines))
+      return QString::fromUtf8(b.name) + QStringLiteral("超出范围(0～%1)：").arg(kMaxReceiptBlankLines) + b.value.trimmed();
+  return {};
+}
+
+QString ReceiptFormat::editProblem() const {
+  for (const BlankLines& b : blankLines(*this))
+    if (!b.value.trimmed().isEmpty() && !writtenWholeNumber(b.value))
+      return QString::fromUtf8(b.name) + QStringLiteral("必须是0～%1的整数").arg(kMaxReceiptBlankLines);
+  return problem();
+}
+
+QString ReceiptFormatFileProblem(const QString& path) {
+  if (QFileInfo(path).size() <= kMaxReceiptFormatBytes) return {};
+  return QStringLiteral("小票打印格式文件太大(最多%1KB)").arg(kMaxReceiptFormatBytes / 1024);
+}
 
 QString quoteReceiptLine(const QString& line) {
   const bool blanksAtEnds = !line.isEmpty() && (line.front().isSpace() || line.back().isSpace());
@@ -85,7 +138,11 @@ ReceiptFormat ReceiptFormat::read(const IniFile& file) {
   f.XPPrinter = file.readString(kPublicSection, QStringLiteral("XPPrinter"));
   for (const Area& a : kAreas) {
     const QString section = QString::fromLatin1(a.section);
-    const int count = file.readInteger(section, QStringLiteral("Count"), 0);
+    const QString declared = file.readString(section, QStringLiteral("Count")).trimmed();
+    const qlonglong n = writtenWholeNumber(declared).value_or(file.readInteger(section, QStringLiteral("Count"), 0));
+    if (n > kMaxReceiptAreaLines && f.readProblem.isEmpty())
+      f.readProblem = QString::fromUtf8(a.name) + QStringLiteral("行数超出范围(最多%1行)：").arg(kMaxReceiptAreaLines) + declared;
+    const int count = int(std::clamp<qlonglong>(n, 0, kMaxReceiptAreaLines));
     QStringList& lines = f.*a.lines;
     for (int i = 0; i < count; ++i)
       lines << unquoteReceiptLine(file.readString(section, QString::fromLatin1(a.prefix) + QString::number(i)));

@@ -20,6 +20,15 @@ namespace till {
 
 class IniFile;
 
+// What a receipt printer takes, so that no receipt-format file costs more than a receipt does:
+// the file's size, blank lines before and after, the lines of each area, the width of one
+// placeholder and the bytes of one receipt.
+inline constexpr qint64 kMaxReceiptFormatBytes = 256 * 1024;
+inline constexpr int kMaxReceiptBlankLines = 100;
+inline constexpr int kMaxReceiptAreaLines = 200;
+inline constexpr int kMaxReceiptFieldWidth = 200;
+inline constexpr qsizetype kMaxReceiptBytes = 1024 * 1024;
+
 struct ReceiptFormat {
   QString XPPort = QStringLiteral("LPT1");
   QString KH_BT = QStringLiteral("0");  // as typed
@@ -30,16 +39,28 @@ struct ReceiptFormat {
   QStringList Data;
   QStringList Footer;
 
-  // KH_BT / KH_BW as whole numbers (0 when they are none).
+  // What the file asked for beyond the bounds while it was read ("" when nothing).
+  QString readProblem;
+
+  // KH_BT / KH_BW as whole numbers (0 when they are none, as the shop's files have them).
   int blankLinesBefore() const;
   int blankLinesAfter() const;
+  // Why the format cannot be printed: an area of more than kMaxReceiptAreaLines lines, blank lines
+  // outside 0..kMaxReceiptBlankLines ("表尾空行超出范围(0～100)：2147483647"); "" when it can.
+  QString problem() const;
+  // The editor's check before saving: problem(), and blank lines that are no whole number
+  // ("表头空行必须是0～100的整数"); "" when it may be saved.
+  QString editProblem() const;
 
-  // Reads the file with the defaults above.
+  // Reads the file with the defaults above; an area reads at most kMaxReceiptAreaLines lines.
   static ReceiptFormat read(const IniFile& file);
   // Erases Public and writes XPPort, KH_BT, KH_BW and QZ_Auto; erases and writes each of Title,
   // Data and Footer. False with the file's error when it could not be written.
   bool write(IniFile& file, QString* error = nullptr) const;
 };
+
+// "小票打印格式文件太大…" when the file is larger than a receipt format can be; "" otherwise.
+QString ReceiptFormatFileProblem(const QString& path);
 
 // A stored value and back (see above).
 QString quoteReceiptLine(const QString& line);

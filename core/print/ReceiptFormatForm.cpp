@@ -40,8 +40,6 @@ TFormSetupXPFormat* TFormSetupXPFormat::CreateForFile(QWidget* owner, const QStr
 TFormSetupXPFormat::TFormSetupXPFormat(QWidget* owner, const QString& filePath) : QDialog(owner), path_(filePath) {
   setObjectName(QStringLiteral("FormSetupXPFormat"));
   setWindowTitle(QStringLiteral("小票打印格式设计") + QStringLiteral(" - ") + filePath);
-  file_ = std::make_unique<IniFile>(filePath);
-  file_->setWriteEncoding(IniFile::Encoding::Gbk);
 
   ComboBox_Port = new QComboBox(this);
   ComboBox_Port->setEditable(true);
@@ -110,7 +108,20 @@ void TFormSetupXPFormat::ShowFile() {
   Memo_Title->clear();
   Memo_Data->clear();
   Memo_Footer->clear();
-  file_->reload();
+  // A file larger than any receipt format is neither read nor written over.
+  if (const QString problem = ReceiptFormatFileProblem(path_); !problem.isEmpty()) {
+    file_.reset();
+    btSave->setEnabled(false);
+    ui::warning(problem, QStringLiteral("提示："), this);
+    return;
+  }
+  btSave->setEnabled(true);
+  if (file_) {
+    file_->reload();
+  } else {
+    file_ = std::make_unique<IniFile>(path_);
+    file_->setWriteEncoding(IniFile::Encoding::Gbk);
+  }
   const ReceiptFormat f = ReceiptFormat::read(*file_);
   ComboBox_Port->setCurrentText(f.XPPort);
   Edit_KH_BT->setText(f.KH_BT);
@@ -119,6 +130,7 @@ void TFormSetupXPFormat::ShowFile() {
   Memo_Title->setPlainText(areaText(f.Title));
   Memo_Data->setPlainText(areaText(f.Data));
   Memo_Footer->setPlainText(areaText(f.Footer));
+  if (const QString problem = f.problem(); !problem.isEmpty()) ui::warning(problem, QStringLiteral("提示："), this);
 }
 
 void TFormSetupXPFormat::btSaveClick() {
@@ -130,6 +142,11 @@ void TFormSetupXPFormat::btSaveClick() {
   f.Title = areaLines(Memo_Title->toPlainText());
   f.Data = areaLines(Memo_Data->toPlainText());
   f.Footer = areaLines(Memo_Footer->toPlainText());
+  if (!file_) return;
+  if (const QString problem = f.editProblem(); !problem.isEmpty()) {
+    ui::warning(QStringLiteral("保存失败！原因：") + problem, QStringLiteral("提示："), this);
+    return;
+  }
   QString error;
   if (!f.write(*file_, &error)) {
     ui::error(QStringLiteral("保存失败！原因：") + error, QStringLiteral("提示："), this);

@@ -84,6 +84,8 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   Spin_BandHeight = mmBox(this);
   Edit_LinesPerPage = new QLineEdit(this);
   Edit_LinesPerPage->setToolTip(QStringLiteral("明细栏每页行数：数字或变量，如[AllRows]；空为不限"));
+  CheckBox_Shrink = new QCheckBox(QStringLiteral("零值项目不占行"), this);
+  CheckBox_Shrink->setToolTip(QStringLiteral("零值不打印的项目所占的行让给下面的项目"));
 
   List_Items = new QListWidget(this);
   btAddItem = new QPushButton(QStringLiteral("添加项目[&A]"), this);
@@ -155,6 +157,7 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   auto* bandForm = new QFormLayout;
   bandForm->addRow(QStringLiteral("栏高："), Spin_BandHeight);
   bandForm->addRow(QStringLiteral("每页行数："), Edit_LinesPerPage);
+  bandForm->addRow(QString(), CheckBox_Shrink);
   bands->addLayout(bandForm);
 
   auto* items = new QVBoxLayout;
@@ -227,6 +230,7 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   connect(List_Bands, &QListWidget::currentRowChanged, this, &TFormReportDesign::showBand);
   connect(Spin_BandHeight, &QDoubleSpinBox::valueChanged, this, &TFormReportDesign::bandEdited);
   connect(Edit_LinesPerPage, &QLineEdit::textEdited, this, &TFormReportDesign::bandEdited);
+  connect(CheckBox_Shrink, &QCheckBox::toggled, this, &TFormReportDesign::bandEdited);
   connect(btAddBand, &QPushButton::clicked, this, &TFormReportDesign::addBand);
   connect(btDeleteBand, &QPushButton::clicked, this, &TFormReportDesign::deleteBand);
   connect(List_Items, &QListWidget::currentRowChanged, this, &TFormReportDesign::showItem);
@@ -303,6 +307,8 @@ void TFormReportDesign::showBand() {
   Spin_BandHeight->setValue(b ? b->height : 0);
   Edit_LinesPerPage->setEnabled(b && b->type == BandType::MasterData);
   Edit_LinesPerPage->setText(b ? b->linesPerPage : QString());
+  CheckBox_Shrink->setEnabled(b);
+  CheckBox_Shrink->setChecked(b && b->shrink);
   btDeleteBand->setEnabled(b);
   btAddItem->setEnabled(b);
   List_Items->clear();
@@ -347,12 +353,15 @@ void TFormReportDesign::showItem() {
 }
 
 void TFormReportDesign::pageEdited() {
+  // A roll has a width; its pages are as long as what they print.
   const bool custom = ComboBox_Paper->currentText() == u"Custom";
-  Spin_PageWidth->setEnabled(custom);
+  const bool roll = ComboBox_Paper->currentText() == u"Roll";
+  Spin_PageWidth->setEnabled(custom || roll);
   Spin_PageHeight->setEnabled(custom);
+  CheckBox_Landscape->setEnabled(!roll);
   if (loading_) return;
   tpl_.page.paper = ComboBox_Paper->currentText();
-  if (!custom) {
+  if (!custom && !roll) {
     const QSizeF s = report::paperSize(tpl_.page.paper).value_or(QSizeF(tpl_.page.width, tpl_.page.height));
     loading_ = true;
     Spin_PageWidth->setValue(s.width());
@@ -375,6 +384,7 @@ void TFormReportDesign::bandEdited() {
   if (!b) return;
   b->height = Spin_BandHeight->value();
   b->linesPerPage = Edit_LinesPerPage->text().trimmed();
+  b->shrink = CheckBox_Shrink->isChecked();
   List_Bands->currentItem()->setText(bandCaption(*b));
   modified_ = true;
 }

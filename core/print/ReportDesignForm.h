@@ -51,6 +51,7 @@ class TFormReportDesign : public QDialog {
   QPushButton* btDeleteBand;
   QDoubleSpinBox* Spin_BandHeight;
   QLineEdit* Edit_LinesPerPage;
+  QCheckBox* CheckBox_Shrink;
   // items
   QListWidget* List_Items;
   QPushButton* btAddItem;

@@ -89,6 +89,12 @@ class Layouter {
     }
     if (lastLine_ < 0) lastLine_ = lines - 1;
     finishPage();
+    if (tpl_.page.roll()) {
+      // The roll is cut as long as the longest page; a page is at least as long as paper can be.
+      doc_.page.paper = QStringLiteral("Custom");
+      doc_.page.landscape = false;
+      doc_.page.height = std::clamp(rollLength_ + tpl_.page.bottom, kMinPaperMm, kMaxPaperMm);
+    }
     const QString total = QString::number(doc_.pages.size());
     for (ReportPage& p : doc_.pages)
       for (PlacedText& t : p.items) t.text.replace(kTotalPagesMark, total);
@@ -96,6 +102,11 @@ class Layouter {
   }
 
  private:
+  // A range of rows of a band, in millimetres from its top.
+  struct Span {
+    double top, bottom;
+  };
+
   int linesPerPage() {
     const Band* master = tpl_.band(BandType::MasterData);
     if (!master || master->linesPerPage.trimmed().isEmpty()) return 0;
@@ -126,17 +137,21 @@ class Layouter {
   void finishPage() {
     if (const Band* b = tpl_.band(BandType::PageFooter)) {
       if (lastLine_ >= 0) setLine(lastLine_);
-      y_ = bottom_ - b->height;
+      // On a roll the footer follows what was printed.
+      if (!tpl_.page.roll()) y_ = bottom_ - b->height;
       place(*b);
     }
+    rollLength_ = std::max(rollLength_, y_);
   }
 
   void place(const Band& band) {
     ReportPage& page = doc_.pages.back();
     const int pageNo = int(doc_.pages.size());
+    std::vector<PlacedText> placed;
+    std::vector<Span> shown, left;  // the rows of the items printed and of those left off
     for (const TextItem& it : band.items) {
       PlacedText t;
-      t.rect = QRectF(tpl_.page.left + it.x, y_ + it.y, it.width, it.height);
+      t.rect = QRectF(tpl_.page.left + it.x, it.y, it.width, it.height);
       bool computed = false, valued = false;  // it has expressions; one gave something but a 0
       for (const TextPart& part : splitExpressions(it.text)) {
         if (!part.expression) {
@@ -149,7 +164,11 @@ class Layouter {
         valued = valued || (number ? *number != 0 : !value.trimmed().isEmpty());
         t.text += value;
       }
-      if (it.hideZero && computed && !valued) continue;
+      if (it.hideZero && computed && !valued) {
+        left.push_back({it.y, it.y + it.height});
+        continue;
+      }
+      shown.push_back({it.y, it.y + it.height});
       t.font = it.font;
       t.align = it.align;
       t.valign = it.valign;
@@ -157,15 +176,47 @@ class Layouter {
       t.borderWidth = it.borderWidth;
       t.wordWrap = it.wordWrap;
       t.band = band.type;
+      placed.push_back(std::move(t));
+    }
+    const std::vector<Span> given = band.shrink ? givenUp(left, shown) : std::vector<Span>{};
+    for (PlacedText& t : placed) {
+      t.rect.moveTop(y_ + t.rect.y() - lengthAbove(given, t.rect.y()));
       page.items.push_back(std::move(t));
     }
-    y_ += band.height;
+    y_ += band.height - lengthAbove(given, band.height);
+  }
+
+  // The rows that only items left off cover.
+  static std::vector<Span> givenUp(const std::vector<Span>& left, const std::vector<Span>& shown) {
+    std::vector<double> edges;
+    for (const Span& s : left) edges.insert(edges.end(), {s.top, s.bottom});
+    for (const Span& s : shown) edges.insert(edges.end(), {s.top, s.bottom});
+    std::sort(edges.begin(), edges.end());
+    const auto covers = [](const std::vector<Span>& spans, double a, double b) {
+      return std::any_of(spans.begin(), spans.end(), [a, b](const Span& s) { return s.top <= a && s.bottom >= b; });
+    };
+    std::vector<Span> given;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      const double a = edges[i], b = edges[i + 1];
+      if (b - a < kEpsilon || !covers(left, a, b) || covers(shown, a, b)) continue;
+      if (!given.empty() && std::abs(given.back().bottom - a) < kEpsilon) given.back().bottom = b;
+      else given.push_back({a, b});
+    }
+    return given;
+  }
+
+  // How much of the given-up rows lies above `y`.
+  static double lengthAbove(const std::vector<Span>& given, double y) {
+    double length = 0;
+    for (const Span& s : given) length += std::max(0.0, std::min(s.bottom, y) - s.top);
+    return length;
   }
 
   const ReportTemplate& tpl_;
   ReportData& data_;
   ReportDocument doc_;
   double top_ = 0, bottom_ = 0, limit_ = 0, y_ = 0, bodyTop_ = 0;
+  double rollLength_ = 0;  // the end of the longest page's print
   int line_ = -1, lastLine_ = -1, linesOnPage_ = 0;
 };
 

@@ -76,7 +76,8 @@ struct ReportDocument {
 // page, one master-data band per line (a new page when the next one does not fit above the page
 // footer, or when the page holds linesPerPage lines), the summary after the last line and the
 // page footer at the bottom of every page. A master-data band taller than the page still gets one
-// line per page. Always gives at least one page.
+// line per page. Always gives at least one page. On a roll the page footer follows the last band
+// and the document's page is a custom paper as long as its longest page.
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data);
 
 // Paints one page with the painter's device resolution; (0,0) is the paper's top left corner.

@@ -143,7 +143,7 @@ QString bandTypeCaption(BandType t) { return QString::fromUtf8(kBandNames[int(t)
 QStringList paperNames() {
   QStringList names;
   for (const Paper& p : kPapers) names << QString::fromLatin1(p.name);
-  names << QStringLiteral("Custom");
+  names << QStringLiteral("Custom") << QStringLiteral("Roll");
   return names;
 }
 
@@ -153,7 +153,10 @@ std::optional<QSizeF> paperSize(const QString& name) {
   return std::nullopt;
 }
 
+bool PageSpec::roll() const { return paper.compare(u"Roll", Qt::CaseInsensitive) == 0; }
+
 QSizeF PageSpec::size() const {
+  if (roll()) return QSizeF(width, kMaxPaperMm);
   const QSizeF s = paperSize(paper).value_or(QSizeF(width, height));
   return landscape ? s.transposed() : s;
 }
@@ -201,6 +204,7 @@ QByteArray ReportTemplate::toJson() const {
   for (const Band& b : bands) {
     QJsonObject bo{{QStringLiteral("type"), bandTypeName(b.type)}, {QStringLiteral("height"), b.height}};
     if (b.type == BandType::MasterData && !b.linesPerPage.isEmpty()) bo.insert(QStringLiteral("linesPerPage"), b.linesPerPage);
+    if (b.shrink) bo.insert(QStringLiteral("shrink"), true);
     QJsonArray items;
     for (const TextItem& it : b.items) {
       QJsonObject f{{QStringLiteral("family"), it.font.family}, {QStringLiteral("size"), it.font.size}};
@@ -248,7 +252,7 @@ std::optional<ReportTemplate> ReportTemplate::fromJson(const QByteArray& json, Q
   ReportTemplate t;
   const QJsonObject pg = root.value(QStringLiteral("page")).toObject();
   t.page.paper = r.text(pg, "paper", t.page.paper);
-  if (!paperSize(t.page.paper) && t.page.paper.compare(u"Custom", Qt::CaseInsensitive) != 0)
+  if (!paperSize(t.page.paper) && t.page.paper.compare(u"Custom", Qt::CaseInsensitive) != 0 && !t.page.roll())
     r.fail(QStringLiteral("未知的纸张：") + t.page.paper);
   t.page.width = r.mm(pg, "width", t.page.width, 10);
   t.page.height = r.mm(pg, "height", t.page.height, 10);
@@ -268,6 +272,7 @@ std::optional<ReportTemplate> ReportTemplate::fromJson(const QByteArray& json, Q
     Band& b = t.ensureBand(*type);
     b.height = r.mm(bo, "height", b.height);
     b.linesPerPage = r.text(bo, "linesPerPage");
+    b.shrink = r.flag(bo, "shrink");
     for (const QJsonValue& iv : bo.value(QStringLiteral("items")).toArray()) b.items.push_back(r.item(iv.toObject()));
   }
   if (!r.error.isEmpty()) return failed(r.error);
@@ -285,6 +290,9 @@ QString templateProblem(const ReportTemplate& t) {
   qsizetype items = 0;
   for (const Band& b : t.bands) items += qsizetype(b.items.size());
   if (items > kMaxItems) return QStringLiteral("报表项目太多(最多%1个)").arg(kMaxItems);
+  const Band* master = t.band(BandType::MasterData);
+  if (master && !master->items.empty() && master->height < kMinLineMm)
+    return QStringLiteral("明细栏高度不能小于%1毫米").arg(kMinLineMm);
   return {};
 }
 

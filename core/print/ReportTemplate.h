@@ -8,7 +8,7 @@
 //
 //   {
 //     "format": "till-report", "version": 1,
-//     "page": {"paper": "A4", "width": 210, "height": 297, "landscape": false,
+//     "page": {"paper": "A4", "width": 210, "height": 297, "landscape": false,  // or "Roll" (below)
 //              "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
 //     "dataset": "SQL_MX",
 //     "bands": [
@@ -24,7 +24,13 @@
 // Bands, in the order they are laid out: title (once, first page), pageHeader and columnHeader
 // (top of every page), masterData (once per line of the dataset), summary (once, after the last
 // line) and pageFooter (bottom of every page). `linesPerPage` of the master data is a number or
-// an expression giving one; empty or 0: as many lines as fit.
+// an expression giving one; empty or 0: as many lines as fit. A band with "shrink": true gives
+// up the rows of the items that hideZero left off: what lies below moves up and the band is that
+// much lower.
+//
+// The paper "Roll" is a receipt printer's roll of the page's width: a page is as long as what is
+// printed on it (the page footer follows the last band), at most kMaxPaperMm; its height and
+// landscape are not used.
 
 #include <QByteArray>
 #include <QSizeF>
@@ -81,22 +87,25 @@ struct Band {
   BandType type = BandType::MasterData;
   double height = 6;  // millimetres
   QString linesPerPage;  // master data only
+  bool shrink = false;   // the rows of items left off by hideZero are given up
   std::vector<TextItem> items;
   bool operator==(const Band&) const = default;
 };
 
 struct PageSpec {
-  QString paper = QStringLiteral("A4");  // A3, A4, A5, B5, Letter, Custom
-  double width = 210, height = 297;       // millimetres, portrait; used for Custom
+  QString paper = QStringLiteral("A4");  // A3, A4, A5, B5, Letter, Custom, Roll
+  double width = 210, height = 297;       // millimetres, portrait; used for Custom (Roll: the width)
   bool landscape = false;
   double left = 10, top = 10, right = 10, bottom = 10;
   bool operator==(const PageSpec&) const = default;
 
-  // The paper as laid out: portrait width and height of the named paper, swapped for landscape.
+  bool roll() const;
+  // The paper as laid out: portrait width and height of the named paper, swapped for landscape;
+  // a roll is its width by the longest page it gives (kMaxPaperMm).
   QSizeF size() const;
 };
 
-// The named papers and their portrait sizes in millimetres.
+// The named papers and their portrait sizes in millimetres; then "Custom" and "Roll".
 QStringList paperNames();
 std::optional<QSizeF> paperSize(const QString& name);
 
@@ -128,13 +137,15 @@ class ReportTemplate {
 
 // Bounds of what a printer can print, so that no template costs more than a real page does: each
 // side of the paper from kMinPaperMm to kMaxPaperMm (the largest sheets), margins that leave at
-// least kMinPrintableMm of the page each way, and at most kMaxItems text items in all.
+// least kMinPrintableMm of the page each way, at most kMaxItems text items in all, and master
+// data with items at least kMinLineMm high (one of height 0 would stack every line in one place).
 inline constexpr double kMinPaperMm = 10;
 inline constexpr double kMaxPaperMm = 1200;
 inline constexpr double kMinPrintableMm = 10;
 inline constexpr int kMaxItems = 1000;
+inline constexpr double kMinLineMm = 1;
 // Why the template cannot be printed as it is ("纸张尺寸超出范围…", "页边距超出纸张范围",
-// "报表项目太多…"); empty when it can.
+// "报表项目太多…", "明细栏高度…"); empty when it can.
 QString templateProblem(const ReportTemplate& t);
 
 // One piece of an item's text: literal text, or an expression between brackets.

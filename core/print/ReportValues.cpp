@@ -125,7 +125,7 @@ std::optional<QString> GetReportValue(const ReceiptRecord& h, const ReceiptLines
     return QStringLiteral("合计：") + AmountInWords(amount) + QStringLiteral(" ￥") + FormatAmount(12, 2, false, amount);
   if (n == u"DX") return AmountInWords(amount);
   if (n == u"JQH") return app().HostName;
-  if (n == u"NOW") return QDateTime::currentDateTime().toString(QString::fromLatin1(db::kDateTimeFormat));
+  if (n == u"NOW") return LongDateText(QDateTime::currentDateTime());
   if (n == u"CZYBM") return login.StaffCode;
   if (n == u"RECORDCOUNT") return QString::number(lines.rows.size());
   if (n == u"PJLX") {

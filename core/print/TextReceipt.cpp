@@ -40,8 +40,8 @@ enum class Src {
   MemberCard,
 };
 
-// Text, or a number with the quantity, price or money decimals.
-enum class Kind { Text, Quantity, Price, Money };
+// Text, or a number with the quantity, price or money decimals, or a count of documents.
+enum class Kind { Text, Quantity, Price, Money, Count };
 
 struct Code {
   const char* code;
@@ -99,9 +99,9 @@ const Code kCodes[] = {
     {"jbr", Src::Header, "JBR", Kind::Text, ""},
     {"gbr", Src::Header, "GBR", Kind::Text, ""},
     {"csje", Src::Header, "CSJE", Kind::Money, "初始金额"},
-    {"kdsl", Src::Header, "SL1", Kind::Money, "开单数量"},
-    {"tdsl", Src::Header, "SL2", Kind::Money, "退单数量"},
-    {"czsl", Src::Header, "SL3", Kind::Money, "充值单数量"},
+    {"kdsl", Src::Header, "SL1", Kind::Count, "开单数量"},
+    {"tdsl", Src::Header, "SL2", Kind::Count, "退单数量"},
+    {"czsl", Src::Header, "SL3", Kind::Count, "充值单数量"},
     {"bbsk", Src::Header, "XJ1", Kind::Money, "本班收款"},
     {"bbtk", Src::Header, "XJ2", Kind::Money, "本班退款"},
     {"bbcz", Src::Header, "XJ3", Kind::Money, "本班充值"},
@@ -144,11 +144,19 @@ QString dateTimeText(const QVariant& v) {
   if (v.isNull()) return {};
   const QDateTime d = db::toDateTime(v);
   if (!d.isValid()) return v.toString();
-  return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
-                                 : d.toString(QString::fromLatin1(db::kDateTimeFormat));
+  return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd")) : LongDateText(d);
 }
 
 bool receiptAccountSetOpen() { return FormDM && mainDb().isOpen(); }
+
+QString SeparatorL() {
+  const QString& s = app().settings.SeparatorL;
+  return s.isEmpty() ? QStringLiteral("[") : s;
+}
+QString SeparatorR() {
+  const QString& s = app().settings.SeparatorR;
+  return s.isEmpty() ? QStringLiteral("]") : s;
+}
 
 // Fills the lines of one receipt; the customer's row is read once.
 class Filler {
@@ -156,9 +164,7 @@ class Filler {
   explicit Filler(const ReceiptRecord& header) : header_(header) {}
 
   QByteArray fill(const ReceiptRecord& line, const QString& templ) {
-    const Settings& s = app().settings;
-    const QString left = s.SeparatorL.isEmpty() ? QStringLiteral("[") : s.SeparatorL;
-    const QString right = s.SeparatorR.isEmpty() ? QStringLiteral("]") : s.SeparatorR;
+    const QString left = SeparatorL(), right = SeparatorR();
     QByteArray out;
     qsizetype pos = 0;
     for (;;) {
@@ -181,16 +187,26 @@ class Filler {
     const QString code = (comma < 0 ? body : body.left(comma)).trimmed();
     int width = 0;
     if (comma >= 0) {
+      const QString w = body.mid(comma + 1).trimmed();
       bool ok = false;
-      width = body.mid(comma + 1).trimmed().toInt(&ok);
+      width = w.toInt(&ok);
+      static const QRegularExpression digits(QStringLiteral("^\\+?\\d+$"));
+      if ((ok && width > kMaxReceiptFieldWidth) || (!ok && digits.match(w).hasMatch()))
+        throw ReceiptFormatError{QStringLiteral("打印宽度超出范围(最多%1个字符)：").arg(kMaxReceiptFieldWidth) + SeparatorL() +
+                                 inside + SeparatorR()};
       if (!ok || width < 0) width = 0;  // no whole number: printed without a width
     }
     const Code* c = findCode(code);
     if (!c) return toGbk(code);
     if (c->kind == Kind::Text) return PadText(toGbk(text(*c, line)), width, QStringLiteral("L"));
     const Settings& s = app().settings;
-    const int decimals = c->kind == Kind::Quantity ? s.QuantityDecimals : c->kind == Kind::Price ? s.PriceDecimals : 2;
-    return PadText(toGbk(FormatAmount(12, decimals, false, number(*c, line))), width, QStringLiteral("R"));
+    const int decimals = c->kind == Kind::Quantity ? s.QuantityDecimals
+                         : c->kind == Kind::Price  ? s.PriceDecimals
+                         : c->kind == Kind::Count  ? 0
+                                                   : 2;
+    // A figure that does not fit prints whole: cutting digits off its front would print another amount.
+    const QByteArray figure = toGbk(FormatAmount(12, decimals, false, number(*c, line)));
+    return figure.size() > width ? figure : PadText(figure, width, QStringLiteral("R"));
   }
 
   double number(const Code& c, const ReceiptRecord& line) const {
@@ -207,7 +223,7 @@ class Filler {
       case Src::StaffCode: return app().login.StaffCode;
       case Src::StaffName: return app().login.StaffName;
       case Src::HostName: return app().HostName;
-      case Src::Now: return QDateTime::currentDateTime().toString(QString::fromLatin1(db::kDateTimeFormat));
+      case Src::Now: return LongDateText(QDateTime::currentDateTime());
       case Src::DocDate: return dateTimeText(header_.value(field));
       case Src::Customer: {
         const db::Rows* row = customer();
@@ -286,6 +302,8 @@ QVariant ReceiptRecord::value(const QString& field) const { return values_.value
 
 bool ReceiptRecord::contains(const QString& field) const { return values_.contains(field.toUpper()); }
 
+QString LongDateText(const QDateTime& t) { return t.toString(QLatin1String(kLongDateFormat)); }
+
 QString FieldText(const QVariant& v) {
   if (v.isNull()) return {};
   switch (v.metaType().id()) {
@@ -345,16 +363,22 @@ QByteArray FillReceiptLine(const ReceiptRecord& header, const ReceiptRecord& lin
 }
 
 QByteArray BuildTextReceipt(const ReceiptRecord& header, const ReceiptLines& lines, const ReceiptFormat& format) {
+  if (const QString problem = format.problem(); !problem.isEmpty()) throw ReceiptFormatError{problem};
   Filler filler(header);
   static const ReceiptRecord none;
   const ReceiptRecord& first = lines.rows.empty() ? none : lines.rows.front();
   QByteArray out("\x1C\x26");
-  out += lineBreaks(format.blankLinesBefore() + 1);
-  for (const QString& t : format.Title) out += filler.fill(lines.currentLine(), t) + kCrLf;
+  const auto add = [&out](const QByteArray& bytes) {
+    if (out.size() + bytes.size() > kMaxReceiptBytes)
+      throw ReceiptFormatError{QStringLiteral("小票内容太长(最多%1KB)").arg(kMaxReceiptBytes / 1024)};
+    out += bytes;
+  };
+  add(lineBreaks(format.blankLinesBefore() + 1));
+  for (const QString& t : format.Title) add(filler.fill(lines.currentLine(), t) + kCrLf);
   for (const ReceiptRecord& line : lines.rows)
-    for (const QString& d : format.Data) out += filler.fill(line, d) + kCrLf;
-  for (const QString& f : format.Footer) out += filler.fill(first, f) + kCrLf;
-  out += lineBreaks(format.blankLinesAfter() + 1);
+    for (const QString& d : format.Data) add(filler.fill(line, d) + kCrLf);
+  for (const QString& f : format.Footer) add(filler.fill(first, f) + kCrLf);
+  add(lineBreaks(format.blankLinesAfter() + 1));
   if (format.QZ_Auto) out += QByteArray("\x1B\x69");
   out += QByteArray("\x1C\x2E");
   return out;
@@ -368,6 +392,10 @@ bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const In
   } catch (const db::DbError& e) {
     lines.current = 0;
     showPrintFailure(e.text());
+    return false;
+  } catch (const ReceiptFormatError& e) {
+    lines.current = 0;
+    showPrintFailure(e.text);
     return false;
   }
   lines.current = 0;

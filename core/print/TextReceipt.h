@@ -10,6 +10,7 @@
 // and the stock's rows from the account set.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -51,6 +52,11 @@ struct ReceiptLines {
   const ReceiptRecord& currentLine() const;
 };
 
+// The program's long date format ("yyyy-mm-dd hh:nn:ss" of the shop's programs): the current time
+// on a receipt ([now], [NOW]) and a stored date with its time.
+inline constexpr const char* kLongDateFormat = "yyyy-MM-dd HH:mm:ss";
+QString LongDateText(const QDateTime& t);
+
 // A stored value as the documents print it: a number in the general format ("12.5"), a date
 // and time (also SQLite's "yyyy-MM-dd HH:mm:ss" text) as the short date followed by the long
 // time unless it is midnight, anything else as its text; null gives "".
@@ -65,26 +71,35 @@ struct ReceiptCode {
 // Every code, in the order of the editor's help.
 const std::vector<ReceiptCode>& receiptCodes();
 
+// A receipt format that asks for more than a receipt printer takes (ReceiptFormat.h): the reason.
+struct ReceiptFormatError {
+  QString text;
+};
+
 // Width 0: the text unchanged. Alignment "L": blanks appended, the first `width` bytes kept; any
 // other: blanks put in front, the last `width` bytes kept. Widths count bytes (a Chinese character
 // takes two in GBK), so a cut may split a character.
 QByteArray PadText(const QByteArray& text, int width, const QString& alignment);
 
 // The template line with every placeholder replaced, as GBK bytes; `line` is the document line the
-// line codes read. Database errors of the few codes that read the account set are thrown
-// (db::DbError).
+// line codes read. A number is never cut: one longer than its width prints whole. Database errors
+// of the few codes that read the account set are thrown (db::DbError), a width above
+// kMaxReceiptFieldWidth as a ReceiptFormatError.
 QByteArray FillReceiptLine(const ReceiptRecord& header, const ReceiptRecord& line, const QString& templateLine);
 
 // The whole byte stream of a receipt: FS & (double-byte mode on), KH_BT + 1 line breaks (CR LF),
 // the head lines, the data lines once per document line, the foot lines, KH_BW + 1 line breaks,
 // ESC i (cut) when QZ_Auto is set and FS . (double-byte mode off). The head is filled against the
-// current line, the foot against the first.
+// current line, the foot against the first. A format beyond the bounds (ReceiptFormat::problem, a
+// placeholder's width) or a receipt longer than kMaxReceiptBytes throws a ReceiptFormatError
+// before that much is built.
 QByteArray BuildTextReceipt(const ReceiptRecord& header, const ReceiptLines& lines, const ReceiptFormat& format);
 
 // Prints the receipt of the opened receipt-format file on its port (a device port, or for "驱动"
 // the printer XPPrinter, the default printer when that is empty or not installed). A failure is
-// shown as "打印失败！原因：" + the reason (title "提示"), nothing is printed and false is returned;
-// the document is never touched. The lines are left standing on their first line.
+// shown as "打印失败！原因：" + the reason (title "提示"; also for a format beyond the bounds),
+// nothing is printed and false is returned; the document is never touched. The lines are left
+// standing on their first line.
 bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const IniFile& format);
 
 // True for a receipt-format file: any extension but the report templates' ".frf", ".rmf" and

@@ -110,8 +110,14 @@ TEST_P(PrintFormatFormTest, AnOperatorChoosesAFileOfHisOwn) {
       << form->Edit_FileName->text().toStdString();
   ASSERT_EQ(msgs.fileDialogs.size(), 1u);
   EXPECT_EQ(msgs.fileDialogs[0].title, "选择“前台销售单”打印格式文件");
-  EXPECT_EQ(msgs.fileDialogs[0].directory, custom);
+  // An empty folder of his own: the dialog opens on the formats that come with the program.
+  EXPECT_EQ(msgs.fileDialogs[0].directory, dflt);
+  EXPECT_TRUE(QFile::exists(dflt + "XSD_POS_58.rtpl"));
   EXPECT_EQ(till::test::readFileBytes(custom + "my ticket.xpf"), till::test::readFileBytes(chosen));  // copied in
+  msgs.files.push_back(custom + "my ticket.xpf");  // the next one opens on his own folder
+  QTest::keyClick(form->Edit_FileName, Qt::Key_B, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return msgs.fileDialogs.size() == 2; }, 3000));
+  EXPECT_EQ(msgs.fileDialogs[1].directory, custom);
 
   form->CheckBox_Preview->setFocus();
   QTest::keyClick(form->CheckBox_Preview, Qt::Key_Space);

@@ -10,6 +10,7 @@
 #include "core/IniFile.h"
 #include "core/print/PrintFormatForm.h"
 #include "core/print/PrintFormats.h"
+#include "core/print/ReceiptFormat.h"
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
 #include "tests/support/TestDb.h"
@@ -276,6 +277,16 @@ TEST_P(PrintFormatsTest, PrintingADocumentByItsFormat) {
   EXPECT_TRUE(PrintDocument(format, data)) << msgs.lastText().toStdString();
   EXPECT_EQ(till::test::readFileBytes(device).count("2403120001"), 2);
 
+  // A receipt format larger than any is not read.
+  msgs.clear();
+  putFormatFile(device, {});
+  format.path = appPath() + "huge.xpf";
+  putFormatFile(format.path, "[Title]\r\nCount=1\r\nT0=" + QByteArray(kMaxReceiptFormatBytes, 'x') + "\r\n");
+  EXPECT_FALSE(PrintDocument(format, data));
+  EXPECT_EQ(msgs.texts(), QStringList{"打印失败！原因：小票打印格式文件太大(最多256KB)"});
+  EXPECT_EQ(till::test::readFileBytes(device), QByteArray());
+  msgs.clear();
+
   // A report template goes to the printer with its copies.
   QTemporaryDir dir;
   QPrinter printer(QPrinter::HighResolution);
@@ -358,6 +369,44 @@ TEST_P(PrintFormatsTest, ShippedFormatsFillOnlyTheKindsWithoutOne) {
   ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
   EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='CZD'").toByteArray(), shipped.readAll());
   EXPECT_EQ(StoreShippedPrintFormats(db()), 0);  // nothing left to fill
+}
+
+// An account set upgraded from a version whose top-up format was a sheet: the global format and
+// the kind's folder still hold that shipped sheet, so the roll slip takes their place (the sheet
+// lies beside it); a format the shop changed or uploaded stays.
+TEST_P(PrintFormatsTest, FormatsAnEarlierVersionShippedGiveWayToTheSlips) {
+  const auto resource = [](const QString& name) {
+    QFile f(":/PrintFormatDJ/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+  };
+  const QByteArray oldSheet = resource("CZD_sheet.rtpl");  // what CZD.rtpl was
+  const QByteArray slip = resource("CZD.rtpl");
+  ASSERT_NE(oldSheet, slip);
+  upload("CZD", oldSheet, QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+  upload("DFD", "the shop's own", QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+  const QString topUps = root + "储值卡充值单/", redemptions = root + "积分兑换单/";
+  putFormatFile(topUps + "CZD.rtpl", oldSheet);
+  putFormatFile(redemptions + "DFD.rtpl", resource("DFD_sheet.rtpl") + " ");  // changed by the shop
+
+  EXPECT_EQ(StoreShippedPrintFormats(db()), 1);
+  EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='CZD'").toByteArray(), slip);
+  EXPECT_GT(db().scalar("select AddDate from GG_PZ where ShortName='CZD'").toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+  EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName='DFD'").toByteArray(), "the shop's own");
+
+  EXPECT_EQ(InstallDefaultFormat("CZD", "储值卡充值单"), topUps + "CZD.rtpl");
+  EXPECT_EQ(till::test::readFileBytes(topUps + "CZD.rtpl"), slip);
+  EXPECT_EQ(till::test::readFileBytes(topUps + "CZD_sheet.rtpl"), oldSheet);
+  EXPECT_EQ(till::test::readFileBytes(topUps + "CZD_58.rtpl"), resource("CZD_58.rtpl"));
+  InstallDefaultFormat("DFD", "积分兑换单");
+  EXPECT_EQ(till::test::readFileBytes(redemptions + "DFD.rtpl"), resource("DFD_sheet.rtpl") + " ");
+
+  // The cashier's till fetches the new global format at its next print.
+  loginAs("0001", "zhang");
+  DocumentPrintFormat format;
+  ASSERT_TRUE(format.load("CZD"));
+  EXPECT_EQ(till::test::readFileBytes(format.path), slip);
+  EXPECT_TRUE(report::ReportTemplate::load(format.path)->page.roll());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintFormatsTest, TILL_ENGINES);

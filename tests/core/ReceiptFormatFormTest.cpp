@@ -178,4 +178,60 @@ TEST_F(ReceiptFormatFormTest, AFileThatCannotBeWrittenSaysSo) {
   EXPECT_TRUE(msgs.shown[0].text.startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
 }
 
+// A file no receipt format can be is neither read nor written over; an area of thirty million
+// lines loads its first ones with the reason; letters, a minus or a huge number typed into the
+// blank-line boxes are refused when saving.
+TEST_F(ReceiptFormatFormTest, WhatNoPrinterTakesIsRefused) {
+  const QString huge = dir.path() + "/huge.xpf";
+  writeFormatBytes(huge, "[Title]\r\nCount=1\r\nT0=" + QByteArray(kMaxReceiptFormatBytes, 'x') + "\r\n");
+  {
+    std::unique_ptr<TFormSetupXPFormat> form(TFormSetupXPFormat::CreateForFile(nullptr, huge));
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_EQ(msgs.shown[0].text, "小票打印格式文件太大(最多256KB)");
+    EXPECT_EQ(form->Memo_Title->toPlainText(), "");
+    EXPECT_FALSE(form->btSave->isEnabled());
+  }
+
+  msgs.clear();
+  writeFormatBytes(path, "[Data]\r\nCount=30000000\r\nD0=[spmc]\r\nD1=[je]\r\n");
+  std::unique_ptr<TFormSetupXPFormat> form(TFormSetupXPFormat::CreateForFile(nullptr, path));
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "表体区行数超出范围(最多200行)：30000000");
+  EXPECT_EQ(areaLines(form->Memo_Data->toPlainText()).size(), kMaxReceiptAreaLines);
+  EXPECT_EQ(areaLines(form->Memo_Data->toPlainText()).mid(0, 2), QStringList({"[spmc]", "[je]"}));
+
+  const QByteArray before = readBytes(path);
+  struct Case {
+    const char* blanksBefore;
+    const char* blanksAfter;
+    QString reason;
+  } cases[] = {
+      {"abc", "0", "表头空行必须是0～100的整数"},
+      {"0", "-1", "表尾空行超出范围(0～100)：-1"},
+      {"2147483648", "0", "表头空行超出范围(0～100)：2147483648"},
+      {"100", "100", {}},
+  };
+  form->Memo_Data->setPlainText("[spmc]");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blanksBefore);
+    msgs.clear();
+    whenShown([&c](TFormSetupXPFormat* f) {
+      f->Edit_KH_BT->selectAll();
+      QTest::keyClicks(f->Edit_KH_BT, c.blanksBefore);
+      f->Edit_KH_BW->selectAll();
+      QTest::keyClicks(f->Edit_KH_BW, c.blanksAfter);
+      QTest::keyClick(f->btSave, Qt::Key_Space);
+      QTest::keyClick(f->btSave, Qt::Key_Escape);
+    });
+    form->exec();
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    if (c.reason.isEmpty()) {
+      EXPECT_EQ(msgs.shown[0].text, "保存成功！");
+    } else {
+      EXPECT_EQ(msgs.shown[0].text, "保存失败！原因：" + c.reason);
+      EXPECT_EQ(readBytes(path), before);
+    }
+  }
+}
+
 }  // namespace

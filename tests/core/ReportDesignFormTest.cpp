@@ -79,7 +79,20 @@ TEST_F(ReportDesignFormTest, EditsAreSavedIntoTheTemplate) {
   EXPECT_TRUE(form->Edit_LinesPerPage->isEnabled());
   retype(form->Edit_LinesPerPage, "[AllRows]");
   retype(form->Spin_BandHeight, "8");
+  // Its rows of items left off are given up.
+  form->CheckBox_Shrink->setFocus();
+  QTest::keyClick(form->CheckBox_Shrink, Qt::Key_Space);
   EXPECT_TRUE(form->modified());
+
+  // A roll of 58 mm: a width, no height or orientation of its own.
+  form->ComboBox_Paper->setFocus();
+  QTest::keyClick(form->ComboBox_Paper, Qt::Key_End);
+  ASSERT_EQ(form->ComboBox_Paper->currentText(), "Roll");
+  EXPECT_TRUE(form->Spin_PageWidth->isEnabled());
+  EXPECT_FALSE(form->Spin_PageHeight->isEnabled());
+  EXPECT_FALSE(form->CheckBox_Landscape->isEnabled());
+  retype(form->Spin_PageWidth, "58");
+  form->List_Bands->setCurrentRow(1);
 
   QTest::keyClick(form->Edit_LinesPerPage, Qt::Key_S, Qt::AltModifier);  // 保存[&S]
   ASSERT_TRUE(QTest::qWaitFor([this] { return !msgs.shown.empty(); }, 3000));
@@ -101,7 +114,10 @@ TEST_F(ReportDesignFormTest, EditsAreSavedIntoTheTemplate) {
   EXPECT_EQ(saved->bands[1].type, BandType::MasterData);
   EXPECT_EQ(saved->bands[1].linesPerPage, "[AllRows]");
   EXPECT_DOUBLE_EQ(saved->bands[1].height, 8);
-  EXPECT_EQ(saved->page.paper, "A5");
+  EXPECT_TRUE(saved->bands[1].shrink);
+  EXPECT_FALSE(saved->bands[0].shrink);
+  EXPECT_EQ(saved->page.paper, "Roll");
+  EXPECT_DOUBLE_EQ(saved->page.width, 58);
 }
 
 TEST_F(ReportDesignFormTest, ATemplateNoPrinterPrintsIsNeitherSavedNorPreviewed) {

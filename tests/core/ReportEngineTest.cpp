@@ -8,6 +8,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
@@ -188,6 +189,15 @@ TEST(ReportTemplate, RefusesWhatNoPrinterPrints) {
       {"margins leave 10 mm", [](ReportTemplate& t) { t.page.top = 50; t.page.bottom = 40; }, ""},
       {"too many items", [](ReportTemplate& t) { t.band(BandType::MasterData)->items.resize(kMaxItems + 1); }, "报表项目太多"},
       {"as many items as allowed", [](ReportTemplate& t) { t.band(BandType::MasterData)->items.resize(kMaxItems - 5); }, ""},
+      // Lines of no height would stack every line of the document in one place.
+      {"lines of no height", [](ReportTemplate& t) { t.band(BandType::MasterData)->height = 0; }, "明细栏高度不能小于1毫米"},
+      {"lines lower than a millimetre", [](ReportTemplate& t) { t.band(BandType::MasterData)->height = 0.5; }, "明细栏高度"},
+      {"empty lines of no height", [](ReportTemplate& t) {
+         t.band(BandType::MasterData)->height = 0;
+         t.band(BandType::MasterData)->items.clear();
+       }, ""},
+      {"a roll", [](ReportTemplate& t) { t.page.paper = "Roll"; t.page.width = 80; }, ""},
+      {"a roll narrower than paper is", [](ReportTemplate& t) { t.page.paper = "Roll"; t.page.width = 5; }, "超出范围"},
   };
   for (const Case& c : cases) {
     const QString why = problemOf(c.change);
@@ -451,21 +461,94 @@ TEST(ReportPrint, PreviewShowsEveryPageOnce) {
 }
 
 TEST(ReportTemplates, TheShippedTemplatesLoadAndLayOut) {
-  for (const char* kind : {"XSD_POS", "XTD_POS", "JBD"}) {
+  const QStringList files = QDir(":/PrintFormatDJ").entryList({"*.rtpl"}, QDir::Files);
+  EXPECT_EQ(files.size(), 22);  // a slip of 80 mm and one of 58 mm of every kind, and the sheets
+  for (const QString& file : files) {
+    const std::string name = file.toStdString();
     QString error;
-    const auto t = ReportTemplate::load(QStringLiteral(":/PrintFormatDJ/%1.rtpl").arg(QLatin1String(kind)), &error);
-    ASSERT_TRUE(t) << kind << ": " << error.toStdString();
+    const auto t = ReportTemplate::load(":/PrintFormatDJ/" + file, &error);
+    ASSERT_TRUE(t) << name << ": " << error.toStdString();
     FakeData data;
     data.addLines(9);
     data.variables = {{"ALLROWS", "7"}};
     const ReportDocument doc = LayoutReport(*t, data);
-    EXPECT_GE(doc.pageCount(), 1) << kind;
+    EXPECT_GE(doc.pageCount(), 1) << name;
+    if (t->page.roll()) EXPECT_EQ(doc.pageCount(), 1) << name;  // nine lines are one slip
     for (const ReportPage& p : doc.pages)
       for (const PlacedText& item : p.items) {
-        EXPECT_LE(item.rect.right(), t->page.size().width() - t->page.right + 1e-9) << kind;
-        EXPECT_LE(item.rect.bottom(), t->page.size().height() - t->page.bottom + 1e-9) << kind;
+        EXPECT_LE(item.rect.right(), doc.pageSize().width() - t->page.right + 1e-9) << name;
+        EXPECT_LE(item.rect.bottom(), doc.pageSize().height() - t->page.bottom + 1e-9) << name;
       }
   }
+}
+
+// A slip on a roll is as long as what it prints: the page footer follows the summary, nine lines
+// take one slip and no second page, a document longer than the longest paper goes on as more
+// slips, and the PDF's page is the slip's length.
+TEST(ReportLayout, ARollIsAsLongAsItsContent) {
+  ReportTemplate t = smallTemplate();
+  t.page.paper = "Roll";
+  t.page.height = 150;  // not used
+  t.page.landscape = true;  // not used
+  ASSERT_EQ(ReportTemplate::fromJson(t.toJson()).value(), t);
+  struct Case {
+    int lines;
+    int pages;
+    double height;  // margins 10 + 10, title 10, headers 5 + 5, lines of 10, summary 10, footer 5
+  } cases[] = {{0, 1, 55}, {9, 1, 145}, {200, 2, 1195}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    FakeData data;
+    data.addLines(c.lines);
+    const ReportDocument doc = LayoutReport(t, data);
+    ASSERT_EQ(doc.pageCount(), c.pages);
+    EXPECT_EQ(doc.pageSize(), QSizeF(100, c.height));
+    const ReportPage& last = doc.pages.back();
+    ASSERT_FALSE(last.itemsOf(BandType::PageFooter).empty());
+    const double summaryEnd = last.itemsOf(BandType::Summary).front()->rect.bottom();
+    EXPECT_DOUBLE_EQ(last.itemsOf(BandType::PageFooter).front()->rect.top(), summaryEnd);
+  }
+
+  FakeData nine;
+  nine.addLines(9);
+  const ReportDocument doc = LayoutReport(t, nine);
+  QTemporaryDir dir;
+  QPdfWriter pdf(dir.filePath("slip.pdf"));
+  ASSERT_TRUE(RenderPages(doc, pdf, {0}));
+  EXPECT_NEAR(pdf.pageLayout().fullRect(QPageLayout::Millimeter).height(), 145, 0.5);
+  EXPECT_NEAR(pdf.pageLayout().fullRect(QPageLayout::Millimeter).width(), 100, 0.5);
+}
+
+// A band that shrinks gives up the rows of the items hideZero left off, so a slip has no gaps
+// where a cash sale has no card or points; a row a printed item shares stays.
+TEST(ReportLayout, AShrinkingBandGivesUpTheRowsOfItemsLeftOff) {
+  ReportTemplate t = smallTemplate();
+  Band& summary = *t.band(BandType::Summary);
+  summary.height = 25;
+  summary.items.clear();
+  const struct {
+    double x, y, height;
+    const char* text;
+  } rows[] = {{0, 0, 5, "应收：[SQL_ZB.[YJS]]"}, {0, 5, 5, "储值卡：[SQL_ZB.[CZJE]]"}, {40, 5, 10, "备注：[SQL_ZB.[BZ]]"},
+              {0, 10, 5, "积分：[SQL_ZB.[DXJF]]"}, {0, 15, 5, "会员卡：[SQL_ZB.[CARD]]"}, {0, 20, 5, "谢谢惠顾"}};
+  for (const auto& r : rows) {
+    summary.items.push_back(textAt(r.x, r.y, 40, r.height, QString::fromUtf8(r.text)));
+    summary.items.back().hideZero = true;
+  }
+  FakeData data;
+  data.header = {{"YJS", "12999"}, {"CZJE", "0"}, {"BZ", "现金"}, {"DXJF", ""}, {"CARD", ""}};
+  for (bool shrink : {false, true}) {
+    SCOPED_TRACE(shrink);
+    summary.shrink = shrink;
+    const ReportDocument doc = LayoutReport(t, data);
+    const ReportPage& page = doc.pages.at(0);
+    EXPECT_EQ(textsOf(page, BandType::Summary), (QStringList{"应收：12999", "备注：现金", "谢谢惠顾"}));
+    const double top = page.itemsOf(BandType::Summary).front()->rect.top();
+    // Shrinking: the card row is kept by the remark beside it, the points and card rows go.
+    const std::vector<double> tops = shrink ? std::vector<double>{top, top + 5, top + 15} : std::vector<double>{top, top + 5, top + 20};
+    EXPECT_EQ(topsOf(page, BandType::Summary), tops);
+  }
+  EXPECT_EQ(ReportTemplate::fromJson(t.toJson()).value(), t);  // kept in the file
 }
 
 }  // namespace

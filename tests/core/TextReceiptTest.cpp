@@ -93,6 +93,7 @@ TEST_F(FillTest, Placeholders) {
       {"a[dj", "a[dj"},                  // no end separator: left as it is
       {"[[dj]]", "[dj]"},                // the code is "[dj": unknown, printed as itself, then "]"
       {"价格:[dj,6]元", g("价格: 12.50元")},
+      {"[zhj,6]|[dj,4]|", "2448.00|12.50|"},  // a figure longer than its width prints whole
   };
   for (const Case& c : cases) EXPECT_EQ(fill(c.templ), c.result) << c.templ;
 
@@ -170,9 +171,79 @@ TEST_F(ReceiptTest, TheExactBytes) {
   EXPECT_EQ(BuildTextReceipt(header, lines, more), expected("\r\n\r\n\r\n", "\r\n\r\n", true));
 
   more.KH_BT = "x";  // no number: as 0
-  more.KH_BW = "-5";
+  more.KH_BW = "";
   more.QZ_Auto = false;
-  EXPECT_EQ(BuildTextReceipt(header, lines, more), expected("\r\n", ""));
+  EXPECT_EQ(BuildTextReceipt(header, lines, more), expected());
+}
+
+// Counts of documents are whole numbers, amounts of money carry their two decimals.
+TEST_F(ReceiptTest, HandoverCountsAreWholeNumbers) {
+  ReceiptFormat f;
+  f.Title = {"{kdsl,4}|{tdsl}|{czsl}|{bbsk}"};
+  const ReceiptRecord handover{{"SL1", 16}, {"SL2", 2}, {"SL3", QVariant()}, {"XJ1", 12999}};
+  ReceiptLines none;
+  EXPECT_EQ(BuildTextReceipt(handover, none, f), "\x1C\x26\r\n  16|2||12999.00\r\n\r\n\x1C\x2E");
+}
+
+// What a receipt printer cannot take is refused with the reason before the bytes are built: a
+// format file of 100 MB of blank lines, a 60 MB receipt or a number that overflows never come
+// to be, and nothing reaches the printer.
+TEST_F(ReceiptTest, HostileNumbersAreRefusedBeforeAnythingIsBuilt) {
+  const QString device = dir.path() + "/lp0";
+  app().DefaultIni->writeString("Devices", "LPT1", device);
+  struct Case {
+    const char* name;
+    const char* section;
+    const char* key;
+    QString value;
+    QString reason;
+  } cases[] = {
+      {"blank lines before", "Public", "KH_BT", "50000000", "表头空行超出范围(0～100)：50000000"},
+      {"blank lines after", "Public", "KH_BW", "2147483647", "表尾空行超出范围(0～100)：2147483647"},
+      {"beyond any integer", "Public", "KH_BW", "99999999999999999999999", "表尾空行超出范围(0～100)：99999999999999999999999"},
+      {"a minus", "Public", "KH_BT", "-5", "表头空行超出范围(0～100)：-5"},
+      {"data lines", "Data", "Count", "30000000", "表体区行数超出范围(最多200行)：30000000"},
+      {"head lines beyond any integer", "Title", "Count", "99999999999999999999", "表头区行数超出范围(最多200行)：99999999999999999999"},
+      {"foot lines", "Footer", "Count", "201", "表尾区行数超出范围(最多200行)：201"},
+      {"a width", "Data", "D0", "{spmc,2000000000}", "打印宽度超出范围(最多200个字符)：{spmc,2000000000}"},
+      {"a width beyond any integer", "Data", "D1", "{je,99999999999}", "打印宽度超出范围(最多200个字符)：{je,99999999999}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeReceiptBytes(path, formatFile());
+    writeReceiptBytes(device, {});
+    scope_msgs.clear();
+    IniFile file(path);
+    file.writeString("Public", "XPPort", "LPT1");
+    file.writeString(c.section, c.key, c.value);
+    EXPECT_FALSE(PrintTextReceipt(header, lines, file));
+    ASSERT_EQ(scope_msgs.shown.size(), 1u);
+    EXPECT_EQ(scope_msgs.shown[0].text, "打印失败！原因：" + c.reason);
+    EXPECT_EQ(readReceiptBytes(device), QByteArray());
+  }
+
+  // The bounds themselves still print.
+  writeReceiptBytes(path, formatFile());
+  {
+    IniFile file(path);
+    file.writeString("Public", "KH_BT", "100");
+    file.writeString("Data", "D0", "{spmc,200}");
+    const QByteArray bytes = BuildTextReceipt(header, lines, ReceiptFormat::read(file));
+    EXPECT_TRUE(bytes.startsWith("\x1C\x26" + QByteArray("\r\n").repeated(101) + g("   星辰手机店")));
+    EXPECT_TRUE(bytes.contains(g("星辰X1手机") + QByteArray(200 - 10, ' ') + "\r\n"));
+  }
+
+  // A receipt longer than any a printer takes: 200 data lines of 200 bytes for 40 document lines.
+  ReceiptFormat long_;
+  long_.Data = QStringList(kMaxReceiptAreaLines, "{spmc,200}");
+  ReceiptLines many;
+  many.rows.assign(40, lines.rows.front());
+  try {
+    BuildTextReceipt(header, many, long_);
+    ADD_FAILURE() << "a receipt of 1.6 MB was built";
+  } catch (const ReceiptFormatError& e) {
+    EXPECT_EQ(e.text, "小票内容太长(最多1024KB)");
+  }
 }
 
 TEST_F(ReceiptTest, HeadSeesTheCurrentLineFootTheFirst) {

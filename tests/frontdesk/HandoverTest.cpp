@@ -548,7 +548,8 @@ TEST_P(HandoverTest, TheSheetComesOutOfTheTemplateWithTheStoredHandover) {
   for (const report::ReportPage& p : doc.pages)
     for (const report::PlacedText& t : p.items) texts << t.text;
   for (const QString& expected : {QString("交(接)班单"), "单号：" + h.number(), QString("交班人：孙收银"), QString("接班人：钱接班"),
-                                  QString("现金"), QString("微信"), QString("360.00"), QString("-40.00"), QString("100.00")})
+                                  QString("现金"), QString("微信"), QString("360.00"), QString("-40.00"), QString("留存现金：100.00"),
+                                  QString("开单数量：3")})  // counts are whole numbers
     EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join('|').toStdString();
 }
 
