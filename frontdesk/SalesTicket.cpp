@@ -668,15 +668,7 @@ bool SalesTicket::MayLeaveTicket() {
          ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, ui_->window());
 }
 
-QVariantList SalesTicket::ticketValues() const {
-  QVariantList values;
-  for (const db::RowSet* rs : {&header_, &lines_}) {
-    values << rs->rowCount();
-    for (int r = 0; r < rs->rowCount(); ++r)
-      for (int c = 0; c < rs->fieldCount(); ++c) values << rs->value(r, c);
-  }
-  return values;
-}
+QVariantList SalesTicket::ticketValues() const { return RowSetValues({&header_, &lines_}); }
 
 bool SalesTicket::CanShowConsumption() {
   if (LacksRightShown(u"POS_SEE_XFJL"_s) || !isOpen()) return false;
