@@ -457,6 +457,7 @@ void SalesTicket::appendNewHeader() {
     header_.setValue(r, u"ID"_s, TicketId);
     header_.setValue(r, u"ZDR"_s, login.StaffName);
     header_.setValue(r, u"ZDZK"_s, 100);
+    header_.setValue(r, u"TJE"_s, 0);  // the reduction box shows "0.00" from the start
     header_.setValue(r, u"JSFSBM"_s, app().settings.JSFS);
     header_.setValue(r, u"JSFSMC"_s, DefaultMethodName);
     header_.setValue(r, u"JQH"_s, app().HostName);

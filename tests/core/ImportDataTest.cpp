@@ -249,6 +249,17 @@ QByteArray sheetRows(int from, int n, const QString& cells) {
   return xml;
 }
 
+// Reading Sheet1 of the workbook is refused with that reason.
+void expectRefused(const QString& path, const QString& reason) {
+  try {
+    OpenWorkbook(path)->sheet("Sheet1");
+    ADD_FAILURE() << "read";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.kind(), XlsError::Kind::Open);
+    EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + reason);
+  }
+}
+
 TEST(XlsxReader, HostileSheetsAreRefused) {
   const QTemporaryDir dir;
   const QString longText(kMaxCellChars + 1, u'长');
@@ -274,13 +285,7 @@ TEST(XlsxReader, HostileSheetsAreRefused) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath("hostile.xlsx");
     writeMembersXlsx(path, c.cells);
-    try {
-      OpenWorkbook(path)->sheet("Sheet1");
-      ADD_FAILURE() << "read";
-    } catch (const XlsError& e) {
-      EXPECT_EQ(e.kind(), XlsError::Kind::Open);
-      EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + c.reason);
-    }
+    expectRefused(path, c.reason);
   }
   // Neither kind of workbook.
   const QString text = dir.filePath("notes.xlsx");
@@ -327,12 +332,7 @@ TEST(XlsxReader, SharedTextsAreBoundedInNumberAndSize) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath("shared.xlsx");
     writeSharedStringsXlsx(path, c.sst);
-    try {
-      OpenWorkbook(path)->sheet("Sheet1");
-      ADD_FAILURE() << "read";
-    } catch (const XlsError& e) {
-      EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + c.reason);
-    }
+    expectRefused(path, c.reason);
   }
 }
 
@@ -421,13 +421,7 @@ TEST(XlsReader, ATableOfSharedTextsThatDoesNotHoldTogetherIsNamed) {
     c.damage(bytes);
     const QString path = dir.filePath("damaged.xls");
     writeBytes(path, bytes);
-    try {
-      OpenWorkbook(path)->sheet("Sheet1");
-      ADD_FAILURE() << "read";
-    } catch (const XlsError& e) {
-      EXPECT_EQ(e.kind(), XlsError::Kind::Open);
-      EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + c.reason);
-    }
+    expectRefused(path, c.reason);
   }
 }
 
