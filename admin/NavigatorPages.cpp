@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -68,8 +70,9 @@ bool inside(const QString& path, const QString& root) {
   return !c.isEmpty() && (c == root || c.startsWith(root + u'/'));
 }
 
-bool extractFile(zip_t* z, zip_uint64_t i, const zip_stat_t& st, const QString& target, zip_uint32_t mode) {
-  QFile::remove(target);  // always overwritten; an old link there is replaced, never followed
+// Writes one entry to `target`, refusing it once it gives more than its recorded size or more
+// than `budget` bytes (what is left of the archive's bound, less what this entry wrote).
+bool extractFile(zip_t* z, zip_uint64_t i, const zip_stat_t& st, const QString& target, zip_uint32_t mode, qint64* budget) {
   zip_file_t* f = zip_fopen_index(z, i, 0);
   if (!f) return false;
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(f, zip_fclose);
@@ -81,8 +84,10 @@ bool extractFile(zip_t* z, zip_uint64_t i, const zip_stat_t& st, const QString& 
     const zip_int64_t n = zip_fread(f, buf, sizeof buf);
     if (n < 0) return false;
     if (n == 0) break;
-    if (out.write(buf, n) != n) return false;
     total += zip_uint64_t(n);
+    *budget -= n;
+    if (*budget < 0 || ((st.valid & ZIP_STAT_SIZE) && total > st.size)) return false;
+    if (out.write(buf, n) != n) return false;
   }
   if ((st.valid & ZIP_STAT_SIZE) && total != st.size) return false;
   if (!out.flush()) return false;
@@ -94,6 +99,67 @@ bool extractFile(zip_t* z, zip_uint64_t i, const zip_stat_t& st, const QString& 
     if (mode & S_IXGRP) p |= QFileDevice::ExeGroup;
     if (mode & S_IXOTH) p |= QFileDevice::ExeOther;
     out.setPermissions(p);
+  }
+  return true;
+}
+
+// Extracts every entry into the empty folder `into` (canonical): false at the first that fails.
+bool extractAll(zip_t* z, const QString& into) {
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  if (count < 0 || count > kMaxArchiveEntries) return false;
+  // What the entries claim is refused before anything is written; what they give is counted too.
+  qint64 claimed = 0;
+  for (zip_int64_t n = 0; n < count; ++n) {
+    zip_stat_t st;
+    if (zip_stat_index(z, zip_uint64_t(n), 0, &st) != 0) return false;
+    if (st.valid & ZIP_STAT_SIZE) claimed += qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(kMaxUnpackedBytes) + 1));
+    if (claimed > kMaxUnpackedBytes) return false;
+  }
+  const QDir root(into);
+  qint64 budget = kMaxUnpackedBytes;
+  for (zip_int64_t n = 0; n < count; ++n) {
+    const auto i = zip_uint64_t(n);
+    zip_stat_t st;
+    if (zip_stat_index(z, i, 0, &st) != 0) return false;
+    const QString name = entryName(z, i);
+    const std::optional<QString> relative = safeRelativePath(name);
+    if (!relative) return false;
+    if (relative->isEmpty()) continue;  // "./": the folder itself
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    zip_uint32_t mode = 0;
+    if (zip_file_get_external_attributes(z, i, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX)
+      mode = attributes >> 16;
+    if (S_ISLNK(mode)) return false;
+    const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\') || S_ISDIR(mode);
+    const QString target = root.filePath(*relative);
+    const QString parent = isFolder ? target : QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(parent) || !inside(parent, into)) return false;
+    if (!isFolder && !extractFile(z, i, st, target, mode, &budget)) return false;
+  }
+  return true;
+}
+
+// Moves what `from` holds into `to` (inside `root`), replacing files of the same names; an old
+// link there is replaced, never followed.
+bool moveInto(const QString& from, const QString& to, const QString& root) {
+  if (!QDir().mkpath(to) || !inside(to, root)) return false;
+  const QFileInfoList entries =
+      QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  for (const QFileInfo& entry : entries) {
+    const QString target = to + u'/' + entry.fileName();
+    const QFileInfo old(target);
+    const bool oldFolder = old.isDir() && !old.isSymLink();
+    if (entry.isDir()) {
+      if (old.exists() || old.isSymLink()) {
+        if (!oldFolder && !QFile::remove(target)) return false;
+      }
+      if (!moveInto(entry.filePath(), target, root)) return false;
+    } else {
+      if (oldFolder ? !QDir(target).removeRecursively() : (old.exists() || old.isSymLink()) && !QFile::remove(target))
+        return false;
+      if (!QFile::rename(entry.filePath(), target)) return false;
+    }
   }
   return true;
 }
@@ -117,28 +183,12 @@ bool UnzipToFolder(const QString& zipFile, const QString& folder) {
   const QDir root(folder);
   if (!root.mkpath(QStringLiteral("."))) return false;
   const QString rootPath = QFileInfo(root.absolutePath()).canonicalFilePath();
-  const zip_int64_t count = zip_get_num_entries(z, 0);
-  for (zip_int64_t n = 0; n < count; ++n) {
-    const auto i = zip_uint64_t(n);
-    zip_stat_t st;
-    if (zip_stat_index(z, i, 0, &st) != 0) return false;
-    const QString name = entryName(z, i);
-    const std::optional<QString> relative = safeRelativePath(name);
-    if (!relative) return false;
-    if (relative->isEmpty()) continue;  // "./": the folder itself
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    zip_uint32_t mode = 0;
-    if (zip_file_get_external_attributes(z, i, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX)
-      mode = attributes >> 16;
-    if (S_ISLNK(mode)) return false;
-    const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\') || S_ISDIR(mode);
-    const QString target = root.filePath(*relative);
-    const QString parent = isFolder ? target : QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent) || !inside(parent, rootPath)) return false;
-    if (!isFolder && !extractFile(z, i, st, target, mode)) return false;
-  }
-  return true;
+  // Unpacked beside the folder first; nothing reaches the folder unless every entry succeeded.
+  QTemporaryDir staging(QFileInfo(rootPath).absolutePath() + QStringLiteral("/.") + QFileInfo(rootPath).fileName() +
+                        QStringLiteral("-XXXXXX"));
+  if (!staging.isValid()) return false;
+  const QString stagingPath = QFileInfo(staging.path()).canonicalFilePath();
+  return extractAll(z, stagingPath) && moveInto(stagingPath, rootPath, rootPath);
 }
 
 bool UnpackNavigator(const QString& appPath, const QString& archive) {

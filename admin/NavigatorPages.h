@@ -14,10 +14,17 @@ QString resourcePath(const QString& type, const QString& name);
 // Writes the resource to `file` (replacing it); false on any error, a missing resource included.
 bool SaveResourceToFile(const QString& type, const QString& name, const QString& file);
 
+// The most an archive may unpack to, all its entries together, and the most entries it may hold.
+inline constexpr qint64 kMaxUnpackedBytes = qint64(64) << 20;
+inline constexpr qint64 kMaxArchiveEntries = 10000;
+
 // Extracts every entry of a zip file into `folder`, recreating sub-folders, always overwriting
-// and keeping each file's modification time and executable bits. An entry whose name would leave
-// the folder (an absolute name, "..") or that is a symbolic link is refused. False when the file
-// is missing, is no zip archive or on any error (entries extracted before it stay).
+// and keeping each file's modification time and executable bits. The entries are unpacked into a
+// folder of their own beside `folder` and moved into it only when every one succeeded. An entry
+// whose name would leave the folder (an absolute name, "..") or that is a symbolic link is refused,
+// and so is an archive of more than kMaxArchiveEntries entries or kMaxUnpackedBytes unpacked
+// (claimed or given). False when the file is missing, is no zip archive or on any error; `folder`
+// is then as it was.
 bool UnzipToFolder(const QString& zipFile, const QString& folder);
 
 // The upgrade's step: `archive` (a resource or file path; by default the program's "Navigator"

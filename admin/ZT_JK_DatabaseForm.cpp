@@ -28,7 +28,7 @@ QLineEdit* box(QWidget* parent, const char* name) {
 
 TFormZT_JK_Database::TFormZT_JK_Database(QWidget* owner) : QDialog(owner) {
   setObjectName(u"FormZT_JK_Database"_s);
-  setWindowTitle(u"总店数据库服务器(SQLServer)配置"_s);
+  setWindowTitle(u"总店数据库服务器(PostgreSQL)配置"_s);
   Edit_Server = box(this, "Edit_Server");
   Edit_User = box(this, "Edit_User");
   Edit_Password = box(this, "Edit_Password");

@@ -6,6 +6,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
+#include "core/ui/Progress.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <new>
 
 namespace till {
 namespace {
@@ -75,22 +77,31 @@ bool DataImport::openWorkbook(const QString& path, QWidget* parent) {
     return sheetOpen();
   }
   closeWorkbook();
+  // The reading runs off the window's thread, with its progress and "取消".
   std::unique_ptr<Workbook> book;
-  try {
+  std::optional<XlsSheet> sheet;
+  const auto read = [&](const ui::ProgressReport& report) {
     book = OpenWorkbook(path);
-  } catch (const XlsError& e) {
-    // A file that is no workbook at all.
-    ui::error(e.text(), QStringLiteral("提示："), parent);
-    return false;
-  }
+    sheet = book->sheet(kSheetName, [&](int permille) { return report(permille, 1000); });
+  };
   try {
-    sheet_ = book->sheet(kSheetName);
+    ui::RunInBackground(parent, QStringLiteral("正在读取[") + path + QStringLiteral("]..."), read);
   } catch (const XlsError& e) {
+    if (e.kind() == XlsError::Kind::Cancelled) return false;
+    if (!book) {
+      // A file that is no workbook at all.
+      ui::error(e.text(), QStringLiteral("提示："), parent);
+      return false;
+    }
     ui::warning(QStringLiteral("打开数据源文件失败！\r\r失败原因：") + e.text() + QStringLiteral("\r\r") +
                     QStringLiteral("解决方法：请先关闭[") + path + QStringLiteral("]，然后再尝试导入!"),
                 QStringLiteral("提示："), parent);
     return false;
+  } catch (const std::bad_alloc&) {
+    ui::warning(QStringLiteral("打开数据源文件失败！\r\r失败原因：内存不足"), QStringLiteral("提示："), parent);
+    return false;
   }
+  sheet_ = std::move(sheet);
   next_ = 0;
   if (sheet_->columns.isEmpty()) {
     ui::warning(QStringLiteral("[数据源文件]无数据！"), QStringLiteral("提示："), parent);
@@ -148,8 +159,15 @@ int DataImport::import(QWidget* parent) {
   if (freeze_) freeze_(true);
   int added = 0;
   bool failed = false;
+  bool cancelled = false;
   QString failure;
+  const int first = next_;
+  ui::ProgressSteps progress(parent, QStringLiteral("正在导入..."), qint64(sheet_->rows.size()) - first);
   for (; next_ < int(sheet_->rows.size()); ++next_) {
+    if (!progress.step(next_ - first)) {
+      cancelled = true;
+      break;
+    }
     const QVariantList& cells = sheet_->rows[size_t(next_)];
     const int row = target_->appendRow();
     try {
@@ -176,6 +194,11 @@ int DataImport::import(QWidget* parent) {
   if (freeze_) freeze_(false);
   if (failed) {
     ui::warning(QStringLiteral("导入失败！原因：") + failure, QStringLiteral("提示："), parent);
+    return added;
+  }
+  if (cancelled) {
+    // As after a failure: the rows appended stay, and the next import goes on from here.
+    ui::warning(QStringLiteral("导入已取消！已导入%1行。").arg(added), QStringLiteral("提示："), parent);
     return added;
   }
   ui::info(QStringLiteral("导入成功！"), QStringLiteral("提示："), parent);

@@ -100,6 +100,16 @@ void GetDefaultMemberLevel(MemberLevel& level) {
 
 bool HasPendingChanges(const db::RowSet& rows) { return rows.hasPendingChanges(); }
 
+QVariantList RowSetValues(std::initializer_list<const db::RowSet*> sets) {
+  QVariantList values;
+  for (const db::RowSet* rs : sets) {
+    values << rs->rowCount();
+    for (int r = 0; r < rs->rowCount(); ++r)
+      for (int c = 0; c < rs->fieldCount(); ++c) values << rs->value(r, c);
+  }
+  return values;
+}
+
 bool AddClientField(db::RowSet& rows, const QString& name, const QString& label, int type, int size, int displayWidth,
                     bool visible) {
   db::FieldInfo f;

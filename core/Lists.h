@@ -39,6 +39,9 @@ void GetDefaultMemberLevel(MemberLevel& level);
 
 // True when the row set holds unsaved rows (false for one that is not open).
 bool HasPendingChanges(const db::RowSet& rows);
+// Every value of the row sets, row by row (each set's row count first): what a window shows, to
+// tell a new document left at its defaults from one the operator changed.
+QVariantList RowSetValues(std::initializer_list<const db::RowSet*> sets);
 // A client-only field by type: 1 text of `size`, 3 integer, 8 decimal (16,4), 9 date,
 // 11 date-time (size 10: shown 10 wide as "yyyy-MM-dd"); other types add nothing (false).
 bool AddClientField(db::RowSet& rows, const QString& name, const QString& label, int type, int size, int displayWidth,

@@ -151,8 +151,62 @@ class CompoundFile {
 // The records of the workbook stream that matter here.
 enum : quint16 {
   kFormula = 0x0006, kEof = 0x000A, kMulRk = 0x00BD, kRString = 0x00D6, kLabelSst = 0x00FD, kDimensions = 0x0200,
-  kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kRk = 0x027E, kBof = 0x0809, kBof5 = 0x0409
+  kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kRk = 0x027E, kBof = 0x0809, kBof5 = 0x0409,
+  kSst = 0x00FC, kContinue = 0x003C
 };
+
+// The table of shared texts (an SST record and the CONTINUE records after it, their bodies one
+// after another, `ends` where each body ends): the count it claims and its texts are walked
+// through, so a table that the library would give up on, or one beyond the bounds, is named
+// for what it is. A text's characters may go on in the next body, which then starts with a byte
+// of flags of its own.
+void checkSharedStrings(const QString& path, const QByteArray& t, const std::vector<qint64>& ends) {
+  const QString broken = QStringLiteral("工作簿已损坏(共享文字表不完整)");
+  if (t.size() < 8) failToRead(path, broken);
+  const quint32 claimed = u32(t, 4);
+  if (claimed > kMaxSharedStrings) failToRead(path, tooManySharedStringsReason());
+  size_t segment = 0;
+  const auto segmentEnd = [&](qint64 pos) {
+    while (segment < ends.size() && ends[segment] <= pos) ++segment;
+    return segment < ends.size() ? ends[segment] : qint64(t.size());
+  };
+  qint64 pos = 8, chars = 0;
+  for (quint32 i = 0; i < claimed && pos < t.size(); ++i) {
+    if (pos + 3 > segmentEnd(pos)) failToRead(path, broken);
+    const quint16 count = u16(t, pos);
+    const quint8 flags = quint8(t[pos + 2]);
+    pos += 3;
+    qint64 extra = 0;
+    if (flags & 0x08) {  // rich text: its runs after the characters
+      if (pos + 2 > t.size()) failToRead(path, broken);
+      extra += 4 * qint64(u16(t, pos));
+      pos += 2;
+    }
+    if (flags & 0x04) {  // phonetic data after the characters
+      if (pos + 4 > t.size()) failToRead(path, broken);
+      extra += u32(t, pos);
+      pos += 4;
+    }
+    if (count > kMaxCellChars) failToRead(path, cellTooLongReason());
+    chars += count;
+    if (chars > kMaxSharedStringChars) failToRead(path, tooManySharedCharsReason());
+    bool wide = flags & 0x01;
+    for (qint64 left = count; left > 0;) {
+      qint64 end = segmentEnd(pos);
+      if (pos == end) {  // the characters go on in the next body, after its flags
+        if (pos >= t.size()) failToRead(path, broken);
+        wide = quint8(t[pos]) & 0x01;
+        end = segmentEnd(++pos);
+      }
+      const qint64 take = std::min(left, (end - pos) / (wide ? 2 : 1));
+      if (take == 0) failToRead(path, broken);
+      pos += take * (wide ? 2 : 1);
+      left -= take;
+    }
+    pos += extra;
+    if (pos > t.size()) failToRead(path, broken);
+  }
+}
 
 // Reads the file, bounds each sheet's DIMENSIONS record to the cells it holds and gives the bytes
 // FreeXL is to read (the file itself when nothing needed bounding). Throws XlsError when the file
@@ -179,6 +233,9 @@ QByteArray boundedWorkbook(const QString& path, bool* changed) {
     Sheet sheet;
     int depth = 0;
     qint64 cells = 0;
+    QByteArray strings;         // the table of shared texts, when the workbook has one
+    std::vector<qint64> stringEnds;
+    bool inStrings = false;     // the record before belongs to the table
     const auto hold = [&sheet](qint64 row, qint64 column) {
       sheet.lastRow = std::max(sheet.lastRow, row);
       sheet.lastColumn = std::max(sheet.lastColumn, column);
@@ -216,6 +273,15 @@ QByteArray boundedWorkbook(const QString& path, bool* changed) {
       const qint64 body = pos + 4;
       if (body + length > cf.size()) break;
       pos = body + length;
+      if (id == kSst) {
+        strings.clear();
+        stringEnds.clear();
+      }
+      inStrings = id == kSst || (id == kContinue && inStrings);
+      if (inStrings) {
+        for (qint64 b = body; b < body + length; ++b) strings += original[cf.at(b)];
+        stringEnds.push_back(strings.size());
+      }
       if (id == kBof || id == kBof5) {
         if (++depth == 1) sheet = Sheet{};
         continue;
@@ -245,6 +311,7 @@ QByteArray boundedWorkbook(const QString& path, bool* changed) {
           break;
       }
     }
+    if (!stringEnds.empty()) checkSharedStrings(path, strings, stringEnds);
   } catch (const Broken&) {
     failToRead(path, reasonOf(FREEXL_CFBF_ILLEGAL_FAT_ENTRY));
   }
@@ -315,10 +382,12 @@ int XlsSheet::columnOf(const QString& name) const {
 XlsSheet XlsSheet::fromCells(std::vector<QVariantList> cells) {
   XlsSheet sheet;
   if (cells.empty()) return sheet;
+  qsizetype width = 0;
+  for (const QVariantList& row : cells) width = std::max(width, row.size());
   const QVariantList& header = cells.front();
-  for (int c = 0; c < header.size(); ++c) sheet.columns << headerText(header[c], c);
-  sheet.rows.assign(std::make_move_iterator(cells.begin() + 1), std::make_move_iterator(cells.end()));
-  while (!sheet.rows.empty() && emptyRow(sheet.rows.back())) sheet.rows.pop_back();
+  for (int c = 0; c < width; ++c) sheet.columns << headerText(header.value(c), c);
+  for (auto row = cells.begin() + 1; row != cells.end(); ++row)
+    if (!emptyRow(*row)) sheet.rows.push_back(std::move(*row));
   return sheet;
 }
 
@@ -327,6 +396,11 @@ void failToRead(const QString& path, const QString& reason) {
 }
 
 QString tooManyCellsReason() { return QStringLiteral("工作簿太大(超过%1个单元格)").arg(kMaxWorkbookCells); }
+QString cellTooLongReason() { return QStringLiteral("单元格的文字太长(超过%1个字符)").arg(kMaxCellChars); }
+QString tooManySharedStringsReason() { return QStringLiteral("工作簿太大(共享文字超过%1条)").arg(kMaxSharedStrings); }
+QString tooManySharedCharsReason() {
+  return QStringLiteral("工作簿太大(共享文字超过%1个字符)").arg(kMaxSharedStringChars);
+}
 
 XlsWorkbook::XlsWorkbook(const QString& path) : path_(path) {
   bool changed = false;
@@ -351,8 +425,14 @@ XlsWorkbook::XlsWorkbook(const QString& path) : path_(path) {
     handle_ = nullptr;
     fail(path, QStringLiteral("工作簿有密码保护"), FREEXL_OK);
   }
+  // A workbook the library opened but could not make sense of (its records end too early, a
+  // table does not hold together) answers no question about itself.
   unsigned int count = 0;
-  if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
+  if (const int info = freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count); info != FREEXL_OK) {
+    freexl_close(handle_);
+    handle_ = nullptr;
+    fail(path, reasonOf(info), info);
+  }
   for (unsigned int i = 0; i < count; ++i) {
     const char* name = nullptr;
     names_ << (freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name) == FREEXL_OK && name
@@ -372,7 +452,7 @@ int Workbook::sheetIndex(const QString& name) const {
   throw XlsError(XlsError::Kind::NoSheet, QStringLiteral("工作表[%1]不存在").arg(name));
 }
 
-XlsSheet XlsWorkbook::sheet(const QString& name) const {
+XlsSheet XlsWorkbook::sheet(const QString& name, const ReadProgress& progress) const {
   const int index = sheetIndex(name);
   int rc = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
   unsigned int rows = 0;
@@ -380,15 +460,24 @@ XlsSheet XlsWorkbook::sheet(const QString& name) const {
   if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(handle_, &rows, &columns);
   if (rc != FREEXL_OK) fail(path_, reasonOf(rc), rc);
   if (rows == 0 || columns == 0) return {};
-  std::vector<QVariantList> cells(rows);
+  // Each row up to its last value; rows without one are left out (the first names the columns).
+  std::vector<QVariantList> cells;
   for (unsigned int r = 0; r < rows; ++r) {
-    cells[r].reserve(columns);
+    if (progress && r % 256 == 0 && !progress(int(qint64(r) * 1000 / rows)))
+      throw XlsError(XlsError::Kind::Cancelled, QStringLiteral("已取消"));
+    QVariantList row;
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue v;
       const int cellRc = freexl_get_cell_value(handle_, r, c, &v);
       if (cellRc != FREEXL_OK) fail(path_, reasonOf(cellRc), cellRc);
-      cells[r] << cellValue(v);
+      QVariant value = cellValue(v);
+      if (value.isNull()) continue;
+      if (value.metaType().id() == QMetaType::QString && value.toString().size() > kMaxCellChars)
+        failToRead(path_, cellTooLongReason());
+      row.resize(c);
+      row << std::move(value);
     }
+    if (r == 0 || !row.isEmpty()) cells.push_back(std::move(row));
   }
   return XlsSheet::fromCells(std::move(cells));
 }

@@ -12,7 +12,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace till {
@@ -20,23 +24,49 @@ namespace {
 
 const QString kBroken = QStringLiteral("工作簿已损坏");
 
+// The longest stretch of a part without a "<": the text of a cell of kMaxCellChars characters,
+// each written as a character reference at most. The XML reader hands a text over whole, so a
+// longer one is refused before it is gathered.
+constexpr qint64 kMaxTextBytes = qint64(kMaxCellChars) * 10 + 1024;
+
 // One part of the archive as a device QXmlStreamReader reads from, a piece at a time; it fails
-// once more than kMaxXlsxPartBytes came out of it, whatever its entry claims.
+// once more than kMaxXlsxPartBytes came out of it, whatever its entry claims, once a stretch
+// without markup is longer than kMaxTextBytes, or once `progress` (told the bytes read so far)
+// says stop.
 class ZipPart : public QIODevice {
  public:
-  explicit ZipPart(zip_file_t* file) : file_(file) { open(QIODevice::ReadOnly); }
+  ZipPart(zip_file_t* file, const std::function<bool(qint64)>& progress) : file_(file), progress_(progress) {
+    open(QIODevice::ReadOnly);
+  }
   ~ZipPart() override { zip_fclose(file_); }
   bool isSequential() const override { return true; }
   bool tooLarge() const { return tooLarge_; }
+  bool textTooLong() const { return textTooLong_; }
+  bool cancelled() const { return cancelled_; }
 
  protected:
   qint64 readData(char* data, qint64 max) override {
-    if (tooLarge_) return -1;
+    if (tooLarge_ || textTooLong_ || cancelled_) return -1;
     const zip_int64_t n = zip_fread(file_, data, zip_uint64_t(max));
     if (n < 0) return -1;
     read_ += n;
     if (read_ > kMaxXlsxPartBytes) {
       tooLarge_ = true;
+      return -1;
+    }
+    for (const char *p = data, *end = data + n;;) {
+      const char* tag = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+      sinceTag_ += (tag ? tag : end) - p;
+      if (sinceTag_ > kMaxTextBytes) {
+        textTooLong_ = true;
+        return -1;
+      }
+      if (!tag) break;
+      sinceTag_ = 0;
+      p = tag + 1;
+    }
+    if (progress_ && !progress_(read_)) {
+      cancelled_ = true;
       return -1;
     }
     return n;
@@ -45,8 +75,12 @@ class ZipPart : public QIODevice {
 
  private:
   zip_file_t* file_;
+  const std::function<bool(qint64)>& progress_;
   qint64 read_ = 0;
+  qint64 sinceTag_ = 0;  // bytes after the last "<"
   bool tooLarge_ = false;
+  bool textTooLong_ = false;
+  bool cancelled_ = false;
 };
 
 // How a number cell is shown, by its number format.
@@ -140,21 +174,34 @@ class Reader {
   Reader(zip_t* zip, const QString& path) : zip_(zip), path_(path) {}
 
   // Reads a part with `read` called on each start element; false when the archive has no such
-  // part. A part that is no well-formed XML or is too large is refused.
+  // part. A part that is no well-formed XML or is too large is refused; `progress` hears the
+  // bytes read so far and may stop the reading.
   template <class OnElement>
-  bool read(const QString& part, OnElement&& onElement) const {
+  bool read(const QString& part, OnElement&& onElement, const std::function<bool(qint64)>& progress = {}) const {
     zip_file_t* f = zip_fopen(zip_, part.toUtf8().constData(), ZIP_FL_NOCASE);
     if (!f) return false;
-    ZipPart device(f);
+    ZipPart device(f, progress);
     QXmlStreamReader xml(&device);
     while (!xml.atEnd()) {
       if (xml.readNext() == QXmlStreamReader::StartElement) onElement(xml);
     }
+    if (device.cancelled()) throw XlsError(XlsError::Kind::Cancelled, QStringLiteral("已取消"));
+    if (device.textTooLong()) failToRead(path_, cellTooLongReason());
     if (device.tooLarge())
       failToRead(path_, QStringLiteral("工作簿太大([%1]超过%2 MB)").arg(part).arg(kMaxXlsxPartBytes >> 20));
     if (xml.hasError()) failToRead(path_, kBroken);
     return true;
   }
+
+  // The unpacked size of a part as its entry gives it (0 when unknown or missing).
+  qint64 size(const QString& part) const {
+    zip_stat_t st;
+    if (part.isEmpty() || zip_stat(zip_, part.toUtf8().constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+      return 0;
+    return qint64(std::min<zip_uint64_t>(st.size, zip_uint64_t(kMaxXlsxPartBytes)));
+  }
+
+  [[noreturn]] void fail(const QString& reason) const { failToRead(path_, reason); }
 
   // The relationships of a part ("" for the package's own), from its ".rels" part beside it.
   std::vector<Relationship> relationships(const QString& part) const {
@@ -175,8 +222,26 @@ class Reader {
   const QString& path_;
 };
 
+// The text of the element at hand (<t>, <v>), refused as soon as it grows past kMaxCellChars.
+QString boundedText(QXmlStreamReader& xml, const Reader& reader) {
+  QString text;
+  int depth = 0;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType t = xml.readNext();
+    if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference) {
+      if (depth == 0) text += xml.text();
+      if (text.size() > kMaxCellChars) reader.fail(cellTooLongReason());
+    } else if (t == QXmlStreamReader::StartElement) {
+      ++depth;
+    } else if (t == QXmlStreamReader::EndElement) {
+      if (depth-- == 0) break;
+    }
+  }
+  return text;
+}
+
 // The text of an <si> or <is> element: its <t> texts, without those of phonetic runs (<rPh>).
-QString richText(QXmlStreamReader& xml) {
+QString richText(QXmlStreamReader& xml, const Reader& reader) {
   QString text;
   const QString endName = xml.name().toString();
   int phonetic = 0;
@@ -184,7 +249,8 @@ QString richText(QXmlStreamReader& xml) {
     const QXmlStreamReader::TokenType t = xml.readNext();
     if (t == QXmlStreamReader::StartElement) {
       if (xml.name() == u"rPh") ++phonetic;
-      else if (xml.name() == u"t" && phonetic == 0) text += xml.readElementText();
+      else if (xml.name() == u"t" && phonetic == 0) text += boundedText(xml, reader);
+      if (text.size() > kMaxCellChars) reader.fail(cellTooLongReason());
     } else if (t == QXmlStreamReader::EndElement) {
       if (xml.name() == u"rPh") --phonetic;
       else if (xml.name() == endName) break;
@@ -232,9 +298,17 @@ XlsxWorkbook::~XlsxWorkbook() {
   if (zip_) zip_discard(static_cast<zip_t*>(zip_));
 }
 
-XlsSheet XlsxWorkbook::sheet(const QString& name) const {
+XlsSheet XlsxWorkbook::sheet(const QString& name, const ReadProgress& progress) const {
   const int index = sheetIndex(name);
   const Reader reader(static_cast<zip_t*>(zip_), path_);
+  const QString sheetPart = parts_.value(index);
+
+  // How far: the bytes of the shared texts and of the sheet read, of both parts' sizes.
+  const qint64 total = std::max<qint64>(1, reader.size(sharedStrings_) + reader.size(sheetPart));
+  qint64 before = 0;  // the bytes of the parts read before the one at hand
+  const std::function<bool(qint64)> reported = [&](qint64 read) {
+    return !progress || progress(int(std::min<qint64>(1000, (before + read) * 1000 / total)));
+  };
 
   // The number format of each cell style: which numbers are dates or times.
   std::vector<NumberKind> styleKinds;
@@ -255,27 +329,35 @@ XlsSheet XlsxWorkbook::sheet(const QString& name) const {
       }
     });
   }
+  // The shared texts, within their bounds (the count the table claims is refused at once).
   QStringList shared;
-  if (!sharedStrings_.isEmpty())
+  if (!sharedStrings_.isEmpty()) {
+    qint64 chars = 0;
     reader.read(sharedStrings_, [&](QXmlStreamReader& xml) {
-      if (xml.name() == u"si") shared << richText(xml);
-    });
+      if (xml.name() == u"sst") {
+        if (xml.attributes().value(QStringLiteral("uniqueCount")).toLongLong() > kMaxSharedStrings) reader.fail(tooManySharedStringsReason());
+        return;
+      }
+      if (xml.name() != u"si") return;
+      if (shared.size() >= kMaxSharedStrings) reader.fail(tooManySharedStringsReason());
+      shared << richText(xml, reader);
+      chars += shared.back().size();
+      if (chars > kMaxSharedStringChars)
+        reader.fail(tooManySharedCharsReason());
+    }, reported);
+    before = reader.size(sharedStrings_);
+  }
 
-  // The cells that hold a value, as they come; the sheet spans them from A1.
-  struct Cell {
-    int row;
-    int column;
-    QVariant value;
-  };
-  std::vector<Cell> cells;
-  int lastRow = -1, lastColumn = -1;
+  // The rows that hold a value, each up to its last one; what they hold is counted as it comes.
+  std::map<int, QVariantList> rows;
+  qint64 held = 0;
   int row = -1, column = -1;
-  const bool found = reader.read(parts_.value(index), [&](QXmlStreamReader& xml) {
+  const bool found = reader.read(sheetPart, [&](QXmlStreamReader& xml) {
     const QXmlStreamAttributes a = xml.attributes();
     if (xml.name() == u"row") {
       bool ok = false;
       const int r = a.value(QStringLiteral("r")).toInt(&ok);
-      if (ok && (r < 1 || r > 1048576)) failToRead(path_, kBroken);
+      if (ok && (r < 1 || r > 1048576)) reader.fail(kBroken);
       row = ok ? r - 1 : row + 1;
       column = -1;
       return;
@@ -284,9 +366,9 @@ XlsSheet XlsxWorkbook::sheet(const QString& name) const {
     const QStringView ref = a.value(QStringLiteral("r"));
     if (ref.isEmpty()) {
       ++column;
-      if (row < 0 || column >= 16384) failToRead(path_, kBroken);
+      if (row < 0 || column >= 16384) reader.fail(kBroken);
     } else if (!parseReference(ref, &row, &column)) {
-      failToRead(path_, kBroken);
+      reader.fail(kBroken);
     }
     const QString type = a.value(QStringLiteral("t")).toString();
     const int style = a.value(QStringLiteral("s")).toInt();
@@ -294,8 +376,8 @@ XlsSheet XlsxWorkbook::sheet(const QString& name) const {
     while (!xml.atEnd()) {
       const QXmlStreamReader::TokenType t = xml.readNext();
       if (t == QXmlStreamReader::StartElement) {
-        if (xml.name() == u"v") v = xml.readElementText();
-        else if (xml.name() == u"is") inline_ = richText(xml);
+        if (xml.name() == u"v") v = boundedText(xml, reader);
+        else if (xml.name() == u"is") inline_ = richText(xml, reader);
       } else if (t == QXmlStreamReader::EndElement && xml.name() == u"c") {
         break;
       }
@@ -309,7 +391,7 @@ XlsSheet XlsxWorkbook::sheet(const QString& name) const {
       if (type == u"s") {
         bool ok = false;
         const int i = v->toInt(&ok);
-        if (!ok || i < 0 || i >= shared.size()) failToRead(path_, kBroken);
+        if (!ok || i < 0 || i >= shared.size()) reader.fail(kBroken);
         value = shared[i];
       } else if (type == u"str") {
         value = *v;
@@ -327,15 +409,21 @@ XlsSheet XlsxWorkbook::sheet(const QString& name) const {
           value = serialValue(value.toDouble(), kind, date1904_);
       }
     }
-    lastRow = std::max(lastRow, row);
-    lastColumn = std::max(lastColumn, column);
-    if (qint64(lastRow + 1) * (lastColumn + 1) > kMaxWorkbookCells) failToRead(path_, tooManyCellsReason());
-    cells.push_back({row, column, std::move(value)});
-  });
-  if (!found) failToRead(path_, kBroken);
-  std::vector<QVariantList> grid(size_t(lastRow + 1), QVariantList(lastColumn + 1));
-  for (Cell& c : cells) grid[size_t(c.row)][c.column] = std::move(c.value);
-  return XlsSheet::fromCells(std::move(grid));
+    QVariantList& cells = rows[row];
+    if (column >= cells.size()) {
+      held += column + 1 - cells.size();
+      if (held > kMaxWorkbookCells) reader.fail(tooManyCellsReason());
+      cells.resize(column + 1);
+    }
+    cells[column] = std::move(value);
+  }, reported);
+  if (!found) reader.fail(kBroken);
+  // The first row of the sheet names the columns, even when it holds nothing.
+  std::vector<QVariantList> cells;
+  cells.reserve(rows.size() + 1);
+  if (rows.empty() || rows.begin()->first != 0) cells.emplace_back();
+  for (auto& [r, values] : rows) cells.push_back(std::move(values));
+  return XlsSheet::fromCells(std::move(cells));
 }
 
 }  // namespace till

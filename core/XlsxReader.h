@@ -2,8 +2,9 @@
 // Reading the workbooks of current spreadsheet programs (".xlsx", Office Open XML: a zip archive
 // of XML parts) with libzip and QXmlStreamReader, giving the same sheets as the .xls reader
 // (XlsReader.h): numbers as qlonglong or double, text, and dates and times for cells whose number
-// format is a date or time format. A part larger than its limit, or a sheet spanning more cells
-// than kMaxWorkbookCells, is refused while it is read.
+// format is a date or time format. A part larger than its limit, a sheet holding more cells than
+// kMaxWorkbookCells, shared texts beyond their limits or a cell's text longer than kMaxCellChars
+// are refused while they are read, before more is kept.
 
 #include "core/XlsReader.h"
 
@@ -22,7 +23,7 @@ class XlsxWorkbook : public Workbook {
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
   QStringList sheetNames() const override { return names_; }
-  XlsSheet sheet(const QString& name) const override;
+  XlsSheet sheet(const QString& name, const ReadProgress& progress = {}) const override;
 
  private:
   void* zip_ = nullptr;

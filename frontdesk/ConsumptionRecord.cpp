@@ -50,7 +50,8 @@ ConsumptionRecord::ConsumptionRecord() {
   AddClientField(documents_, QStringLiteral("LX"), QStringLiteral("单据类型"), 1, 10, 10, true);
   // The whole document number is kept (numbers may be longer than 16 characters).
   AddClientField(documents_, QStringLiteral("ID"), QStringLiteral("单据编号"), 1, 30, 16, true);
-  for (const auto& [name, title] : kNumbers) AddClientField(documents_, latin(name), QString::fromUtf8(title), 8, 0, 8, true);
+  // Wide enough for an amount with its four decimals (a month of a shop's sales to one customer).
+  for (const auto& [name, title] : kNumbers) AddClientField(documents_, latin(name), QString::fromUtf8(title), 8, 0, 13, true);
   AddClientField(documents_, QStringLiteral("BMMC"), QStringLiteral("部门"), 1, 50, 12, true);
   AddClientField(documents_, QStringLiteral("JBRMC"), QStringLiteral("经办人"), 1, 10, 8, true);
   AddClientField(documents_, QStringLiteral("BZ"), QStringLiteral("备注"), 1, 50, 20, true);

@@ -280,7 +280,8 @@ void SalesPayment::Show() {
   if (RemainingPoints > 0) {
     PointsButtonShown = true;
     PointsButtonEnabled = dx > 0 && AmountDue > 0;
-    Hints = u"剩余积分："_s + shortText(RemainingPoints);
+    pointsHint_ = u"剩余积分："_s + shortText(RemainingPoints);
+    Hints = pointsHint_;
   }
   voucherHints();
   if (Hints.isEmpty()) Hints = u"无提示信息"_s;
@@ -436,6 +437,10 @@ void SalesPayment::PayWithPoints() {
     js_.setValue(r, u"DXJF"_s, points);
     setReceived(r, AmountDue);
   }
+  // The hint tells the points left once these are used.
+  const QString hint = u"剩余积分："_s + shortText(RemainingPoints - points);
+  if (Hints.startsWith(pointsHint_)) Hints.replace(0, pointsHint_.size(), hint);
+  pointsHint_ = hint;
   ui::messages().show({u"本次共消耗"_s + shortText(points) + u"点积分，剩余"_s + shortText(RemainingPoints - points) +
                            u"点积分。"_s,
                        u"提示："_s, ui::Icon::Information, ui::Buttons::Ok, ui::Answer::Ok},

@@ -157,6 +157,7 @@ class SalesPayment {
   db::RowSet& js_;
   const db::Rows& methods_;
   const db::Rows& options_;
+  QString pointsHint_;  // the points part of Hints
   std::function<void(int, double)> display_;
   SalesTicketUi* ui_;
   bool hooked_ = false;

@@ -457,6 +457,7 @@ void SalesTicket::appendNewHeader() {
     header_.setValue(r, u"ID"_s, TicketId);
     header_.setValue(r, u"ZDR"_s, login.StaffName);
     header_.setValue(r, u"ZDZK"_s, 100);
+    header_.setValue(r, u"TJE"_s, 0);  // the reduction box shows "0.00" from the start
     header_.setValue(r, u"JSFSBM"_s, app().settings.JSFS);
     header_.setValue(r, u"JSFSMC"_s, DefaultMethodName);
     header_.setValue(r, u"JQH"_s, app().HostName);
@@ -668,15 +669,7 @@ bool SalesTicket::MayLeaveTicket() {
          ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, ui_->window());
 }
 
-QVariantList SalesTicket::ticketValues() const {
-  QVariantList values;
-  for (const db::RowSet* rs : {&header_, &lines_}) {
-    values << rs->rowCount();
-    for (int r = 0; r < rs->rowCount(); ++r)
-      for (int c = 0; c < rs->fieldCount(); ++c) values << rs->value(r, c);
-  }
-  return values;
-}
+QVariantList SalesTicket::ticketValues() const { return RowSetValues({&header_, &lines_}); }
 
 bool SalesTicket::CanShowConsumption() {
   if (LacksRightShown(u"POS_SEE_XFJL"_s) || !isOpen()) return false;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace till {
@@ -43,6 +44,19 @@ TFormXS202::TFormXS202(QWidget* owner)
   for (QPushButton* b : {btHZ, btExport, btPrint, btExit}) bar->addWidget(b);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(bar);
+  // On a screen too narrow for one row (800 pixels), the buttons take a row of their own so the
+  // kinds' and ranges' labels keep their room.
+  const QScreen* screen = ui::ScreenFor(owner);
+  const QMargins m = lay->contentsMargins();
+  if (screen && bar->sizeHint().width() + m.left() + m.right() > screen->availableGeometry().width()) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {btHZ, btExport, btPrint, btExit}) {
+      bar->removeWidget(b);
+      buttons->addWidget(b);
+    }
+    lay->addLayout(buttons);
+  }
   lay->addWidget(grid_, 1);
 
   for (QRadioButton* r : Radio_Kind)

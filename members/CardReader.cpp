@@ -38,7 +38,19 @@ QString ini(const QString& section, const QString& key, const QString& def) {
   return app().DefaultIni ? app().DefaultIni->readString(section, key, def).trimmed() : def;
 }
 
-void deviceFailed() { ui::warning(QStringLiteral("打开读卡器失败,请检查设备！"), kTitle); }
+// A device that did not open. On the reader kept in files, which a kind runs on while its
+// library path is not set, the shop is told that path is missing and where it is set.
+void deviceFailed(const Reader& r, const QString& text = QStringLiteral("打开读卡器失败,请检查设备！")) {
+  if (r.api != &fileCardReader()) {
+    ui::warning(text, kTitle);
+    return;
+  }
+  const QString kind = cardTypeText(r.kind);
+  ui::warning(QStringLiteral("打开读卡器失败：读卡器[") + kind + QStringLiteral("]的接口库路径还没有设置！\r\r请在[9.参数配置]的") +
+                  QStringLiteral("[磁卡.IC卡读写器配置]中填写[接口库]（Default.ini的[CardLibrary]节：") + kind +
+                  QStringLiteral("=库文件的路径）。"),
+              kTitle);
+}
 
 // The port as the number the kinds take; a text that is no whole number shows the conversion
 // error.
@@ -59,7 +71,7 @@ bool openDevice(Reader& r) {
       int port = 0;
       if (!portNumber(&port)) return true;
       if (api.Magnetic_Open(port) != 0) {
-        deviceFailed();
+        deviceFailed(r);
         return true;
       }
       api.Magnetic_SetTrack2Density(0);
@@ -72,32 +84,32 @@ bool openDevice(Reader& r) {
       if (!portNumber(&port)) return true;
       r.handle = api.auto_init(port - 1, 9600);
       if (r.handle > 0) return false;
-      deviceFailed();
+      deviceFailed(r);
       return true;
     }
     case CardKind::URF_R330:
       r.handle = api.rf_init(0, 9600);
       if (r.handle > 0) return false;
-      deviceFailed();
+      deviceFailed(r);
       return true;
     case CardKind::DKQ_116D:
       if (!portNumber(&r.port)) return true;
       if (api.Syn_OpenPort(r.port) == 0) return false;
-      deviceFailed();
+      deviceFailed(r);
       return true;
     case CardKind::DKQ_A16D:
       r.port = api.Syn_FindReader();
       if (r.port == 0) {
-        ui::warning(QStringLiteral("没有找到读卡器,请检查设备！"), kTitle);
+        deviceFailed(r, QStringLiteral("没有找到读卡器,请检查设备！"));
         return true;
       }
       app().settings.CardPort = QString::number(r.port);
       if (api.Syn_OpenPort(r.port) == 0) return false;
-      deviceFailed();
+      deviceFailed(r);
       return true;
     case CardKind::JBC2900: {
       if (api.Open_ComX(toGbk(QStringLiteral("COM") + app().settings.CardPort), 9600) != 0) {
-        deviceFailed();
+        deviceFailed(r);
         return true;
       }
       for (int index = 0; index <= kClockSearchLast; ++index) {

@@ -1,5 +1,6 @@
 #include "members/HY_Card_Sale.h"
 
+#include "core/Lists.h"
 #include "core/AppState.h"
 #include "core/Codes.h"
 #include "core/DataModule.h"
@@ -92,6 +93,7 @@ void CardIssue::openMember(const QString& code) {
   }
   member_.setCurrentRow(0);
   openCards(code);
+  openedValues_ = RowSetValues({&member_, &cards_});
 }
 
 QString CardIssue::memberCode() const { return member_.isEmpty() ? QString() : member_.text(0, QStringLiteral("BM")); }
@@ -175,7 +177,10 @@ void CardIssue::chooseLevel(const QString& code) {
   if (!member_.isEmpty()) member_.setValue(0, QStringLiteral("HYJB"), code);
 }
 
-bool CardIssue::hasPendingChanges() const { return member_.hasPendingChanges() || cards_.hasPendingChanges(); }
+bool CardIssue::hasPendingChanges() const {
+  // A new member and card at their defaults are no change.
+  return (member_.hasPendingChanges() || cards_.hasPendingChanges()) && RowSetValues({&member_, &cards_}) != openedValues_;
+}
 
 bool CardIssue::save(bool silent) {
   failed_ = Field::None;

@@ -112,6 +112,7 @@ class CardIssue {
   QString lastCategory_;
   int validityDays_ = 365;
   bool isNew_ = false;
+  QVariantList openedValues_;  // the member's and cards' values as opened
   Field failed_ = Field::None;
 };
 

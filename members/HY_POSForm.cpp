@@ -153,6 +153,9 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   // 2. the price levels offered in SYJG.
   logic_.prepare();
   grid_->setRowSet(&logic_.rows(), memberColumns(this));
+  // The member's code and name stay in sight while the balances scroll into view (an operator's
+  // own layout may freeze another count).
+  grid_->setFrozenColumns(2);
   SetupGridColumns(grid_, QString::fromLatin1(MemberRegister::kLayoutName));
   ConnectDoubleClick(grid_, nullptr, [this] { showConsumption(); });
   // 3. Departments: "全部" without a load.

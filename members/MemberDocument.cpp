@@ -45,7 +45,13 @@ void MemberDocument::openLists() {
   openOwnLists();
 }
 
-bool MemberDocument::hasPendingChanges() const { return header_.active() && header_.hasPendingChanges(); }
+bool MemberDocument::hasPendingChanges() const {
+  return header_.active() && (header_.hasPendingChanges() || linesPending()) && documentValues() != openedValues_;
+}
+
+void MemberDocument::markUnchanged() { openedValues_ = documentValues(); }
+
+QVariantList MemberDocument::documentValues() const { return RowSetValues({&header_}); }
 
 void MemberDocument::setDate(const QDate& d) {
   if (editable()) date_ = d;
@@ -117,12 +123,14 @@ bool MemberDocument::openDocument(const QString& number, bool readStored) {
     setField(QStringLiteral("ID"), number);
     setField(QStringLiteral("ZDR"), login().StaffName);
     newHeader();
+    markUnchanged();
     return true;
   }
   const QDate d = db::toDate(header_.value(0, QStringLiteral("RQ")));
   date_ = d.isValid() ? d : app().BusinessDate;
   member_ = db().query(QStringLiteral("select * from BM_WLDW where BM=?"), {header_.text(0, QStringLiteral("DWBM"))});
   openStaffFor(header_.text(0, QStringLiteral("BMBM")));
+  markUnchanged();
   return true;
 }
 

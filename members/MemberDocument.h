@@ -68,8 +68,11 @@ class MemberDocument {
   bool isNew() const { return isOpen() && new_; }
   bool audited() const { return isOpen() && header_.text(0, QStringLiteral("SH")) == u"T"; }
   bool editable() const { return isOpen() && !audited(); }
-  // Unsaved changes of the header (or of its lines).
-  virtual bool hasPendingChanges() const;
+  // Unsaved changes of the header (or of its lines) that leave it other than it was opened (a new
+  // document at its defaults has none).
+  bool hasPendingChanges() const;
+  // What the document holds now counts as it was opened (a caller's presets, such as the member).
+  void markUnchanged();
   // The number box: what the operator typed, or the number of the open document.
   const QString& number() const { return number_; }
   // The date box.
@@ -158,6 +161,9 @@ class MemberDocument {
   virtual double printAmount() const { return 0; }
   // A new member was taken (or cleared).
   virtual void memberChanged() {}
+  // The rows the window shows and saves: the header, and the lines of a kind that has them.
+  virtual QVariantList documentValues() const;
+  virtual bool linesPending() const { return false; }
 
   db::RowSet header_;
   db::RowSet depts_;
@@ -182,6 +188,7 @@ class MemberDocument {
   QString number_;
   QDate date_;
   bool new_ = false;
+  QVariantList openedValues_;  // documentValues() as opened
   DocumentPrintFormat format_;
 };
 

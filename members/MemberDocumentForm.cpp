@@ -212,7 +212,8 @@ void TFormMemberDocument::start(const QString& number, const QString& memberCode
       doc_->newDocument();
     else
       doc_->openNumber(number);
-    if (!memberCode.isEmpty() && doc_->isOpen()) doc_->setMemberCode(memberCode);
+    // The member the caller gave is no change of the cashier's.
+    if (!memberCode.isEmpty() && doc_->isOpen() && doc_->setMemberCode(memberCode)) doc_->markUnchanged();
   });
   refresh();
   Edit_ID->setFocus();

@@ -1,5 +1,6 @@
 #include "members/TopUp.h"
 
+#include "core/Lists.h"
 #include "core/AppState.h"
 #include "core/DocNumbers.h"
 #include "core/Numbers.h"
@@ -35,9 +36,7 @@ void TopUpDocument::openLines(bool stored) {
 
 void TopUpDocument::closeLines() { lines_.close(); }
 
-bool TopUpDocument::hasPendingChanges() const {
-  return MemberDocument::hasPendingChanges() || (lines_.active() && lines_.hasPendingChanges());
-}
+QVariantList TopUpDocument::documentValues() const { return RowSetValues({&header_, &lines_}); }
 
 void TopUpDocument::newHeader() {
   setField(QStringLiteral("SH"), QStringLiteral("F"));

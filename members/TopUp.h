@@ -32,9 +32,10 @@ class TopUpDocument : public MemberDocument {
   void setMethod(const QString& code);
 
   bool CheckZB() override;
-  bool hasPendingChanges() const override;
 
  protected:
+  QVariantList documentValues() const override;
+  bool linesPending() const override { return lines_.active() && lines_.hasPendingChanges(); }
   void openOwnLists() override;
   void openLines(bool stored) override;
   void closeLines() override;

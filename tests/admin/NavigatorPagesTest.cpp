@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <functional>
 #include <vector>
 
 using namespace till;
@@ -136,6 +137,65 @@ TEST_F(NavigatorPagesTest, EntriesThatWouldLeaveTheFolderAreRefused) {
   EXPECT_FALSE(admin::UnzipToFolder(archive(), pages()));
   EXPECT_FALSE(QFileInfo(pages() + "link").isSymLink());
   EXPECT_FALSE(admin::UnzipToFolder(dir_.path() + "/none.zip", pages()));
+}
+
+// The archive's entries claim `size` bytes for the first entry (its local and central headers).
+void claimSize(const QString& path, quint32 size) {
+  QByteArray bytes = test::readFileBytes(path);
+  for (const QByteArray& signature : {QByteArray("PK\x03\x04"), QByteArray("PK\x01\x02")}) {
+    const qsizetype at = bytes.indexOf(signature);
+    ASSERT_GE(at, 0);
+    const qsizetype field = at + (signature[2] == '\x03' ? 22 : 24);
+    for (int i = 0; i < 4; ++i) bytes[field + i] = char((size >> (8 * i)) & 0xFF);
+  }
+  test::writeFileBytes(path, bytes);
+}
+
+TEST_F(NavigatorPagesTest, ArchivesBeyondTheBoundsAreRefusedAndTheOldPagesStay) {
+  const QByteArray huge(int(admin::kMaxUnpackedBytes) + 1, '\0');  // packs to a few dozen kilobytes
+  std::vector<Entry> many;
+  for (int i = 0; i <= admin::kMaxArchiveEntries; ++i) many.push_back({QByteArray::number(i) + ".html", {}});
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"one entry claims more than the bound", [&] { ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {"big.bin", huge}})); }},
+      {"entries that together claim more",
+       [&] {
+         const QByteArray half(int(admin::kMaxUnpackedBytes / 2) + 1, '\0');
+         ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {"a.bin", half}, {"b.bin", half}}));
+       }},
+      {"an entry that gives more than it claims",
+       [&] {
+         ASSERT_TRUE(makeZip(archive(), {{"big.bin", huge}, {"index.html", "new"}}));
+         claimSize(archive(), 1000);
+       }},
+      {"too many entries", [&] { ASSERT_TRUE(makeZip(archive(), many)); }},
+      {"a good entry, then one that would leave the folder",
+       [&] { ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {"../evil.txt", "x"}})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(pages()).removeRecursively();
+    QDir().mkpath(pages() + "img");
+    test::writeFileBytes(pages() + "index.html", "old");
+    c.make();
+    EXPECT_FALSE(admin::UnzipToFolder(archive(), pages()));
+    // The folder is as it was, and nothing is left beside it.
+    EXPECT_EQ(test::readFileBytes(pages() + "index.html"), QByteArray("old"));
+    EXPECT_EQ(QDir(pages()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"img", "index.html"}));
+    EXPECT_EQ(QDir(home()).entryList({"*Navigator*"}, QDir::AllEntries | QDir::Hidden), (QStringList{"Navigator"}));
+    EXPECT_FALSE(QFile::exists(home() + "evil.txt"));
+  }
+  // Within the bounds the pages are replaced and the others kept.
+  ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {"img/", {}}, {"img/a.png", "png"}}));
+  test::writeFileBytes(pages() + "own.html", "kept");
+  EXPECT_TRUE(admin::UnzipToFolder(archive(), pages()));
+  EXPECT_EQ(test::readFileBytes(pages() + "index.html"), QByteArray("new"));
+  EXPECT_EQ(test::readFileBytes(pages() + "img/a.png"), QByteArray("png"));
+  EXPECT_EQ(test::readFileBytes(pages() + "own.html"), QByteArray("kept"));
+  EXPECT_EQ(QDir(home()).entryList({"*Navigator*"}, QDir::AllEntries | QDir::Hidden), (QStringList{"Navigator"}));
 }
 
 }  // namespace

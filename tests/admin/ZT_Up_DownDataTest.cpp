@@ -482,6 +482,7 @@ TEST(HeadOfficeSettings, TheDialogStoresThePasswordProtected) {
   test::AppStateScope scope;
   ui::ScopedRecordingMessages msgs;
   auto* form = new TFormZT_JK_Database;
+  EXPECT_EQ(form->windowTitle(), "总店数据库服务器(PostgreSQL)配置");  // the engine it connects to
   test::activate(form);
   form->findChild<QLineEdit*>("Edit_Server")->setText("10.1.1.1,5433");
   form->findChild<QLineEdit*>("Edit_User")->setText("shop");

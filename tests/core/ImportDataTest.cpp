@@ -15,14 +15,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 using namespace till;
 using till::test::DbTest;
@@ -50,8 +53,8 @@ TEST(XlsReader, ReadsSheet1ByNameWithTheCellsTypes) {
   EXPECT_EQ(r[4], QVariant(QDate(1990, 5, 12)));
   EXPECT_EQ(r[5], QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 30, 15))));
   EXPECT_EQ(xlsCellText(r[6]), "13800138000");
-  EXPECT_TRUE(sheet.rows[1][2].isNull());
-  EXPECT_EQ(sheet.rows[1][8], QVariant(QString("n/a")));
+  EXPECT_TRUE(sheet.value(1, 2).isNull());
+  EXPECT_EQ(sheet.value(1, 8), QVariant(QString("n/a")));
 
   try {
     XlsWorkbook(fixture("no-sheet1.xls")).sheet("Sheet1");
@@ -144,7 +147,7 @@ TEST(XlsxReader, ReadsSheet1AsTheXlsReaderDoes) {
   EXPECT_TRUE(r2[3].isNull());                    // an error value
   EXPECT_EQ(xlsCellText(r2[4]), "13800138000");
   EXPECT_EQ(sheet.rows[2][0], QVariant(QString("王五")));
-  EXPECT_TRUE(sheet.rows[2][4].isNull());
+  EXPECT_TRUE(sheet.value(2, 4).isNull());
   try {
     book->sheet("Sheet2");
     ADD_FAILURE() << "no Sheet2";
@@ -239,31 +242,50 @@ TEST(XlsReader, ASheetIsReadToItsLastValueWhateverItsDimensionsClaim) {
   }
 }
 
+// `n` rows from row `from` (1-based), each the cells given (`%1` is the row's number).
+QByteArray sheetRows(int from, int n, const QString& cells) {
+  QByteArray xml;
+  for (int r = from; r < from + n; ++r) xml += QStringLiteral("<row r=\"%1\">").arg(r).toUtf8() + cells.arg(r).toUtf8() + "</row>";
+  return xml;
+}
+
+// Reading Sheet1 of the workbook is refused with that reason.
+void expectRefused(const QString& path, const QString& reason) {
+  try {
+    OpenWorkbook(path)->sheet("Sheet1");
+    ADD_FAILURE() << "read";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(e.kind(), XlsError::Kind::Open);
+    EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + reason);
+  }
+}
+
 TEST(XlsxReader, HostileSheetsAreRefused) {
   const QTemporaryDir dir;
+  const QString longText(kMaxCellChars + 1, u'长');
   struct Case {
     const char* name;
     QByteArray cells;
     QString reason;
   } cases[] = {
-      {"a value at the far corner", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)",
-       tooManyCellsReason()},
+      // 200 rows with a value in the last column hold 200 × 16384 cells.
+      {"far cells in many rows", sheetRows(1, 200, R"(<c r="A%1"><v>1</v></c><c r="XFD%1"><v>1</v></c>)"), tooManyCellsReason()},
       {"a reference beyond the sheet", R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)", "工作簿已损坏"},
       {"a row beyond the sheet", R"(<row r="1048577"><c><v>1</v></c></row>)", "工作簿已损坏"},
       {"a shared text that is not there", R"(<row r="1"><c r="A1" t="s"><v>99</v></c></row>)", "工作簿已损坏"},
       {"no well-formed XML", R"(<row r="1"><c r="A1"><v>1</v></row>)", "工作簿已损坏"},
+      {"a text too long for one cell", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + longText.toUtf8() + "</t></is></c></row>",
+       cellTooLongReason()},
+      {"a text of megabytes", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + QByteArray(kMaxCellChars * 12, 'x') + "</t></is></c></row>",
+       cellTooLongReason()},
+      {"a formula's text too long", R"(<row r="1"><c r="A1" t="str"><v>)" + longText.toUtf8() + "</v></c></row>",
+       cellTooLongReason()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath("hostile.xlsx");
     writeMembersXlsx(path, c.cells);
-    try {
-      OpenWorkbook(path)->sheet("Sheet1");
-      ADD_FAILURE() << "read";
-    } catch (const XlsError& e) {
-      EXPECT_EQ(e.kind(), XlsError::Kind::Open);
-      EXPECT_EQ(e.text(), "不能读取[" + path + "]：" + c.reason);
-    }
+    expectRefused(path, c.reason);
   }
   // Neither kind of workbook.
   const QString text = dir.filePath("notes.xlsx");
@@ -273,6 +295,133 @@ TEST(XlsxReader, HostileSheetsAreRefused) {
     ADD_FAILURE() << "opened a text file";
   } catch (const XlsError& e) {
     EXPECT_EQ(e.text(), "不能读取[" + text + "]：不是Excel工作簿(.xls或.xlsx)");
+  }
+}
+
+// The members workbook with another table of shared texts (the sheet's own texts are inline).
+void writeSharedStringsXlsx(const QString& path, const QByteArray& sst) {
+  writeMembersXlsx(path, R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编码</t></is></c></row>)");
+  int error = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+  ASSERT_NE(z, nullptr);
+  void* copy = std::malloc(size_t(sst.size()));
+  std::memcpy(copy, sst.constData(), size_t(sst.size()));
+  ASSERT_GE(zip_file_add(z, "xl/sharedStrings.xml", zip_source_buffer(z, copy, zip_uint64_t(sst.size()), 1), ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+TEST(XlsxReader, SharedTextsAreBoundedInNumberAndSize) {
+  const QTemporaryDir dir;
+  const QByteArray open = "<sst" + kMain + ">";
+  const QByteArray fullCell = "<si><t>" + QString(kMaxCellChars, u'x').toUtf8() + "</t></si>";
+  struct Case {
+    const char* name;
+    QByteArray sst;
+    QString reason;
+  } cases[] = {
+      // A few hundred kilobytes packed, millions of texts unpacked.
+      {"one text too many", open + QByteArray("<si/>").repeated(int(kMaxSharedStrings) + 1) + "</sst>", tooManySharedStringsReason()},
+      {"a count that claims too many", "<sst" + kMain + R"( uniqueCount="99999999"><si><t>a</t></si></sst>)",
+       tooManySharedStringsReason()},
+      {"too many characters", open + fullCell.repeated(int(kMaxSharedStringChars / kMaxCellChars) + 1) + "</sst>",
+       tooManySharedCharsReason()},
+      {"one text too long", open + "<si><r><t>" + QString(kMaxCellChars, u'x').toUtf8() + "</t></r><r><t>y</t></r></si></sst>",
+       cellTooLongReason()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath("shared.xlsx");
+    writeSharedStringsXlsx(path, c.sst);
+    expectRefused(path, c.reason);
+  }
+}
+
+TEST(XlsxReader, TheCellsASheetHoldsAreCountedAndEmptyRowsLeftOut) {
+  const QTemporaryDir dir;
+  const QString path = dir.filePath("sparse.xlsx");
+  // One stray value far down and far right, formatted rows between the data, and a long list in
+  // one column beside a row of 21 columns: last row × last column is far above the bound, the
+  // cells held are not.
+  const int longRows = int(kMaxWorkbookCells / 21) + 10;
+  writeMembersXlsx(path, R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编码</t></is></c><c r="U1"><v>21</v></c></row>)" +
+                             sheetRows(2, longRows, R"(<c r="A%1"><v>%1</v></c>)") +
+                             sheetRows(longRows + 2, 3, R"(<c r="A%1" s="1"/><c r="B%1" t="inlineStr"><is><t></t></is></c>)") +
+                             R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)");
+  const XlsSheet sheet = OpenWorkbook(path)->sheet("Sheet1");
+  ASSERT_EQ(sheet.columns.size(), 16384);
+  EXPECT_EQ(sheet.columns[0], "编码");
+  EXPECT_EQ(sheet.columns[20], "21");
+  EXPECT_EQ(sheet.columns[16383], "F16384");
+  ASSERT_EQ(sheet.rows.size(), size_t(longRows) + 1);  // the empty rows are left out
+  EXPECT_EQ(sheet.value(0, 0), QVariant(qlonglong(2)));
+  EXPECT_TRUE(sheet.value(0, 1).isNull());
+  EXPECT_EQ(sheet.value(size_t(longRows) - 1, 0), QVariant(qlonglong(longRows + 1)));
+  EXPECT_EQ(sheet.value(size_t(longRows), 16383), QVariant(qlonglong(7)));
+  EXPECT_TRUE(sheet.value(size_t(longRows), 0).isNull());
+
+  // Empty rows between data rows are left out too.
+  writeMembersXlsx(path, R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编码</t></is></c></row>)"
+                         R"(<row r="2"><c r="A2"><v>1</v></c></row><row r="3"><c r="A3" s="1"/></row>)"
+                         R"(<row r="5"><c r="A5"><v>5</v></c></row>)");
+  const XlsSheet gaps = OpenWorkbook(path)->sheet("Sheet1");
+  ASSERT_EQ(gaps.rows.size(), 2u);
+  EXPECT_EQ(gaps.value(1, 0), QVariant(qlonglong(5)));
+}
+
+TEST(XlsReaders, ReadingReportsHowFarItGotAndStopsWhenTold) {
+  const QTemporaryDir dir;
+  const QString xlsx = dir.filePath("long.xlsx");
+  writeMembersXlsx(xlsx, R"(<row r="1"><c r="A1" t="inlineStr"><is><t>编码</t></is></c></row>)" +
+                             sheetRows(2, 20000, R"(<c r="A%1" t="inlineStr"><is><t>会员%1</t></is></c>)"));
+  for (const QString& path : {xlsx, fixture("members.xls")}) {
+    SCOPED_TRACE(path.toStdString());
+    const auto book = OpenWorkbook(path);
+    std::vector<int> seen;
+    const XlsSheet sheet = book->sheet("Sheet1", [&](int permille) {
+      seen.push_back(permille);
+      return true;
+    });
+    EXPECT_FALSE(sheet.rows.empty());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 1000);
+    int calls = 0;
+    try {
+      book->sheet("Sheet1", [&](int) { return ++calls > 1; });
+      ADD_FAILURE() << "not stopped";
+    } catch (const XlsError& e) {
+      EXPECT_EQ(e.kind(), XlsError::Kind::Cancelled);
+    }
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST(XlsReader, ATableOfSharedTextsThatDoesNotHoldTogetherIsNamed) {
+  const QTemporaryDir dir;
+  const QByteArray original = fileBytes(fixture("members.xls"));
+  // The SST record: its id and length (161 bytes), the texts' count and the count of unique ones.
+  const qsizetype sst = original.indexOf(QByteArray("\xFC\x00\xA1\x00", 4));
+  ASSERT_GT(sst, 0);
+  struct Case {
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+    QString reason;
+  } cases[] = {
+      {"a text longer than the table", [&](QByteArray& b) { put16(b, sst + 12, 5000); }, "工作簿已损坏(共享文字表不完整)"},
+      {"a count of texts beyond the bound",
+       [&](QByteArray& b) {
+         put16(b, sst + 8, 0xFFF0);
+         put16(b, sst + 10, 0xFFFF);
+       },
+       tooManySharedStringsReason()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes = original;
+    c.damage(bytes);
+    const QString path = dir.filePath("damaged.xls");
+    writeBytes(path, bytes);
+    expectRefused(path, c.reason);
   }
 }
 
@@ -566,6 +715,29 @@ TEST_P(ImportDataTest, ALaterMappingRowWinsAndAFailureKeepsTheRowsBefore) {
   ASSERT_EQ(members.rowCount(), 3);
   EXPECT_EQ(members.text(1, "BM"), "0002");
   EXPECT_EQ(members.text(2, "DZ"), "Wang Wu");
+}
+
+TEST_P(ImportDataTest, ACancelledImportKeepsTheRowsBeforeAndGoesOnFromThere) {
+  const auto p = opened();
+  DataImport& d = *p;
+  map(d, "BM", "编码");
+  // The cashier presses "取消" while the second row is filled.
+  members.setChangeHook("BM", [](db::RowSet& rs, int, int) {
+    if (rs.rowCount() != 2) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* progress = qobject_cast<QProgressDialog*>(w)) progress->cancel();
+  });
+  msgs.answers.push_back(ui::Answer::Yes);
+  EXPECT_EQ(d.import(), 2);
+  EXPECT_EQ(msgs.lastText(), "导入已取消！已导入2行。");
+  ASSERT_EQ(members.rowCount(), 2);
+  EXPECT_EQ(d.sheetRow(), 2);
+  members.setChangeHook("BM", {});
+  msgs.answers.push_back(ui::Answer::Yes);
+  EXPECT_EQ(d.import(), 1);
+  EXPECT_EQ(msgs.lastText(), "导入成功！");
+  ASSERT_EQ(members.rowCount(), 3);
+  EXPECT_EQ(members.text(2, "BM"), "0103");
 }
 
 // ---------------------------------------------------------------- the dialog

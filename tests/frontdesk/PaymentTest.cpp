@@ -205,6 +205,7 @@ TEST_P(PaymentTest, PointsPayAsCash) {
     EXPECT_DOUBLE_EQ(js(*p, "08", "SK"), c.cash);
     EXPECT_DOUBLE_EQ(js(*p, "08", "DXJF"), c.points);
     EXPECT_DOUBLE_EQ(p->PointsCashMax, 10);
+    EXPECT_EQ(p->Hints, "剩余积分：" + QString::number(1000 - c.points));  // what is left now
     p->Close();
     ticket.reset();
   }

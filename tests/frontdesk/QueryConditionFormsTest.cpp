@@ -199,6 +199,13 @@ TEST_P(ConditionFormTest, TheConsumptionRecordFollowsTheCurrentRowAndEscCloses) 
     };
     EXPECT_EQ(colour(3), QColor(Qt::red));
     EXPECT_NE(colour(0), QColor(Qt::red));
+    // The amount columns show their figures whole: a thousands amount with its four decimals fits.
+    for (const char* column : {"YJS", "EJS", "WJS", "CZJE", "CZXF"}) {
+      const int c = f->documentGrid->columnOf(QLatin1String(column));
+      ASSERT_GE(c, 0) << column;
+      const QString figure = QStringLiteral("-46800.0000");
+      EXPECT_GT(list->columnWidth(c), list->fontMetrics().horizontalAdvance(figure)) << column;
+    }
     for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(f->record().documents().currentRow(), 3);
     EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 1);

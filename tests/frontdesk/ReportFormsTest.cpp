@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +63,10 @@ TEST_P(ReportFormsTest, DocumentReportQueriesOnlyWhenAsked) {
   EXPECT_TRUE(f->Radio_Range[0]->isChecked());
   EXPECT_EQ(f->RadioGroup_Kind->title(), "单据类型");
   EXPECT_EQ(f->CheckBox_WJS->text(), "未结算大于零(即欠帐)");
+  // On this 800-pixel screen every kind's and range's label has its room.
+  ASSERT_LE(QGuiApplication::primaryScreen()->availableGeometry().width(), 800);
+  for (QRadioButton* r : {f->Radio_Kind[0], f->Radio_Kind[1], f->Radio_Kind[2], f->Radio_Range[0], f->Radio_Range[1]})
+    EXPECT_GE(r->width(), r->sizeHint().width()) << r->text().toStdString();
   EXPECT_FALSE(f->queried());
   EXPECT_EQ(f->rows().rowCount(), 0);
   // Export and print do nothing before the first query.

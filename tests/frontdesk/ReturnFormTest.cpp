@@ -135,6 +135,7 @@ TEST_P(ReturnFormTest, EscOnAnUntouchedReturnClosesWithoutAQuestion) {
   TFormXS_THD_POS f;
   test::activate(&f);
   ASSERT_TRUE(f.ticket().isOpen());
+  EXPECT_EQ(f.Edit_TJE->text(), "0.00");  // a new return's reduction, as the sales ticket shows it
   test::key(Qt::Key_Escape);
   EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
   EXPECT_FALSE(f.isVisible());

@@ -240,6 +240,20 @@ TEST_P(CardFormsTest, IssuingANewMemberByKeys) {
   EXPECT_EQ(app().DefaultIni->readInteger("HY", "YXQX"), 365);
 }
 
+TEST_P(CardFormsTest, AnUntouchedCardIssueClosesWithoutAQuestion) {
+  // A new member with its first card, and a member on file without a card: both at their defaults.
+  db().exec("delete from HY_CARD where KHBM='3010001'");
+  for (const char* member : {"", "3019999", "3010001"}) {
+    SCOPED_TRACE(member);
+    TFormHY_Card_Sale form(nullptr, member);
+    activate(&form);
+    msgs.clear();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+  }
+}
+
 TEST_P(CardFormsTest, TheCardIssueAsksBeforeUnsavedChangesAreLost) {
   TFormHY_Card_Sale form(nullptr, "3010001");
   activate(&form);

@@ -99,20 +99,20 @@ TEST_F(CardReaderFileTest, MissingCardsAndDevicesGiveTheirMessages) {
     const char* port;
     bool device;  // the reader's folder exists
     bool card;    // a card is on the reader
-    const char* message;
+    const char* message;  // nullptr: the kind's library path is not set, said with where to set it
   } cases[] = {
       {"HCE300", "COM1", true, false, "读取会员卡号失败！"},
-      {"HCE300", "COM1", false, true, "打开读卡器失败,请检查设备！"},
+      {"HCE300", "COM1", false, true, nullptr},
       {"YLE4442", "COM1", true, false, "读卡器无卡！"},
-      {"YLE4442", "COM1", false, true, "打开读卡器失败,请检查设备！"},
+      {"YLE4442", "COM1", false, true, nullptr},
       {"URF-R330", "USB", true, false, "获取IC卡系列号失败！"},
-      {"URF-R330", "USB", false, true, "打开读卡器失败,请检查设备！"},
+      {"URF-R330", "USB", false, true, nullptr},
       {"DKQ-116D", "COM2", true, false, "读取会员身份证失败！"},
-      {"DKQ-116D", "COM2", false, true, "打开读卡器失败,请检查设备！"},
+      {"DKQ-116D", "COM2", false, true, nullptr},
       {"DKQ-A16D", "USB", true, false, "读取会员身份证失败！"},
-      {"DKQ-A16D", "USB", false, true, "没有找到读卡器,请检查设备！"},
+      {"DKQ-A16D", "USB", false, true, nullptr},
       {"JBC2900", "COM4", true, false, "搜索卡钟失败,请检查设备！"},
-      {"JBC2900", "COM4", false, true, "打开读卡器失败,请检查设备！"},
+      {"JBC2900", "COM4", false, true, nullptr},
   };
   const QString elsewhere = scope_.appPath() + QStringLiteral("NoReader");
   for (const Case& c : cases) {
@@ -127,7 +127,11 @@ TEST_F(CardReaderFileTest, MissingCardsAndDevicesGiveTheirMessages) {
     app().DefaultIni->writeString(QStringLiteral("CardReader"), QStringLiteral("CardFolder"), c.device ? folder_ : elsewhere);
     reader(c.kind, c.port);
     EXPECT_EQ(ReadMemberCardNo(), "");
-    EXPECT_EQ(msgs_.texts(), QStringList{QString::fromUtf8(c.message)});
+    const QString noLibrary = QStringLiteral("打开读卡器失败：读卡器[") + c.kind +
+                              QStringLiteral("]的接口库路径还没有设置！\r\r请在[9.参数配置]的[磁卡.IC卡读写器配置]中填写[接口库]"
+                                             "（Default.ini的[CardLibrary]节：") +
+                              c.kind + QStringLiteral("=库文件的路径）。");
+    EXPECT_EQ(msgs_.texts(), QStringList{c.message ? QString::fromUtf8(c.message) : noLibrary});
   }
 }
 

@@ -133,6 +133,30 @@ TEST_P(MemberDocFormsTest, ATopUpTypedApprovedAndUnapprovedByKeys) {
   EXPECT_EQ(msgs.shown.size(), 2u);
 }
 
+TEST_P(MemberDocFormsTest, ANewDocumentLeftAsItOpenedClosesWithoutAQuestion) {
+  for (const QString& member : {QString(), QString("9001")}) {
+    SCOPED_TRACE(member.toStdString());
+    std::unique_ptr<TFormMemberDocument> forms[] = {shown(TFormJS_CZD::CreateForMember(nullptr, member)),
+                                                    shown(TFormHY_DFD::CreateForMember(nullptr, member))};
+    for (auto& form : forms) {
+      SCOPED_TRACE(form->windowTitle().toStdString());
+      showActive(form.get());
+      msgs.clear();
+      press(Qt::Key_Escape);
+      EXPECT_FALSE(form->isVisible());
+      EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+    }
+  }
+  // A remark typed is a change: the question comes.
+  auto form = shown(TFormJS_CZD::CreateForMember(nullptr, "9001"));
+  form->Memo_BZ->setFocus();
+  type("x");
+  msgs.answers = {ui::Answer::Yes};
+  press(Qt::Key_Escape);
+  EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  EXPECT_FALSE(form->isVisible());
+}
+
 TEST_P(MemberDocFormsTest, TheMemberBoxTakesCodesAndInitials) {
   auto form = shown(TFormJS_CZD::CreateForMember(nullptr, {}));
   EXPECT_EQ(form->Edit_DWBM->text(), "");

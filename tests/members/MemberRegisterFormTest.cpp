@@ -42,6 +42,9 @@ TEST_P(MemberRegisterFormTest, ANewMemberByKeys) {
   TFormHY_POS form;
   EXPECT_EQ(form.windowTitle(), "VIP会员管理");
   activate(&form);
+  // The code and name stay in sight when the balances are scrolled into view.
+  EXPECT_EQ(form.grid()->frozenColumns(), 2);
+  EXPECT_TRUE(form.grid()->isFrozen(form.grid()->columnOf("MC")));
   // The root is selected and lists every active member with a category.
   EXPECT_EQ(form.tree()->currentItem()->text(0), "VIP会员类别");
   EXPECT_EQ(shownCodes(form.grid()), QStringList({"1001", "1002", "3010001", "3020001", "9001"}));
