@@ -371,6 +371,7 @@ TEST_P(ChoiceWldwTest, DeletingAPartnerThatDocumentsUse) {
   // are not what this case is about.
   for (const char* t : {"XSD_ZB", "XSD_MX"})
     if (db().columnNames(t).contains("DWBM", Qt::CaseInsensitive)) db().exec(QString("delete from %1 where DWBM in ('0001','1001')").arg(t));
+  db().exec("update GG_XTBL set DEFAULT_KH=NULL");  // nor is 0001 the account set's default customer
   db().exec("insert into XSD_ZB(ID,DWBM) values('2406180001000101','4010001')");
   db().exec("insert into XSD_ZB(ID,DWBM) values('2406180001000102','3010001')");
   PartnerPicker p;
