@@ -260,6 +260,11 @@ TEST_P(ChoiceWldwTest, TypedCodesNamesRequiredColumnsAndRightsOfASave) {
   EXPECT_EQ(msgs.lastText(), "当前行的[编码]还没有填呢！");
   rows.setValue(r, "BM", "3020002");
   rows.setValue(r, "LB", "302");
+  // Nor does a partner without a name reach the tickets.
+  rows.setText(r, "MC", QString());
+  EXPECT_FALSE(p.SavePartners(true));
+  EXPECT_EQ(msgs.lastText(), "当前行的[名称]还没有填呢！");
+  rows.setText(r, "MC", "孙新会员");
   msgs.clear();
   ASSERT_TRUE(p.SavePartners(true));
   EXPECT_TRUE(msgs.shown.empty());  // silent
@@ -278,6 +283,8 @@ TEST_P(ChoiceWldwTest, TheBatchIsOneTransactionAndAConflictIsReported) {
   const int b = p.insertRow();
   ASSERT_EQ(rows.text(a, "BM"), "4010002");
   ASSERT_EQ(rows.text(b, "BM"), "4010003");
+  rows.setText(a, "MC", "新客甲");
+  rows.setText(b, "MC", "新客乙");
   auto other = testDb().connect();
   other->exec("insert into BM_WLDW(BM,MC,LB,DWLX) values('4010003','别家','401',4)");
   EXPECT_FALSE(p.SavePartners(false));

@@ -4,7 +4,8 @@
 // promotion's gift, colours, a code table, partners, the default customer and supplier), a code
 // in use can be neither retyped nor deleted and nothing is written, with a message that says
 // which; a code nobody uses can still change; a reference another till books between the edit
-// and the save refuses the save inside its transaction.
+// and the save refuses the save, and the initials that write the batch too, inside their
+// transaction.
 
 #include "core/ChoiceCode.h"
 #include "core/ChoiceSP.h"
@@ -92,6 +93,7 @@ struct Editor {
   db::RowSet* rows = nullptr;
   std::function<bool(int)> remove;
   std::function<bool()> save;
+  std::function<bool()> initials;  // "简拼[&J]", which writes the batch too
 };
 
 struct GoodsEditor {
@@ -142,7 +144,8 @@ std::function<Editor(QWidget*)> goodsOf(const char* category) {
     p.prepareFields();
     p.setCategory(category, QString::fromLatin1(category));
     p.loadPage();
-    return Editor{g, &p.rows(), [&p](int r) { return p.deleteRow(r); }, [&p] { return p.save(true); }};
+    return Editor{g, &p.rows(), [&p](int r) { return p.deleteRow(r); }, [&p] { return p.save(true); },
+                  [&p] { return p.regenerateInitials(); }};
   };
 }
 
@@ -155,7 +158,7 @@ std::function<Editor(QWidget*)> partnersOf(int kind) {
     p->setCategory("%", p->rootText());
     p->loadPage();
     return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); },
-                  [p = p.get()] { return p->SavePartners(true); }};
+                  [p = p.get()] { return p->SavePartners(true); }, [p = p.get()] { return p->regenerateInitials(); }};
   };
 }
 
@@ -171,7 +174,8 @@ const std::vector<Case>& cases() {
          auto p = std::make_shared<ColourPicker>(QString(), QString());
          p->setWindow(w);
          p->open();
-         return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); }, [p = p.get()] { return p->save(); }};
+         return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); }, [p = p.get()] { return p->save(); },
+                       [p = p.get()] { return p->regenerateInitials(); }};
        }},
       // A promotion gives the goods item as its gift.
       {"gift of a promotion", "BM_SP", "0201003", "0201004", "0201998", "该[商品]在[赠品促销]中已使用，",
@@ -184,7 +188,8 @@ const std::vector<Case>& cases() {
          auto p = std::make_shared<CodeTablePicker>(CodeTablePicker::Options{"BM_PP"});
          p->setWindow(w);
          p->open();
-         return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); }, [p = p.get()] { return p->save(); }};
+         return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); }, [p = p.get()] { return p->save(); },
+                       [p = p.get()] { return p->regenerateInitials(); }};
        }},
       // A member's card keeps his code as KHBM.
       {"member in the partner editor", "BM_WLDW", "1001", "3020001", "1999", "该[往来单位]在[",
@@ -266,6 +271,12 @@ TEST_P(CodesInUseTest, AReferenceBookedBeforeTheSaveRefusesIt) {
           << msgs.lastText().toStdString();
       EXPECT_TRUE(msgs.lastText().endsWith(QString::fromUtf8(s.refused))) << msgs.lastText().toStdString();
       EXPECT_TRUE(e.rows->hasPendingChanges());  // the edits stay for the user to mend
+      // The initials write the batch under the same test.
+      msgs.answers = {ui::Answer::Yes};
+      EXPECT_FALSE(e.initials());
+      EXPECT_TRUE(msgs.lastText().startsWith(QStringLiteral("生成简拼失败！原因：") + QString::fromUtf8(c.refusal)))
+          << msgs.lastText().toStdString();
+      EXPECT_TRUE(e.rows->hasPendingChanges());
       EXPECT_EQ(count(c, c.unused), 1);
       EXPECT_EQ(count(c, c.renamed), 0);
       other->exec(c.unrefer, {QString::fromLatin1(c.unused)});  // for the next step
