@@ -5,7 +5,8 @@
 // in use can be neither retyped nor deleted and nothing is written, with a message that says
 // which; a code nobody uses can still change; a reference another till books between the edit
 // and the save refuses the save, and the initials that write the batch too, inside their
-// transaction.
+// transaction; and the initials write nothing the save would refuse (a goods item without its
+// kind, a partner or a code without a name).
 
 #include "core/ChoiceCode.h"
 #include "core/ChoiceSP.h"
@@ -94,7 +95,21 @@ struct Editor {
   std::function<bool(int)> remove;
   std::function<bool()> save;
   std::function<bool()> initials;  // "简拼[&J]", which writes the batch too
+  std::function<int()> insert;
+  std::function<int()> failedRow;
 };
+
+// The editor's actions over a picker of any of the kinds.
+template <class Picker>
+Editor editorOf(std::shared_ptr<void> owner, Picker& p, std::function<bool()> save) {
+  return Editor{std::move(owner),
+                &p.rows(),
+                [&p](int r) { return p.deleteRow(r); },
+                std::move(save),
+                [&p] { return p.regenerateInitials(); },
+                [&p] { return p.insertRow(); },
+                [&p] { return p.failedRow(); }};
+}
 
 struct GoodsEditor {
   QStringList chosen;
@@ -144,22 +159,35 @@ std::function<Editor(QWidget*)> goodsOf(const char* category) {
     p.prepareFields();
     p.setCategory(category, QString::fromLatin1(category));
     p.loadPage();
-    return Editor{g, &p.rows(), [&p](int r) { return p.deleteRow(r); }, [&p] { return p.save(true); },
-                  [&p] { return p.regenerateInitials(); }};
+    return editorOf(g, p, [&p] { return p.save(true); });
   };
 }
 
-// The partner editor on every category of one kind.
-std::function<Editor(QWidget*)> partnersOf(int kind) {
-  return [kind](QWidget* w) {
+// The partner editor on a category of one kind ("%": every category).
+std::function<Editor(QWidget*)> partnersOf(int kind, const char* category = "%") {
+  return [kind, category](QWidget* w) {
     auto p = std::make_shared<PartnerPicker>();
     p->setWindow(w);
     p->setKind(kind);
-    p->setCategory("%", p->rootText());
+    p->setCategory(category, p->rootText());
     p->loadPage();
-    return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); },
-                  [p = p.get()] { return p->SavePartners(true); }, [p = p.get()] { return p->regenerateInitials(); }};
+    return editorOf(p, *p, [p = p.get()] { return p->SavePartners(true); });
   };
+}
+
+// The code table editor, or the colours'.
+template <class Picker>
+std::function<Editor(QWidget*)> codesOf(std::function<std::shared_ptr<Picker>()> make) {
+  return [make](QWidget* w) {
+    std::shared_ptr<Picker> p = make();
+    p->setWindow(w);
+    p->open();
+    return editorOf(p, *p, [p = p.get()] { return p->save(); });
+  };
+}
+
+std::function<Editor(QWidget*)> brands() {
+  return codesOf<CodeTablePicker>([] { return std::make_shared<CodeTablePicker>(CodeTablePicker::Options{"BM_PP"}); });
 }
 
 const std::vector<Case>& cases() {
@@ -170,27 +198,14 @@ const std::vector<Case>& cases() {
       {"colour", "BM_YS", "001", "003", "009", "该[颜色]在[", nullptr,  // the demo's stock is black
        "insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL) values('0101','0301001',?,'',1)",
        "delete from KC_KCDTB where SPBM='0301001' and YSBM=?",
-       [](QWidget* w) {
-         auto p = std::make_shared<ColourPicker>(QString(), QString());
-         p->setWindow(w);
-         p->open();
-         return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); }, [p = p.get()] { return p->save(); },
-                       [p = p.get()] { return p->regenerateInitials(); }};
-       }},
+       codesOf<ColourPicker>([] { return std::make_shared<ColourPicker>(QString(), QString()); })},
       // A promotion gives the goods item as its gift.
       {"gift of a promotion", "BM_SP", "0201003", "0201004", "0201998", "该[商品]在[赠品促销]中已使用，",
        "insert into BM_ZPCX(BM,MC,ZPBM) values('901','买机送线','0201003')",
        "insert into BM_ZPCX(BM,MC,ZPBM) values('902','送线',?)", "delete from BM_ZPCX where ZPBM=?", goodsOf("02")},
       {"brand", "BM_PP", "01", "03", "09", "该[商品品牌]在[商品]中已使用，",
        "update BM_SP set PPBM='01' where BM='0101001'", "update BM_SP set PPBM=? where BM='0201001'",
-       "update BM_SP set PPBM=NULL where PPBM=?",
-       [](QWidget* w) {
-         auto p = std::make_shared<CodeTablePicker>(CodeTablePicker::Options{"BM_PP"});
-         p->setWindow(w);
-         p->open();
-         return Editor{p, &p->rows(), [p = p.get()](int r) { return p->deleteRow(r); }, [p = p.get()] { return p->save(); },
-                       [p = p.get()] { return p->regenerateInitials(); }};
-       }},
+       "update BM_SP set PPBM=NULL where PPBM=?", brands()},
       // A member's card keeps his code as KHBM.
       {"member in the partner editor", "BM_WLDW", "1001", "3020001", "1999", "该[往来单位]在[",
        "insert into HY_CARD(CARD,KHBM) values('C1001','1001')", "insert into HY_CARD(CARD,KHBM) values('C9',?)",
@@ -199,7 +214,7 @@ const std::vector<Case>& cases() {
       // The account set's default customer and supplier.
       {"default customer", "BM_WLDW", "4010001", "4010002", "4019999", "该[往来单位]在[系统参数]中已使用，",
        "update GG_XTBL set DEFAULT_KH='4010001'", "update GG_XTBL set DEFAULT_KH=?",
-       "update GG_XTBL set DEFAULT_KH='4010001' where DEFAULT_KH=?", partnersOf(4)},
+       "update GG_XTBL set DEFAULT_KH='4010001' where DEFAULT_KH=?", partnersOf(4, "401")},
       {"default supplier", "BM_WLDW", "1010001", "1010002", "1019999", "该[往来单位]在[系统参数]中已使用，",
        "update GG_XTBL set DEFAULT_GHS='1010001'", "update GG_XTBL set DEFAULT_GHS=?",
        "update GG_XTBL set DEFAULT_GHS='1010001' where DEFAULT_GHS=?", partnersOf(1)},
@@ -281,6 +296,46 @@ TEST_P(CodesInUseTest, AReferenceBookedBeforeTheSaveRefusesIt) {
       EXPECT_EQ(count(c, c.renamed), 0);
       other->exec(c.unrefer, {QString::fromLatin1(c.unused)});  // for the next step
     }
+  }
+}
+
+// "简拼[&J]" writes the batch only after the tests the editor's save makes.
+TEST_P(CodesInUseTest, TheInitialsWriteOnlyWhatTheSaveWould) {
+  const struct {
+    const char* what;
+    const char* table;
+    const char* missing;  // the field the new row lacks
+    const char* refusal;
+    const char* mended;  // the value that mends it
+    std::function<Editor(QWidget*)> open;
+  } editors[] = {
+      {"goods", "BM_SP", "SXBM", "当前行的[商品属性]还没有填呢！", "P", goodsOf("02")},
+      {"partner", "BM_WLDW", "MC", "当前行的[名称]还没有填呢！", "新顾客", partnersOf(4, "401")},
+      {"code table", "BM_PP", "MC", "当前行的[名称]还没有填呢！", "新品牌", brands()},
+  };
+  for (const auto& c : editors) {
+    SCOPED_TRACE(c.what);
+    const QString table = QString::fromLatin1(c.table);
+    const int stored = db().scalar("select count(*) from " + table).toInt();
+    Editor e = c.open(&window_);
+    const int row = e.insert();
+    ASSERT_GE(row, 0) << msgs.lastText().toStdString();
+    e.rows->setText(row, "MC", "无名");
+    e.rows->setValue(row, QString::fromLatin1(c.missing), QString());
+    msgs.clear();
+    EXPECT_FALSE(e.initials());
+    EXPECT_EQ(msgs.texts(), QStringList{QString::fromUtf8(c.refusal)});  // refused before it asks
+    EXPECT_EQ(e.failedRow(), row);
+    EXPECT_TRUE(e.rows->hasPendingChanges());
+    EXPECT_EQ(db().scalar("select count(*) from " + table).toInt(), stored);
+
+    e.rows->setText(row, QString::fromLatin1(c.missing), QString::fromUtf8(c.mended));
+    msgs.clear();
+    msgs.answers = {ui::Answer::Yes};
+    EXPECT_TRUE(e.initials()) << msgs.lastText().toStdString();
+    EXPECT_EQ(msgs.lastText(), "生成简拼成功！");
+    EXPECT_FALSE(e.rows->hasPendingChanges());
+    EXPECT_EQ(db().scalar("select count(*) from " + table).toInt(), stored + 1);
   }
 }
 
