@@ -90,10 +90,6 @@ void ApplyDecimals(db::RowSet& rows, const DisplayDecimals& d) {
 
 // ---------------------------------------------------------------- layouts
 
-namespace {
-
-}  // namespace
-
 void ShowGridColumn(ui::DataGrid* grid, int c, bool visible, const QString& extraCostFields) {
   // Whatever a layout says, costs stay hidden from an operator who may not see them.
   if (app().login.HideCost && IsCostField(grid->column(c).fieldName, extraCostFields)) visible = false;
