@@ -2,8 +2,10 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/ui/ProgramImages.h"
+#include "core/db/Catalogue.h"
 #include "core/ui/FormTeardown.h"
+#include "core/ui/ProgramImages.h"
+#include "core/ui/TextGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +33,8 @@ std::function<void(QWidget*)>& TFormLogin::accountSetEditor() {
 
 TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormLogin"));
+  // The first window of a run keeps its own keys: its boxes are guarded from here.
+  ui::GuardTextBoxes();
   AppState& a = app();
   setApplicationTitle(a.ProductTitle + u'[' + editionLabel(a.SoftType) + u']');
   setWindowTitle(applicationTitle() + QStringLiteral("-前台销售") + u' ' + QLatin1String(kSoftVersion));
@@ -66,6 +70,10 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   DBLookupComboboxEh_LoginName->setModel(loginNames_);
   DBLookupComboboxEh_LoginName->setView(view);
   DBLookupComboboxEh_LoginName->setModelColumn(0);
+  // A login name is a staff member's login name or code: no wider than the login name's column.
+  if (const db::TableDef* staff = db::Catalogue::builtIn().table(QStringLiteral("BM_YG")))
+    if (const db::ColumnDef* name = staff->column(QStringLiteral("DLMC")); name && name->width > 0)
+      DBLookupComboboxEh_LoginName->lineEdit()->setMaxLength(name->width);
 
   Edit_Password = new QLineEdit(this);
   Edit_Password->setObjectName(QStringLiteral("Edit_Password"));

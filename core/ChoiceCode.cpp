@@ -76,19 +76,23 @@ bool CodeTablePicker::deleteRow(int row) {
   return true;
 }
 
-bool CodeTablePicker::save() {
+bool CodeTablePicker::mayWrite() {
   failedRow_ = -1;
   if (!editable()) return false;
   failedRow_ = CheckRequiredColumns(rows_, {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("MC"), QStringLiteral("名称")}},
                                     window());
-  if (failedRow_ >= 0) return false;
-  return SaveRowSets(window(), {&rows_}, false,
-                     [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, options_.table, db); });
+  return failedRow_ < 0;
+}
+
+void CodeTablePicker::checkWriting(db::Database& db) const { RefuseRemovedCodesInUse(rows_, options_.table, db); }
+
+bool CodeTablePicker::save() {
+  return mayWrite() && SaveRowSets(window(), {&rows_}, false, [this](db::Database& db) { checkWriting(db); });
 }
 
 bool CodeTablePicker::regenerateInitials() {
-  if (!editable()) return false;
-  return RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window());
+  return mayWrite() && RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window(),
+                                          [this](db::Database& db) { checkWriting(db); });
 }
 
 bool CodeTablePicker::canClose() {

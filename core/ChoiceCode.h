@@ -45,7 +45,7 @@ class CodeTablePicker : public SmallPicker {
   // use refuses the save; a failure keeps the edits and says why.
   bool save() override;
   int failedRow() const override { return failedRow_; }
-  // "简拼[&J]": the initials of every row again, written with the batch.
+  // "简拼[&J]": the initials of every row again, written with the batch under the save's tests.
   bool regenerateInitials() override;
   // Closing with unsaved changes asks; false keeps the picker open.
   bool canClose() override;
@@ -54,6 +54,10 @@ class CodeTablePicker : public SmallPicker {
   db::Rows readRows();
 
  private:
+  // What the save and the initials test before they write and inside their transaction.
+  bool mayWrite();
+  void checkWriting(db::Database& db) const;
+
   Options options_;
   QMap<QString, int> widths_;
   int failedRow_ = -1;

@@ -312,7 +312,7 @@ bool GoodsPicker::deleteRow(int row) {
   return true;
 }
 
-bool GoodsPicker::save(bool silent) {
+bool GoodsPicker::mayWrite() {
   failedRow_ = -1;
   if (LacksRight(window_, QStringLiteral("SPTZ"))) return false;
   failedRow_ = CheckRequiredColumns(rows_,
@@ -320,17 +320,23 @@ bool GoodsPicker::save(bool silent) {
                                      {QStringLiteral("LB"), QStringLiteral("商品类别")},
                                      {QStringLiteral("SXBM"), QStringLiteral("商品属性")}},
                                     window_);
-  if (failedRow_ >= 0) return false;
-  if (!SaveRowSets(window_, {&rows_}, silent,
-                   [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_SP"), db); }))
-    return false;
+  return failedRow_ < 0;
+}
+
+void GoodsPicker::checkWriting(db::Database& db) const { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_SP"), db); }
+
+bool GoodsPicker::save(bool silent) {
+  if (!mayWrite()) return false;
+  if (!SaveRowSets(window_, {&rows_}, silent, [this](db::Database& db) { checkWriting(db); })) return false;
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;
 }
 
 bool GoodsPicker::regenerateInitials() {
-  if (LacksRight(window_, QStringLiteral("SPTZ"))) return false;
-  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_)) return false;
+  if (!mayWrite()) return false;
+  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_,
+                          [this](db::Database& db) { checkWriting(db); }))
+    return false;
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;
 }

@@ -144,7 +144,7 @@ class GoodsPicker : public GoodsPickerBase {
   // a changed or deleted code that other rows use refuses the save.
   bool save(bool silent = false);
   int failedRow() const { return failedRow_; }
-  // "简拼[&J]": the right SPTZ, then the initials of every row again, written.
+  // "简拼[&J]": the initials of every row again, written with the batch under the save's tests.
   bool regenerateInitials();
   bool canClose();
 
@@ -161,6 +161,10 @@ class GoodsPicker : public GoodsPickerBase {
 
  private:
   void attachEditorRules();
+  // What the save and the initials test before they write (the right, the rows' required
+  // columns) and inside their transaction (codes in use).
+  bool mayWrite();
+  void checkWriting(db::Database& db) const;
   // The typed configuration, origin, brand or unit.
   void lookupCode(int row, const QString& field, const QString& text);
   void storeChoice(int row, const QString& field, const QString& code, const QString& name);

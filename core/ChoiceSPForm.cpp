@@ -379,7 +379,9 @@ TFormChoiceSP::TFormChoiceSP(QWidget* owner, QStringList& list)
   connect(btSave_, &QPushButton::clicked, this, [this] { save(); });
   connect(btInitials_, &QPushButton::clicked, this, [this] {
     CommitGridEdit(grid());
-    RunGuarded(this, [this] { picker_.regenerateInitials(); });
+    bool written = false;
+    RunGuarded(this, [&] { written = picker_.regenerateInitials(); });
+    if (!written) showFailedRow();
   });
   connect(btCopy_, &QPushButton::clicked, this, [this] {
     CommitGridEdit(grid());

@@ -165,22 +165,32 @@ bool PartnerPicker::deleteRow(int row) {
   return true;
 }
 
-bool PartnerPicker::SavePartners(bool silent) {
+bool PartnerPicker::mayWrite() {
   failedRow_ = -1;
   if ((kind_ == 2 || kind_ == 3) && LacksRight(window_, QStringLiteral("HY_BJ"))) return false;
-  failedRow_ = CheckRequiredColumns(rows_, {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
+  // A partner goes onto the tickets by his name: none is saved without one.
+  failedRow_ = CheckRequiredColumns(rows_,
+                                    {{QStringLiteral("BM"), QStringLiteral("编码")},
+                                     {QStringLiteral("LB"), QStringLiteral("类别")},
+                                     {QStringLiteral("MC"), QStringLiteral("名称")}},
                                     window_);
-  if (failedRow_ >= 0) return false;
-  if (!SaveRowSets(window_, {&rows_}, silent,
-                   [this](db::Database& db) { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db); }))
-    return false;
+  return failedRow_ < 0;
+}
+
+void PartnerPicker::checkWriting(db::Database& db) const { RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db); }
+
+bool PartnerPicker::SavePartners(bool silent) {
+  if (!mayWrite()) return false;
+  if (!SaveRowSets(window_, {&rows_}, silent, [this](db::Database& db) { checkWriting(db); })) return false;
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;
 }
 
 bool PartnerPicker::regenerateInitials() {
-  if ((kind_ == 2 || kind_ == 3) && LacksRight(window_, QStringLiteral("HY_BJ"))) return false;
-  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_)) return false;
+  if (!mayWrite()) return false;
+  if (!RegenerateInitials(QStringLiteral("MC"), QStringLiteral("JP"), rows_, window_,
+                          [this](db::Database& db) { checkWriting(db); }))
+    return false;
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;
 }

@@ -87,11 +87,12 @@ class PartnerPicker : public ListPages {
   // Suppliers and customers whose code documents use are refused (message of CheckCodeInUse);
   // dealers and members need HY_Delete and are refused the same way when in use.
   bool deleteRow(int row);
-  // Kinds 2 and 3 need HY_BJ; every row needs a code and a category (the first that lacks one is
-  // failedRow()); one transaction, in which a changed or deleted code that other rows use
-  // refuses the save; true only after the commit.
+  // Kinds 2 and 3 need HY_BJ; every row needs a code, a category and a name (the first that
+  // lacks one is failedRow()); one transaction, in which a changed or deleted code that other rows
+  // use refuses the save; true only after the commit.
   bool SavePartners(bool silent);
   int failedRow() const { return failedRow_; }
+  // "简拼[&J]": the initials of every row again, written with the batch under the save's tests.
   bool regenerateInitials();
   bool canClose();
 
@@ -104,6 +105,10 @@ class PartnerPicker : public ListPages {
   const MemberLevel& defaultLevel() const { return level_; }
 
  private:
+  // What the save and the initials test before they write and inside their transaction.
+  bool mayWrite();
+  void checkWriting(db::Database& db) const;
+
   db::RowSet rows_;
   MemberLevel level_;
   QWidget* window_ = nullptr;

@@ -162,7 +162,9 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   connect(btSave, &QPushButton::clicked, this, [this] { SavePartners(false); });
   connect(btInitials, &QPushButton::clicked, this, [this] {
     CommitGridEdit(grid_);
-    RunGuarded(this, [this] { picker_.regenerateInitials(); });
+    bool written = false;
+    RunGuarded(this, [&] { written = picker_.regenerateInitials(); });
+    if (!written) showFailedRow();
   });
   connect(btColumns, &QPushButton::clicked, this, [this] {
     ShowColumnSetup(grid_, QString::fromLatin1(PartnerPicker::kLayoutName));

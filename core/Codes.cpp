@@ -9,7 +9,9 @@
 #include "core/ui/Messages.h"
 
 #include <QFileInfo>
+#include <QHash>
 
+#include <algorithm>
 #include <limits>
 
 namespace till {
@@ -78,6 +80,19 @@ bool CodeExists(QWidget* window, const QString& table, const QString& code) {
 
 namespace {
 
+QString inUseText(const QString& label, const QString& display, CodeChange change) {
+  return QStringLiteral("该[%1]在[%2]中已使用，%3").arg(label, display,
+                                                        change == CodeChange::Rename ? QStringLiteral("不能修改编码！")
+                                                                                     : QStringLiteral("不能删除！"));
+}
+
+QString displayNameOf(db::Database& db, const QString& table) {
+  const QString stored = db.scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table}).toString();
+  if (!stored.isEmpty()) return stored;
+  const db::TableDef* t = db::Catalogue::builtIn().table(table);
+  return t ? t->displayName : table;
+}
+
 QString codeInUseOn(db::Database& db, const QString& column, const QString& code, const QString& label) {
   checkName(column);
   const db::Rows tables = db.query(
@@ -87,11 +102,43 @@ QString codeInUseOn(db::Database& db, const QString& column, const QString& code
     // Names from the catalogue table are used only when they are plain names of existing tables.
     if (!db::isIdentifier(table) || !db.tableExists(table)) continue;
     if (!rowExists(db, table, column, code)) continue;
-    const QString display =
-        db.scalar(QStringLiteral("select DisplayName from GG_TB_ZB where TableName=?"), {table}).toString();
-    return QStringLiteral("该[%1]在[%2]中已使用，不能删除！").arg(label, display);
+    return inUseText(label, displayNameOf(db, table), CodeChange::Delete);
   }
   return {};
+}
+
+// The columns of CodeReferencesOf, and the same names in tables that only the account set's own
+// catalogue lists (the back office's), where a name is one that holds these codes wherever the
+// program's catalogue has it.
+QList<CodeColumn> columnsOn(db::Database& db, const QString& table, const QList<CodeColumn>& known) {
+  QList<CodeColumn> out = known;
+  const db::Catalogue& cat = db::Catalogue::builtIn();
+  QStringList names;
+  for (const CodeColumn& c : known) {
+    if (names.contains(c.column, Qt::CaseInsensitive)) continue;
+    bool alwaysThese = true;
+    for (const db::TableDef* t : cat.accountSetTables())
+      if (const db::ColumnDef* other = t->column(c.column); other && other->codeOf.compare(table, Qt::CaseInsensitive) != 0)
+        alwaysThese = false;
+    if (alwaysThese) names << c.column.toUpper();
+  }
+  if (names.isEmpty()) return out;
+  QVariantList args;
+  for (const QString& n : names) args << n;
+  const db::Rows listed = db.query(QStringLiteral("select distinct TableName,MC from GG_TB_MX where upper(MC) in (") +
+                                       QStringList(names.size(), QStringLiteral("?")).join(u',') +
+                                       QStringLiteral(") order by TableName,MC"),
+                                   args);
+  for (int r = 0; r < listed.size(); ++r) {
+    const QString t = listed.text(r, QStringLiteral("TableName"));
+    // Names from the catalogue table are used only when they are plain names.
+    if (cat.table(t) || !db::isIdentifier(t)) continue;
+    out.push_back({t, listed.text(r, QStringLiteral("MC"))});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const CodeColumn& a, const CodeColumn& b) {
+    return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
+  });
+  return out;
 }
 
 }  // namespace
@@ -108,46 +155,52 @@ bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code,
 }
 
 CodeReferences CodeReferencesOf(const QString& table) {
-  const QString t = table.toUpper();
-  if (t == u"BM_SP") return {{QStringLiteral("SPBM"), QStringLiteral("SPLIT_SPBM")}, QStringLiteral("商品")};
-  if (t == u"BM_WLDW")
-    return {{QStringLiteral("DWBM"), QStringLiteral("KHBM"), QStringLiteral("GHSBM"), QStringLiteral("MRKH")},
-            QStringLiteral("往来单位")};
-  if (t == u"BM_YS") return {{QStringLiteral("YSBM")}, QStringLiteral("颜色")};
-  if (t == u"BM_PP") return {{QStringLiteral("PPBM")}, QStringLiteral("商品品牌")};
-  if (t == u"BM_TCLX") return {{QStringLiteral("TCBM")}, QStringLiteral("套餐类型")};
-  return {};
+  const db::Catalogue& cat = db::Catalogue::builtIn();
+  CodeReferences refs;
+  const db::TableDef* master = cat.table(table);
+  if (!master) return refs;
+  refs.label = master->displayName;
+  for (const db::TableDef* t : cat.accountSetTables())
+    for (const db::ColumnDef& c : t->columns)
+      if (c.codeOf.compare(master->name, Qt::CaseInsensitive) == 0) refs.columns.push_back({t->name, c.name});
+  std::stable_sort(refs.columns.begin(), refs.columns.end(), [](const CodeColumn& a, const CodeColumn& b) {
+    return a.table.compare(b.table, Qt::CaseInsensitive) < 0;
+  });
+  return refs;
 }
 
-QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label) {
+QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label,
+                           CodeChange change) {
   if (code.isEmpty()) return {};
   const CodeReferences refs = CodeReferencesOf(table);
-  for (const QString& column : refs.columns) {
-    const QString text = codeInUseOn(db, column, code, label.isEmpty() ? refs.label : label);
-    if (!text.isEmpty()) return text;
+  if (refs.columns.isEmpty()) return {};
+  // Each table's columns as the database has them: an account set made before a column was added
+  // keeps none of these codes there.
+  QHash<QString, QStringList> present;
+  for (const CodeColumn& c : columnsOn(db, table, refs.columns)) {
+    const QString key = c.table.toUpper();
+    if (!present.contains(key)) present.insert(key, db.columnNames(c.table));
+    if (!present.value(key).contains(c.column, Qt::CaseInsensitive)) continue;
+    if (!rowExists(db, c.table, c.column, code)) continue;
+    return inUseText(label.isEmpty() ? refs.label : label, displayNameOf(db, c.table), change);
   }
   return {};
-}
-
-QStringList RemovedCodes(const db::RowSet& rows) {
-  const int bm = rows.fieldIndex(QStringLiteral("BM"));
-  if (bm < 0) return {};
-  QStringList codes;
-  for (int r = 0; r < rows.rowCount(); ++r) {
-    if (rows.state(r) != db::RowState::Modified) continue;
-    const QString was = rows.originalValue(r, bm).toString();
-    if (!was.isEmpty() && was != rows.text(r, QStringLiteral("BM"))) codes << was;
-  }
-  for (const QVariant& v : rows.deletedValues(bm))
-    if (!v.toString().isEmpty()) codes << v.toString();
-  return codes;
 }
 
 void RefuseRemovedCodesInUse(const db::RowSet& rows, const QString& table, db::Database& db, const QString& label) {
-  for (const QString& code : RemovedCodes(rows)) {
-    const QString used = TableCodeInUseText(table, code, db, label);
+  const int bm = rows.fieldIndex(QStringLiteral("BM"));
+  if (bm < 0) return;
+  const auto refuse = [&](const QString& code, CodeChange change) {
+    if (code.isEmpty()) return;
+    const QString used = TableCodeInUseText(table, code, db, label, change);
     if (!used.isEmpty()) throw db::DbError(db::DbError::Kind::Conflict, used);
+  };
+  for (int r = 0; r < rows.rowCount(); ++r) {
+    if (rows.state(r) != db::RowState::Modified) continue;
+    const QString was = rows.originalValue(r, bm).toString();
+    if (was != rows.text(r, QStringLiteral("BM"))) refuse(was, CodeChange::Rename);
   }
+  for (const QVariant& v : rows.deletedValues(bm)) refuse(v.toString(), CodeChange::Delete);
 }
 
 QString barcodeLibraryPath() {

@@ -3,6 +3,7 @@
 // exists, the reference check before a code is deleted, and the barcode library that fills a new
 // goods item from its barcode.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,23 +32,32 @@ bool CheckCodeInUse(QWidget* window, const QString& column, const QString& code,
 // The same test without a message: that message's text, or "" when no table holds the code.
 QString CodeInUseText(const QString& column, const QString& code, const QString& label);
 
-// Where other rows keep the codes of a master table, and what its messages call a code: goods
-// (SPBM, and SPLIT_SPBM of the split definitions), partners (DWBM of documents and stock, KHBM
-// of member cards, GHSBM of goods, MRKH of staff), colours (YSBM), brands (PPBM) and phone-plan
-// types (TCBM). Configurations, origins and units are kept by name, not by code: no columns.
+// A column of the catalogue that holds codes of a master table.
+struct CodeColumn {
+  QString table;
+  QString column;
+};
+// Where other rows keep the codes of a master table — every column the table catalogue marks as
+// holding them (`code=` in resources/catalogue.txt), in the order of their tables' names — and
+// what the messages call such a code: the table's display name (商品, 往来单位, 颜色 ...).
 struct CodeReferences {
-  QStringList columns;
+  QList<CodeColumn> columns;
   QString label;
 };
 CodeReferences CodeReferencesOf(const QString& table);
-// The message of CheckCodeInUse for the first of the table's columns that holds `code` on `db`,
-// or "" when no row keeps it. `label` replaces the table's own word when given.
-QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label = {});
-// The codes of `rows` (column BM) that saving would take away from the database: the code as read
-// of every stored row whose code was changed, and of every deleted row.
-QStringList RemovedCodes(const db::RowSet& rows);
-// Inside the save's transaction on `db`: a removed code that a row still keeps refuses the save
-// (DbError Conflict with CheckCodeInUse's message).
+
+// What would take a code away from the rows that keep it.
+enum class CodeChange { Delete, Rename };
+// CheckCodeInUse's message for the first table on `db` whose rows keep `code` of `table` —
+// "该[<label>]在[<table's display name>]中已使用，不能删除！", or "...，不能修改编码！" for a
+// rename — or "" when no row keeps it. The columns of CodeReferencesOf are looked at, and in
+// tables the account set's catalogue (GG_TB_MX) lists beyond the program's own, the columns of
+// those names. `label` replaces the table's own word when given.
+QString TableCodeInUseText(const QString& table, const QString& code, db::Database& db, const QString& label = {},
+                           CodeChange change = CodeChange::Delete);
+// Inside the save's transaction on `db`: a code that saving would take away from the database (the
+// code as read of a stored row whose code was changed, or of a deleted row) while a row still
+// keeps it refuses the save (DbError Conflict with CheckCodeInUse's message).
 void RefuseRemovedCodesInUse(const db::RowSet& rows, const QString& table, db::Database& db, const QString& label = {});
 
 // A barcode typed into the goods row `row` (a row set over `table`, normally BM_SP). When the

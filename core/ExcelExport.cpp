@@ -1,5 +1,7 @@
 #include "core/ExcelExport.h"
 
+#include "core/AppState.h"
+#include "core/GridLayouts.h"
 #include "core/db/Database.h"
 #include "core/db/RowSet.h"
 #include "core/ui/DataGrid.h"
@@ -33,6 +35,11 @@ namespace {
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// An operator without the right to see costs exports none, whatever the list shows.
+bool exported(const QString& field, bool visible) {
+  return visible && !(app().login.HideCost && IsCostField(field));
+}
+
 bool isNumber(const QVariant& v) {
   const db::FieldType t = db::typeOfValue(v);
   return t == db::FieldType::Integer || t == db::FieldType::Float;
@@ -64,7 +71,7 @@ class RowSetRows final : public ExcelRows {
  public:
   explicit RowSetRows(const db::RowSet& rows) : rows_(rows) {
     for (int c = 0; c < rows.fieldCount(); ++c)
-      if (rows.field(c).visible) cols_.push_back(c);
+      if (exported(rows.field(c).name, rows.field(c).visible)) cols_.push_back(c);
   }
   int columnCount() const override { return int(cols_.size()); }
   QString label(int c) const override { return rows_.field(cols_[size_t(c)]).title(); }
@@ -81,7 +88,8 @@ class GridRows final : public ExcelRows {
  public:
   GridRows(const ui::DataGrid& grid, const db::RowSet* rows) : grid_(grid), rows_(rows) {
     for (int c = 0; c < grid.columnCount(); ++c)
-      if (grid.column(c).visible) cols_.push_back({c, rows ? rows->fieldIndex(grid.column(c).fieldName) : -1});
+      if (exported(grid.column(c).fieldName, grid.column(c).visible))
+        cols_.push_back({c, rows ? rows->fieldIndex(grid.column(c).fieldName) : -1});
   }
   int columnCount() const override { return int(cols_.size()); }
   QString label(int c) const override { return grid_.column(cols_[size_t(c)].column).caption; }

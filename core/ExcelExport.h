@@ -47,6 +47,7 @@ class ExcelRows {
   virtual QVariant value(int row, int column) const = 0;
 };
 
+// The columns an export writes leave out the cost columns (IsCostField) while costs are hidden.
 // The visible fields of a row set in field order, with their labels and types.
 std::unique_ptr<ExcelRows> excelRowsOf(const db::RowSet& rows);
 // The visible columns of a grid in column order, with their captions and their fields' types.

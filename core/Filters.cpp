@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/Lunar.h"
+#include "core/TypedText.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Search.h"
@@ -32,7 +33,7 @@ void fill(QComboBox* box, const QList<QPair<QString, QString>>& items) {
 // (empty: none, as over joined tables).
 db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QString& item, const QString& text,
                        const QString& alias, const QString& table = {}) {
-  if (text.isEmpty()) return {};
+  if (TypedText(text).isEmpty()) return {};
   if (!alias.isEmpty() && !db::isIdentifier(alias))
     throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("非法的表别名[%1]").arg(alias));
   QStringList columns;
@@ -41,7 +42,7 @@ db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QStrin
     if (item != kAll && name == item) columns << column;
   }
   if (columns.isEmpty()) return {};
-  const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+  const QString pattern = db::ContainsPattern(text);
   if (!table.isEmpty() && FormDM && mainDb().isOpen()) return db::substringTest(mainDb(), table, alias, columns, pattern);
   return db::plainSubstringTest(likeOperator(), alias, columns, pattern);
 }

@@ -90,10 +90,9 @@ void ApplyDecimals(db::RowSet& rows, const DisplayDecimals& d) {
 
 // ---------------------------------------------------------------- layouts
 
-namespace {
-
-// The column and its field take the visibility.
-void showColumn(ui::DataGrid* grid, int c, bool visible) {
+void ShowGridColumn(ui::DataGrid* grid, int c, bool visible, const QString& extraCostFields) {
+  // Whatever a layout says, costs stay hidden from an operator who may not see them.
+  if (app().login.HideCost && IsCostField(grid->column(c).fieldName, extraCostFields)) visible = false;
   grid->setColumnVisible(c, visible);
   db::RowSet* rs = grid->rowSet();
   const int f = rs ? rs->fieldIndex(grid->column(c).fieldName) : -1;
@@ -103,8 +102,6 @@ void showColumn(ui::DataGrid* grid, int c, bool visible) {
     rs->setFieldDisplay(f, info);
   }
 }
-
-}  // namespace
 
 void SetupGridColumns(ui::DataGrid* grid, const QString& layoutName, const QString& extraCostFields) {
   const DisplayDecimals decimals = DisplayDecimals::load();
@@ -118,7 +115,6 @@ void SetupGridColumns(ui::DataGrid* grid, const QString& layoutName, const QStri
     layoutRows = scratchQuery(QStringLiteral("select * from GG_TB_GS where CZYBM=? and BBName=? order by XH"),
                               {staff, layoutName});
   }
-  const bool hideCost = app().login.HideCost;
   for (int c = 0; c < grid->columnCount(); ++c) {
     const ui::GridColumn& col = grid->column(c);
     const db::FieldInfo* field = grid->fieldOf(c);
@@ -139,9 +135,7 @@ void SetupGridColumns(ui::DataGrid* grid, const QString& layoutName, const QStri
       if (!caption.isEmpty()) grid->setColumnCaption(c, caption);
       break;
     }
-    // Whatever the layout says, costs stay hidden from an operator who may not see them.
-    if (hideCost && IsCostField(grid->column(c).fieldName, extraCostFields)) visible = false;
-    showColumn(grid, c, visible);
+    ShowGridColumn(grid, c, visible, extraCostFields);
   }
 }
 

@@ -69,6 +69,10 @@ void ApplyDecimals(db::RowSet& rows, const DisplayDecimals& decimals);
 // and the cost hiding to a grid; see the layout tables above.
 void SetupGridColumns(ui::DataGrid* grid, const QString& layoutName, const QString& extraCostFields = {});
 
+// The column and its field are shown or hidden; a cost column (the fixed ones and the extra
+// ones) stays hidden while costs are hidden, whatever asks for it.
+void ShowGridColumn(ui::DataGrid* grid, int column, bool visible, const QString& extraCostFields = {});
+
 // The layout editor for the grid (TFormSetDisplayStyle), shown modally.
 void ShowColumnSetup(ui::DataGrid* grid, const QString& layoutName, const QString& extraCostFields = {});
 

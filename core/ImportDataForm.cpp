@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/GridLayouts.h"
+#include "core/TypedText.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/KeyFilter.h"
@@ -29,16 +30,27 @@ bool emptyText(const QVariant& v) { return v.isNull() || v.toString().isEmpty();
 
 QVariant importValue(const QVariant& cell, const db::FieldInfo& field) {
   if (!cell.isValid() || cell.isNull() || field.type != db::FieldType::Text) return cell;
-  return xlsCellText(cell);
+  // A cell is taken as a box takes what is typed into it.
+  return TypedText(xlsCellText(cell), field.size);
 }
 
 // ---------------------------------------------------------------- DataImport
 
-QList<DataImport::Column> DataImport::visibleColumns(const ui::DataGrid& grid) {
+QList<DataImport::Column> DataImport::editableColumns(const ui::DataGrid& grid) {
   QList<Column> cols;
-  for (int c = 0; c < grid.columnCount(); ++c)
-    if (grid.column(c).visible) cols.push_back({grid.column(c).fieldName, grid.column(c).caption});
+  if (grid.isReadOnly()) return cols;
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    const ui::GridColumn& col = grid.column(c);
+    const db::FieldInfo* f = grid.fieldOf(c);
+    if (col.visible && !col.readOnly && (!f || (!f->readOnly && !f->client))) cols.push_back({col.fieldName, col.caption});
+  }
   return cols;
+}
+
+bool DataImport::offers(const QString& field) const {
+  for (const Column& c : columns_)
+    if (c.field.compare(field, Qt::CaseInsensitive) == 0) return true;
+  return false;
 }
 
 DataImport::DataImport(db::RowSet* target, QList<Column> columns, QString key)
@@ -141,6 +153,14 @@ int DataImport::import(QWidget* parent) {
   for (int r = 0; r < mapping_.rowCount(); ++r) {
     const QString column = mapping_.text(r, QStringLiteral("BL"));
     if (!mapping_.flag(r, QStringLiteral("XZ")) || column.isEmpty()) continue;
+    // A mapping saved by someone who may edit more (the administrator's balances) is no way
+    // around the list's rights.
+    if (!offers(mapping_.text(r, QStringLiteral("ZD")))) {
+      mapping_.setCurrentRow(r);
+      ui::warning(QStringLiteral("当前行的[") + mapping_.text(r, QStringLiteral("ZDMC")) + QStringLiteral("]您不能导入！"),
+                  QStringLiteral("提示："), parent);
+      return 0;
+    }
     const int c = sheet_->columnOf(column);
     if (c < 0) {
       mapping_.setCurrentRow(r);
@@ -217,7 +237,7 @@ TFormImportData::TFormImportData(QWidget* owner, ui::DataGrid* target, const QSt
     : QDialog(owner),
       target_(target),
       logic_(target ? target->rowSet() : nullptr,
-             target ? DataImport::visibleColumns(*target) : QList<DataImport::Column>(), key) {
+             target ? DataImport::editableColumns(*target) : QList<DataImport::Column>(), key) {
   setWindowTitle(QStringLiteral("导入外部数据"));
   logic_.load();
   logic_.setFreeze([this](bool on) {

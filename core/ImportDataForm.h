@@ -3,8 +3,9 @@
 // (".xls" or ".xlsx", with the same mapping and checks) to the rows behind a caller's grid. Which
 // sheet column feeds which field is the caller's mapping in GG_IMPORT (one row per target field,
 // keyed by the caller's key, e.g. "WLDW" for the member register); a caller without one starts
-// from a row per visible grid column. The appended rows stay pending in the caller's row set: the
-// caller saves them.
+// from a row per grid column the operator may edit. Only those columns are written: a mapping row
+// of another column (saved by someone who may edit more) stops the import. The appended rows stay
+// pending in the caller's row set: the caller saves them, with its own checks.
 //
 //   std::unique_ptr<TFormImportData> f(TFormImportData::CreateForGrid(this, grid, "WLDW"));
 //   f->exec();
@@ -29,9 +30,10 @@ namespace ui {
 class DataGrid;
 }
 
-// The value of a sheet cell for a target field: dates and times as the program writes them
-// ("yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", "hh:mm:ss") and numbers as plain text for text fields;
-// other fields take the cell's value as it is and convert it themselves.
+// The value of a sheet cell for a target field: for text fields dates and times as the program
+// writes them ("yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", "hh:mm:ss"), numbers as plain text, and every
+// text as a box takes it (TypedText, cut to the field's size); other fields take the cell's value
+// as it is and convert it themselves.
 QVariant importValue(const QVariant& cell, const db::FieldInfo& field);
 
 // What the dialog decides, without widgets.
@@ -41,8 +43,9 @@ class DataImport {
     QString field;
     QString title;
   };
-  // The visible columns of a grid, in column order.
-  static QList<Column> visibleColumns(const ui::DataGrid& grid);
+  // The columns of a grid the operator may edit (shown, not read-only), in column order: the
+  // ones an import offers.
+  static QList<Column> editableColumns(const ui::DataGrid& grid);
 
   DataImport(db::RowSet* target, QList<Column> columns, QString key);
 
@@ -67,8 +70,10 @@ class DataImport {
   void clearMapping();
   // "保存定义[&S]": writes the mapping's changes in one transaction, with the messages.
   bool saveMapping(QWidget* parent = nullptr);
-  // "导入[&I]": asks, then appends the sheet's remaining rows; messages as it goes. Returns the
-  // number of rows appended.
+  // "导入[&I]": asks, then appends the sheet's remaining rows; messages as it goes. A chosen
+  // mapping row whose field is not among the columns offered is refused
+  // ("当前行的[<导入项目>]您不能导入！") before any row is added. Returns the number of rows
+  // appended.
   int import(QWidget* parent = nullptr);
 
   // Called with true before rows are appended and with false afterwards (the grid's repaint).
@@ -82,6 +87,8 @@ class DataImport {
   std::optional<XlsSheet> sheet_;
   int next_ = 0;
   std::function<void(bool)> freeze_;
+
+  bool offers(const QString& field) const;
 };
 
 class TFormImportData : public QDialog {

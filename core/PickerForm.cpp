@@ -30,15 +30,21 @@ namespace till {
 
 namespace {
 
-// A text cell of the grid being typed into that already holds text: there "+" is a character of
-// the text ("8G+256G", "S24+"), not the choose key.
-bool typingIntoTextCell(const ui::DataGrid* grid, const QWidget* focus) {
-  const auto* edit = qobject_cast<const QLineEdit*>(focus);
-  if (!grid || !edit || edit->text().isEmpty()) return false;
+// "+" is a character of a text typed into a cell of the grid ("8G+256G", "+8613800000000"), the
+// first one too: while the editor of a text cell is open, and when the grid has the focus on an
+// empty editable text cell, where the key starts the typing. Anywhere else (a cell that holds
+// text and is not being edited included) it is the choose key.
+bool typesIntoTextCell(const ui::DataGrid* grid, const QWidget* focus) {
+  if (!grid || !focus) return false;
   for (const QTableView* v : {static_cast<const QTableView*>(grid->view()), static_cast<const QTableView*>(grid->frozenView())}) {
-    if (!v || !v->isAncestorOf(edit)) continue;
-    const db::FieldInfo* f = grid->fieldOf(v->currentIndex().column());
-    return f && f->type == db::FieldType::Text;
+    if (!v) continue;
+    const QModelIndex cur = v->currentIndex();
+    const db::FieldInfo* f = cur.isValid() ? grid->fieldOf(cur.column()) : nullptr;
+    const bool textCell = f && f->type == db::FieldType::Text && grid->column(cur.column()).editor == ui::CellEditor::Text;
+    if (focus == v)
+      return textCell && (cur.flags() & Qt::ItemIsEditable) && (v->editTriggers() & QAbstractItemView::AnyKeyPressed) &&
+             cur.data(Qt::EditRole).toString().isEmpty();
+    if (v->isAncestorOf(focus)) return textCell && qobject_cast<const QLineEdit*>(focus);
   }
   return false;
 }
@@ -66,7 +72,7 @@ bool PickerKeys::previewKey(QKeyEvent* e, QWidget* receiver) {
     default:
       break;
   }
-  if (e->text() == u"+" && !typingIntoTextCell(t_.grid, focus)) {
+  if (e->text() == u"+" && !typesIntoTextCell(t_.grid, focus)) {
     if (t_.choose) t_.choose();
     return true;
   }
@@ -460,8 +466,10 @@ TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> 
   connect(btSave_, &QPushButton::clicked, this, &TSmallPickerForm::saveRows);
   connect(btInitials_, &QPushButton::clicked, this, [this] {
     CommitGridEdit(grid_);
-    RunGuarded(this, [this] { logic_->regenerateInitials(); });
+    bool written = false;
+    RunGuarded(this, [&] { written = logic_->regenerateInitials(); });
     applyFilter();
+    if (!written) showFailedRow();
   });
   connect(btExit_, &QPushButton::clicked, this, &TSmallPickerForm::reject);
   connect(filterItem_, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -549,8 +557,12 @@ void TSmallPickerForm::saveRows() {
   CommitGridEdit(grid_);
   bool saved = false;
   RunGuarded(this, [&] { saved = logic_->save(); });
+  if (!saved) showFailedRow();
+}
+
+void TSmallPickerForm::showFailedRow() {
   const int failed = logic_->failedRow();
-  if (saved || failed < 0) return;
+  if (failed < 0) return;
   // The row that lacks a value is shown, also when the filter had hidden it.
   if (!logic_->shows(failed)) filterEdit_->clear();
   grid_->setCurrentCell(failed, firstShownColumn(grid_->view()));

@@ -1,6 +1,7 @@
 #pragma once
 // The widgets the pickers share: the picker keys (Esc cancels, "+" chooses wherever it is typed but
-// into a grid's text cell that holds text already, where it is a character of the text; F1/F2/F3
+// into a text cell of the grid being edited, or an empty editable one, where it is a character of
+// the text, the first one too; F1/F2/F3
 // focus the filter text, the grid and the category tree, Up and Down in the filter text move the
 // grid's current row, Enter in the filter text as the picker decides, elsewhere the Enter rule),
 // the record navigator, a double click that chooses while "双击选中" is ticked, and the small
@@ -216,6 +217,8 @@ class TSmallPickerForm : public QDialog {
   // "选中[&O]", "+", a double click, Enter: the current row, when it has a code.
   void chooseCurrent();
   void saveRows();
+  // The row a refused save or initials stopped at (after the message), when there is one.
+  void showFailedRow();
   void insertRow();
   void deleteRow();
   // Shows the rows that pass the filter; the current row moves to the first of them when the

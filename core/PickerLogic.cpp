@@ -67,8 +67,8 @@ bool TakeChoice(const db::RowSet& rows, int row, QString& code, QString& name) {
 namespace {
 
 // CheckCodeInUse over the columns that keep the codes of `table`: true after its message.
-bool warnCodeInUse(const QString& table, const QString& code, const QString& label, QWidget* window) {
-  const QString used = TableCodeInUseText(table, code, mainDb(), label);
+bool warnCodeInUse(const QString& table, const QString& code, const QString& label, QWidget* window, CodeChange change) {
+  const QString used = TableCodeInUseText(table, code, mainDb(), label, change);
   if (used.isEmpty()) return false;
   ui::warning(used, QStringLiteral("提示："), window);
   return true;
@@ -83,7 +83,7 @@ void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::functio
     // A stored row keeps its code while other rows use it; going back to it is always allowed.
     const QString was = rs.state(row) == db::RowState::Inserted ? QString() : rs.originalValue(row, col).toString();
     const bool back = text == was;
-    if (!back && warnCodeInUse(table, was, label, window ? window() : nullptr)) return;
+    if (!back && warnCodeInUse(table, was, label, window ? window() : nullptr, CodeChange::Rename)) return;
     // Another row of the batch counts as the table: two new rows never share a code.
     for (int r = 0; r < rs.rowCount(); ++r) {
       if (r != row && rs.text(r, QStringLiteral("BM")) == text) {
@@ -106,7 +106,8 @@ void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::functio
 bool RefuseDeleteOfCodeInUse(const db::RowSet& rows, int row, const QString& table, QWidget* window,
                              const QString& label) {
   return rows.state(row) != db::RowState::Inserted &&
-         warnCodeInUse(table, rows.originalValue(row, rows.fieldIndex(QStringLiteral("BM"))).toString(), label, window);
+         warnCodeInUse(table, rows.originalValue(row, rows.fieldIndex(QStringLiteral("BM"))).toString(), label, window,
+                       CodeChange::Delete);
 }
 
 int CheckRequiredColumns(const db::RowSet& rows, const QList<RequiredColumn>& required, QWidget* window) {

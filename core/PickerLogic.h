@@ -92,8 +92,8 @@ class SmallPicker {
 bool TakeChoice(const db::RowSet& rows, int row, QString& code, QString& name);
 
 // The typed-code and typed-name rules of an editable list over `table`: empty code text is
-// ignored; a stored row whose code other rows use keeps it (CheckCodeInUse's message, with
-// `label` or the table's word, CodeReferencesOf); a code already in the table, or in another row
+// ignored; a stored row whose code other rows use keeps it (the message that it cannot be
+// renamed, with `label` or the table's word, TableCodeInUseText); a code already in the table, or in another row
 // of the batch, is refused with "该编码已存在!"; a name sets JP to its pinyin initials (cut to the
 // column's width). The window is asked for when a message is shown.
 void AttachCodeAndNameRules(db::RowSet& rows, const QString& table, std::function<QWidget*()> window,

@@ -78,7 +78,8 @@ QString GetPinyinInitials(const QString& text) {
   return out;
 }
 
-bool RegenerateInitials(const QString& source, const QString& target, db::RowSet& rows, QWidget* parent) {
+bool RegenerateInitials(const QString& source, const QString& target, db::RowSet& rows, QWidget* parent,
+                        const std::function<void(db::Database&)>& checks) {
   if (!ui::askYesNo(QStringLiteral("您确信要重新生成简拼吗？"), QStringLiteral("提示"), false, parent)) return false;
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -98,6 +99,7 @@ bool RegenerateInitials(const QString& source, const QString& target, db::RowSet
     }
     db::Database& db = mainDb();
     db::Database::Transaction tx(db);
+    if (checks) checks(db);
     rows.applyUpdates(db);
     tx.commit();
     rows.commitUpdates();

@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace till {
 namespace db {
+class Database;
 class RowSet;
 }
 
@@ -24,9 +27,11 @@ QString GetPinyinInitials(const QString& text);
 
 // Asks "您确信要重新生成简拼吗？"; on Yes sets `target` of every row to the initials of `source`
 // (cut to the column's width) and writes the row set in one transaction on the account set's
-// connection: "生成简拼成功！", or "生成简拼失败！原因：" with the changes left pending.
-// True when written.
-bool RegenerateInitials(const QString& source, const QString& target, db::RowSet& rows, QWidget* parent = nullptr);
+// connection, running `checks` first inside it as the editor's save does (a DbError refuses):
+// "生成简拼成功！", or "生成简拼失败！原因：" with the changes left pending. True when written.
+// The editor tests its rows as its save does before calling it.
+bool RegenerateInitials(const QString& source, const QString& target, db::RowSet& rows, QWidget* parent = nullptr,
+                        const std::function<void(db::Database&)>& checks = {});
 
 namespace detail {
 // Row lead-0xD8, column trail-0xA1.

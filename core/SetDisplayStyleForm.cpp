@@ -110,19 +110,12 @@ bool DisplayStyleEditor::close(QWidget* window) {
   }
   grid_->setFrozenColumns(frozen);
   if (rightPassed_ || !LacksRight(nullptr, QStringLiteral("SetupBL"))) {
-    db::RowSet* rs = grid_->rowSet();
     for (int r = 0; r < columns_.rowCount(); ++r) {
       const int c = int(columns_.integer(r, QStringLiteral("XH")));
       if (c < 0 || c >= grid_->columnCount()) continue;
-      const bool visible = columns_.text(r, QStringLiteral("AllowDisplay")) == u"T";
       grid_->setColumnWidth(c, int(columns_.integer(r, QStringLiteral("DisplayWidth"))));
-      grid_->setColumnVisible(c, visible);
-      const int f = rs ? rs->fieldIndex(grid_->column(c).fieldName) : -1;
-      if (f >= 0 && rs->field(f).visible != visible) {
-        db::FieldInfo info = rs->field(f);
-        info.visible = visible;
-        rs->setFieldDisplay(f, info);
-      }
+      // A stored row that shows a cost column does not show it to an operator without costs.
+      ShowGridColumn(grid_, c, columns_.text(r, QStringLiteral("AllowDisplay")) == u"T", extraCost_);
     }
   }
   return true;

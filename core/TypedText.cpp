@@ -2,11 +2,17 @@
 
 namespace till {
 
-QString TypedText(const QString& text, int width) {
+namespace {
+
+bool typedKeeps(QChar c) { return c.category() != QChar::Other_Control; }
+bool storedKeeps(QChar c) { return typedKeeps(c) || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+template <typename Keeps>
+QString cleaned(const QString& text, int width, Keeps keeps) {
   QString out;
   bool clean = true;
   for (const QChar c : text)
-    if (c.category() == QChar::Other_Control) {
+    if (!keeps(c)) {
       clean = false;
       break;
     }
@@ -15,7 +21,7 @@ QString TypedText(const QString& text, int width) {
   } else {
     out.reserve(text.size());
     for (const QChar c : text)
-      if (c.category() != QChar::Other_Control) out += c;
+      if (keeps(c)) out += c;
   }
   if (width > 0 && out.size() > width) {
     qsizetype cut = width;
@@ -24,5 +30,11 @@ QString TypedText(const QString& text, int width) {
   }
   return out;
 }
+
+}  // namespace
+
+QString TypedText(const QString& text, int width) { return cleaned(text, width, typedKeeps); }
+
+QString StoredText(const QString& text, int width) { return cleaned(text, width, storedKeeps); }
 
 }  // namespace till

@@ -16,4 +16,9 @@ inline constexpr int kWidestBoxText = 250;
 // is never split).
 QString TypedText(const QString& text, int width = 0);
 
+// A text on its way into a row, from wherever it came (a workbook, another row, the program):
+// the same, except that tabs and line breaks stay (a remark the back office wrote on several
+// lines).
+QString StoredText(const QString& text, int width = 0);
+
 }  // namespace till

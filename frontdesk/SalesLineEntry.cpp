@@ -328,7 +328,7 @@ db::Rows LookupGoods(db::Database& db, const QString& stockDept, const QString& 
     sql += u"(S.TM=? or S.BM=?)"_s;
     args << text << text;
   } else {
-    const db::SqlCondition initials = db::substringTest(db, u"BM_SP"_s, u"S"_s, {u"JP"_s}, u'%' + text + u'%');
+    const db::SqlCondition initials = db::substringTest(db, u"BM_SP"_s, u"S"_s, {u"JP"_s}, db::ContainsPattern(text));
     sql += u"(S.TM=? or S.BM=? or ("_s + initials.sql + u"))"_s;
     args << text << text << initials.args;
   }

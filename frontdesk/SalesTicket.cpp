@@ -82,7 +82,7 @@ db::Rows defaultCustomer(db::Database& db, const QString& preferred) {
 
 db::SqlCondition CustomerLookup(db::Database& db, const QString& text, bool typed) {
   if (!typed) return {u"select * from BM_WLDW where (BM=?\n) and QY_FLAG=?"_s, {text, u"T"_s}};
-  const db::SqlCondition part = db::substringTest(db, u"BM_WLDW"_s, QString(), {u"JP"_s, u"DH"_s, u"SJ"_s}, u'%' + text + u'%');
+  const db::SqlCondition part = db::substringTest(db, u"BM_WLDW"_s, QString(), {u"JP"_s, u"DH"_s, u"SJ"_s}, db::ContainsPattern(text));
   QVariantList args{text};
   args << part.args << u"T"_s;
   return {u"select * from BM_WLDW where (BM=?\nor ("_s + part.sql + u")\n) and QY_FLAG=? order by BM"_s, args};

@@ -32,6 +32,19 @@ struct Remainder {
 };
 const Remainder kRemainders[] = {{"LJJF", "DXJF", "SYJF"}, {"CARD_CZ", "CARD_XF", "CARD_YE"}};
 
+// The member's account: purchases, points and the stored-value card (the administrator's to
+// type), and the balances that only documents move.
+struct AccountColumn {
+  const char* field;
+  const char* label;
+  bool administrators;  // the administrator may type into it
+};
+const AccountColumn kAccount[] = {
+    {"LJXF", "累计消费", true},    {"LJJF", "累计积分", true},    {"DXJF", "兑现积分", true},
+    {"SYJF", "剩余积分", true},    {"CARD_CZ", "储值卡充值", true}, {"CARD_XF", "储值卡消费", true},
+    {"CARD_YE", "储值卡余额", true}, {"YUSYE", "预收账款", false},  {"YINSYE", "应收账款", false},
+    {"YUFYE", "预付账款", false},   {"YINFYE", "应付账款", false},  {"WLYE", "往来余额", false}};
+
 db::FieldInfo nameField(const QString& name, const char* label) {
   db::FieldInfo f;
   f.name = name;
@@ -288,6 +301,7 @@ bool MemberRegister::save() {
   if (!rows_.active()) return false;
   failedRow_ = CheckRequiredColumns(rows_, {{kCode, QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
                                     window_);
+  if (failedRow_ < 0) failedRow_ = accountEdit();
   if (failedRow_ >= 0) {
     rows_.setCurrentRow(failedRow_);
     return false;
@@ -296,6 +310,29 @@ bool MemberRegister::save() {
   deleted_.clear();
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;
+}
+
+int MemberRegister::accountEdit() const {
+  const bool administrator = editsBalances();
+  for (int r = 0; r < rows_.rowCount(); ++r) {
+    const db::RowState state = rows_.state(r);
+    if (state != db::RowState::Inserted && state != db::RowState::Modified) continue;
+    for (const AccountColumn& a : kAccount) {
+      if (administrator && a.administrators) continue;
+      const int c = rows_.fieldIndex(QString::fromLatin1(a.field));
+      if (c < 0) continue;
+      // However the value came (typed, imported, set by a hook): a new member starts without
+      // one, a stored member keeps his.
+      const QVariant v = rows_.value(r, c);
+      const bool written = state == db::RowState::Inserted ? !v.isNull() && std::abs(v.toDouble()) >= 0.00005
+                                                           : rows_.isChanged(r, c);
+      if (!written) continue;
+      ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(a.label) + QStringLiteral("]不能修改！"),
+                  QStringLiteral("提示："), window_);
+      return r;
+    }
+  }
+  return -1;
 }
 
 bool MemberRegister::canClose() {

@@ -109,9 +109,12 @@ class MemberRegister : public ListPages {
   // HY_Delete; a member whose balances do not sum to zero, or whose code documents or cards use,
   // stays.
   bool deleteRow(int row);
-  // HY_BJ; every row needs a code and a category (the first that lacks one is failedRow() and
-  // becomes current); the deletions and changed codes are tested again under a row lock; one
-  // transaction; true only after the commit ("保存成功！").
+  // HY_BJ; every row needs a code and a category, and no new or changed row may bring a value of
+  // the member's account that the operator may not type (anybody but the administrator: the
+  // cumulative, points and card columns; nobody: the receivables and balances), however it came
+  // ("当前行的[<column>]不能修改！"); the first row refused is failedRow() and becomes current; the
+  // deletions and changed codes are tested again under a row lock; one transaction; true only
+  // after the commit ("保存成功！").
   bool save();
   int failedRow() const { return failedRow_; }
   // "数据还没有保存，您确信要退出吗？" while changes are pending.
@@ -130,6 +133,9 @@ class MemberRegister : public ListPages {
   void takeImportDefaults(int row);
   void fillNames(int row);
   void checkDeletions(db::Database& db) const;
+  // The first row that would write a value of the member's account the operator may not type
+  // (after the message), or -1.
+  int accountEdit() const;
 
   db::RowSet rows_;
   db::RowSet levels_;

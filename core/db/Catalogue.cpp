@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace till::db {
 
@@ -55,6 +57,7 @@ Catalogue Catalogue::parse(const QString& text) {
   TableDef* cur = nullptr;
   const QStringList lines = text.split(u'\n');
   int nextId = 1;
+  std::vector<std::pair<QString, int>> codeLines;  // the tables `code=` names, and where
   for (int i = 0; i < lines.size(); ++i) {
     const int ln = i + 1;
     QString l = lines[i];
@@ -117,12 +120,25 @@ Catalogue Catalogue::parse(const QString& text) {
     if (!isIdentifier(c.name)) parseError(ln, QStringLiteral("非法的字段名 ") + c.name);
     if (cur->column(c.name)) parseError(ln, QStringLiteral("字段重复 ") + c.name);
     parseType(f[1], c, ln);
-    const QString flags = f.value(2).trimmed();
-    if (flags == u"key") c.allowNull = false;
-    else if (!flags.isEmpty()) parseError(ln, QStringLiteral("无法识别的字段标志 ") + flags);
+    for (const QString& flag : f.value(2).split(u' ', Qt::SkipEmptyParts)) {
+      if (flag == u"key") {
+        c.allowNull = false;
+      } else if (flag.startsWith(QStringLiteral("code="))) {
+        c.codeOf = flag.mid(5);
+        if (!isIdentifier(c.codeOf)) parseError(ln, QStringLiteral("非法的表名 ") + c.codeOf);
+        codeLines.push_back({c.codeOf, ln});
+      } else {
+        parseError(ln, QStringLiteral("无法识别的字段标志 ") + flag);
+      }
+    }
     c.defaultClause = f.value(3).trimmed();
     c.remark = f.mid(4).join(u'|').trimmed();
     cur->columns.push_back(c);
+  }
+  // A column holds the codes of a table of this catalogue that has codes.
+  for (const auto& [table, line] : codeLines) {
+    const TableDef* t = cat.table(table);
+    if (!t || !t->column(QStringLiteral("BM"))) parseError(line, QStringLiteral("编码所属的表不存在或没有编码 ") + table);
   }
   return cat;
 }

@@ -5,12 +5,15 @@
 //
 // File format (UTF-8, one table per block, "#" starts a comment):
 //   [TABLE_NAME] display name | attribute=value | ...
-//   COLUMN | type | key | default | remark
+//   COLUMN | type | flags | default | remark
 //   index INDEX_NAME (COL1,COL2)
 // Table attributes: IsType, IsExecute, IsEnd, UpDownFlag, BillName, IsUse (default T) and the
 // word `local` for tables of the local account-set file. Types: varchar(n), numeric(p,s),
-// integer, int, smallint, bit, identity, datetime, text, image, float. `key` marks a not-null
-// column; the not-null columns form the primary key. The default is empty, "@@datetime" or
+// integer, int, smallint, bit, identity, datetime, text, image, float. Flags, separated by
+// blanks: `key` marks a not-null column (the not-null columns form the primary key);
+// `code=TABLE` says the column holds codes (`BM`) of that master table of the catalogue — a goods
+// item, a partner, a colour, a department, a staff member, a category or a code table — which is
+// where the check for codes in use looks. The default is empty, "@@datetime" or
 // "default <number or 'text'>".
 
 #include "core/db/Database.h"
@@ -31,6 +34,7 @@ struct ColumnDef {
   bool allowNull = true;
   QString defaultClause;  // MR
   QString remark;         // SM
+  QString codeOf;         // the master table whose codes the column holds (`code=`); "" none
 };
 
 struct IndexDef {

@@ -220,10 +220,15 @@ QVariant Database::bindable(const QVariant& v) const {
       return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Bool:
       return v.toBool() ? 1 : 0;
-    case QMetaType::QString:
+    case QMetaType::QString: {
       // An empty text is stored as '' (the drivers would write NULL for a null QString).
-      if (v.toString().isNull()) return QStringLiteral("");
+      const QString s = v.toString();
+      if (s.isNull()) return QStringLiteral("");
+      // No text holds a NUL: PostgreSQL stores none, and its driver, which writes the values into
+      // the statement's text, would end the statement there.
+      if (s.contains(QChar(u'\0'))) return QString(s).remove(QChar(u'\0'));
       return v;
+    }
     default:
       return v;
   }

@@ -174,7 +174,8 @@ class Database {
   // Classifies an error text of either engine as a lost connection.
   static bool isConnectionLostText(const QString& text);
 
-  // Binds a value the way the engine stores it (dates as "yyyy-MM-dd HH:mm:ss" text on SQLite).
+  // Binds a value the way the engine stores it (dates as "yyyy-MM-dd HH:mm:ss" text on SQLite;
+  // a text without NUL characters, which no text holds).
   QVariant bindable(const QVariant& v) const;
 
  private:

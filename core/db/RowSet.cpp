@@ -521,6 +521,8 @@ void RowSet::setValue(int row, int col, const QVariant& v) {
   checkRow(row);
   const FieldInfo& f = field(col);
   QVariant nv = converted(f, v);
+  // Whatever its source, a text enters the row as a column can hold it.
+  if (f.type == FieldType::Text && !nv.isNull()) nv = StoredText(nv.toString(), f.size);
   rows_[size_t(row)].values[col] = std::move(nv);
   emit valueChanged(row, col);
   if (!hooksEnabled_) return;

@@ -132,7 +132,9 @@ class RowSet : public QObject {
   QDateTime dateTime(int row, const QString& name) const;
 
   // Assigns a value converted to the field's type (null stays null), then runs the change hook.
-  // A value that cannot be converted throws DbError(Usage) and leaves the field unchanged.
+  // A text loses the control characters no stored text holds and is cut to the field's size
+  // (StoredText). A value that cannot be converted throws DbError(Usage) and leaves the field
+  // unchanged.
   void setValue(int row, int col, const QVariant& v);
   void setValue(int row, const QString& name, const QVariant& v);
   // Typed text: control characters are dropped and a text field's text is cut to its size; then

@@ -1,5 +1,6 @@
 #include "core/db/Search.h"
 
+#include "core/TypedText.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
@@ -124,6 +125,8 @@ void upgradeLookupIndexes(Database& db) {
   // Structures already complete stay: refilling one reads the whole table again.
   makeSearchStructures(db, true);
 }
+
+QString ContainsPattern(const QString& text) { return u'%' + TypedText(text, kWidestBoxText) + u'%'; }
 
 bool hasTrigram(const QString& pattern) {
   // Characters, not UTF-16 units: the trigram structures count characters, and two characters

@@ -45,6 +45,11 @@ SqlCondition plainSubstringTest(const QString& like, const QString& alias, const
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern);
 
+// The pattern of a search for `text` anywhere in a column: "%" + text + "%", the text without
+// control characters and cut to the widest column searched (kWidestBoxText). A longer text
+// could match only through its wildcards, and SQLite refuses a pattern of more than 50,000 bytes.
+QString ContainsPattern(const QString& text);
+
 // True when the pattern gives a trigram structure something to look up: three characters in a
 // row that are no wildcards ("%", "_").
 bool hasTrigram(const QString& pattern);

@@ -5,6 +5,7 @@
 #include "core/print/ReceiptFormat.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
+#include "core/ui/TextGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +40,7 @@ TFormSetupXPFormat* TFormSetupXPFormat::CreateForFile(QWidget* owner, const QStr
 
 TFormSetupXPFormat::TFormSetupXPFormat(QWidget* owner, const QString& filePath) : QDialog(owner), path_(filePath) {
   setObjectName(QStringLiteral("FormSetupXPFormat"));
+  ui::GuardTextBoxes();
   setWindowTitle(QStringLiteral("小票打印格式设计") + QStringLiteral(" - ") + filePath);
 
   ComboBox_Port = new QComboBox(this);

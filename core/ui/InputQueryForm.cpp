@@ -1,6 +1,7 @@
 #include "core/ui/InputQueryForm.h"
 
 #include "core/ui/FormTeardown.h"
+#include "core/ui/TextGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@ TFormInputQuery::TFormInputQuery(QWidget* owner, const QString& caption, const Q
                                  int mode)
     : QDialog(owner), mode_(mode) {
   setObjectName(QStringLiteral("FormInputQuery"));
+  ui::GuardTextBoxes();  // a box of its own keys, guarded as every box
   setWindowTitle(caption);
   Label1 = new QLabel(prompt, this);
   Edit1 = new QLineEdit(text, this);

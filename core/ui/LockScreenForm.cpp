@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/ui/FormTeardown.h"
+#include "core/ui/TextGuard.h"
 #include "core/ui/Messages.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,7 @@ TFormLockScreen::~TFormLockScreen() { ui::DropChildWidgets(this); }
 
 TFormLockScreen::TFormLockScreen(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FormLockScreen"));
+  ui::GuardTextBoxes();  // a box of its own keys, guarded as every box
   setWindowTitle(QStringLiteral("屏幕锁定"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);

@@ -92,6 +92,32 @@ TEST_P(LoginFormTest, KeyboardLoginReachesOk) {
   EXPECT_TRUE(FormDM->ZTConnection.scalar("select MM from GG_DL where BM='0001'").toString().startsWith("ENC1:"));
 }
 
+TEST_P(LoginFormTest, TheLoginNameBoxTakesALoginNameAndNoControlCharacters) {
+  // A NUL handed to the logic reaches no statement: the server is asked for the name (PostgreSQL
+  // would end the statement at the NUL).
+  {
+    admin::LoginSession s;
+    ASSERT_TRUE(s.openLocal());
+    ASSERT_TRUE(test::connectSession(s));
+    EXPECT_EQ(s.checkOperator(QString::fromUtf16(u"nob\u0000ody", 6), "1", false), admin::LoginSession::Outcome::Refused);
+    EXPECT_EQ(msgs.texts(), QStringList{"[登录名称]不存在,请重新填写!"});
+    s.closeLocal();
+  }
+  // The box, the program's first, is guarded as every box.
+  TFormLogin form;
+  LoginFormParts p(form);
+  showLoginForm(form);
+  QLineEdit* name = p.name->lineEdit();
+  EXPECT_EQ(name->maxLength(), 20);  // the login name's column
+  name->selectAll();
+  name->insert(QString(32767, u'z'));
+  EXPECT_EQ(name->text(), QString(20, u'z'));
+  name->selectAll();
+  name->insert(QString::fromUtf16(u"zh\u0000ang", 6));
+  EXPECT_EQ(name->text(), "zhang");
+  form.reject();
+}
+
 TEST_P(LoginFormTest, ChoosingARememberedNameFillsThePassword) {
   {
     admin::LoginSession s;

@@ -260,6 +260,11 @@ TEST_P(ChoiceWldwTest, TypedCodesNamesRequiredColumnsAndRightsOfASave) {
   EXPECT_EQ(msgs.lastText(), "当前行的[编码]还没有填呢！");
   rows.setValue(r, "BM", "3020002");
   rows.setValue(r, "LB", "302");
+  // Nor does a partner without a name reach the tickets.
+  rows.setText(r, "MC", QString());
+  EXPECT_FALSE(p.SavePartners(true));
+  EXPECT_EQ(msgs.lastText(), "当前行的[名称]还没有填呢！");
+  rows.setText(r, "MC", "孙新会员");
   msgs.clear();
   ASSERT_TRUE(p.SavePartners(true));
   EXPECT_TRUE(msgs.shown.empty());  // silent
@@ -278,6 +283,8 @@ TEST_P(ChoiceWldwTest, TheBatchIsOneTransactionAndAConflictIsReported) {
   const int b = p.insertRow();
   ASSERT_EQ(rows.text(a, "BM"), "4010002");
   ASSERT_EQ(rows.text(b, "BM"), "4010003");
+  rows.setText(a, "MC", "新客甲");
+  rows.setText(b, "MC", "新客乙");
   auto other = testDb().connect();
   other->exec("insert into BM_WLDW(BM,MC,LB,DWLX) values('4010003','别家','401',4)");
   EXPECT_FALSE(p.SavePartners(false));
@@ -371,6 +378,7 @@ TEST_P(ChoiceWldwTest, DeletingAPartnerThatDocumentsUse) {
   // are not what this case is about.
   for (const char* t : {"XSD_ZB", "XSD_MX"})
     if (db().columnNames(t).contains("DWBM", Qt::CaseInsensitive)) db().exec(QString("delete from %1 where DWBM in ('0001','1001')").arg(t));
+  db().exec("update GG_XTBL set DEFAULT_KH=NULL");  // nor is 0001 the account set's default customer
   db().exec("insert into XSD_ZB(ID,DWBM) values('2406180001000101','4010001')");
   db().exec("insert into XSD_ZB(ID,DWBM) values('2406180001000102','3010001')");
   PartnerPicker p;

@@ -441,10 +441,11 @@ class ImportDataTest : public DbTest {
                                   ui::gridColumn("ZJXFRQ", "最近消费", 120), ui::gridColumn("DH", "电话", 90),
                                   ui::gridColumn("DZ", "地址", 120),     ui::gridColumn("YINSYE", "应收余额", 80)};
     grid.setRowSet(&members, cols);
+    for (int c = 0; c < grid.columnCount(); ++c) grid.setColumnReadOnly(c, false);  // the list edits them
     grid.setColumnVisible(2, false);  // hidden: no mapping row
   }
   std::unique_ptr<DataImport> imported() {
-    auto d = std::make_unique<DataImport>(&members, DataImport::visibleColumns(grid), "WLDW");
+    auto d = std::make_unique<DataImport>(&members, DataImport::editableColumns(grid), "WLDW");
     d->load();
     return d;
   }
@@ -466,7 +467,7 @@ class ImportDataTest : public DbTest {
 };
 
 TEST_P(ImportDataTest, DefaultMappingRowsAreSavedOnlyOnRequest) {
-  DataImport d(&members, DataImport::visibleColumns(grid), "WLDW");
+  DataImport d(&members, DataImport::editableColumns(grid), "WLDW");
   d.load();
   db::RowSet& m = d.mapping();
   const QStringList fields = {"BM", "MC", "LJJF", "XYTS", "SR", "ZJXFRQ", "DH", "DZ", "YINSYE"};

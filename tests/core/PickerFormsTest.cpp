@@ -1,4 +1,5 @@
-// The picker forms offscreen with real key events, on both engines: Esc cancels, "+" chooses,
+// The picker forms offscreen with real key events, on both engines: Esc cancels, "+" chooses
+// (but in a text cell being typed, its first character too),
 // Enter and a double click, F1/F2/F3, Up and Down from the filter text, the filter item box, the
 // editors' Insert key and save button, the partner picker's kind buttons, tree and pages, the list
 // of a typed partner code, and the picker routines that copy the choice.
@@ -363,6 +364,46 @@ TEST_P(PickerFormsTest, PartnerPickerPagesAndEditing) {
   EXPECT_EQ(form.picker().name(), "Li+");
   EXPECT_EQ(db().scalar("select SYJG from BM_WLDW where BM='4010123'").toString(), "零售价");
   EXPECT_EQ(app().DefaultIni->readInteger("FormChoiceWldw", "PageSize"), 10);
+}
+
+TEST_P(PickerFormsTest, APlusStartsAMobileNumberAndANamelessPartnerIsNeitherSavedNorChosen) {
+  app().login.RightsOther.clear();
+  app().login.LoginName = "zhang";  // ordinary customers only
+  app().login.RightsDept = "'0101'";
+  TFormChoiceWldw form(nullptr, "KH");
+  activate(&form);
+  key(Qt::Key_F3);
+  key(Qt::Key_Down);
+  ASSERT_EQ(form.picker().category(), "401");
+  key(Qt::Key_F2);
+  key(Qt::Key_Insert);
+  db::RowSet& rows = form.picker().rows();
+  const int row = form.grid()->currentRow();
+  const QString code = rows.text(row, "BM");
+  // The mobile cell of the new customer, empty: "+" is its first character.
+  form.grid()->setCurrentCell(row, form.grid()->columnOf("SJ"));
+  for (char c : QByteArray("+8613800000000")) typeChar(c);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(rows.text(row, "SJ"), "+8613800000000");
+  // Without a name he is neither saved nor chosen.
+  msgs.clear();
+  key(Qt::Key_O, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.lastText(), "当前行的[名称]还没有填呢！");
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(db().scalar("select count(*) from BM_WLDW where BM=?", {code}).toInt(), 0);
+  // Named, "+" on a cell that holds text chooses him.
+  form.grid()->view()->setFocus();
+  form.grid()->setCurrentCell(row, form.grid()->columnOf("MC"));
+  typeUnicode("周先生");
+  key(Qt::Key_Return);
+  form.grid()->setCurrentCell(row, form.grid()->columnOf("MC"));
+  typeChar('+');
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(form.picker().code(), code);
+  EXPECT_EQ(db().scalar("select SJ from BM_WLDW where BM=?", {code}).toString(), "+8613800000000");
+  EXPECT_EQ(db().scalar("select MC from BM_WLDW where BM=?", {code}).toString(), "周先生");
 }
 
 TEST_P(PickerFormsTest, PartnerPickerHotKeysAndClosing) {

@@ -385,7 +385,7 @@ TEST_P(MemberRegisterTest, AMembersCodeThatCardsOrDocumentsKeepStays) {
   msgs.clear();
   reg.rows().setText(held, "BM", "9399");
   EXPECT_EQ(reg.rows().text(held, "BM"), "9301");
-  EXPECT_EQ(msgs.lastText(), "该[VIP会员]在[会员卡]中已使用，不能删除！");
+  EXPECT_EQ(msgs.lastText(), "该[VIP会员]在[会员卡]中已使用，不能修改编码！");
   // A code nobody keeps changes; a card issued meanwhile by another till refuses the save.
   reg.rows().setText(rowOf("3020001"), "BM", "3020009");
   EXPECT_GE(rowOf("3020009"), 0);
@@ -393,7 +393,7 @@ TEST_P(MemberRegisterTest, AMembersCodeThatCardsOrDocumentsKeepStays) {
   other->exec("insert into HY_CARD (CARD,KHBM) values ('C9','3020001')");
   msgs.clear();
   EXPECT_FALSE(reg.save());
-  EXPECT_EQ(msgs.lastText(), "保存失败！原因：该[VIP会员]在[会员卡]中已使用，不能删除！");
+  EXPECT_EQ(msgs.lastText(), "保存失败！原因：该[VIP会员]在[会员卡]中已使用，不能修改编码！");
   EXPECT_EQ(memberCount("3020001"), 1);
   other->exec("delete from HY_CARD where CARD='C9'");
   EXPECT_TRUE(reg.save()) << msgs.lastText().toStdString();
