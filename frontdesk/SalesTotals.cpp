@@ -262,11 +262,14 @@ void SalesTotals::AskWholeTicketDiscount() {
   QString text = t_.header().displayText(0, t_.header().fieldIndex(u"ZDZK"_s));
   if (!t_.ui().inputQueryText(u"整单折扣"_s, u"请输入整单折扣："_s, 0, text)) return;
   const std::optional<double> v = parsePlainDecimal(QStringView(text).trimmed());
-  const double zdzk = v ? RoundMoney(u"整单折扣"_s, *v) : 100.0;
-  // The range of a line's typed discount: above 0, at most 100.
+  // The range of a line's typed discount: above 0, at most 100; the number as typed first, so a
+  // huge one is refused as too large rather than rounded to nothing, then as rounded.
   const db::RowSet& h = t_.header();
-  if (ShowRefusal(t_.ui().window(), NumberRangeText(u"整单折扣"_s, zdzk, h.numberRange(0, h.fieldIndex(u"ZDZK"_s)))))
-    return;
+  const NumberRange range = h.numberRange(0, h.fieldIndex(u"ZDZK"_s));
+  QWidget* w = t_.ui().window();
+  if (v && ShowRefusal(w, NumberRangeText(u"整单折扣"_s, *v, range))) return;
+  const double zdzk = v ? RoundMoney(u"整单折扣"_s, *v) : 100.0;
+  if (ShowRefusal(w, NumberRangeText(u"整单折扣"_s, zdzk, range))) return;
   t_.setHeaderValue(u"ZDZK"_s, zdzk);
 }
 
