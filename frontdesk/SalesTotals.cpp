@@ -38,6 +38,9 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     ApplyTieredPromotion();
   }
   const Settings& s = app().settings;
+  // The benefit compares the retail price with what the line comes to on the same basis: with
+  // tax when the shop's prices are kept with tax.
+  const QString paid = PricesWithTax() ? u"HJ"_s : u"JE"_s;
   double sSL = 0, sJE = 0, sSE = 0, sHJ = 0, sZKJE = 0, sXSCB = 0, sXSML = 0, benefit = 0;
   for (int r = 0; r < l.rowCount(); ++r) {
     if (l.text(r, u"SPBM"_s).isEmpty()) continue;
@@ -58,7 +61,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     sXSCB += xscb;
     sXSML += xsml;
     sZKJE += noDiscount ? 0 : zkje;
-    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - je;
+    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - l.number(r, paid);
     if (l.text(r, u"JF"_s) != u"T") continue;
     const QString rule = l.text(r, u"JFGZ"_s);
     if (!rule.contains(u'-')) {
