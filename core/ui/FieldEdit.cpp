@@ -12,8 +12,8 @@ FieldEdit::FieldEdit(db::RowSet& rows, const QString& field, const QString& labe
   });
   connect(&rows, &db::RowSet::reset, this, &FieldEdit::refresh);
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-    // A valid number reaches the field at once; anything else (also a number the field's range
-    // refuses) waits for the box to be left.
+    // A number the entry takes reaches the field at once; anything else (also a number its
+    // digits, the rounding or the field's range refuse) waits for the box to be left.
     if (!decimal() || !rows_ || row_ >= rows_->rowCount()) return;
     double v = 0;
     if (!NumberEntryRefusal(entryField(), text, label_, v).isEmpty()) return;
