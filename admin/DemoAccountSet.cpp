@@ -1,6 +1,8 @@
 #include "admin/DemoAccountSet.h"
 
 #include "core/AppPaths.h"
+#include "core/AppState.h"
+#include "core/IniFile.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Schema.h"
 
@@ -34,10 +36,27 @@ bool createFileAccountSet(const QString& path, bool demo, QString* error) {
   return true;
 }
 
+namespace {
+
+// A till set up on the demo works as a shop's till does: cash (the demo's payment method 01) is the
+// default payment method, so F11 fills the amount due and a new top-up starts on cash, and a
+// receipt prints after each sale. What the data root's settings already say stays.
+void setUpDemoTill() {
+  IniFile* ini = app().DefaultIni.get();
+  if (!ini) return;
+  if (!ini->valueExists(QStringLiteral("Public"), QStringLiteral("JSFS")))
+    ini->writeString(QStringLiteral("Public"), QStringLiteral("JSFS"), QStringLiteral("01"));
+  if (!ini->valueExists(QStringLiteral("POS"), QStringLiteral("DY")))
+    ini->writeBool(QStringLiteral("POS"), QStringLiteral("DY"), true);
+}
+
+}  // namespace
+
 bool ensureDemoAccountSet(db::Database& zt, QString* error) {
   try {
     if (zt.scalar(QStringLiteral("select count(*) from GG_ZT")).toInt() > 0) return true;
     if (!createFileAccountSet(dataDir() + QStringLiteral("demo.db"), true, error)) return false;
+    setUpDemoTill();
     zt.exec(QStringLiteral("insert into GG_ZT(XH, MC, RQ, DBType, DBName1, DBName2, ServerName, UserID, TimeOut, LineNo, "
                            "\"Default\", ZTType, Detail) values(1, ?, ?, 0, ?, '', '127.0.0.1', '', 15, 1, 1, 1, ?)"),
             {QStringLiteral("演示账套"), QDateTime::currentDateTime(), QStringLiteral("demo.db"),

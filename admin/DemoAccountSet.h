@@ -12,7 +12,9 @@ namespace till::admin {
 bool createFileAccountSet(const QString& path, bool demo, QString* error);
 
 // When the local account-set file lists no account set, creates DATA/demo.db as a demo account set
-// and lists it as the default one. True when an account set is listed afterwards.
+// and lists it as the default one, and sets the till up for it (cash as the default payment method,
+// a receipt after each sale) where Default.ini says nothing. True when an account set is listed
+// afterwards.
 bool ensureDemoAccountSet(db::Database& zt, QString* error);
 
 }  // namespace till::admin

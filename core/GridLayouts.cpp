@@ -200,13 +200,19 @@ void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler) {
   }
 }
 
-void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text) {
+DecimalField NumberEntryField(const db::RowSet& rows, int row, int col) {
   const db::FieldInfo& f = rows.field(col);
   DecimalField d;
   d.displayLabel = f.title();
   d.size = f.decimals;
+  if (f.name.compare(u"RT", Qt::CaseInsensitive) == 0) d.above = kLowestTaxRate;
   d.value = rows.value(row, col);
   d.range = rows.numberRange(row, col);
+  return d;
+}
+
+void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text) {
+  DecimalField d = NumberEntryField(rows, row, col);
   SetFieldNumber(d, text);
   rows.setValue(row, col, d.value);
 }

@@ -6,6 +6,7 @@
 //
 // Field lists ("DJ,SL") are matched name by name: "DJ" is not in "DJ_HS", "YJ" not in "HYJ".
 
+#include "core/Numbers.h"
 #include "core/db/RowSet.h"
 
 #include <QColor>
@@ -95,6 +96,9 @@ void SetBCDSetText(db::RowSet& rows, const db::RowSet::TextHook& handler);
 // does not fit the field, or that its number range refuses, is refused with the message of the
 // number entry (SetFieldNumber).
 void FieldNumberEntry(db::RowSet& rows, int row, int col, const QString& text);
+// A decimal field of the row set as the number entry checks it: its title, decimals, value and
+// number range; a tax rate (a column RT) above kLowestTaxRate.
+DecimalField NumberEntryField(const db::RowSet& rows, int row, int col);
 
 // One footer row: sums under the number columns the list names, under the caption field
 // "合计" (plain) or "合计(记录:" with the number of rows and ")"; the count follows the rows.

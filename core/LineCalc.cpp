@@ -31,13 +31,23 @@ const ColumnInfo& info(LineColumn column) { return kColumns[static_cast<std::siz
 
 using C = LineColumn;
 
+// 1 + RT / 100. A rate of -100 or below (which no box takes, but a goods row may hold) would
+// divide the prices by zero or turn them negative: it is refused like any value out of range, the
+// rate becomes 0 and the line goes on without tax.
+double taxFactor(LineFields& line) {
+  const double rt = line.value(C::RT);
+  if (rt > kLowestTaxRate) return 1 + rt / 100;
+  ShowOutOfRange(lineColumnLabel(C::RT), rt);
+  line.setValue(C::RT, 0);
+  return 1;
+}
+
 // One run of the engine over a line: the discount z and the tax factor e are read once at the
 // start; every other operand is read from the line when it is used, so a later step sees what an
 // earlier step wrote.
 class Run {
  public:
-  explicit Run(LineFields& line)
-      : line_(line), z_(line.value(C::ZK)), e_(1 + line.value(C::RT) / 100), s_(app().settings) {}
+  explicit Run(LineFields& line) : line_(line), z_(line.value(C::ZK)), e_(taxFactor(line)), s_(app().settings) {}
 
   double operator[](C column) const { return line_.value(column); }
   double z() const { return z_; }
@@ -194,9 +204,9 @@ void RecalcLine(LineColumn changed, LineFields& line, bool& guard) {
   run.amounts();
 }
 
-QString TypedPriceColumn() {
-  return app().settings.SJ_GZFS.endsWith(QLatin1String("_HS")) ? QStringLiteral("DJ_HS") : QStringLiteral("DJ");
-}
+bool PricesWithTax() { return app().settings.SJ_GZFS.endsWith(QLatin1String("_HS")); }
+
+QString TypedPriceColumn() { return PricesWithTax() ? QStringLiteral("DJ_HS") : QStringLiteral("DJ"); }
 
 void RecalcLineFrom(const QString& mode, LineFields& line) {
   const QString basis = mode == QLatin1String("SJ") ? app().settings.SJ_GZFS : QString();

@@ -60,8 +60,12 @@ void RecalcLine(LineColumn changed, LineFields& line, bool& guard);
 // recompute the totals themselves.
 void RecalcLineFrom(const QString& mode, LineFields& line);
 
-// The price column a cashier's typed price goes into: "DJ_HS" when the sales price basis SJ_GZFS
-// is a price with tax ("YJ_HS", "DJ_HS"), so a shop that keeps prices with tax types what the
+// True when the shop keeps its prices with tax: the sales price basis SJ_GZFS is "YJ_HS" or
+// "DJ_HS". The price lists' values (LSJ, ZDJ, the price levels) are then prices with tax, and a
+// line is compared with them by its DJ_HS and HJ; otherwise by its DJ and JE.
+bool PricesWithTax();
+// The price column a cashier's typed price goes into, and that the price lists' values compare
+// with: "DJ_HS" when prices are kept with tax, so a shop that keeps prices with tax types what the
 // customer pays; "DJ" otherwise.
 QString TypedPriceColumn();
 

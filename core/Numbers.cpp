@@ -58,23 +58,64 @@ EntryRefusal entryMessage(const DecimalField& field, const QString& text, const 
   if (decimalDigits > field.size) return {QStringLiteral("对于[%1]的值[%2],其小数部分超出允许范围！").arg(name, text)};
   if (integerDigits > 12 - field.size)
     return {QStringLiteral("对于[%1]的值[%2],其整数部分超出允许范围！").arg(name, text)};
-  if (field.above && !(*number > *field.above)) return {outOfRangeText(name, text)};
+  // A number the rounding cannot hold would be computed with as 0 (a top-up of 1000000000.01
+  // credited nothing).
+  if (!RoundingHolds(field.size, *number) || (field.above && !(*number > *field.above)))
+    return {outOfRangeText(name, text)};
   if (const QString refusal = NumberRangeText(name, *number, field.range); !refusal.isEmpty()) return {refusal, true};
   value = *number;
   return {};
 }
 
-// The double nearest to 10^-d.
-double tenToMinus(int d) {
-  static const std::array<double, 23> table = [] {
-    std::array<double, 23> t{};
-    double exact = 1;  // 10^0 .. 10^22 are exact doubles, so one correctly rounded division each
-    for (std::size_t i = 0; i < t.size(); ++i, exact *= 10) t[i] = 1.0 / exact;
+// 10^0 .. 10^22: exact doubles.
+constexpr int kExactPowers = 23;
+const std::array<double, kExactPowers>& powersOfTen() {
+  static const std::array<double, kExactPowers> table = [] {
+    std::array<double, kExactPowers> t{};
+    double exact = 1;
+    for (std::size_t i = 0; i < t.size(); ++i, exact *= 10) t[i] = exact;
     return t;
   }();
-  if (d >= 0 && d < static_cast<int>(table.size())) return table[static_cast<std::size_t>(d)];
+  return table;
+}
+
+// The double nearest to 10^-d.
+double tenToMinus(int d) {
+  if (d >= 0 && d < kExactPowers) return 1.0 / powersOfTen()[static_cast<std::size_t>(d)];
   const std::string text = "1e" + std::to_string(-d);
   return std::strtod(text.c_str(), nullptr);
+}
+
+// The range guard of the rounding: a value whose general text is longer than 10 characters
+// without a point or 12 with one (or that is not finite) cannot be held.
+bool outsideRounding(double rounded, QString* text) {
+  // Values from 10^15 on are written in scientific form, which the text rule would let through.
+  bool outside = !std::isfinite(rounded) || std::fabs(rounded) >= 1e15;
+  if (!outside || text) {
+    const QString t = generalNumberText(rounded);
+    if (!outside) outside = t.contains(u'.') ? t.size() > 12 : t.size() > 10;
+    if (text) *text = t;
+  }
+  return outside;
+}
+
+// Half away from zero to d decimals, without the range guard.
+double roundHalfAway(int d, double value) {
+  const long double p = tenToMinus(d);
+  const long double x = value;
+  // The count of 10^-d steps: the quotient and the addition in extended precision, so 1.125 at 2
+  // decimals is 112 steps (p lies just above 0.01).
+  const long double steps = x > 0 ? std::trunc(x / p + 0.5L) : -std::trunc(-x / p + 0.5L);
+  double rounded;
+  if (d >= 0 && d < kExactPowers && std::fabs(steps) < 0x1p53L) {
+    // The steps over the exact power of ten: the double nearest to the rounded decimal, never one
+    // of its neighbours, which the product with p gives for about one value in eight (and which a
+    // file account set would store and show as 1155.5800000000002).
+    rounded = static_cast<double>(steps) / powersOfTen()[static_cast<std::size_t>(d)];
+  } else {
+    rounded = static_cast<double>(steps * p);
+  }
+  return rounded + 0.0;  // no negative zero
 }
 
 }  // namespace
@@ -110,8 +151,9 @@ QString NumberRangeText(const QString& label, double value, const NumberRange& r
   const QString name = u'[' + (range.label.isEmpty() ? label : range.label) + u']';
   if (range.sign != NumberSign::Any && value < 0) return name + QStringLiteral("不能小于零！");
   if (range.sign == NumberSign::Positive && value == 0) return name + QStringLiteral("不能为零！");
-  // Amounts of two decimals compared without their binary noise.
-  if (range.atMost && RoundDecimals(6, QString(), value - *range.atMost) > 0)
+  // Amounts of two decimals compared without their binary noise (and without the rounding's range
+  // guard, which would take a huge excess for 0).
+  if (range.atMost && roundHalfAway(6, value - *range.atMost) > 0)
     return name + QStringLiteral("不能大于") +
            (range.atMostLabel.isEmpty() ? generalNumberText(*range.atMost) : u'[' + range.atMostLabel + u']') +
            QStringLiteral("！");
@@ -157,6 +199,10 @@ void SetFieldNumber(DecimalField& field, const QString& text, const QString& lab
   field.value = text.isEmpty() ? QVariant() : QVariant(value);
 }
 
+QString NumberEntryRefusal(const DecimalField& field, const QString& text, const QString& label, double& value) {
+  return entryMessage(field, text, label, value).text;
+}
+
 bool InvalidNumber(const DecimalField& field, const QString& text, const QString& label) {
   double value = 0;
   return ParseNumber(field, text, label, value);
@@ -180,25 +226,20 @@ int StrToIntSafe(const QString& text) {
 }
 
 double RoundDecimals(int decimals, const QString& label, double value) {
-  const long double p = tenToMinus(decimals);
-  const long double x = value;
-  long double r;
-  if (x > 0)
-    r = std::trunc(x / p + 0.5L) * p;
-  else
-    r = -(std::trunc(-x / p + 0.5L) * p);
-  const double rounded = static_cast<double>(r) + 0.0;  // + 0.0: no negative zero
-  // Values from 10^15 on are written in scientific form, which the text rule would let through.
-  bool outOfRange = !std::isfinite(rounded) || std::fabs(rounded) >= 1e15;
+  const double rounded = roundHalfAway(decimals, value);
   QString text;
-  if (!outOfRange || !label.isEmpty()) text = generalNumberText(rounded);
-  if (!outOfRange) outOfRange = text.contains(u'.') ? text.size() > 12 : text.size() > 10;
-  if (!outOfRange) return rounded;
+  if (!outsideRounding(rounded, label.isEmpty() ? nullptr : &text)) return rounded;
   if (!label.isEmpty()) showNumberMessage(outOfRangeText(label, text));
   return 0;
 }
 
+bool RoundingHolds(int decimals, double value) { return !outsideRounding(roundHalfAway(decimals, value), nullptr); }
+
 double RoundMoney(const QString& label, double value) { return RoundDecimals(2, label, value); }
+
+void ShowOutOfRange(const QString& label, double value) {
+  showNumberMessage(outOfRangeText(label, generalNumberText(value)));
+}
 
 bool IsDecimalText(const QString& text) {
   return text.contains(u'.') && text.size() <= 12 && parsePlainDecimal(text).has_value();

@@ -45,6 +45,9 @@ struct NumberRange {
 // (the range's own label when it has one).
 QString NumberRangeText(const QString& label, double value, const NumberRange& range);
 
+// A tax rate lies above this: at -100 a price with tax would be 0 whatever the price.
+inline constexpr double kLowestTaxRate = -100;
+
 // The description of one editable decimal field and its value (Null or a double).
 struct DecimalField {
   QString displayLabel;  // named in the messages when the caller gives no label
@@ -59,7 +62,13 @@ struct DecimalField {
 
 // The text-setting hook of an editable decimal field: an empty text sets the field to Null, an
 // acceptable text sets it to the number, anything else shows the message and keeps the value.
+// Besides its digits a text is refused when the rounding to the field's decimals cannot hold its
+// number ("[label]的值[text]超出允许范围！"): 1234567890.12 fits a field of 2 decimals but not the
+// rounding, which would compute with 0.
 void SetFieldNumber(DecimalField& field, const QString& text, const QString& label = {});
+// The message the entry check refuses the text with, without showing it ("" and the value, 0 for
+// an empty text, when the text is acceptable).
+QString NumberEntryRefusal(const DecimalField& field, const QString& text, const QString& label, double& value);
 // True (after the message) when the text is not acceptable for the field; an empty text is.
 bool InvalidNumber(const DecimalField& field, const QString& text, const QString& label = {});
 // True (after the message) when invalid; otherwise false with the value (0 for an empty text).
@@ -69,10 +78,16 @@ bool ParseNumber(const DecimalField& field, const QString& text, const QString& 
 // fit an int.
 int StrToIntSafe(const QString& text);
 
-// Half away from zero to `decimals` places, in extended precision. A result whose general text is
-// longer than 10 characters without a point or 12 with one (or that is not finite) is out of
-// range: the result is 0, after "[label]的值[text]超出允许范围！" when a label is given.
+// Half away from zero to `decimals` places, in extended precision, given as the double nearest to
+// the rounded decimal. A result whose general text is longer than 10 characters without a point
+// or 12 with one (or that is not finite) is out of range: the result is 0, after
+// "[label]的值[text]超出允许范围！" when a label is given.
 double RoundDecimals(int decimals, const QString& label, double value);
+// True when RoundDecimals to `decimals` places can hold the value (it would not give 0 for it).
+bool RoundingHolds(int decimals, double value);
+// The out-of-range message of the rounding, "[label]的值[value]超出允许范围！", for a value the
+// caller refuses by the same rule.
+void ShowOutOfRange(const QString& label, double value);
 // RoundDecimals to 2 decimals.
 double RoundMoney(const QString& label, double value);
 // RoundMoney of an amount no message names: out of range it is 0 without a word.

@@ -43,17 +43,10 @@ const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns() {
 
 namespace {
 
-// The number-entry field of a decimal line column: its stored decimals, the engine's label, and
-// the tax rate's lower bound.
+// The number-entry field of a decimal line column, named as the engine names it.
 DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
-  const db::FieldInfo& f = rs.field(col);
-  DecimalField d;
-  const std::optional<LineColumn> lc = lineColumnByName(f.name);
-  d.displayLabel = lc ? lineColumnLabel(*lc) : f.title();
-  d.size = f.decimals;
-  if (lc == LineColumn::RT) d.above = -100;
-  d.value = rs.value(row, col);
-  d.range = rs.numberRange(row, col);
+  DecimalField d = NumberEntryField(rs, row, col);
+  if (const std::optional<LineColumn> lc = lineColumnByName(rs.field(col).name)) d.displayLabel = lineColumnLabel(*lc);
   return d;
 }
 

@@ -3,6 +3,7 @@
 #include "core/AmountSound.h"
 #include "core/AppState.h"
 #include "core/DocNumbers.h"
+#include "core/LineCalc.h"
 #include "core/Numbers.h"
 #include "core/Rights.h"
 #include "core/db/Dialect.h"
@@ -369,11 +370,14 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
       costs.insert(key(stock.text(i, u"SPBM"_s), stock.text(i, u"YSBM"_s), stock.text(i, u"CHKH"_s)),
                    stock.number(i, u"CBJJ"_s));
   }
+  // The minimum price is a price list's value, kept on the shop's price basis: a shop that keeps
+  // its prices with tax compares what the customer pays. The stock's cost is kept without tax.
+  const QString basisPrice = TypedPriceColumn();
   for (int r = l.rowCount() - 1; r >= 0; --r) {
     if (!priced(r)) continue;
     const double dj = l.number(r, u"DJ"_s);
     const double zdj = l.number(r, u"DJ_ZDJ"_s);
-    if (zdj > dj) {
+    if (zdj > l.number(r, basisPrice)) {
       MsgBoxReason(w, u"落单失败！"_s, u"当前行商品的售价低于最低售价("_s + generalNumberText(zdj) + u")！"_s);
       return false;
     }

@@ -8,6 +8,7 @@
 #include "core/ShowWLDWForm.h"
 #include "core/print/PrintFormatForm.h"
 #include "core/print/ReportValues.h"
+#include "core/ui/DataGrid.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/InputQueryForm.h"
 #include "frontdesk/CX_CQWFKJLForm.h"
@@ -85,6 +86,16 @@ void SalesTicketPrinter::loadPrintFormat(SalesTicket& ticket) {
   ticket.saving().RowsPerPage = format_.rowsPerPage > 0 ? format_.rowsPerPage : 7;
   // A return always prints one copy.
   ticket.saving().Copies = format_.copies > 0 && ticket.kind().sale ? format_.copies : 1;
+}
+
+void ShowTotalsFooter(ui::DataGrid& grid, const SalesTotals& totals) {
+  const SalesTotals::Footer& f = totals.footer();
+  const std::pair<const char*, const QString&> footers[] = {{"SL", f.SL},     {"JE", f.JE},     {"SE", f.SE},
+                                                            {"HJ", f.HJ},     {"ZKJE", f.ZKJE}, {"XSCB", f.XSCB},
+                                                            {"XSML", f.XSML}};
+  for (const auto& [field, text] : footers)
+    if (const int c = grid.columnOf(QLatin1String(field)); c >= 0)
+      grid.setColumnFooter(c, {ui::FooterKind::Text, text.trimmed(), {}});
 }
 
 std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket) {

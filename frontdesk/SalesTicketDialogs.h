@@ -9,8 +9,13 @@
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportValues.h"
 #include "frontdesk/SalesTicketUi.h"
+#include "frontdesk/SalesTotals.h"
 
 #include <memory>
+
+namespace till::ui {
+class DataGrid;
+}
 
 namespace till::frontdesk {
 
@@ -40,6 +45,10 @@ class SalesTicketDialogs : public SalesTicketUi {
   QWidget* owner_;
   QString printKind_;
 };
+
+// The ticket's sums under its lines grid, as the totals computed them (empty when 0): quantity,
+// amount, tax, total, discount, cost and margin.
+void ShowTotalsFooter(ui::DataGrid& grid, const SalesTotals& totals);
 
 // The ticket as report data (the kind's title, "销售出库单" for a sale, and the amount due): its own
 // variables "AllRows", "CurrentXJ" (the JE of the current line's page), "HYKH" and "JSFS#xx"

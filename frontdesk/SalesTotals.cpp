@@ -39,6 +39,9 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
   }
   if (BeforeTotals) BeforeTotals();
   const Settings& s = app().settings;
+  // The benefit compares the retail price with what the line comes to on the same basis: with
+  // tax when the shop's prices are kept with tax.
+  const QString paid = PricesWithTax() ? u"HJ"_s : u"JE"_s;
   double sSL = 0, sJE = 0, sSE = 0, sHJ = 0, sZKJE = 0, sXSCB = 0, sXSML = 0, benefit = 0;
   for (int r = 0; r < l.rowCount(); ++r) {
     if (l.text(r, u"SPBM"_s).isEmpty()) continue;
@@ -59,7 +62,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     sXSCB += xscb;
     sXSML += xsml;
     sZKJE += noDiscount ? 0 : zkje;
-    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - je;
+    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - l.number(r, paid);
     if (l.text(r, u"JF"_s) != u"T") continue;
     const QString rule = l.text(r, u"JFGZ"_s);
     if (!rule.contains(u'-')) {
@@ -263,11 +266,14 @@ void SalesTotals::AskWholeTicketDiscount() {
   QString text = t_.header().displayText(0, t_.header().fieldIndex(u"ZDZK"_s));
   if (!t_.ui().inputQueryText(u"整单折扣"_s, u"请输入整单折扣："_s, 0, text)) return;
   const std::optional<double> v = parsePlainDecimal(QStringView(text).trimmed());
-  const double zdzk = v ? RoundMoney(u"整单折扣"_s, *v) : 100.0;
-  // The range of a line's typed discount: above 0, at most 100.
+  // The range of a line's typed discount: above 0, at most 100; the number as typed first, so a
+  // huge one is refused as too large rather than rounded to nothing, then as rounded.
   const db::RowSet& h = t_.header();
-  if (ShowRefusal(t_.ui().window(), NumberRangeText(u"整单折扣"_s, zdzk, h.numberRange(0, h.fieldIndex(u"ZDZK"_s)))))
-    return;
+  const NumberRange range = h.numberRange(0, h.fieldIndex(u"ZDZK"_s));
+  QWidget* w = t_.ui().window();
+  if (v && ShowRefusal(w, NumberRangeText(u"整单折扣"_s, *v, range))) return;
+  const double zdzk = v ? RoundMoney(u"整单折扣"_s, *v) : 100.0;
+  if (ShowRefusal(w, NumberRangeText(u"整单折扣"_s, zdzk, range))) return;
   t_.setHeaderValue(u"ZDZK"_s, zdzk);
 }
 

@@ -27,12 +27,7 @@ double price(double v) { return RoundDecimals(app().settings.PriceDecimals, QStr
 
 // A typed number of a decimal field through the number entry; false (after its message) when refused.
 bool typedNumber(const db::RowSet& rs, int row, const QString& field, const QString& text, double& value) {
-  DecimalField d;
-  d.displayLabel = rs.field(field).title();
-  d.size = rs.field(field).decimals;
-  d.value = rs.value(row, field);
-  d.range = rs.numberRange(row, rs.fieldIndex(field));
-  return !ParseNumber(d, text, QString(), value);
+  return !ParseNumber(NumberEntryField(rs, row, rs.fieldIndex(field)), text, QString(), value);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "frontdesk/DialogKeys.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/SalesTicketDialogs.h"
 #include "frontdesk/SalesTotals.h"
 #include "members/MemberDocumentForm.h"
 
@@ -86,9 +87,11 @@ QList<ui::GridColumn> lineColumns(const QWidget* form) {
       editable("DZ", "打折", 40),       editable("JF", "积分", 40),     shown("ZKJE", "折扣额", 60),
       shown("CBJJ", "成本价", 70),      shown("XSCB", "销售成本", 70),  shown("XSML", "销售毛利", 70),
   };
-  // As on the sales ticket: the prices of the other price basis and the origin are left out, so
-  // that quantity, price and amount are in sight on a screen 1024 pixels wide.
-  const QString hidden = (TypedPriceColumn() == u"DJ_HS" ? u"YJ,DJ"_s : u"YJ_HS,DJ_HS"_s) + u",CDMC"_s;
+  // As on the sales ticket: the amount shown is the one the customer is paid back (its sum is the
+  // amount due), the prices beside it are those of the price basis, and the origin and the tax
+  // rate are left out, so that quantity, price and amount are in sight on a screen 1024 pixels
+  // wide.
+  const QString hidden = (TypedPriceColumn() == u"DJ_HS" ? u"YJ,DJ"_s : u"YJ_HS,DJ_HS"_s) + u",CDMC,JE,RT,SE"_s;
   for (ui::GridColumn& col : c) {
     const QString& f = col.fieldName;
     if (f == u"ZP" || f == u"DZ" || f == u"JF") col.editor = ui::CellEditor::Check;
@@ -224,8 +227,7 @@ void TFormXS_THD_POS::buildWidgets() {
   // The line number, goods code, barcode and name stay in sight when the grid scrolls sideways
   // (an operator's own layout may freeze another count).
   grid->setFrozenColumns(4);
-  for (const char* f : {"SL", "JE", "SE", "HJ", "ZKJE", "XSCB", "XSML"})
-    grid->setColumnFooter(grid->columnOf(QLatin1String(f)), {ui::FooterKind::Text, {}, {}});
+  ShowTotalsFooter(*grid, ticket().totals());
   grid->setFooterVisible(true);
 
   Edit_Codebar = new QLineEdit(this);
@@ -428,12 +430,7 @@ void TFormXS_THD_POS::refresh() {
   if (!Edit_TJE->hasFocus()) Edit_TJE->refresh();
   members::SetBoxLocked(Edit_TJE, t.rights.reductionReadOnly);
   Label_YJS->setText(FormatPreviousAmount(t.headerNumber(u"YJS"_s)).trimmed());
-  const SalesTotals::Footer& f = t.totals().footer();
-  const std::pair<const char*, QString> footers[] = {{"SL", f.SL},     {"JE", f.JE},     {"SE", f.SE},
-                                                     {"HJ", f.HJ},     {"ZKJE", f.ZKJE}, {"XSCB", f.XSCB},
-                                                     {"XSML", f.XSML}};
-  for (const auto& [field, text] : footers)
-    grid->setColumnFooter(grid->columnOf(QLatin1String(field)), {ui::FooterKind::Text, text.trimmed(), {}});
+  ShowTotalsFooter(*grid, t.totals());
   SetControlsEnabled(this, open && !audited, 5);
   SetBlueColumnsReadOnly(grid, !open || audited);
   grid->setAllowAppend(open && !audited);

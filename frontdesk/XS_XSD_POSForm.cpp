@@ -374,8 +374,10 @@ void TFormXS_XSD_POS::buildGrid() {
 void TFormXS_XSD_POS::setupGrid() {
   // Once the lines are open: decimals, the operator's layout, the footer and the rights.
   SetupGridColumns(grid, QString::fromLatin1(layout::SalesTicket));
-  SetupGridFooter(grid, u"SPBM"_s, u"SL,JE,SE,HJ,ZKJE,XSCB,XSML"_s, true);
+  // The sums are the totals' own (Refresh), empty when 0.
+  SetupGridFooter(grid, u"SPBM"_s, QString(), true);
   grid->setColumnFooter(grid->columnOf(u"SPBM"_s), {ui::FooterKind::Text, u"合  计"_s, {}});
+  ShowTotalsFooter(*grid, ticket_->totals());
   grid->setFooterVisible(true);
   applyRights();
 }
@@ -503,6 +505,7 @@ void TFormXS_XSD_POS::Refresh() {
     }
   }
   if (Memo_MSG->toPlainText() != t.banner.message) Memo_MSG->setPlainText(t.banner.message);
+  ShowTotalsFooter(*grid, t.totals());
 
   // The audit state of an opened ticket.
   const int audit = t.isOpen() ? (t.isAudited() ? 1 : 0) : -1;

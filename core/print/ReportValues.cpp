@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/LineCalc.h"
 #include "core/Numbers.h"
 #include "core/SmallServices.h"
 
@@ -133,14 +134,18 @@ std::optional<QString> GetReportValue(const ReceiptRecord& h, const ReceiptLines
     return kind.isEmpty() ? std::nullopt : std::optional<QString>(kind);
   }
   if (n == u"ZQHJ" || n == u"YJHJ") return plainNumber(num(h, "ZHJ") + num(h, "ZZK"));
-  if (n == u"LSJHJ") return plainNumber(num(h, "ZHJ") - num(h, "ZSE") + num(h, "YHE"));
+  // The retail prices are kept on the shop's price basis, and the benefit YHE against them: the
+  // retail total and the member's discount compare like with like.
+  const bool withTax = PricesWithTax();
+  if (n == u"LSJHJ") return plainNumber(num(h, "ZHJ") - (withTax ? 0 : num(h, "ZSE")) + num(h, "YHE"));
   if (n == u"ZK_ADD_TJ") return plainNumber(num(h, "ZZK") + num(h, "TJE"));
   if (n == u"HY_ZKL") {
     const double retail = num(l, "DJ_LSJ");
-    if (retail > 0) return plainNumber(RoundDecimals(4, {}, num(l, "DJ") / retail * 100));
+    if (retail > 0) return plainNumber(RoundDecimals(4, {}, num(l, withTax ? "DJ_HS" : "DJ") / retail * 100));
     return FieldText(l.value(QStringLiteral("ZK")));
   }
-  if (n == u"HY_ZKE") return plainNumber(RoundDecimals(2, {}, num(l, "SL") * num(l, "DJ_LSJ")) - num(l, "JE"));
+  if (n == u"HY_ZKE")
+    return plainNumber(RoundDecimals(2, {}, num(l, "SL") * num(l, "DJ_LSJ")) - num(l, withTax ? "HJ" : "JE"));
   if (n == u"QZ_ALL") return customerText(h, "WLYE");
   if (n == u"QZ_PRIOR") {
     const auto owed = customerNumber(h, "WLYE");

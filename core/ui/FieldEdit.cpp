@@ -12,19 +12,17 @@ FieldEdit::FieldEdit(db::RowSet& rows, const QString& field, const QString& labe
   });
   connect(&rows, &db::RowSet::reset, this, &FieldEdit::refresh);
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-    // A valid number reaches the field at once; anything else (also a number the field's range
-    // refuses) waits for the box to be left.
+    // A number the entry takes reaches the field at once; anything else (also a number its
+    // digits, the rounding or the field's range refuse) waits for the box to be left.
     if (!decimal() || !rows_ || row_ >= rows_->rowCount()) return;
-    const auto v = text.isEmpty() ? std::optional<double>(0) : parsePlainDecimal(text);
-    if (!v) return;
-    const NumberRange range = rows_->numberRange(row_, rows_->fieldIndex(field_));
-    if (!text.isEmpty() && !NumberRangeText(label_, *v, range).isEmpty()) return;
+    double v = 0;
+    if (!NumberEntryRefusal(entryField(), text, label_, v).isEmpty()) return;
     if (!typing_) {
       before_ = rows_->value(row_, field_);
       typing_ = true;
     }
     setting_ = true;
-    rows_->setValue(row_, field_, text.isEmpty() ? QVariant() : QVariant(*v));
+    rows_->setValue(row_, field_, text.isEmpty() ? QVariant() : QVariant(v));
     setting_ = false;
   });
   connect(this, &QLineEdit::editingFinished, this, [this] {
@@ -37,6 +35,15 @@ bool FieldEdit::decimal() const {
   if (!rows_ || !rows_->hasField(field_)) return false;
   const db::FieldType t = rows_->field(field_).type;
   return t == db::FieldType::Decimal || t == db::FieldType::Float;
+}
+
+DecimalField FieldEdit::entryField() const {
+  DecimalField f;
+  f.displayLabel = label_;
+  const db::FieldInfo& info = rows_->field(field_);
+  f.size = info.type == db::FieldType::Decimal ? info.decimals : 4;
+  f.range = rows_->numberRange(row_, rows_->fieldIndex(field_));
+  return f;
 }
 
 void FieldEdit::refresh() {
@@ -55,13 +62,8 @@ bool FieldEdit::commit() {
   if (!rows_ || row_ >= rows_->rowCount() || isReadOnly()) return true;
   const QString typed = text().trimmed();
   if (decimal()) {
-    DecimalField f;
-    f.displayLabel = label_;
-    const db::FieldInfo& info = rows_->field(field_);
-    f.size = info.type == db::FieldType::Decimal ? info.decimals : 4;
-    f.range = rows_->numberRange(row_, rows_->fieldIndex(field_));
     double value = 0;
-    if (ParseNumber(f, typed, label_, value)) {
+    if (ParseNumber(entryField(), typed, label_, value)) {
       if (typing_) {
         setting_ = true;
         rows_->setValue(row_, field_, before_);

@@ -3,10 +3,12 @@
 // display text and follows every change of the field; typed text goes back into the field when
 // the box is left (Enter moves on) or when the form takes pending edits in before it saves. A
 // decimal field takes typed numbers through the number-entry rules (an empty text is null; a
-// text that is no number or too long is refused with the number-entry message); while the
-// cashier types, a valid number already reaches the field, so what is computed from it follows
-// each change; a text refused when the box is left puts back the value it had before the typing.
+// text that is no number, too long or more than the rounding holds is refused with the
+// number-entry message); while the cashier types, a number the entry takes already reaches the
+// field, so what is computed from it follows each change; a text refused when the box is left
+// puts back the value it had before the typing.
 
+#include "core/Numbers.h"
 #include "core/db/RowSet.h"
 
 #include <QLineEdit>
@@ -27,6 +29,7 @@ class FieldEdit : public QLineEdit {
 
  private:
   bool decimal() const;
+  DecimalField entryField() const;  // the field as the number entry checks it
 
   QPointer<db::RowSet> rows_;
   QString field_;

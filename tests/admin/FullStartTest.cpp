@@ -106,6 +106,9 @@ TEST(FullStart, DemoAccountSetAsAdministratorAndAsCashier) {
   EXPECT_EQ(demo.scalar("select count(*) from GG_LOG where BM='0001' and MC='张收银'").toInt(), 2);
   const IniFile ini(home.path() + "/Default.ini");
   EXPECT_EQ(ini.readString("Public", "LoginName"), "zhang");
+  // The demo's till works as a shop's: cash by default, a receipt after each sale.
+  EXPECT_EQ(ini.readString("Public", "JSFS"), "01");
+  EXPECT_TRUE(ini.readBool("POS", "DY"));
   EXPECT_TRUE(ini.valueExists("Update1", "URL"));
   EXPECT_TRUE(ini.valueExists("Update2", "URL"));
 }

@@ -181,6 +181,18 @@ TEST_P(BalancesTest, SaleUpgradesTheLevel) {
   }
 }
 
+TEST_P(BalancesTest, FiguresAreWrittenAsTheyAreRounded) {
+  // Sums of two-decimal figures carry binary noise (1000 + 155.58 is 1155.5799999999999, 0.1 + 0.2
+  // is 0.30000000000000004): what is written is the figure itself, on both engines, also for a
+  // balance kept open across the member update, whose change is added to the row read again.
+  db().exec("update BM_WLDW set LJJF=1000, DXJF=0, LJXF=3200, YINSYE=0.1 where BM='1001'");
+  book(db(), "1001", {0.1 + 0.2, 155.58, 0, 0}, MemberAccountMode::Sale, 0.2);
+  EXPECT_EQ(stored("1001", "LJJF"), 1155.58);
+  EXPECT_EQ(stored("1001", "SYJF"), 1155.58);
+  EXPECT_EQ(stored("1001", "LJXF"), 3200.3);
+  EXPECT_EQ(stored("1001", "YINSYE"), 0.3);
+}
+
 TEST_P(BalancesTest, ReturnReversesTheSale) {
   db().exec("update BM_WLDW set SJ_FLAG='F' where BM='1001'");
   book(db(), "1001", {120, 12, 10, 50}, MemberAccountMode::Sale);

@@ -301,6 +301,12 @@ TEST_P(ChoiceSPTest, TypedCodeBarcodeNamePriceAndKind) {
   rs.setText(row, "LSJ", "abc");
   EXPECT_FALSE(msgs.shown.empty());
   EXPECT_TRUE(rs.value(row, "LSJ").isNull() || rs.number(row, "LSJ") == 0);
+  // A tax rate of -100 or below is refused: a price with tax would be 0 whatever the price.
+  rs.setText(row, "RT", "13");
+  msgs.clear();
+  rs.setText(row, "RT", "-100");
+  EXPECT_EQ(msgs.texts(), QStringList{"[" + rs.field("RT").title() + "]的值[-100]超出允许范围！"});
+  EXPECT_DOUBLE_EQ(rs.number(row, "RT"), 13);
   // Barcode: empty empties; one of another goods item asks, No keeps it out.
   rs.setText(row, "TM", "6900000000099");
   EXPECT_EQ(rs.text(row, "TM"), "6900000000099");

@@ -4,11 +4,13 @@
 
 #include "core/AppState.h"
 #include "core/LineCalc.h"
+#include "core/Numbers.h"
 #include "core/ui/Messages.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace till;
@@ -198,13 +200,17 @@ TEST_F(LineCalc, OutOfRangeResultNamesTheColumnAndGetsZero) {
   EXPECT_EQ(f.totals, 1);
 }
 
-TEST_F(LineCalc, TaxRateOfMinusHundredGivesRefusedValuesNotACrash) {
-  FormLine f(-100, 100, 2);
-  f.type(C::HJ, 100);
-  EXPECT_EQ(f.line.DJ, 0);
-  EXPECT_EQ(f.line.JE, 0);
-  EXPECT_TRUE(msgs.texts().contains("[单价]的值[INF]超出允许范围！"));
-  EXPECT_TRUE(msgs.texts().contains("[金额]的值[INF]超出允许范围！"));
+TEST_F(LineCalc, ATaxRateOfMinusHundredOrBelowIsRefusedAndTheLineGoesOnWithoutTax) {
+  // No box takes such a rate; a goods row may hold one. The prices never divide by zero.
+  for (const double rt : {-100.0, -250.0, std::nan("")}) {
+    msgs.clear();
+    FormLine f(rt, 100, 2);
+    f.type(C::HJ, 100);
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("[税率]的值[%1]超出允许范围！").arg(generalNumberText(rt))});
+    expectLine(f.line, {{C::RT, 0}, {C::DJ_HS, 50}, {C::DJ, 50}, {C::JE, 100}, {C::SE, 0}}, "HJ 100");
+    f.type(C::RT, -100);  // as the engine sees a rate written without the number entry
+    expectLine(f.line, {{C::RT, 0}, {C::DJ_HS, 50}, {C::HJ, 100}}, "RT -100");
+  }
 }
 
 TEST_F(LineCalc, DecimalsComeFromTheSettings) {

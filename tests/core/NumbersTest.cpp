@@ -37,6 +37,30 @@ TEST(Rounding, HalfAwayFromZeroInExtendedPrecision) {
   EXPECT_FALSE(std::signbit(RoundDecimals(2, "", 0.0)));
 }
 
+TEST(Rounding, GivesTheDoubleOfTheRoundedDecimalItself) {
+  // Money and points are written and shown as rounded: never a neighbour of the decimal, which a
+  // file account set stores and shows as it is (1155.5800000000002).
+  EXPECT_EQ(RoundDecimals(4, "", 1000 + 155.58), 1155.58);
+  EXPECT_EQ(QString::number(RoundDecimals(4, "", 1000 + 155.58), 'g', QLocale::FloatingPointShortest), "1155.58");
+  EXPECT_EQ(RoundDecimals(2, "", 1730.37), 1730.37);
+  int neighbours = 0;
+  for (long long n = -200000; n <= 2000000; n += 7) {
+    neighbours += RoundDecimals(2, "", double(n) / 100) != double(n) / 100;
+    neighbours += RoundDecimals(4, "", double(n) / 10000) != double(n) / 10000;
+  }
+  EXPECT_EQ(neighbours, 0);
+}
+
+TEST(Rounding, WhatTheRoundingHolds) {
+  struct Case { int decimals; double value; bool holds; } cases[] = {
+      {2, 1234567890.1, true}, {2, 1234567890.12, false}, {2, 1234567890.001, true},  // rounds to 1234567890
+      {0, 9999999999, true},   {0, 12345678901, false},   {2, -12345678.12, true},
+      {2, -123456789.12, false},  // the sign is one of the 12 characters
+      {4, 0.00004, true}, {2, std::nan(""), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundingHolds(c.decimals, c.value), c.holds) << c.value << " @" << c.decimals;
+}
+
 TEST(Rounding, RangeGuardByTheTextOfTheRoundedValue) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case { int decimals; double value; bool inRange; const char* text; } cases[] = {
@@ -89,7 +113,11 @@ TEST(NumberEntry, ChecksAgainstTheFieldAsATable) {
     const char* text;
     const char* message;  // nullptr: accepted
   } cases[] = {
-      {2, "1234567890.12", nullptr},
+      {2, "1234567890.1", nullptr},
+      {2, "1234567890.12", kRange},  // fits the field, not the rounding (13 characters): it would be 0
+      {0, "12345678901", kRange},    // 11 characters without a point
+      {4, "12345678.1234", kRange},
+      {4, "-1234567.1234", kRange},
       {2, "-123456789.5", nullptr},
       {2, "12345678901", kIntegerPart},
       {2, "-1234567890", kIntegerPart},  // the sign counts among the integer digits
@@ -142,11 +170,14 @@ TEST(NumberEntry, SetFieldNumberSetsNullKeepsOrAssigns) {
   SetFieldNumber(field, "1.234");
   EXPECT_EQ(field.value, QVariant(3.0));  // refused: the field keeps its value
   EXPECT_EQ(msgs.lastText(), QString(kDecimalPart).arg("数量", "1.234"));
-  SetFieldNumber(field, "1234567890.12");
-  EXPECT_DOUBLE_EQ(field.value.toDouble(), 1234567890.12);
+  SetFieldNumber(field, "1234567890.12");  // more than the rounding holds: refused, not taken as 0
+  EXPECT_EQ(field.value, QVariant(3.0));
+  EXPECT_EQ(msgs.lastText(), QString(kRange).arg("数量", "1234567890.12"));
+  SetFieldNumber(field, "1234567890.1");
+  EXPECT_DOUBLE_EQ(field.value.toDouble(), 1234567890.1);
   SetFieldNumber(field, "");
   EXPECT_TRUE(field.value.isNull());
-  EXPECT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown.size(), 2u);
 
   double value = 9;
   EXPECT_FALSE(ParseNumber(field, "", "数量", value));
@@ -256,6 +287,7 @@ TEST(NumberEntry, RangesRefuseWithTheWarningOfTheSharedChecks) {
     EXPECT_EQ(f.value, QVariant(7.0));
   }
   EXPECT_EQ(NumberRangeText("调减", 0, upToTotal), "");
+  EXPECT_EQ(NumberRangeText("调减", 1e14, upToTotal), "[调减]不能大于[总合计]！");  // more than the rounding holds
 }
 
 TEST(EntryBox, StrToIntSafe) {

@@ -55,7 +55,7 @@ TEST_P(PricesTest, StockDepartmentOfASection) {
 }
 
 TEST_P(PricesTest, GoodsFieldTakesOnlyNumericGoodsColumns) {
-  EXPECT_DOUBLE_EQ(GetGoodsField("JJ", "0101001"), 1800);
+  EXPECT_DOUBLE_EQ(GetGoodsField("JJ", "0101001"), 1600);
   EXPECT_DOUBLE_EQ(GetGoodsField("lsj", "0101001"), 2399);
   EXPECT_DOUBLE_EQ(GetGoodsField("JJ", "NOSUCH"), 0);
   for (const char* bad : {"MC", "JJ from BM_SP--", "NOSUCH", ""})
@@ -139,9 +139,9 @@ TEST_P(PricesTest, StockCostWithAndWithoutNegativeStock) {
   db().exec("delete from KC_KCDTB where SPBM='0301001' and YSBM<>'R'");
   struct Case { bool fkc; const char* goods; const char* colour; const char* serial; double cost; bool found; } cases[] = {
       {false, "0201001", "001", "", 8, true},
-      {false, "0101001", "001", "860000000000029", 1800, true},
+      {false, "0101001", "001", "860000000000029", 1600, true},
       {false, "0101001", "001", "869999999999999", 0, false},  // a serial not in stock
-      {true, "0101001", "001", "869999999999999", 1800, true},  // negative stock: the purchase price
+      {true, "0101001", "001", "869999999999999", 1600, true},  // negative stock: the purchase price
       {false, "0301001", "R", "", 0, true},                  // a row whose cost is 0
       {true, "0301001", "R", "", 5, true},
       {false, "0301001", "", "", 0, false},                  // GetStockCost finds colour R; TryGet wants ''
@@ -155,12 +155,12 @@ TEST_P(PricesTest, StockCostWithAndWithoutNegativeStock) {
   }
   // Without colour and serial GetStockCost takes the goods' first row in the department.
   app().settings.ALLOW_FKC = false;
-  EXPECT_DOUBLE_EQ(GetStockCost("0101", "0101001", "", ""), 1800);
+  EXPECT_DOUBLE_EQ(GetStockCost("0101", "0101001", "", ""), 1600);
   EXPECT_DOUBLE_EQ(GetStockCost("0101", "0301001", "", ""), 0);
   EXPECT_DOUBLE_EQ(GetStockCost("0102", "0201001", "", ""), 0);  // a section has no stock rows of its own
   app().settings.ALLOW_FKC = true;
   EXPECT_DOUBLE_EQ(GetStockCost("0101", "0301001", "", ""), 5);
-  EXPECT_DOUBLE_EQ(GetStockCost("0101", "0101001", "", "869999999999999"), 1800);
+  EXPECT_DOUBLE_EQ(GetStockCost("0101", "0101001", "", "869999999999999"), 1600);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PricesTest, TILL_ENGINES);

@@ -157,7 +157,8 @@ TEST_P(CashierReportsTest, GoodsFiltersAndTheEmptyShift) {
   db().exec("update BM_SP set PPBM='02' where BM='0201001'");
   struct Case { const char* category; const char* brand; QStringList codes; };
   const Case cases[] = {{"01", "%", {"", "0101001"}},
-                        {"0101", "%", {""}},  // the category's code as a prefix of the goods' category
+                        {"0101", "%", {"", "0101001"}},  // the category's code as a prefix of the goods' category
+                        {"0102", "%", {""}},
                         {"%", "02", {"", "0201001"}},
                         {"02", "01", {""}},
                         {"%", "%", {"", "0101001", "0201001", "0601001"}}};

@@ -1,31 +1,36 @@
 // The demo shop keeps its shelf prices with tax, as a shop here does: a handset and an accessory
 // cost the customer what their shelf prices say, the amount column the ticket shows adds up to
 // the amount due, and the printed ticket (the 80 mm slip the demo ships) shows the same total
-// with its tax line.
+// with its tax line. Every goods item of the demo sells at its shelf and its minimum price as the
+// demo's cashier, on the demo's basis and on an account set kept without tax; the checks and
+// figures around the price (minimum price, cost, benefit, the return's amount column, the slip
+// after a reduction) each stand on the shop's own price basis; and the demo works as a shop: its
+// members with stored value pay by their cards, its goods sit in leaf categories.
 
 #include "tests/frontdesk/SalesFixture.h"
 
+#include "core/LineCalc.h"
+#include "core/Numbers.h"
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
 #include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/XS_THD_POSForm.h"
 #include "frontdesk/XS_XSD_POSForm.h"
 #include "tests/support/FormKeys.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <map>
+
 using namespace till;
 using namespace till::frontdesk;
+using namespace Qt::StringLiterals;
 
 namespace {
-
-class DemoShopSaleTest : public test::SalesFixture {
- protected:
-  DemoShopSaleTest() { demoTaxes = true; }
-};
 
 QStringList textsOf(const report::ReportDocument& doc) {
   QStringList texts;
@@ -33,6 +38,103 @@ QStringList textsOf(const report::ReportDocument& doc) {
     for (const report::PlacedText& t : p.items) texts << t.text;
   return texts;
 }
+
+class DemoShopSaleTest : public test::SalesFixture {
+ protected:
+  DemoShopSaleTest() { demoTaxes = true; }
+
+  // The demo's cashier 张收银 with the rights his staff record gives him.
+  void asDemoCashier() {
+    LoginState& l = app().login;
+    l.RightsMenu = storedText("select QX_CD from BM_YG where BM='0001'");
+    l.RightsDoc = storedText("select QX_DJ from BM_YG where BM='0001'");
+    l.RightsOther = storedText("select QX_QT from BM_YG where BM='0001'");
+    ASSERT_TRUE(l.RightsOther.contains("'SJTZ'"));
+    ASSERT_FALSE(l.RightsOther.contains("'CanLowPrice'"));
+  }
+  // An account set kept on prices without tax: its price lists hold prices without tax.
+  void keptWithoutTax() {
+    db().exec("update GG_XTBL set SJ_GZFS='DJ'");
+    LoadSettings();
+    ASSERT_EQ(app().settings.SJ_GZFS, "DJ");
+  }
+  static QString money(double v) { return QString::number(v, 'f', 2); }
+  // What the demo's shelves say for the store 0101, on the account set's price basis: the
+  // speaker's special price, the store's own prices of cable and case, else the goods' LSJ.
+  static double shelfPrice(const QString& goods) {
+    static const std::map<QString, double> shelves = {{"0101001", 2399}, {"0201001", 27}, {"0301001", 22},
+                                                       {"0401001", 50},  {"0501001", 10}, {"0601001", 109}};
+    return shelves.at(goods);
+  }
+
+  // A new ticket of one unit of the goods (by a serial in stock when it takes one), at its shelf
+  // price or at the price typed into the entry box.
+  SalesTicket& ticketOf(const QString& goods, const QString& typedPrice = {}) {
+    SalesTicket& tk = open();
+    const QString serial =
+        storedText("select min(CHKH) from KC_KCDTB where BMBM='0101' and SPBM=? and KCSL>0 and CHKH<>''", {goods});
+    tk.entry().EntryBoxEnter(serial.isEmpty() ? goods : serial);
+    EXPECT_EQ(lineText("SPBM"), goods);
+    if (!typedPrice.isEmpty()) tk.entry().EntryBoxEnter(typedPrice);
+    return tk;
+  }
+
+  // Finalized at the exact amount due; the sale is booked, and the amount due, the sum under the
+  // amount column the sales window shows and the printed slip's total agree to the cent.
+  void finalizeAndCompare(SalesTicket& tk) {
+    const QString id = tk.TicketId;
+    ui.pay = [](SalesPayment& p) { return p.Confirm(); };
+    ASSERT_TRUE(tk.saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "T");
+    const double due = stored("select YJS from XSD_ZB where ID=?", {id});
+    EXPECT_EQ(money(due), money(stored("select sum(HJ) from XSD_MX where ID=?", {id})));
+    EXPECT_EQ(money(due), money(stored("select XJS from XSD_ZB where ID=?", {id})));
+    {
+      std::unique_ptr<TFormXS_XSD_POS> form(TFormXS_XSD_POS::CreateForTicket(nullptr, id));
+      test::activate(form.get());
+      ui::DataGrid& grid = *form->grid;
+      EXPECT_TRUE(grid.column(grid.columnOf("HJ")).visible);
+      EXPECT_FALSE(grid.column(grid.columnOf("JE")).visible);
+      EXPECT_EQ(grid.footerText(grid.columnOf("HJ")), money(due));
+    }
+    const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(open(id));
+    DocumentPrintFormat format;
+    ASSERT_TRUE(format.load("XSD_POS"));
+    const QStringList texts = textsOf(report::LayoutReport(*report::ReportTemplate::load(format.path), *data));
+    EXPECT_TRUE(texts.contains("应收：" + money(due))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("合计：" + money(due)));
+  }
+
+  // Every active goods item of the demo, at its shelf price and at its minimum price; a price
+  // below the minimum is refused with nothing booked.
+  void sellEveryGoodsItem() {
+    asDemoCashier();
+    const QString basis = TypedPriceColumn();
+    const db::Rows goods = db().query("select BM,LSJ,ZDJ from BM_SP where QY_FLAG='T' order by BM");
+    ASSERT_EQ(goods.size(), 6);
+    for (int g = 0; g < goods.size(); ++g) {
+      const QString code = goods.text(g, "BM");
+      SCOPED_TRACE(code.toStdString());
+      const double shelf = shelfPrice(code);
+      const double minimum = goods.number(g, "ZDJ");
+      SalesTicket& atShelf = ticketOf(code);
+      EXPECT_DOUBLE_EQ(lineNumber(basis.toLatin1().constData()), shelf);
+      finalizeAndCompare(atShelf);
+      if (minimum <= 0) continue;  // no minimum price
+      msgs.clear();
+      SalesTicket& below = ticketOf(code, money(minimum - 0.01));
+      ui.pay = [](SalesPayment& p) { return p.Confirm(); };
+      EXPECT_FALSE(below.saving().Finalize(true));
+      EXPECT_TRUE(msgs.texts().contains(u"落单失败！原因：当前行商品的售价低于最低售价("_s + generalNumberText(minimum) +
+                                        u")！"_s))
+          << msgs.texts().join("\n").toStdString();
+      EXPECT_NE(storedText("select SH from XSD_ZB where ID=?", {below.TicketId}), "T");
+      SalesTicket& atMinimum = ticketOf(code, money(minimum));
+      EXPECT_DOUBLE_EQ(lineNumber(basis.toLatin1().constData()), minimum);
+      finalizeAndCompare(atMinimum);
+    }
+  }
+};
 
 TEST_P(DemoShopSaleTest, TheCustomerPaysTheShelfPricesOnScreenAndOnPaper) {
   ASSERT_EQ(app().settings.SJ_GZFS, "DJ_HS");  // the demo's prices are prices with tax
@@ -107,6 +209,132 @@ TEST_P(DemoShopSaleTest, TheCustomerPaysTheShelfPricesOnScreenAndOnPaper) {
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
   EXPECT_GT(dark, 500);  // text was painted
+}
+
+TEST_P(DemoShopSaleTest, EveryGoodsItemSellsAtItsShelfAndItsMinimumPrice) {
+  ASSERT_EQ(app().settings.SJ_GZFS, "DJ_HS");
+  sellEveryGoodsItem();
+}
+
+TEST_P(DemoShopSaleTest, EveryGoodsItemSellsOnAnAccountSetKeptWithoutTax) {
+  keptWithoutTax();
+  sellEveryGoodsItem();
+}
+
+TEST_P(DemoShopSaleTest, TheStocksCostIsComparedWithThePriceWithoutTax) {
+  // The cable's shelf 27 and minimum 10 are prices with tax; its stock cost 9 is kept without
+  // tax: at 10 (8.85 without tax) the cashier sells below cost, which he may not.
+  asDemoCashier();
+  db().exec("update KC_KCDTB set KCJE=450, CBJJ=9 where BMBM='0101' and SPBM='0201001'");
+  SalesTicket& tk = ticketOf("0201001", "10.00");
+  EXPECT_DOUBLE_EQ(lineNumber("DJ"), 8.85);
+  ui.pay = [](SalesPayment& p) { return p.Confirm(); };
+  EXPECT_FALSE(tk.saving().Finalize(true));
+  EXPECT_EQ(msgs.lastText(), "落单失败！原因：当前行商品的售价低于成本均价！");
+  EXPECT_DOUBLE_EQ(stock("0201001"), 50);
+  finalizeAndCompare(ticketOf("0201001", "11.00"));  // 9.73 without tax
+}
+
+TEST_P(DemoShopSaleTest, TheBenefitComparesTheRetailPriceWithThePriceOnItsBasis) {
+  struct Case {
+    const char* basis;
+    const char* typed;  // the handset's price, on the basis
+    double benefit;
+  } cases[] = {{"DJ_HS", "", 0}, {"DJ_HS", "2000.00", 399}, {"DJ", "", 0}, {"DJ", "2000.00", 399}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.basis) + " " + c.typed);
+    app().settings.SJ_GZFS = c.basis;
+    SalesTicket& tk = ticketOf("0101001", c.typed);
+    EXPECT_DOUBLE_EQ(head("YHE"), c.benefit);
+    // The report's retail total and member discount compare the same way.
+    const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(tk);
+    EXPECT_EQ(data->variable("LSJHJ"), "2399");
+    EXPECT_EQ(data->variable("HY_ZKE"), QString::number(c.benefit));
+  }
+}
+
+TEST_P(DemoShopSaleTest, TheSlipAfterAReductionPrintsTheTaxOfTheTotalAboveTheReduction) {
+  // The tax total is the lines' tax: the tax of 合计, before the reduction is taken off it.
+  app().login.RightsDoc += u',' + QLatin1String(test::kCashierDocRights);
+  SalesTicket& tk = open();
+  const QString id = tk.TicketId;
+  tk.entry().EntryBoxEnter("6900000000062");  // the speaker, 109
+  tk.entry().EntryBoxEnter("+2");
+  tk.entry().EntryBoxEnter("6900000000024");  // the cable, 27
+  tk.entry().EntryBoxEnter("+8");
+  ASSERT_DOUBLE_EQ(head("ZHJ"), 434);
+  tk.header().setText(0, "TJE", "4");
+  ASSERT_DOUBLE_EQ(head("YJS"), 430);
+  EXPECT_DOUBLE_EQ(head("ZSE"), 49.96);  // 218 − 2 × 96.46 and 216 − 8 × 23.89
+  ui.pay = [](SalesPayment& p) { return p.Confirm(); };
+  ASSERT_TRUE(tk.saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+  DocumentPrintFormat format;
+  ASSERT_TRUE(format.load("XSD_POS"));
+  const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(open(id));
+  const report::ReportDocument doc = report::LayoutReport(*report::ReportTemplate::load(format.path), *data);
+  std::map<QString, double> top;  // the summary's figures by their text, with where they stand
+  for (const report::PlacedText& t : doc.pages.at(0).items) top[t.text] = t.rect.top();
+  const QString total = "合计：434.00", tax = "其中税额：49.96", reduction = "调减：4.00", due = "应收：430.00";
+  for (const QString& text : {total, tax, reduction, due}) EXPECT_TRUE(top.count(text)) << text.toStdString();
+  // Read down the slip: the total with its tax, then the reduction, then what the customer pays.
+  EXPECT_LT(top[total], top[tax]);
+  EXPECT_LT(top[tax], top[reduction]);
+  EXPECT_LT(top[reduction], top[due]);
+}
+
+TEST_P(DemoShopSaleTest, TheReturnShowsTheAmountItPaysBack) {
+  app().login.RightsDoc = "'XTD1','XTD2','XTD5','XTD6'";
+  TFormXS_THD_POS form;
+  test::activate(&form);
+  test::key(Qt::Key_F2);  // the entry box
+  test::typeText("6900000000017");  // a handset, 2399 with tax
+  test::key(Qt::Key_Return);
+  ui::DataGrid& grid = *form.grid;
+  ASSERT_EQ(form.ticket().lines().rowCount(), 1);
+  EXPECT_TRUE(grid.column(grid.columnOf("HJ")).visible);
+  for (const char* hidden : {"JE", "SE", "DJ", "YJ"}) EXPECT_FALSE(grid.column(grid.columnOf(hidden)).visible) << hidden;
+  EXPECT_EQ(grid.footerText(grid.columnOf("HJ")), "2399.00");
+  EXPECT_EQ(form.Label_YJS->text(), "2399.00");
+}
+
+TEST_P(DemoShopSaleTest, AFooterOfZeroStaysEmptyOnANewAndOnAReopenedTicket) {
+  app().login.RightsDoc += u',' + QLatin1String(test::kCashierDocRights);
+  SalesTicket& tk = open();
+  const QString id = tk.TicketId;
+  tk.entry().EntryBoxEnter("860000000000011");  // a handset at its retail price: no discount
+  ui.pay = [](SalesPayment& p) { return p.Confirm(); };
+  ASSERT_TRUE(tk.saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+  {
+    TFormXS_XSD_POS fresh;  // a new ticket without lines
+    test::activate(&fresh);
+    for (const char* f : {"SL", "JE", "HJ", "ZKJE"}) EXPECT_EQ(fresh.grid->footerText(fresh.grid->columnOf(f)), "") << f;
+  }
+  std::unique_ptr<TFormXS_XSD_POS> form(TFormXS_XSD_POS::CreateForTicket(nullptr, id));
+  test::activate(form.get());
+  const ui::DataGrid& grid = *form->grid;
+  EXPECT_EQ(grid.footerText(grid.columnOf("SL")), "1");
+  EXPECT_EQ(grid.footerText(grid.columnOf("JE")), "2123.01");
+  EXPECT_EQ(grid.footerText(grid.columnOf("HJ")), "2399.00");
+  EXPECT_EQ(grid.footerText(grid.columnOf("ZKJE")), "");  // no discount: empty, not "0.00"
+}
+
+TEST_P(DemoShopSaleTest, TheDemoWorksAsAShop) {
+  // Its goods sit in leaf categories, where the goods picker lists them and a new item goes.
+  EXPECT_EQ(stored("select count(*) from BM_SP S where exists (select 1 from BM_SPLB L where L.FL=S.LB)"), 0);
+  EXPECT_EQ(stored("select count(*) from BM_SP S where not exists (select 1 from BM_SPLB L where L.BM=S.LB)"), 0);
+  // Its members who hold stored value pay by the card they have in use.
+  EXPECT_EQ(stored("select count(*) from BM_WLDW W where W.CARD_YE>0 and not exists "
+                   "(select 1 from HY_CARD C where C.KHBM=W.BM and C.STATE='在用')"),
+            0);
+  asDemoCashier();
+  SalesTicket& tk = open();
+  tk.SetCustomerText("1001", false);  // 陈会员, 500 on the card
+  ASSERT_TRUE(tk.IsMember);
+  tk.entry().EntryBoxEnter("6900000000024");
+  const double due = head("YJS");
+  ui.pay = paying({{"03", money(due)}});
+  ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), RoundMoney(500 - due));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DemoShopSaleTest, TILL_ENGINES);

@@ -74,6 +74,10 @@ TEST_P(RefusedInputsTest, SalesTicket) {
       {"a whole-ticket discount of 250", Way::WholeDiscount, "ZDZK", "250", "[整单折扣]不能大于100！"},
       {"a whole-ticket discount of -50", Way::WholeDiscount, "ZDZK", "-50", "[整单折扣]不能小于零！"},
       {"a whole-ticket discount of 0", Way::WholeDiscount, "ZDZK", "0", "[整单折扣]不能为零！"},
+      {"a huge whole-ticket discount", Way::WholeDiscount, "ZDZK", "99999999999999", "[整单折扣]不能大于100！"},
+      {"a price the rounding cannot hold", Way::Cell, "DJ", "12345678.1234", "[单价]的值[12345678.1234]超出允许范围！"},
+      {"a reduction the rounding cannot hold", Way::Reduction, "TJE", "1000000000.01",
+       "[调减]的值[1000000000.01]超出允许范围！"},
       {"a negative quantity on the line", Way::SetOnLine, "SL", "-2", "当前行的[数量]不能小于零！"},
       {"a negative price on the line", Way::SetOnLine, "DJ", "-5", "当前行的[单价]不能小于零！"},
       {"a negative amount on the line", Way::SetOnLine, "JE", "-5", "当前行的[金额]不能小于零！"},
@@ -143,6 +147,8 @@ TEST_P(RefusedInputsTest, PaymentDialog) {
       {"a negative bank-card amount typed", true, "02", "SK", -29, "[收款]不能小于零！"},
       {"a negative stored-value amount typed", true, "03", "SK", -10, "[收款]不能小于零！"},
       {"a negative cash amount typed", true, "01", "SK", -1, "[收款]不能小于零！"},
+      {"a cash amount the rounding cannot hold", true, "01", "SK", 1000000000.01,
+       "[收款]的值[1000000000.01]超出允许范围！"},
       {"a negative received amount on a line", false, "02", "SK", -29, "[收款]不能小于零！"},
       {"a negative settled amount on a line", false, "01", "JSJE", -29, "[实收]不能小于零！"},
   };
@@ -158,7 +164,7 @@ TEST_P(RefusedInputsTest, PaymentDialog) {
       const int line = js.find("BM", c.code);
       const int cashLine = js.find("BM", "01");
       if (c.typed) {
-        js.setText(line, c.field, QString::number(c.amount));
+        js.setText(line, c.field, QString::number(c.amount, 'f', 2));
         typedMessages = msgs.texts();
         EXPECT_DOUBLE_EQ(js.number(line, c.field), 0);
         js.setText(cashLine, "SK", due);

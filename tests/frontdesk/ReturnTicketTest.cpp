@@ -97,7 +97,7 @@ TEST_P(ReturnTicketTest, SerialsEnteredForOneLineGiveOneLineEach) {
     EXPECT_EQ(rline("SPBM", row), "0101001");
     EXPECT_EQ(rline("YSBM", row), "001");  // the first active colour
     EXPECT_DOUBLE_EQ(rlineNumber("DJ", row), 2399);
-    EXPECT_DOUBLE_EQ(rlineNumber("CBJJ", row), 1800);  // the purchase price
+    EXPECT_DOUBLE_EQ(rlineNumber("CBJJ", row), 1600);  // the purchase price
   }
   EXPECT_DOUBLE_EQ(rhead("ZSL"), 3);
   EXPECT_DOUBLE_EQ(rhead("ZHJ"), 3 * 2399);
@@ -108,7 +108,7 @@ TEST_P(ReturnTicketTest, ASerialStillInStockRefusesTheApprovalUnlessRepeatsAreAl
     bool allowRepeat;
     bool approved;
     double stockAfter, costAfter;
-  } cases[] = {{false, false, 1, 1800}, {true, true, 2, 1800}};
+  } cases[] = {{false, false, 1, 1600}, {true, true, 2, 1600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.allowRepeat);
     app().settings.ALLOW_Repeat = c.allowRepeat;
@@ -169,8 +169,7 @@ TEST_P(ReturnTicketTest, AMembersReturnReversesHisAccountAndAnExpiredCardStopsIt
   // The member 1001 bought a case with 20 from his card.
   db().exec("update BM_WLDW set LJXF=3200, LJJF=950, SYJF=950, CARD_XF=20, CARD_YE=480, YUSYE=480, WLYE=-480 "
             "where BM='1001'");
-  db().exec("insert into HY_CARD (CARD,KHBM,KHMC,YXQZ,STATE,MM) values ('C1001','1001','陈会员',?,'在用','')",
-            {QDateTime(today.addDays(-1), QTime(0, 0))});
+  db().exec("update HY_CARD set YXQZ=? where KHBM='1001'", {QDateTime(today.addDays(-1), QTime(0, 0))});  // his card
   ReturnTicket& r = openReturn();
   rt().SetCustomerText("1001", true);
   r.EntryBoxEnter("6900000000031");
@@ -184,7 +183,7 @@ TEST_P(ReturnTicketTest, AMembersReturnReversesHisAccountAndAnExpiredCardStopsIt
   EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 480);
   msgs.clear();
 
-  db().exec("update HY_CARD set YXQZ=? where CARD='C1001'", {QDateTime(today, QTime(0, 0))});
+  db().exec("update HY_CARD set YXQZ=? where KHBM='1001'", {QDateTime(today, QTime(0, 0))});
   ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
   EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 480 + due);
   EXPECT_DOUBLE_EQ(stored("select CARD_XF from BM_WLDW where BM='1001'"), 20 - due);
@@ -383,7 +382,6 @@ TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryAudit
 }
 
 TEST_P(ReturnTicketTest, TheReturnPrintsAsASalesReturnWithTheCardTakenOrTheMembers) {
-  db().exec("insert into HY_CARD (CARD,KHBM,KHMC,STATE) values ('C2','1001','陈会员','在用')");
   openReturn();
   rt().SetCustomerText("1001", true);
   ret->EntryBoxEnter("6900000000024");
@@ -391,7 +389,7 @@ TEST_P(ReturnTicketTest, TheReturnPrintsAsASalesReturnWithTheCardTakenOrTheMembe
   {
     const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(rt());
     EXPECT_EQ(data->variable("TITLE"), "人民路销售退货单");
-    EXPECT_EQ(data->variable("HYKH"), "C2");  // the member's card
+    EXPECT_EQ(data->variable("HYKH"), "8800001001");  // the member's card
   }
   rt().CardNo = "C1";
   EXPECT_EQ(SalesTicketReportData(rt())->variable("HYKH"), "C1");

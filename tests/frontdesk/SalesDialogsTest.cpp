@@ -96,7 +96,6 @@ TEST_P(SalesDialogsTest, HeldTicketsAreRetrievedFromTheirList) {
 
 TEST_P(SalesDialogsTest, TheTicketPrintsWithItsFormatAndVariables) {
   db().exec("update BM_YG set PrintFormatDJ='1' where BM='0001'");
-  db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C1','1001','在用')");
   IniFile& formats = *app().PrintFormatIni;
   formats.writeString("XSD_POS", "FileName", "ticket.xpf");
   formats.writeString("XSD_POS", "AllRows", "2");
@@ -128,7 +127,7 @@ TEST_P(SalesDialogsTest, TheTicketPrintsWithItsFormatAndVariables) {
   EXPECT_EQ(data->variable("CurrentXJ"), "18");
   EXPECT_EQ(data->variable("JSFS#01"), "40");
   EXPECT_EQ(data->variable("JSFS#06"), "0");
-  EXPECT_EQ(data->variable("HYKH"), "C1");  // the member's card from the shared values
+  EXPECT_EQ(data->variable("HYKH"), "8800001001");  // the member's card from the shared values
   tk.CardNo = "C7";
   EXPECT_EQ(SalesTicketReportData(tk)->variable("HYKH"), "C7");
   tk.CardNo.clear();

@@ -129,7 +129,7 @@ TEST_P(SalesFinalizeTest, AFailureInTheSecondTransactionLeavesTheTicketSavedAndN
        "落单后，当前行商品的库存数量(1)将为负数！"},
       {"below the minimum price", "0001", {"6900000000024", "9.50"}, paying({{"01", "9.5"}}), {},
        "当前行商品的售价低于最低售价(10)！"},
-      {"below the cost", "0001", {"6900000000024", kLastHandset, "1700.00"}, paying({{"01", "1727"}}), {},
+      {"below the cost", "0001", {"6900000000024", kLastHandset, "1500.00"}, paying({{"01", "1527"}}), {},
        "当前行商品的售价低于成本均价！"},
       {"a voucher another till used", "0001", {"6900000000024"},
        [](SalesPayment& p) {
@@ -200,7 +200,7 @@ TEST_P(SalesFinalizeTest, StopsBeforeTheBookingLeaveTheTicketSaved) {
       {"card not in use", "", "C2", "24", {"6900000000024"}, {}, {}, {"该会员卡号已挂失！"}},
       {"wrong card password", "", "C3", "24", {"6900000000024"}, {}, {"1234"}, {"密码错!"}},
       {"card password cancelled", "", "C3", "24", {"6900000000024"}, {}, {QString()}, {}},
-      {"below cost declined", "'CanLowPrice'", "", "1700", {kLastHandset, "1700.00"}, {ui::Answer::No}, {},
+      {"below cost declined", "'CanLowPrice'", "", "1500", {kLastHandset, "1500.00"}, {ui::Answer::No}, {},
        {"当前行商品的售价低于成本均价，您确信要落单吗？"}},
   };
   app().settings.TS_Auto = true;
@@ -227,8 +227,7 @@ TEST_P(SalesFinalizeTest, StopsBeforeTheBookingLeaveTheTicketSaved) {
 }
 
 TEST_P(SalesFinalizeTest, TheCheckedCardPasswordLetsTheSaleThrough) {
-  db().exec("insert into HY_CARD (CARD,KHBM,YXQZ,STATE,MM) values ('C3','1001',?,'在用','8888')",
-            {QDateTime(today.addDays(30), QTime())});
+  db().exec("update HY_CARD set YXQZ=?, MM='8888' where KHBM='1001'", {QDateTime(today.addDays(30), QTime())});
   SalesTicket& tk = open();
   tk.SetCustomerText("1001", false);
   tk.entry().EntryBoxEnter("6900000000024");

@@ -1,8 +1,9 @@
 #pragma once
 // The sales ticket on the demo account set without its form: an operator of the demo shop, the
-// settings loaded from the account set, colours on the shop's stock rows (every goods kind but
-// cards and fees needs one before a ticket is saved), and a stand-in for the form that records
-// where the focus went and answers the pickers and dialogs from the test's script.
+// settings loaded from the account set, the demo's stock (colours on the stock rows of every goods
+// kind but cards and fees, which need one before a ticket is saved; the phone cards
+// CZK500000000001 and 002), and a stand-in for the form that records where the focus went and
+// answers the pickers and dialogs from the test's script.
 
 #include "core/AppState.h"
 #include "core/Settings.h"
@@ -161,11 +162,6 @@ class SalesFixture : public DbTest {
     LoadSettings();
     GetServerDate();
     today = app().BusinessDate;
-    // Phone cards are sold by their numbers.
-    db().exec("delete from KC_KCDTB where SPBM='0401001'");
-    for (const char* card : {"CZK500000000001", "CZK500000000002"})
-      db().exec("insert into KC_KCDTB (BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ) values ('0101','0401001','',?,1,48,48)",
-                {QString::fromLatin1(card)});
     // Prices without tax keep the figures of most cases plain; the tax case sets its own rate.
     if (demoTaxes) return;
     db().exec("update BM_SP set RT=0");

@@ -181,7 +181,7 @@ TEST_P(SalesLineEntryTest, SerialsTypedIntoTheGrid) {
   lines().setText(line(), "YSBM", "黑");  // one colour whose name holds the text
   EXPECT_EQ(lineText("YSBM"), "001");
   EXPECT_EQ(lineText("YSMC"), "黑色");
-  EXPECT_DOUBLE_EQ(lineNumber("CBJJ"), 1800);
+  EXPECT_DOUBLE_EQ(lineNumber("CBJJ"), 1600);
   lines().setText(line(), "CHKH", "869999999999999");
   EXPECT_EQ(msgs.texts(), QStringList{"该[串号卡号]在库存中不存在！"});
   EXPECT_TRUE(focusedOn(Focus::StepBack));

@@ -70,7 +70,7 @@ TEST_P(SalesRoadTest, OneSaleInCashFromNewTicketToTheNext) {
   EXPECT_EQ(lines().rowCount(), 2);
   EXPECT_EQ(lineText("SPBM"), "0101001");
   EXPECT_EQ(lineText("CHKH"), "860000000000011");
-  EXPECT_DOUBLE_EQ(lineNumber("CBJJ"), 1800);
+  EXPECT_DOUBLE_EQ(lineNumber("CBJJ"), 1600);
   EXPECT_DOUBLE_EQ(lineNumber("DJ"), 2399);
   EXPECT_EQ(lines().dateTime(line(), "BXQZ").date(), today.addDays(360));  // 12 months of 30 days
   // A fee by its code: no stock, no colour.
@@ -80,14 +80,14 @@ TEST_P(SalesRoadTest, OneSaleInCashFromNewTicketToTheNext) {
   // A phone card by its number.
   tk.entry().EntryBoxEnter("CZK500000000001");
   EXPECT_EQ(lineText("SPBM"), "0401001");
-  EXPECT_DOUBLE_EQ(lineNumber("CBJJ"), 48);
+  EXPECT_DOUBLE_EQ(lineNumber("CBJJ"), 42);
   EXPECT_EQ(lines().rowCount(), 4);
 
   EXPECT_DOUBLE_EQ(head("ZJE"), 2486);
   EXPECT_DOUBLE_EQ(head("YJS"), 2486);
   EXPECT_DOUBLE_EQ(head("WJS"), 2486);
-  EXPECT_DOUBLE_EQ(head("ZCB"), 1856);
-  EXPECT_DOUBLE_EQ(head("ZML"), 630);
+  EXPECT_DOUBLE_EQ(head("ZCB"), 1650);
+  EXPECT_DOUBLE_EQ(head("ZML"), 836);
   EXPECT_DOUBLE_EQ(head("ZZK"), 2);
   EXPECT_DOUBLE_EQ(head("YHE"), 2);
   EXPECT_EQ(tk.totals().footer().JE, "2486.00");
@@ -120,7 +120,7 @@ TEST_P(SalesRoadTest, OneSaleInCashFromNewTicketToTheNext) {
   EXPECT_DOUBLE_EQ(stock("0201001", {}, "KCJE"), 392);
   EXPECT_DOUBLE_EQ(stock("0101001", "860000000000011"), 0);
   EXPECT_DOUBLE_EQ(stock("0101001", "860000000000011", "KCJE"), 0);
-  EXPECT_DOUBLE_EQ(stock("0101001", "860000000000011", "CBJJ"), 1800);
+  EXPECT_DOUBLE_EQ(stock("0101001", "860000000000011", "CBJJ"), 1600);
   EXPECT_DOUBLE_EQ(stock("0401001", "CZK500000000001"), 0);
   EXPECT_DOUBLE_EQ(stored("select count(*) from KC_KCDTB where SPBM='0501001'"), 0);  // a fee moves nothing
   EXPECT_DOUBLE_EQ(stored("select YINSYE from BM_WLDW where BM='0001'"), 0);

@@ -124,6 +124,28 @@ TEST_P(SalesTotalsTest, CashOffPromotion) {
   EXPECT_DOUBLE_EQ(head("ZJE"), 0);
 }
 
+TEST_P(SalesTotalsTest, AWholeTicketDiscountKeepsTheCashOffThePurchaseStillEarns) {
+  // Two cables earn 5 off. The whole-ticket discount reprices the cables and leaves the cash-off
+  // line as it is, so the next recompute with promotions (the cables' quantity typed again) finds
+  // the ticket as the discount left it.
+  promotion("P02", "0", "MZSL,ZSJE", {2, 5});
+  db().exec("update BM_SP set ZPCX='P02' where BM='0201001'");
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  tk.entry().EntryBoxEnter("+2");
+  ASSERT_EQ(giftLines(), 1);
+  EXPECT_DOUBLE_EQ(head("YJS"), 49);  // 2 at 27, less 5
+  ui.inputs = {"95"};
+  tk.totals().AskWholeTicketDiscount();
+  EXPECT_DOUBLE_EQ(lines().number(0, "JE"), 55.1);  // 2 at 95 % of the list price 29
+  EXPECT_DOUBLE_EQ(lines().number(giftLine(), "JE"), -5);
+  EXPECT_DOUBLE_EQ(head("YJS"), 50.1);
+  lines().setCurrentRow(0);
+  tk.entry().EntryBoxEnter("+2");
+  EXPECT_DOUBLE_EQ(lines().number(giftLine(), "JE"), -5);
+  EXPECT_DOUBLE_EQ(head("YJS"), 50.1);
+}
+
 TEST_P(SalesTotalsTest, GiftGoodsPromotion) {
   promotion("P03", "0", "MZJE,ZPBM,ZPSL", {500, "0301001", 1});
   db().exec("update BM_SP set ZPCX='P03', BXQX=6 where BM='0501001'");

@@ -1,6 +1,7 @@
 #pragma once
 // The member-card tests' account set: the demo data on both engines, a business day, an operator
-// with the member rights, cards put in by the test and the reader kept in files.
+// with the member rights, the cards the test puts in (none of the demo's) and the reader kept in
+// files.
 
 #include "core/AppState.h"
 #include "tests/support/TestDb.h"
@@ -26,6 +27,7 @@ class CardFixture : public DbTest {
     l.StaffName = QStringLiteral("李店长");
     l.DeptCode = QStringLiteral("0101");
     grant({"HY_SEE", "HY_BJ", "HY_FK", "HY_CZ", "HY_DXJF", "HY_SG", "HY_Delete"});
+    db().exec(QStringLiteral("delete from HY_CARD"));
   }
 
   // The operator's "other" rights are exactly these.

@@ -104,6 +104,22 @@ TEST_P(TopUpTest, ATypeWithABonusFixesTheAmount) {
   EXPECT_DOUBLE_EQ(doc.value("JE"), 66);
 }
 
+TEST_P(TopUpTest, AnAmountTheRoundingCannotHoldIsRefusedAtEntry) {
+  // 1000000000.01 fits the amount's digits but not the rounding, which would credit 0 for it.
+  ASSERT_TRUE(doc.newDocument());
+  doc.setMemberCode("9001");
+  EXPECT_FALSE(doc.setAmountText("1000000000.01"));
+  EXPECT_EQ(msgs.lastText(), "[充值金额]的值[1000000000.01]超出允许范围！");
+  EXPECT_EQ(doc.focusBox(), DocBox::Amount);
+  EXPECT_DOUBLE_EQ(doc.value("JE"), 0);
+  // The most it holds is credited in full.
+  ASSERT_TRUE(doc.setAmountText("999999999.99"));
+  const double before = partnerValue("9001", "CARD_YE");
+  ASSERT_TRUE(doc.SH(1)) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(stored("CZD_ZB", doc.number()).number(0, "HJ"), 999999999.99);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + 999999999.99);
+}
+
 TEST_P(TopUpTest, TheSaveChecksInTheirOrder) {
   expectSaveRefusals({
       {[&] {}, "请先填写[会员]！", DocBox::Member},

@@ -237,9 +237,9 @@ TEST_P(TicketOnScreen, TheReturnTicketFitsTheScreenAndShowsTheLinesPricesWithout
     EXPECT_EQ(f->geometry(), screen->availableGeometry());
     expectWholeOnScreen(f.get(), screen);
     EXPECT_TRUE(f->Memo_MSG->isVisible());
-    // The price of the shop's price basis.
+    // The price of the shop's price basis, and the amount paid back.
     const char* price = f->grid->column(f->grid->columnOf("DJ")).visible ? "DJ" : "DJ_HS";
-    for (const char* field : {"SPBM", "SPMC", "SL", price, "JE"}) EXPECT_TRUE(columnInSight(f->grid, field)) << field;
+    for (const char* field : {"SPBM", "SPMC", "SL", price, "HJ"}) EXPECT_TRUE(columnInSight(f->grid, field)) << field;
     expectCodeAndNameStay(f->grid);
   }
 }
