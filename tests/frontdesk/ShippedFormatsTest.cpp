@@ -25,7 +25,8 @@ using namespace till::frontdesk;
 namespace {
 
 const QString kSerial = QStringLiteral("860000000000037");
-const QString kCard = QStringLiteral("6600001234");
+// 陈会员's card in use in the demo shop.
+const QString kCard = QStringLiteral("8800001001");
 
 // Texts of a laid-out document that do not fit their place on the paper, measured with the fonts
 // the print uses at a receipt printer's 203 dots per inch.
@@ -80,8 +81,6 @@ class ShippedFormatsTest : public test::SalesFixture {
     SalesFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     db().exec("update BM_SP set LSJ=12999,HYJ=12999,PFJ=12999 where BM='0101001'");
-    db().exec("insert into HY_CARD (CARD,KHBM,YXQZ,STATE,MM) values (?,'1001',?,'在用','')",
-              {kCard, QDateTime(today.addYears(1), QTime())});
   }
 
   // The formats that come with the program for the kind, as the kind's folder holds them.
