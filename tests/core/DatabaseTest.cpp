@@ -431,16 +431,30 @@ TEST(DatabaseLocks, AFileHeldByAnotherConnectionIsToldInThePlainWords) {
 // A lost connection needs a server: these run on PostgreSQL only.
 class ReconnectTest : public DbTest {
  protected:
+  // A connection to the server's maintenance database.
+  static bool openAdmin(Database& admin) {
+    db::ConnectParams adminParams;
+    std::string why;
+    return test::postgresAvailable(&adminParams, &why) && admin.open(adminParams);
+  }
   // Ends this test's own backend from a second connection.
   void killBackend() {
     const qint64 pid = db().scalar("select pg_backend_pid()").toLongLong();
-    db::ConnectParams adminParams;
-    std::string why;
-    ASSERT_TRUE(test::postgresAvailable(&adminParams, &why));
     Database admin;
-    ASSERT_TRUE(admin.open(adminParams));
+    ASSERT_TRUE(openAdmin(admin));
     admin.query("select pg_terminate_backend(?)", {pid});
   }
+  // A connection of its own to the test database, on a line through a proxy of the test's own.
+  struct ProxiedLine {
+    explicit ProxiedLine(const db::ConnectParams& target) : proxy(target.host, quint16(target.port)) {
+      db::ConnectParams p = target;
+      p.port = proxy.port();
+      opened = db.open(p);
+    }
+    test::TcpProxy proxy;
+    Database db;
+    bool opened = false;
+  };
 };
 
 TEST_P(ReconnectTest, KilledBackendIsReopenedAndTheErrorReachesTheCaller) {
@@ -483,11 +497,10 @@ TEST_P(ReconnectTest, ATransactionLostByTheReconnectIsReportedAsFailed) {
 }
 
 TEST_P(ReconnectTest, ANetworkCutWithoutAServerMessageIsALostConnection) {
-  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
-  Database viaProxy;
-  db::ConnectParams p = testDb().params();
-  p.port = proxy.port();
-  ASSERT_TRUE(viaProxy.open(p));
+  ProxiedLine line(testDb().params());
+  ASSERT_TRUE(line.opened);
+  test::TcpProxy& proxy = line.proxy;
+  Database& viaProxy = line.db;
   bool reopened = false;
   viaProxy.setReconnectHook([&](bool ok, const QString&) { reopened = ok; });
   EXPECT_EQ(viaProxy.scalar("select count(*) from BM_SP").toInt(), 6);
@@ -503,11 +516,8 @@ TEST_P(ReconnectTest, ANetworkCutWithoutAServerMessageIsALostConnection) {
 }
 
 TEST_P(ReconnectTest, AServerThatStaysDownShowsOneMessage) {
-  db::ConnectParams adminParams;
-  std::string why;
-  ASSERT_TRUE(test::postgresAvailable(&adminParams, &why));
   Database admin;
-  ASSERT_TRUE(admin.open(adminParams));
+  ASSERT_TRUE(openAdmin(admin));
   const QString name = testDb().params().database;
   admin.exec(QString("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name));
   killBackend();
@@ -529,11 +539,10 @@ TEST_P(ReconnectTest, TheReconnectEndsTheLostSessionAndItsCommitIsFinal) {
     const bool reached = when == test::TcpProxy::Cut::AfterReply;
     SCOPED_TRACE(reached);
     db().exec("update BM_BM set MC=? where BM='01'", {"总部"});
-    test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
-    Database viaProxy;
-    db::ConnectParams p = testDb().params();
-    p.port = proxy.port();
-    ASSERT_TRUE(viaProxy.open(p));
+    ProxiedLine line(testDb().params());
+    ASSERT_TRUE(line.opened);
+    test::TcpProxy& proxy = line.proxy;
+    Database& viaProxy = line.db;
     // A commit that reached the server is looked up after the reconnect and stands; one that did
     // not reach it is a lost connection that stored nothing.
     try {
@@ -607,16 +616,12 @@ TEST_P(ReconnectTest, ADeadlockedTransactionRunsAgain) {
 
 // A server that never answers the commit's line again: what became of it cannot be told.
 TEST_P(ReconnectTest, ACommitWhoseOutcomeCannotBeReadIsSaidToBeUnknown) {
-  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
-  Database viaProxy;
-  db::ConnectParams p = testDb().params();
-  p.port = proxy.port();
-  ASSERT_TRUE(viaProxy.open(p));
-  db::ConnectParams adminParams;
-  std::string why;
-  ASSERT_TRUE(test::postgresAvailable(&adminParams, &why));
+  ProxiedLine line(testDb().params());
+  ASSERT_TRUE(line.opened);
+  test::TcpProxy& proxy = line.proxy;
+  Database& viaProxy = line.db;
   Database admin;
-  ASSERT_TRUE(admin.open(adminParams));
+  ASSERT_TRUE(openAdmin(admin));
   const QString name = testDb().params().database;
   try {
     Database::Transaction tx(viaProxy);
@@ -640,11 +645,10 @@ TEST_P(ReconnectTest, ACommitWhoseOutcomeCannotBeReadIsSaidToBeUnknown) {
 // Every wait on the server has its bound: the session's lock time-out, and on both ends of the
 // line the keepalive probes and the TCP user time-out that end a dead link within seconds.
 TEST_P(ReconnectTest, EveryConnectionBoundsItsWaits) {
-  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
-  Database viaProxy;
-  db::ConnectParams p = testDb().params();
-  p.port = proxy.port();
-  ASSERT_TRUE(viaProxy.open(p));
+  ProxiedLine line(testDb().params());
+  ASSERT_TRUE(line.opened);
+  test::TcpProxy& proxy = line.proxy;
+  Database& viaProxy = line.db;
   const Rows server = viaProxy.query(
       "select current_setting('lock_timeout') as lt, current_setting('tcp_keepalives_idle') as idle, "
       "current_setting('tcp_keepalives_interval') as iv, current_setting('tcp_keepalives_count') as n, "
