@@ -269,7 +269,13 @@ bool AccountSetSession::reloadAccountSets() {
     return false;
   }
   chosen_ = defaultIndex_;
+  // An empty list (a new or emptied local file) would leave nothing to log in to without a word.
+  if (sets_.isEmpty()) ui::info(noAccountSetText(), QStringLiteral("提示："));
   return true;
+}
+
+QString AccountSetSession::noAccountSetText() {
+  return QStringLiteral("还没有任何账套！\r\r请在当前窗口中点击[账套]按钮，在弹出的[账套管理]窗口中新建账套。");
 }
 
 void AccountSetSession::chooseAccountSet(int index) {

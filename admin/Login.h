@@ -137,7 +137,10 @@ class AccountSetSession : public QObject {
   // "读取账套配置信息失败！原因：…") when the list could not be read.
   virtual bool openLocal();
   virtual void closeLocal();
-  bool reloadAccountSets();  // also after the account-set editor closed; clears the connected flag
+  // Also after the account-set editor closed; clears the connected flag. An empty list is said
+  // (noAccountSetText()): there is nothing to log in to until an account set is made.
+  bool reloadAccountSets();
+  static QString noAccountSetText();
 
   const QList<AccountSet>& accountSets() const { return sets_; }
   int defaultIndex() const { return defaultIndex_; }

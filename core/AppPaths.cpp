@@ -45,8 +45,15 @@ QString accountSetFilePath(const QString& dbName1) {
   QString p = dbName1.trimmed();
   p.replace(u'\\', u'/');
   if (p.isEmpty()) return {};
-  if (!p.contains(u'/')) p = dataDir() + p;
-  else p = appFile(p);
+  // Account-set files stay inside the data root: a path that leads out of it ("/etc/passwd",
+  // "../../etc/passwd", a drive of another computer) names the file of that name in DATA/.
+  const QString data = dataDir();
+  p = p.contains(u'/') ? appFile(p) : data + p;
+  if (!p.startsWith(app().AppPath)) {
+    const QString name = safeFileName(p);
+    if (name.isEmpty()) return {};
+    p = data + name;
+  }
   if (!p.mid(p.lastIndexOf(u'/') + 1).contains(u'.')) p += QStringLiteral(".db");
   return p;
 }

@@ -17,8 +17,10 @@ void setAppPath(const QString& root);
 // A path read from settings or the database ("\" or "/"): absolute paths stay, relative ones are
 // taken under the data root; a leading "data" folder is the DATA folder.
 QString appFile(const QString& path);
-// The file of a file account set (`DBName1`): a bare name lives in the DATA folder, a name
-// without an extension gets ".db"; other paths as appFile().
+// The file of a file account set (`DBName1`), always inside the data root: a bare name lives in
+// the DATA folder, a path inside the root (as appFile() reads it) stays, a path that leads out of
+// it is reduced to its file name in the DATA folder; a name without an extension gets ".db".
+// Empty when no file name is left.
 QString accountSetFilePath(const QString& dbName1);
 // The DATA folder, with a trailing "/".
 QString dataDir();

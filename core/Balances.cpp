@@ -85,22 +85,23 @@ void PartnerRow::openHeld(db::Database& db) {
   held_ = true;
 }
 
-int PartnerRow::openHeldWith(db::Database& db, const QString& change, const QVariantList& args) {
+int PartnerRow::openHeldWith(db::Database& db, const QString& change, const QVariantList& args, bool lock) {
   if (db.engine() != db::Engine::PostgreSQL) {
     const int changed = db.exec(change, args);
-    openHeld(db);
+    open(db);  // the file's write transaction holds the row either way
+    held_ = lock;
     return changed;
   }
   // One round trip: the change runs to its end whether or not the partner exists, and the one
   // row returned carries its count beside the partner's columns (nulls when there is no partner).
-  const db::Rows r = db.query(
-      QStringLiteral("with changed as (") + change +
-          QStringLiteral(" returning 1), held as (select * from BM_WLDW where BM=? for update) "
-                         "select (select count(*) from changed) as till_changed, held.* "
-                         "from (select 1) as one left join held on true"),
-      args + QVariantList{code_});
+  const db::Rows r = db.query(QStringLiteral("with changed as (") + change +
+                                  QStringLiteral(" returning 1), held as (select * from BM_WLDW where BM=?") +
+                                  (lock ? db.dialect().forUpdate() : QString()) +
+                                  QStringLiteral(") select (select count(*) from changed) as till_changed, held.* "
+                                                 "from (select 1) as one left join held on true"),
+                              args + QVariantList{code_});
   take(r, 1, false);
-  held_ = true;
+  held_ = lock;
   return r.empty() ? 0 : int(r.integer(0, QStringLiteral("till_changed")));
 }
 

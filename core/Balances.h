@@ -39,8 +39,10 @@ class PartnerRow {
   void openHeld(db::Database& db = mainDb());
   // openHeld() together with the caller's change of another row in the same transaction (an
   // update without RETURNING, its values bound in `args`): one statement on the server, the two
-  // one after the other on SQLite. Returns the number of rows the change wrote.
-  int openHeldWith(db::Database& db, const QString& change, const QVariantList& args);
+  // one after the other on SQLite. Returns the number of rows the change wrote. With `lock` false
+  // the row is only read, as open() reads it but without the row lock: a caller that finds it
+  // must change the row after all takes it with openHeld().
+  int openHeldWith(db::Database& db, const QString& change, const QVariantList& args, bool lock = true);
 
   const QString& code() const { return code_; }
   bool isOpen() const { return open_; }

@@ -62,8 +62,9 @@ bool Query::setValue(int row, const QString& column, const QVariant& value) {
 
 TFormDM::TFormDM(QObject* parent)
     : QObject(parent), MainConnection(QStringLiteral("MainConnection")), ZTConnection(QStringLiteral("ZTConnection")) {
-  MainConnection.setReconnectHook([](bool reopened, const QString& reason) {
-    if (!reopened) showReconnectFailure(reason);
+  MainConnection.setReconnectHook([](bool reopened, const QString&) {
+    // The server's reason is in the log (the failed connect writes it there).
+    if (!reopened) showReconnectFailure();
   });
 }
 
@@ -245,8 +246,9 @@ void GetHostInfo() {
   a.HostIP = ip;
 }
 
-void showReconnectFailure(const QString& reason) {
-  ui::error(QStringLiteral("重连数据库发生错误：\r") + reason, QStringLiteral("提示"));
+void showReconnectFailure() {
+  ui::error(QStringLiteral("重连数据库发生错误：\r无法连接到数据库服务器，请检查网络和服务器，然后点击主菜单的[8.断网重连]重新连接！"),
+            QStringLiteral("提示"));
 }
 
 }  // namespace till

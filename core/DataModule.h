@@ -98,7 +98,8 @@ QString CallWebApi(const QString& method, const QString& query);
 // One GET; any failure gives "".
 QString HttpGetText(const QString& url);
 
-// The message shown when the reconnect after a lost connection failed.
-void showReconnectFailure(const QString& reason);
+// The message shown when the reconnect after a lost connection failed (the server's reason is in
+// the log).
+void showReconnectFailure();
 
 }  // namespace till

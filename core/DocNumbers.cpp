@@ -285,18 +285,42 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
   return true;
 }
 
-bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
-                       const QString& action, QString& reason, db::Database& db) {
-  reason = error.text();
-  if (!error.connectionLost()) return false;
-  db::Rows stored;
-  if (!db.tryQuery(QStringLiteral("select SH from ") + DocHeaderTable(kind) + QStringLiteral(" where ID=?"), {id}, &stored) ||
-      stored.empty()) {
-    reason += QStringLiteral("，无法确认本单是否已经") + action + QStringLiteral("，请重新连接数据库后打开本单查看！");
+QString DocFailureReason(const db::DbError& error, const QString& action, const db::Database& db) {
+  if (error.connectionLost()) {
+    if (error.outcomeUnknown())
+      return error.text() + QStringLiteral("，无法确认本单是否已经") + action + QStringLiteral("，请重新连接数据库后打开本单查看！");
+    return error.text() + QStringLiteral("，本单没有") + action +
+           (db.isOpen() ? QStringLiteral("，可以重新") + action + u'！'
+                        : QStringLiteral("，请重新连接数据库后再") + action + u'！');
+  }
+  if (error.toldByServer())
+    return QStringLiteral("数据库执行出错（错误代码：") + error.code() + QStringLiteral("），详细原因已记入日志");
+  return error.text();
+}
+
+bool DrawNumberAgain(const QString& kind, const db::DbError& failure, QString& number, db::Database& db) {
+  if (failure.outcomeUnknown()) return false;
+  QString drawn;
+  try {
+    if (!NewDocumentNumber(kind, drawn, db) || drawn == number) return false;
+  } catch (const db::DbError&) {
     return false;
   }
+  number = drawn;
+  return true;
+}
+
+bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
+                       const QString& action, QString& reason, db::Database& db) {
+  reason = DocFailureReason(error, action, db);
+  if (!error.outcomeUnknown()) return false;
+  // The commit reached the line and its answer was lost: the document's state may tell.
+  db::Rows stored;
+  if (!db.tryQuery(QStringLiteral("select SH from ") + DocHeaderTable(kind) + QStringLiteral(" where ID=?"), {id}, &stored) ||
+      stored.empty())
+    return false;
   if ((stored.text(0, QStringLiteral("SH")) == u"T") == approved) return true;
-  reason += QStringLiteral("，本单没有") + action + QStringLiteral("，可以重新") + action + QStringLiteral("！");
+  reason = DocFailureReason(db::DbError(error.kind(), error.text()), action, db);  // not done, for sure now
   return false;
 }
 

@@ -82,12 +82,24 @@ bool DocStateChanged(const QString& kind, const QString& id, const QString& sh, 
 // The refusal when a day's sequence is used up.
 QString sequenceExhaustedText();
 
+// What the cashier is told after "<action>失败！原因：" when a database error stopped the save,
+// approval or delete of a document, in the program's words (the server's own text is in the log):
+// a lost connection says that the document was not <action> ("，本单没有保存，可以重新保存！"; without
+// a connection "…请重新连接数据库后再保存！"), or, when the commit's outcome could not be read, that
+// it cannot be told; an error the program has no words for is named by its code.
+QString DocFailureReason(const db::DbError& error, const QString& action, const db::Database& db);
+
+// After a failed first save of a document numbered automatically: the number is drawn again, as
+// the one shown may have been claimed by the save that failed or taken by another till meanwhile.
+// True with the new number in `number` when it differs. False, `number` left alone, when the save
+// may have been stored under it after all (a commit of unknown outcome) or no number can be
+// drawn now (the next save claims a free one anyway).
+bool DrawNumberAgain(const QString& kind, const db::DbError& failure, QString& number, db::Database& db);
+
 // Whether an approval (SH "T") — or with `approved` false its cancellation — that failed with
-// `error` was committed all the same: after a lost connection the document's stored state is read
-// again (the reconnect ended the lost session, so what it holds is final). When it was not,
-// `reason` is what the cashier is told after "原因：": the error's text, and after a lost connection
-// also "，本单没有" + action + "，可以重新" + action + "！", or that the outcome cannot be told when
-// the state cannot be read.
+// `error` was committed all the same: when the lost connection left the commit's outcome unknown,
+// the document's stored state is read again. When it was not, `reason` is what the cashier is told
+// after "原因：" (DocFailureReason).
 bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
                        const QString& action, QString& reason, db::Database& db);
 

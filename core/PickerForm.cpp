@@ -368,7 +368,7 @@ bool RunGuarded(QWidget* window, const std::function<void()>& work) {
     work();
     return true;
   } catch (const db::DbError& e) {
-    ui::error(e.text(), QStringLiteral("提示："), window);
+    ui::error(db::FailedActionText(e), QStringLiteral("提示："), window);
     return false;
   }
 }

@@ -32,7 +32,7 @@ inline void ShowingDbErrors(QWidget* window, const std::function<void()>& work) 
   try {
     work();
   } catch (const db::DbError& e) {
-    ui::warning(e.text(), QStringLiteral("提示："), window);
+    ui::warning(db::FailedActionText(e), QStringLiteral("提示："), window);
   }
 }
 

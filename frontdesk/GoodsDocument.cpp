@@ -240,11 +240,11 @@ void GoodsDocument::writeLines(const QString& id) {
 bool GoodsDocument::Save(bool quiet) {
   focus_ = DocFocus::None;
   if (!isOpen()) return false;
-  if (stateChangedFirst()) return false;
-  if (!checkHeader() || !checkLines()) return false;
-  QString summary = header_.text(0, u"ZY"_s);
-  if (SetDocSummary(kind_, summary, summaryExtra())) setField(u"ZY"_s, summary);
   try {
+    if (stateChangedFirst()) return false;
+    if (!checkHeader() || !checkLines()) return false;
+    QString summary = header_.text(0, u"ZY"_s);
+    if (SetDocSummary(kind_, summary, summaryExtra())) setField(u"ZY"_s, summary);
     db::Database::Transaction tx(db());
     if (new_) {
       // The number is claimed here: one another till or form took meanwhile moves on.
@@ -258,7 +258,10 @@ bool GoodsDocument::Save(bool quiet) {
     writeLines(header_.text(0, u"ID"_s));
     tx.commit();
   } catch (const db::DbError& e) {
-    ui::warning(u"保存失败！原因："_s + e.text(), kTitle, window_);
+    ui::warning(u"保存失败！原因："_s + DocFailureReason(e, u"保存"_s, db()), kTitle, window_);
+    // A new document's number is claimed by its save: it draws the number again.
+    if (QString n = header_.text(0, u"ID"_s); new_ && DrawNumberAgain(kind_, e, n, db())) setField(u"ID"_s, n);
+    number_ = header_.text(0, u"ID"_s);
     return false;
   }
   header_.commitUpdates();
@@ -280,11 +283,12 @@ bool GoodsDocument::Audit(bool approve) {
     if (auditRightFirst() && LacksDocRight(kind_, right)) return false;
     if (!Save(true)) return false;
     if (!auditRightFirst() && LacksDocRight(kind_, right)) return false;
-  } else {
-    if (LacksDocRight(kind_, right) || stateChangedFirst()) return false;
+  } else if (LacksDocRight(kind_, right)) {
+    return false;
   }
   const QString id = header_.text(0, u"ID"_s);
   try {
+    if (!approve && stateChangedFirst()) return false;
     ui::WaitCursor wait;
     db::Database::Transaction tx(db());
     // The state moves only from the one the window holds: a document another till audited or
@@ -295,8 +299,13 @@ bool GoodsDocument::Audit(bool approve) {
     moveStock(db(), approve, action);
     tx.commit();
   } catch (const db::DbError& e) {
-    ui::warning(action + u"失败！原因："_s + e.text(), kTitle, window_);
-    return false;
+    // A commit whose answer the broken line took is looked up after the reconnect: what the
+    // database holds is what the user is told.
+    QString reason;
+    if (!CommittedAfterAll(e, kind_, id, approve, action, reason, db())) {
+      ui::warning(action + u"失败！原因："_s + reason, kTitle, window_);
+      return false;
+    }
   }
   openNumber(id);
   ui::info(action + u"成功！"_s, kTitle, window_);
@@ -306,7 +315,13 @@ bool GoodsDocument::Audit(bool approve) {
 
 bool GoodsDocument::remove() {
   focus_ = DocFocus::None;
-  if (!isOpen() || LacksDocRight(kind_, u"Delete"_s) || stateChangedFirst()) return false;
+  if (!isOpen() || LacksDocRight(kind_, u"Delete"_s)) return false;
+  try {
+    if (stateChangedFirst()) return false;
+  } catch (const db::DbError& e) {
+    ui::warning(u"删除失败！原因："_s + DocFailureReason(e, u"删除"_s, db()), kTitle, window_);
+    return false;
+  }
   if (audited()) {
     ui::warning(u"该单已审核通过，不能删除！"_s, kTitle, window_);
     return false;
@@ -322,7 +337,7 @@ bool GoodsDocument::remove() {
                    members::StateChangedText());
       tx.commit();
     } catch (const db::DbError& e) {
-      ui::warning(u"删除失败！原因："_s + e.text(), kTitle, window_);
+      ui::warning(u"删除失败！原因："_s + DocFailureReason(e, u"删除"_s, db()), kTitle, window_);
       return false;
     }
   }

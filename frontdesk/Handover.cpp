@@ -298,24 +298,25 @@ bool Handover::confirm(const QString& password, QWidget* window) {
     ui::warning(QStringLiteral("请先填写[接班人]！"), QStringLiteral("提示"), window);
     return false;
   }
-  // The successor's row as it is now: his password and, at the close, his login state.
-  const db::Rows who = db_.query(QStringLiteral("select * from BM_YG where BM=?"), {successor_});
-  if (who.empty() || !who.flag(0, QStringLiteral("QY_FLAG"))) {
-    ui::warning(QStringLiteral("员工[") + name + QStringLiteral("]已停止使用!"), QStringLiteral("提示"), window);
-    return false;
-  }
-  // Compared as the login compares it: exactly, case and all.
-  if (who.text(0, QStringLiteral("MM")) != password) {
-    ui::warning(QStringLiteral("[密码]错,请重新填写!"), QStringLiteral("提示"), window);
-    return false;
-  }
-  if (ShowRefusal(window, header.numberRefusal(0))) return false;
-  if (!ui::askYesNo(QStringLiteral("您确信要交班吗？"), QStringLiteral("提示"), false, window)) return false;
-  ui::WaitCursor wait;
+  db::Rows who;
   try {
+    // The successor's row as it is now: his password and, at the close, his login state.
+    who = db_.query(QStringLiteral("select * from BM_YG where BM=?"), {successor_});
+    if (who.empty() || !who.flag(0, QStringLiteral("QY_FLAG"))) {
+      ui::warning(QStringLiteral("员工[") + name + QStringLiteral("]已停止使用!"), QStringLiteral("提示"), window);
+      return false;
+    }
+    // Compared as the login compares it: exactly, case and all.
+    if (who.text(0, QStringLiteral("MM")) != password) {
+      ui::warning(QStringLiteral("[密码]错,请重新填写!"), QStringLiteral("提示"), window);
+      return false;
+    }
+    if (ShowRefusal(window, header.numberRefusal(0))) return false;
+    if (!ui::askYesNo(QStringLiteral("您确信要交班吗？"), QStringLiteral("提示"), false, window)) return false;
+    ui::WaitCursor wait;
     commit(successor_);
   } catch (const db::DbError& e) {
-    QString reason = e.text();
+    QString reason = DocFailureReason(e, QStringLiteral("交班"), db_);
     if (e.kind() == db::DbError::Kind::Conflict) {
       try {
         recount();
@@ -481,7 +482,7 @@ bool DeleteHeldTickets(QWidget* window, db::Database& db) {
     }
     tx.commit();
   } catch (const db::DbError& e) {
-    MsgBoxReason(window, QStringLiteral("删除失败！"), e.text());
+    MsgBoxReason(window, QStringLiteral("删除失败！"), db::FailedActionText(e));
     return false;
   }
   ui::info(QStringLiteral("删除成功！"), QStringLiteral("提示："), window);

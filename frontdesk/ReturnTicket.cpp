@@ -50,11 +50,8 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   // finds it back in stock), in key order, then the customer, as the sale takes them: no deadlock
   // between the two.
   MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options, b.refuseRepeatedSerials);
-  PartnerRow partner(b.customerCode);
-  ReadCustomerAndAudit(db, partner, u"XTD_ZB"_s, b.ticketId, b.auditor);
-  UpdatePartnerBalance(partner, u"YINFYE"_s, true, b.unsettled, true, db);
-  UpdateMemberAccount(partner, b.member, MemberAccountMode::Reverse, db);
-  partner.post(db);
+  AuditAndBookCustomer(db, u"XTD_ZB"_s, b.ticketId, b.auditor,
+                       {b.customerCode, b.memberCustomer, u"YINFYE"_s, b.unsettled, b.member, MemberAccountMode::Reverse});
   if (beforeCommit) beforeCommit(db);
   tx.commit();
 }
@@ -453,6 +450,7 @@ ReturnBooking ReturnTicket::Booking() {
   SalesTicket& t = ticket_;
   b.ticketId = t.TicketId;
   b.customerCode = t.headerText(u"DWBM"_s);
+  b.memberCustomer = t.IsMember;
   b.stockDept = t.StockDept;
   b.auditor = app().login.StaffName;
   b.date = t.isOpen() ? t.header().dateTime(0, u"RQ"_s) : QDateTime();
@@ -470,6 +468,21 @@ ReturnBooking ReturnTicket::Booking() {
 
 bool ReturnTicket::Approve() {
   if (!editing()) return false;
+  try {
+    if (!approve()) return false;
+  } catch (const db::DbError& e) {
+    // Before the booking (its own failures are told where it runs): nothing was approved.
+    ticket_.saving().ShowFailure(e, u"审核失败！"_s, u"审核"_s);
+    return false;
+  }
+  ticket_.saving().TakeAudit();
+  ui::info(u"审核成功！"_s, u"提示："_s, ticket_.ui().window());
+  if (PrintAfterApproval) ticket_.printer().printTicket(ticket_);
+  ticket_.StartNextTicket(u"本单已经审核成功"_s);
+  return true;
+}
+
+bool ReturnTicket::approve() {
   SalesSave& save = ticket_.saving();
   SalesTicketUi& ui = ticket_.ui();
   QWidget* w = ui.window();
@@ -492,8 +505,8 @@ bool ReturnTicket::Approve() {
     BookReturn(ticket_.database(), Booking(), bookingHook);
   } catch (const db::DbError& e) {
     ui.setBusy(false);
-    // After a lost connection the approval may still have been committed: what the database
-    // holds is what the cashier is told.
+    // A commit whose answer the broken line took is looked up after the reconnect: what the
+    // database holds is what the cashier is told.
     QString reason;
     if (!CommittedAfterAll(e, u"XTD"_s, ticket_.TicketId, true, u"审核"_s, reason, ticket_.database())) {
       MsgBoxReason(w, u"审核失败！"_s, reason);
@@ -502,10 +515,6 @@ bool ReturnTicket::Approve() {
   }
   ui.setBusy(false);
   sold_.clear();  // what the tickets have left changed
-  save.TakeAudit();
-  ui::info(u"审核成功！"_s, u"提示："_s, w);
-  if (PrintAfterApproval) ticket_.printer().printTicket(ticket_);
-  ticket_.StartNextTicket(u"本单已经审核成功"_s);
   return true;
 }
 

@@ -58,6 +58,7 @@ class ReturnDialogs {
 struct ReturnBooking {
   QString ticketId;
   QString customerCode;  // the header's own customer (DWBM)
+  bool memberCustomer = false;  // the return was made for a member (IsMember)
   QString stockDept;
   QString auditor;       // SHR
   QDateTime date;        // RQ: the date of a stock row the approval creates
@@ -133,6 +134,8 @@ class ReturnTicket {
 
  private:
   bool editing() const { return ticket_.isOpen() && !ticket_.isAudited(); }
+  // The approval up to its booking: true when the return is audited.
+  bool approve();
   bool departmentChosen();
   void installHooks();
   void quantityText(db::RowSet& rs, int row, int col, const QString& text);

@@ -41,11 +41,8 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
   };
   MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
                  b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>() : belowCost);
-  PartnerRow partner(b.customerCode);
-  ReadCustomerAndAudit(db, partner, u"XSD_ZB"_s, b.ticketId, b.auditor);
-  UpdatePartnerBalance(partner, u"YINSYE"_s, true, b.unsettled, true, db);
-  UpdateMemberAccount(partner, b.member, MemberAccountMode::Sale, db);
-  partner.post(db);
+  AuditAndBookCustomer(db, u"XSD_ZB"_s, b.ticketId, b.auditor,
+                       {b.customerCode, b.memberCustomer, u"YINSYE"_s, b.unsettled, b.member, MemberAccountMode::Sale});
   for (const QString& v : b.vouchers) {
     // A voucher is used once: another till that took it first makes this sale fail.
     if (db.exec(u"update DJQ_MX set ID=?,ZT=1 where HM=? and (ZT is null or ZT<>1)"_s, {b.ticketId, v}) == 0 &&
@@ -58,12 +55,22 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
 
 }  // namespace
 
-void ReadCustomerAndAudit(db::Database& db, PartnerRow& customer, const QString& headerTable, const QString& ticketId,
-                          const QString& auditor) {
-  if (customer.openHeldWith(db, u"update "_s + headerTable + u" set SHR=?,SH=? where ID=? and SH=?"_s,
-                            {auditor, u"T"_s, ticketId, u"F"_s}) != 1)
+void AuditAndBookCustomer(db::Database& db, const QString& headerTable, const QString& ticketId, const QString& auditor,
+                          const CustomerBooking& c) {
+  PartnerRow partner(c.code);
+  const bool changes = c.member || c.unsettled != 0;
+  if (partner.openHeldWith(db, u"update "_s + headerTable + u" set SHR=?,SH=? where ID=? and SH=?"_s,
+                           {auditor, u"T"_s, ticketId, u"F"_s}, changes) != 1)
     throw db::DbError(db::DbError::Kind::Conflict,
                       u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
+  if (!changes) {
+    // Read without its lock: a customer who became a member meanwhile is booked as one after all.
+    if (!partner.hasRow() || partner.number(u"DWLX"_s) != 3) return;
+    partner.openHeld(db);
+  }
+  UpdatePartnerBalance(partner, c.balanceColumn, true, c.unsettled, true, db);
+  UpdateMemberAccount(partner, c.totals, c.mode, db);
+  partner.post(db);
 }
 
 void BookSale(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
@@ -89,6 +96,7 @@ SaleBooking SalesSave::Booking() const {
   SaleBooking b;
   b.ticketId = t_.TicketId;
   b.customerCode = t_.headerText(u"DWBM"_s);
+  b.memberCustomer = t_.IsMember;
   b.stockDept = t_.StockDept;
   b.auditor = app().login.StaffName;
   b.unsettled = t_.headerNumber(u"WJS"_s);
@@ -114,8 +122,39 @@ void SalesSave::reopenTicket() {
   t_.lines().setCurrentRow(current);
 }
 
+void SalesSave::takeNumber(const QString& number) {
+  t_.TicketId = number;
+  t_.IdText = number;
+  for (db::RowSet* rs : {&t_.header(), &t_.lines(), &t_.settlement()}) {
+    const bool hooks = rs->hooksEnabled();
+    rs->setHooksEnabled(false);
+    for (int r = 0; r < rs->rowCount(); ++r) rs->setValue(r, u"ID"_s, number);
+    rs->setHooksEnabled(hooks);
+  }
+}
+
+void SalesSave::ShowFailure(const db::DbError& e, const QString& failed, const QString& action) {
+  t_.ui().setBusy(false);
+  MsgBoxReason(t_.ui().window(), failed, DocFailureReason(e, action, t_.database()));
+  // A new ticket's number is only claimed by its save: the ticket draws it again, unless the
+  // payment program was paid under it.
+  QString number = t_.TicketId;
+  if (t_.IsNewTicket && t_.pos.DH && KeptPayments(t_.settlement()) <= 0 &&
+      DrawNumberAgain(t_.kind().numberKind, e, number, t_.database()))
+    takeNumber(number);
+}
+
 bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.isOpen()) return false;
+  try {
+    return saveTicket(skipChecks);
+  } catch (const db::DbError& e) {
+    ShowFailure(e, u"保存失败！"_s, u"保存"_s);
+    return false;
+  }
+}
+
+bool SalesSave::saveTicket(bool skipChecks) {
   db::RowSet& h = t_.header();
   QWidget* w = t_.ui().window();
   if (!t_.IsNewTicket &&
@@ -126,22 +165,13 @@ bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.totals().CheckSettlement()) return false;
   db::Database& db = t_.database();
   const bool returning = db.engine() == db::Engine::PostgreSQL;
-  try {
+  {
     db::Database::Transaction tx(db);
     if (t_.IsNewTicket && t_.pos.DH) {
       QString number = t_.TicketId;
       SaveDocumentNumber(t_.kind().numberKind, number, db);
-      if (number != t_.TicketId) {
-        // Another till saved this number meanwhile: the ticket takes the next free one.
-        t_.TicketId = number;
-        t_.IdText = number;
-        for (db::RowSet* rs : {&t_.header(), &t_.lines(), &t_.settlement()}) {
-          const bool hooks = rs->hooksEnabled();
-          rs->setHooksEnabled(false);
-          for (int r = 0; r < rs->rowCount(); ++r) rs->setValue(r, u"ID"_s, number);
-          rs->setHooksEnabled(hooks);
-        }
-      }
+      // Another till saved this number meanwhile: the ticket takes the next free one.
+      if (number != t_.TicketId) takeNumber(number);
     }
     // Any failure rolls the whole save back: no savepoints of their own. The next save compares
     // with the rows as stored (with the database's defaults): on the server the statements that
@@ -152,9 +182,6 @@ bool SalesSave::SaveTicket(bool skipChecks) {
     t_.lines().applyUpdates(db, options);
     t_.settlement().applyUpdates(db, options);
     tx.commit();
-  } catch (const db::DbError& e) {
-    MsgBoxReason(w, u"保存失败！"_s, e.text());
-    return false;
   }
   t_.IsNewTicket = false;
   if (returning)
@@ -400,6 +427,18 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
 
 bool SalesSave::Finalize(bool exactPayment) {
   if (!t_.isOpen() || t_.isAudited()) return false;
+  try {
+    if (!book(exactPayment)) return false;
+  } catch (const db::DbError& e) {
+    // Before the booking (its own failures are told where it runs): nothing was booked.
+    ShowFailure(e, u"落单失败！"_s, u"落单"_s);
+    return false;
+  }
+  afterSale();
+  return true;
+}
+
+bool SalesSave::book(bool exactPayment) {
   QWidget* w = t_.ui().window();
   if (LacksDocRight(u"XSD_POS"_s, u"OK"_s)) return false;
   if (!CheckHeader() || !CheckLines() || !Settle(exactPayment)) return false;
@@ -419,8 +458,8 @@ bool SalesSave::Finalize(bool exactPayment) {
     BookSale(t_.database(), booking, bookingHook);
   } catch (const db::DbError& e) {
     t_.ui().setBusy(false);
-    // The commit may have reached the server before the line broke: the cashier is told what
-    // the database holds, and a booked sale goes on as booked.
+    // A commit whose answer the broken line took is looked up after the reconnect: the cashier
+    // is told what the database holds, and a booked sale goes on as booked.
     QString reason;
     if (!CommittedAfterAll(e, t_.kind().numberKind, t_.TicketId, true, u"落单"_s, reason, t_.database())) {
       MsgBoxReason(w, u"落单失败！"_s, reason);
@@ -429,7 +468,6 @@ bool SalesSave::Finalize(bool exactPayment) {
     ui::info(u"与数据库的连接中断后已重新连接，本单已经落单成功！"_s, u"提示："_s, w);
   }
   t_.ui().setBusy(false);
-  afterSale();
   return true;
 }
 

@@ -27,6 +27,7 @@ class SalesTicket;
 struct SaleBooking {
   QString ticketId;
   QString customerCode;  // the header's own customer (DWBM)
+  bool memberCustomer = false;  // the ticket was made for a member (IsMember)
   QString stockDept;
   QString auditor;       // SHR
   double unsettled = 0;  // WJS, added to the customer's receivable
@@ -43,11 +44,25 @@ struct SaleBooking {
 // quantity 0 left out.
 std::vector<SaleBooking::Line> StockMoveLines(const db::RowSet& lines);
 
-// In a booking's transaction: the ticket's customer read once under its row lock, and the ticket
-// (`ticketId` in `headerTable`) audited by `auditor` with that read, in one statement on the
-// server. Throws DbError(Conflict) when the ticket is no longer unaudited.
-void ReadCustomerAndAudit(db::Database& db, PartnerRow& customer, const QString& headerTable, const QString& ticketId,
-                          const QString& auditor);
+// What a booking moves on the ticket's customer.
+struct CustomerBooking {
+  QString code;               // the header's own customer (DWBM)
+  bool member = false;        // the ticket was made for a member
+  QString balanceColumn;      // where the unsettled amount goes: YINSYE for a sale, YINFYE for a return
+  double unsettled = 0;       // WJS
+  MemberDocTotals totals;
+  MemberAccountMode mode = MemberAccountMode::Sale;
+};
+
+// In a booking's transaction: the ticket (`ticketId` in `headerTable`) audited by `auditor`, its
+// customer read in the same statement on the server, then the unsettled amount and the member
+// account booked on the customer's row under its row lock. A customer who is no member and is
+// left nothing unsettled (the walk-in customer of a cash sale) has nothing to change: that row,
+// which every till's cash sales share, is read without a lock and not written, so a till frozen
+// in its booking never stops the others' cash sales. Throws DbError(Conflict) when the ticket is
+// no longer unaudited.
+void AuditAndBookCustomer(db::Database& db, const QString& headerTable, const QString& ticketId, const QString& auditor,
+                          const CustomerBooking& customer);
 
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
 // conditional update that must find the ticket not audited), the vouchers. The stock rows are
@@ -83,6 +98,12 @@ class SalesSave {
 
   // The booking of the saved ticket as it stands.
   SaleBooking Booking() const;
+  // After a database error stopped a save, a finalize or an approval: the cashier is told in the
+  // program's words what became of the ticket (`failed` + DocFailureReason of `action`), and a
+  // ticket that is still new draws its number again (DrawNumberAgain; not one the payment program
+  // was paid under): the number shown may have been claimed by the save that failed, or taken by
+  // another till meanwhile.
+  void ShowFailure(const db::DbError& e, const QString& failed, const QString& action);
 
   // Print values of the loaded format (the printer sets them): rows per page (7 when 0) and copies.
   int RowsPerPage = 7;
@@ -101,8 +122,13 @@ class SalesSave {
   // left to the booking (`belowCost`), which reads the costs under its locks anyway.
   bool checkLinePrices(std::vector<std::pair<StockLine, double>>& belowCost);
   bool checkAmounts();
+  bool saveTicket(bool skipChecks);
+  // Finalize up to the booking: true when the sale is booked.
+  bool book(bool exactPayment);
   void afterSale();
   void reopenTicket();
+  // The ticket's rows take `number` (the header, the lines, the settlement lines).
+  void takeNumber(const QString& number);
 
   SalesTicket& t_;
 };

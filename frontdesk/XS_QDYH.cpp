@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/ChoiceYGForm.h"
+#include "core/DocNumbers.h"
 #include "core/GridLayouts.h"
 #include "core/Rights.h"
 #include "core/SmallServices.h"
@@ -133,19 +134,20 @@ bool PriceSignOff::Confirm(const QString& password, QWidget* window) {
     focus_ = Focus::Signer;
     return false;
   }
-  const db::Rows staff = db_.query(u"select MC,MM,QX_QT,QY_FLAG from BM_YG where BM=?"_s, {code_});
-  // The password as the login compares it; a staff member the login would turn away signs nothing.
-  if (staff.empty() || !staff.flag(0, u"QY_FLAG"_s) || staff.text(0, u"MM"_s) != password) {
-    ui::warning(u"密码错,请重新填写！"_s, u"提示："_s, window);
-    focus_ = Focus::Password;
-    return false;
-  }
-  if (!RightsListHolds(staff.text(0, u"QX_QT"_s), u"SJTZ"_s)) {
-    ShowMissingRight(window, u"SJTZ"_s);
-    return false;
-  }
-  const QString signer = name_.isEmpty() ? staff.text(0, u"MC"_s) : name_;
+  QString signer;
   try {
+    const db::Rows staff = db_.query(u"select MC,MM,QX_QT,QY_FLAG from BM_YG where BM=?"_s, {code_});
+    // The password as the login compares it; a staff member the login would turn away signs nothing.
+    if (staff.empty() || !staff.flag(0, u"QY_FLAG"_s) || staff.text(0, u"MM"_s) != password) {
+      ui::warning(u"密码错,请重新填写！"_s, u"提示："_s, window);
+      focus_ = Focus::Password;
+      return false;
+    }
+    if (!RightsListHolds(staff.text(0, u"QX_QT"_s), u"SJTZ"_s)) {
+      ShowMissingRight(window, u"SJTZ"_s);
+      return false;
+    }
+    signer = name_.isEmpty() ? staff.text(0, u"MC"_s) : name_;
     db::Database::Transaction tx(db_);
     // A ticket audited meanwhile on another till is not changed any more.
     db_.execOne(u"update XSD_ZB set QDR=? where ID=? and (SH is null or SH<>?)"_s, {signer, id_, u"T"_s},
@@ -153,7 +155,7 @@ bool PriceSignOff::Confirm(const QString& password, QWidget* window) {
     writeChangedLines();
     tx.commit();
   } catch (const db::DbError& e) {
-    MsgBoxReason(window, u"保存失败！"_s, e.text());
+    MsgBoxReason(window, u"保存失败！"_s, DocFailureReason(e, u"保存"_s, db_));
     return false;
   }
   lines_.commitUpdates();

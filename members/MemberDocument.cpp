@@ -241,10 +241,10 @@ void MemberDocument::checkStoredState() {
 bool MemberDocument::Save(bool quiet) {
   focus_ = DocBox::None;
   if (!isOpen()) return false;
-  if (!new_ && !saveAllowed()) return false;
-  if (!CheckZB()) return false;
-  beforeWrite();
   try {
+    if (!new_ && !saveAllowed()) return false;
+    if (!CheckZB()) return false;
+    beforeWrite();
     QString summary = header_.text(0, QStringLiteral("ZY"));
     if (SetDocSummary(kind_, summary, header_.text(0, QStringLiteral("DWMC")))) setField(QStringLiteral("ZY"), summary);
     db::Database::Transaction tx(db());
@@ -263,8 +263,14 @@ bool MemberDocument::Save(bool quiet) {
     writeLines(db());
     tx.commit();
   } catch (const db::DbError& e) {
+    ui::warning(QStringLiteral("保存失败！原因：") + DocFailureReason(e, QStringLiteral("保存"), db()), kDocumentTitle, window_);
+    // A new document's number is claimed by its save: it draws the number again.
+    QString n = header_.text(0, QStringLiteral("ID"));
+    if (new_ && DrawNumberAgain(kind_, e, n, db())) {
+      setField(QStringLiteral("ID"), n);
+      renumberLines(n);
+    }
     number_ = header_.text(0, QStringLiteral("ID"));
-    ui::warning(QStringLiteral("保存失败！原因：") + e.text(), kDocumentTitle, window_);
     return false;
   }
   header_.commitUpdates();
@@ -283,9 +289,10 @@ bool MemberDocument::SH(int sh) {
   const bool approve = sh == 1;
   const QString action = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
   if (LacksDocRight(kind_, approve ? QStringLiteral("OK") : QStringLiteral("Not OK"))) return false;
-  if (approve ? !Save(true) : !unapproveAllowed()) return false;
+  if (approve && !Save(true)) return false;
   const QString id = header_.text(0, QStringLiteral("ID"));
   try {
+    if (!approve && !unapproveAllowed()) return false;
     db::Database::Transaction tx(db());
     // The state moves only from the one the window holds: a document another till approved or
     // unapproved meanwhile touches no row, and nothing is moved twice.
@@ -322,7 +329,12 @@ bool MemberDocument::SH(int sh) {
 bool MemberDocument::remove() {
   focus_ = DocBox::None;
   if (!isOpen() || LacksDocRight(kind_, QStringLiteral("Delete"))) return false;
-  if (!new_ && !deleteAllowed()) return false;
+  try {
+    if (!new_ && !deleteAllowed()) return false;
+  } catch (const db::DbError& e) {
+    ui::warning(QStringLiteral("删除失败！原因：") + DocFailureReason(e, QStringLiteral("删除"), db()), kDocumentTitle, window_);
+    return false;
+  }
   if (audited()) {
     ui::warning(QStringLiteral("该单已审核通过，不能删除！"), kDocumentTitle, window_);
     return false;
@@ -338,7 +350,8 @@ bool MemberDocument::remove() {
                    {id, QStringLiteral("T")}, StateChangedText());
       tx.commit();
     } catch (const db::DbError& e) {
-      ui::warning(QStringLiteral("删除失败！原因：") + e.text(), kDocumentTitle, window_);
+      ui::warning(QStringLiteral("删除失败！原因：") + DocFailureReason(e, QStringLiteral("删除"), db()), kDocumentTitle,
+                  window_);
       return false;
     }
   }

@@ -5,17 +5,31 @@
 
 #include <QAtomicInt>
 #include <QHash>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <atomic>
 
 namespace till::db {
 
-DbError::DbError(Kind kind, const QString& text)
-    : std::runtime_error(text.toStdString()), kind_(kind), text_(text) {}
+Q_LOGGING_CATEGORY(lcDb, "till.db")
+
+DbError::DbError(Kind kind, const QString& text, QString serverText, QString code)
+    : std::runtime_error(text.toStdString()),
+      kind_(kind),
+      text_(text),
+      serverText_(std::move(serverText)),
+      code_(std::move(code)) {}
+
+QString FailedActionText(const DbError& e) {
+  if (e.connectionLost()) return e.text() + QStringLiteral("，刚才的操作没有完成，请重新操作！");
+  return e.text();
+}
 
 // ---------------------------------------------------------------- Rows
 
@@ -128,14 +142,32 @@ bool Database::open(const ConnectParams& params, QString* error) {
     db_.setUserName(params.user);
     db_.setPassword(params.password);
     const int t = params.connectTimeoutSec < 1 ? 15 : params.connectTimeoutSec;
-    db_.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(t));
+    // A dead link ends within seconds on both sides: keepalive probes and the TCP user time-out
+    // for this end, the same settings of the server's session for the other; lock waits end
+    // with the lock time-out. Given at the connect, they cost no statement.
+    const int idle = kDeadLinkSeconds / 2, interval = kDeadLinkSeconds / 5, userTimeoutMs = kDeadLinkSeconds * 1000;
+    QString session = QStringLiteral("-c client_min_messages=warning -c tcp_keepalives_idle=%1 "
+                                     "-c tcp_keepalives_interval=%2 -c tcp_keepalives_count=3 -c tcp_user_timeout=%3")
+                          .arg(idle)
+                          .arg(interval)
+                          .arg(userTimeoutMs);
+    if (params.lockTimeoutMs > 0) session += QStringLiteral(" -c lock_timeout=%1").arg(params.lockTimeoutMs);
+    db_.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
+                                         "keepalives_count=3;tcp_user_timeout=%4;options='%5'")
+                              .arg(t)
+                              .arg(idle)
+                              .arg(interval)
+                              .arg(userTimeoutMs)
+                              .arg(session));
   } else {
     db_.setDatabaseName(params.file);
     db_.setConnectOptions(params.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000")
                                           : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
   }
   if (!db_.open()) {
-    if (error) *error = errorText(db_.lastError());
+    const QString why = errorText(db_.lastError());
+    qCWarning(lcDb).noquote() << "connect failed:" << why;
+    if (error) *error = why;
     db_.close();
     return false;
   }
@@ -149,10 +181,9 @@ bool Database::open(const ConnectParams& params, QString* error) {
   // Session settings go straight to the driver: a transaction lost by a reconnect blocks the
   // program's own statements, not the opening of the new connection.
   // A file opened read-only is left as it is (its journal mode stays).
-  const QStringList setup = pg ? QStringList{QStringLiteral("SET client_min_messages TO warning")}
-                            : params.readOnly
-                                ? QStringList{}
-                                : QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL")};
+  const QStringList setup = pg || params.readOnly ? QStringList{}
+                                                 : QStringList{QStringLiteral("PRAGMA journal_mode=WAL"),
+                                                               QStringLiteral("PRAGMA synchronous=NORMAL")};
   for (const QString& sql : setup) {
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
@@ -253,14 +284,13 @@ void Database::ensureUsable() {
   if (lostDepth_ > 0) {
     // The transaction this statement belongs to went with the lost connection: nothing of it may
     // reach the new one, or half a document would be saved.
-    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败，事务已被取消，数据没有保存"));
+    throw DbError(DbError::Kind::ConnectionLost, lostConnectionText());
   }
   if (!isOpen()) {
-    const QString text = QStringLiteral("数据库连接失败：连接已关闭");
     // A server connection that went bad while idle is reopened once; one that a failed reconnect
     // left closed stays closed until the operator reconnects.
-    if (engine() == Engine::PostgreSQL && db_.isValid() && !reconnectFailed_) handleLost(text);
-    throw DbError(DbError::Kind::ConnectionLost, text);
+    if (engine() == Engine::PostgreSQL && db_.isValid() && !reconnectFailed_) handleLost(QStringLiteral("connection closed"));
+    throw DbError(DbError::Kind::ConnectionLost, lostConnectionText());
   }
 }
 
@@ -360,24 +390,37 @@ void Database::clearStatementCache() {
   adhoc_.reset();
 }
 
-void Database::fail(const QSqlError& err, const QString& /*sql*/) {
+void Database::fail(const QSqlError& err, const QString& sql) {
   const QString text = errorText(err);
   const QString state = err.nativeErrorCode();
+  const bool pg = engine() == Engine::PostgreSQL;
+  // The engine's own words go to the log, with the statement (values are bound, never in it);
+  // what the user reads is said below. A failure that tryExec expects is no warning.
+  if (tryDepth_ > 0)
+    qCDebug(lcDb).noquote() << "ignored:" << state << text << "in:" << sql.left(200);
+  else
+    qCWarning(lcDb).noquote() << state << text << "in:" << sql.left(200);
   // Only a server connection can be lost: by its SQLSTATE class, by the client library's state
   // (its texts may be translated) or by the texts that say so.
-  const bool lost = engine() == Engine::PostgreSQL &&
-                    (state.startsWith(u"08") || state.startsWith(u"57P0") || !db_.isOpen() || isConnectionLostText(text));
+  const bool lost = pg && (state.startsWith(u"08") || state.startsWith(u"57P0") || !db_.isOpen() || isConnectionLostText(text));
   if (lost) {
     handleLost(text);
-    throw DbError(DbError::Kind::ConnectionLost, text);
+    throw DbError(DbError::Kind::ConnectionLost, lostConnectionText(), text, state);
   }
   // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
   // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
   if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
   // A unique key's refusal names the key's fields rather than the engine's constraint.
-  if (const QString key = UniqueKeyText(err, engine()); !key.isEmpty()) throw DbError(DbError::Kind::Statement, key);
-  const bool contention = engine() == Engine::PostgreSQL && (state == u"40001" || state == u"40P01");
-  throw DbError(contention ? DbError::Kind::Contention : DbError::Kind::Statement, text);
+  if (const QString key = UniqueKeyText(err, engine()); !key.isEmpty())
+    throw DbError(DbError::Kind::Statement, key, text, state);
+  if (pg && (state == u"40001" || state == u"40P01"))
+    throw DbError(DbError::Kind::Contention, contentionText(), text, state);
+  // A lock that stayed held: the server's lock time-out, or a file whose write lock another
+  // connection kept past the busy time-out (SQLITE_BUSY, SQLITE_LOCKED).
+  const int primary = state.toInt() & 0xff;
+  if ((pg && state == u"55P03") || (!pg && (primary == 5 || primary == 6)))
+    throw DbError(DbError::Kind::LockTimeout, lockTimeoutText(), text, state);
+  throw DbError(DbError::Kind::Statement, text, text, state);
 }
 
 void Database::handleLost(const QString& reason) {
@@ -386,6 +429,7 @@ void Database::handleLost(const QString& reason) {
   // is gone (its guard notices the new generation and reports the loss).
   clearStatementCache();
   if (db_.isValid()) db_.close();
+  ++losses_;
   lostDepth_ += txDepth_;
   txDepth_ = 0;
   failedLevel_ = 0;
@@ -516,6 +560,10 @@ QStringList Database::columnNames(const QString& table) {
 
 QString Database::contentionText() { return QStringLiteral("其他收银台正在同时修改相同的数据，请稍后再试！"); }
 
+QString Database::lockTimeoutText() { return QStringLiteral("其他收银台正占用本次要修改的数据，请稍后再试！"); }
+
+QString Database::lostConnectionText() { return QStringLiteral("与数据库的连接中断了"); }
+
 void Database::retryOnContention(const std::function<void()>& work, int attempts) {
   if (inTransaction()) {
     work();
@@ -526,15 +574,36 @@ void Database::retryOnContention(const std::function<void()>& work, int attempts
       work();
       return;
     } catch (const DbError& e) {
-      if (!e.contention()) throw;
-      if (attempt >= attempts) throw DbError(DbError::Kind::Contention, contentionText());
+      const bool again = e.contention() || (e.lockTimeout() && engine() == Engine::PostgreSQL);
+      if (!again) throw;
+      if (attempt >= attempts)
+        throw DbError(e.kind(), e.contention() ? contentionText() : lockTimeoutText(), e.serverText(), e.code());
+      // A moment's pause first, longer each time: the till that won takes the rows the rolled
+      // back one let go of, instead of the two meeting again at once.
+      QThread::msleep(QRandomGenerator::global()->bounded(10, 40) * attempt);
     }
   }
 }
 
+bool Database::committedOnServer(const QVariant& xid, bool* known) {
+  *known = false;
+  if (xid.isNull() || !isOpen()) return false;
+  // The reconnect ended the lost session and waited for it, so the server's record of the
+  // transaction is final: "committed" or "aborted" ("in progress" only when that wait ran out).
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  if (!q.prepare(QStringLiteral("select txid_status(CAST(? AS bigint))"))) return false;
+  q.bindValue(0, xid);
+  if (!q.exec() || !q.next()) return false;
+  const QString status = q.value(0).toString();
+  *known = status == u"committed" || status == u"aborted";
+  return status == u"committed";
+}
+
 // ---------------------------------------------------------------- Transaction
 
-Database::Transaction::Transaction(Database& db) : db_(db), level_(db.txDepth_ + 1), generation_(db.generation_) {
+Database::Transaction::Transaction(Database& db)
+    : db_(db), level_(db.txDepth_ + 1), generation_(db.generation_), losses_(db.losses_) {
   if (level_ == 1) {
     db_.rawExec(db_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
   } else {
@@ -552,7 +621,7 @@ Database::Transaction::~Transaction() {
 }
 
 bool Database::Transaction::lostByReconnect() {
-  if (generation_ == db_.generation_) return false;
+  if (generation_ == db_.generation_ && losses_ == db_.losses_) return false;
   active_ = false;
   if (db_.lostDepth_ > 0) --db_.lostDepth_;
   return true;
@@ -561,26 +630,42 @@ bool Database::Transaction::lostByReconnect() {
 void Database::Transaction::commit() {
   if (!active_) throw DbError(DbError::Kind::Usage, QStringLiteral("事务已经结束"));
   if (lostByReconnect())
-    throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("数据库连接失败，事务已被取消，数据没有保存"));
+    throw DbError(DbError::Kind::ConnectionLost, lostConnectionText());
   if (db_.txDepth_ != level_) throw DbError(DbError::Kind::Usage, QStringLiteral("内层事务尚未结束"));
   if (db_.failedLevel_ != 0 && db_.failedLevel_ >= level_)
     throw DbError(DbError::Kind::Statement, QStringLiteral("事务中有语句执行失败，数据没有保存"));  // the guard rolls back
   active_ = false;
+  // On the server the transaction's id is read first: should the line break at the commit, the
+  // reconnect looks up what became of it.
+  QVariant xid;
+  bool commitSent = false;
   try {
-    if (level_ == 1)
+    if (level_ == 1) {
+      if (db_.engine() == Engine::PostgreSQL) xid = db_.scalar(QStringLiteral("select txid_current_if_assigned()"));
+      commitSent = true;
       db_.rawExec(QStringLiteral("COMMIT"));
-    else
+    } else {
       db_.rawExec(QStringLiteral("RELEASE SAVEPOINT till_tx_%1").arg(level_));
-  } catch (const DbError&) {
-    if (generation_ == db_.generation_) {
+    }
+  } catch (DbError& e) {
+    if (generation_ == db_.generation_ && losses_ == db_.losses_) {
       try {
         db_.rawExec(level_ == 1 ? QStringLiteral("ROLLBACK") : QStringLiteral("ROLLBACK TO SAVEPOINT till_tx_%1").arg(level_));
       } catch (const DbError&) {
       }
       db_.txDepth_ = level_ - 1;
       if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
-    } else if (db_.lostDepth_ > 0) {
-      --db_.lostDepth_;
+      throw;
+    }
+    if (db_.lostDepth_ > 0) --db_.lostDepth_;  // the connection went with it, reopened or not
+    if (commitSent && e.connectionLost()) {
+      bool known = false;
+      if (db_.committedOnServer(xid, &known)) {
+        qCInfo(lcDb) << "the commit of transaction" << xid.toString() << "reached the server before the line broke";
+        return;
+      }
+      // Nothing was written (no id), or the server has no final word on it.
+      if (!known && !xid.isNull()) e.setOutcomeUnknown();
     }
     throw;
   }

@@ -35,24 +35,57 @@ struct ConnectParams {
   QString password;  // never logged
   int connectTimeoutSec = 15;
   bool readOnly = false;  // SQLite: the file is opened read-only and left as it is (no WAL switch)
+  // PostgreSQL: how long a statement waits for a row that another session holds before it fails
+  // with DbError(LockTimeout), so that a till frozen in a transaction never stops the others for
+  // longer; 0 waits without end.
+  int lockTimeoutMs = 3000;
 };
 
-// A failed statement or connection. `text` is what the user is shown after "原因：".
+// PostgreSQL: both ends of the line notice a dead link within this many seconds (keepalive probes
+// and the TCP user time-out, set for the client and, for the server's side, in the session): a
+// statement on a silent link then fails as a lost connection, and the server ends the session of
+// a till that went away, with its locks.
+inline constexpr int kDeadLinkSeconds = 10;
+
+// A failed statement or connection. `text` is what the user is shown after "原因：": for a lost
+// connection, a lock wait that ran out and contention the program's own words; the engine's own
+// text goes to the log (category "till.db") and stays in serverText().
 class DbError : public std::runtime_error {
  public:
   // Contention: the server rolled the transaction back for a deadlock or a serialization failure
-  // (SQLSTATE 40P01, 40001); run again, the same transaction may well succeed.
-  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage, Contention };
-  DbError(Kind kind, const QString& text);
+  // (SQLSTATE 40P01, 40001); run again, the same transaction may well succeed. LockTimeout: a row
+  // another session holds was not free within the lock time-out (SQLSTATE 55P03; on SQLite the
+  // busy time-out); the transaction is rolled back, and it may be run again like contention.
+  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage, Contention, LockTimeout };
+  DbError(Kind kind, const QString& text, QString serverText = {}, QString code = {});
   Kind kind() const { return kind_; }
   const QString& text() const { return text_; }
+  // The engine's own text and code (SQLSTATE, or SQLite's result code); empty when the program
+  // raised the error itself.
+  const QString& serverText() const { return serverText_; }
+  const QString& code() const { return code_; }
+  // The text is the engine's own: an error the program has no words of its own for.
+  bool toldByServer() const { return !serverText_.isEmpty() && text_ == serverText_; }
   bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
   bool contention() const { return kind_ == Kind::Contention; }
+  bool lockTimeout() const { return kind_ == Kind::LockTimeout; }
+  // A lost connection at a commit that reached the line but whose outcome could not be read back
+  // after the reconnect: the work may have been stored. Any other lost connection of a
+  // transaction left nothing of it stored.
+  bool outcomeUnknown() const { return outcomeUnknown_; }
+  void setOutcomeUnknown() { outcomeUnknown_ = true; }
 
  private:
   Kind kind_;
   QString text_;
+  QString serverText_;
+  QString code_;
+  bool outcomeUnknown_ = false;
 };
+
+// What a form shows of a failed database action that has no message of its own: the error's text
+// and, after a lost connection, that the action was not done.
+QString FailedActionText(const DbError& e);
 
 class Dialect;
 
@@ -136,26 +169,37 @@ class Database {
     ~Transaction();  // rolls back unless committed
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    void commit();  // throws DbError when the connection was lost meanwhile or the commit fails
+    // Throws DbError when the connection was lost meanwhile or the commit fails. When the line
+    // breaks at the commit itself (PostgreSQL), the reconnect looks the transaction up: one the
+    // server committed returns normally, one it did not throws ConnectionLost, and one whose fate
+    // cannot be read throws ConnectionLost with outcomeUnknown().
+    void commit();
     void rollback();
     bool active() const { return active_; }
 
    private:
+    // The connection this transaction ran on was lost (reopened or not) or opened again: marks
+    // the guard ended, once.
     bool lostByReconnect();
     Database& db_;
     int level_;
     quint64 generation_;
+    quint64 losses_;
     bool active_ = true;
   };
   bool inTransaction() const { return txDepth_ > 0; }
   int transactionDepth() const { return txDepth_; }
   // Runs `work`, which begins and commits a transaction of its own, once more each time the server
-  // rolled it back for a deadlock or a serialization failure, `attempts` times in all. When the
-  // last attempt fails so too, throws DbError(Contention) with contentionText(). Inside a
-  // transaction of the caller's `work` runs once: the caller's transaction is what would have
-  // to run again.
+  // rolled it back for a deadlock or a serialization failure, or a lock it waited for stayed held
+  // past the lock time-out, `attempts` times in all. When the last attempt fails so too, throws
+  // that DbError (contentionText() or lockTimeoutText()). Inside a transaction of the caller's
+  // `work` runs once: the caller's transaction is what would have to run again. A file account
+  // set's busy time-out is not waited out again.
   void retryOnContention(const std::function<void()>& work, int attempts = 3);
   static QString contentionText();
+  static QString lockTimeoutText();
+  // The program's words for a lost connection, whatever the engine said.
+  static QString lostConnectionText();
 
   // ---- reconnect ----
   // Called when a statement failed because the connection was lost, after the reconnect was tried:
@@ -186,6 +230,9 @@ class Database {
   void clearStatementCache();
   void ensureUsable();  // throws when no statement may run now
   [[noreturn]] void fail(const QSqlError& err, const QString& sql);
+  // The commit of `xid` whose answer the lost line took: true when the server committed it.
+  // False with `known` set when it did not, false with `known` clear when that cannot be read.
+  bool committedOnServer(const QVariant& xid, bool* known);
   void handleLost(const QString& reason);
   void rememberSession();
   void endLostSession(const QString& pid, const QString& started);
@@ -204,6 +251,7 @@ class Database {
   int failedLevel_ = 0;     // depth of the transaction a failed statement spoiled, 0 none
   int tryDepth_ = 0;        // inside the savepoint of tryExec / tryQuery
   int lostDepth_ = 0;       // guards of a transaction lost by a reconnect that are still open
+  quint64 losses_ = 0;      // connections lost, whether the reconnect worked or not
   bool reconnectFailed_ = false;
   ReconnectHook reconnectHook_;
   std::unique_ptr<QSqlQuery> adhoc_;

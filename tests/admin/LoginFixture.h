@@ -3,13 +3,25 @@
 // database, a few extra staff members, and a connect that waits for its end.
 
 #include "admin/Login.h"
+#include "core/AppPaths.h"
 #include "core/DataModule.h"
 #include "core/SecretStore.h"
 #include "tests/support/TestDb.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace till::test {
+
+// The name under which a file account set at `file` is listed: account-set files live inside the
+// data root, so a file elsewhere (the test database) is linked into the DATA folder.
+inline QString listedFile(const QString& file) {
+  if (file.isEmpty() || file.startsWith(app().AppPath)) return file;
+  const QString link = dataDir() + QFileInfo(file).fileName();
+  if (!QFileInfo(link).isSymLink()) QFile::link(file, link);
+  return link;
+}
 
 // Lists an account set in the local file pointing at `p` (a SQLite file or a PostgreSQL database).
 inline void listAccountSet(db::Database& zt, int xh, const QString& name, const db::ConnectParams& p, int isDefault = 1,
@@ -17,7 +29,7 @@ inline void listAccountSet(db::Database& zt, int xh, const QString& name, const 
   const bool server = p.engine == db::Engine::PostgreSQL;
   zt.exec(QStringLiteral("insert into GG_ZT(XH, MC, RQ, DBType, DBName1, DBName2, ServerName, UserID, UserPass, TimeOut, "
                          "LineNo, \"Default\", ZTType) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
-          {xh, name, QDateTime::currentDateTime(), server ? 1 : 0, server ? QString() : p.file,
+          {xh, name, QDateTime::currentDateTime(), server ? 1 : 0, server ? QString() : listedFile(p.file),
            server ? p.database : QString(), server ? QStringLiteral("%1,%2").arg(p.host).arg(p.port) : QString(),
            server ? p.user : QString(), server ? SecretStore::instance().protect(p.password) : QString(), timeOut,
            isDefault, ztType});

@@ -100,7 +100,7 @@ TEST_P(LoginTest, StaffLoginFillsTheLoginState) {
   EXPECT_EQ(l.RightsDept, "'0102'");
   EXPECT_EQ(l.RightsOther, "'SJTZ'");
   EXPECT_EQ(l.AccountSetType, 1);
-  EXPECT_EQ(l.AccountSetDatabase, engine() == Engine::SQLite ? testDb().params().file : testDb().params().database);
+  EXPECT_EQ(l.AccountSetDatabase, engine() == Engine::SQLite ? test::listedFile(testDb().params().file) : testDb().params().database);
   // The settings loader ran for this operator: he lacks SEE_CB, and the company came from GG_XTBL.
   EXPECT_TRUE(l.HideCost);
   EXPECT_EQ(l.CompanyShortName, "演示通讯");
@@ -491,6 +491,25 @@ TEST_F(LoginLocalTest, ServerConnectionParameters) {
     EXPECT_EQ(plan.params.connectTimeoutSec, 15);
     EXPECT_EQ(plan.database, "shopdb");
   }
+}
+
+// An empty local file (new, or emptied to nothing) leaves nothing to log in to: that is said.
+TEST_F(LoginLocalTest, AnEmptyAccountSetListIsSaid) {
+  ui::ScopedRecordingMessages msgs;
+  dm.closeLocalFile();
+  QFile file(localFilePath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.close();
+  LoginSession s;
+  ASSERT_TRUE(s.openLocal());
+  EXPECT_TRUE(s.accountSets().isEmpty());
+  EXPECT_EQ(msgs.texts(), QStringList{"还没有任何账套！\r\r请在当前窗口中点击[账套]按钮，在弹出的[账套管理]窗口中新建账套。"});
+  // With an account set listed nothing is said.
+  dm.ZTConnection.exec("insert into GG_ZT(XH, MC) values(1, 'A')");
+  msgs.clear();
+  ASSERT_TRUE(s.reloadAccountSets());
+  EXPECT_EQ(s.accountSets().size(), 1);
+  EXPECT_TRUE(msgs.shown.empty());
 }
 
 TEST_F(LoginLocalTest, AccountSetListDatesOldRowsAndPicksTheLastDefault) {

@@ -114,7 +114,9 @@ TEST_P(UpgradeTest, BuiltInScriptBringsBothCataloguesUpAndRunsAgain) {
   const admin::UpgradeResult again = admin::runUpgradeScript(script, db(), &zt());
   for (const admin::ScriptFailure& f : again.failures)
     ADD_FAILURE() << f.line << ": " << f.statement.toStdString() << " - " << f.reason.toStdString();
-  if (engine() == db::Engine::SQLite) EXPECT_GT(again.alreadyDone, 0);
+  if (engine() == db::Engine::SQLite) {
+    EXPECT_GT(again.alreadyDone, 0);
+  }
   EXPECT_EQ(admin::upgradeReport(again), "账套升级成功！");
   EXPECT_EQ(zt().scalar("select count(*) from TB_ZB where TableName='XSD_TZ'").toInt(), 1);
   EXPECT_EQ(zt().scalar("select count(*) from TB_MX where TableName='GG_TB_BL'").toInt(), 9);

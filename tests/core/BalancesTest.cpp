@@ -151,7 +151,9 @@ TEST_P(BalancesTest, HeldReadWithAnotherRowsChangeInOneGo) {
       }
       tx.commit();
     }
-    if (c.count == 1) EXPECT_EQ(db().scalar("select BZ from BM_WLDW where BM='0001'").toString(), c.name);
+    if (c.count == 1) {
+      EXPECT_EQ(db().scalar("select BZ from BM_WLDW where BM='0001'").toString(), c.name);
+    }
     db().exec("update BM_WLDW set YINSYE=7.5 where BM='0002'");
   }
 }

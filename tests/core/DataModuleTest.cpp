@@ -161,9 +161,24 @@ TEST(AppPaths, DataRootAndFileNames) {
   EXPECT_EQ(appFile("/srv/a.db"), "/srv/a.db");
   EXPECT_EQ(accountSetFilePath("shop"), scope.appPath() + "DATA/shop.db");
   EXPECT_EQ(accountSetFilePath("demo.db"), scope.appPath() + "DATA/demo.db");
-  EXPECT_EQ(accountSetFilePath("D:\\data\\shop.db"), scope.appPath() + "D:/data/shop.db");
-  EXPECT_EQ(accountSetFilePath("/srv/till/shop"), "/srv/till/shop.db");
   EXPECT_EQ(accountSetFilePath(""), "");
+  // Whatever the path, the file stays inside the data root; one leading out of it is taken by its
+  // name in the DATA folder.
+  const struct {
+    QString name;
+    QString file;  // under the data root
+  } inside[] = {{"data\\shop", "DATA/shop.db"},
+                {"DATA/branch/shop.db", "DATA/branch/shop.db"},
+                {"sub/branch", "sub/branch.db"},
+                {scope.appPath() + "DATA/shop.db", "DATA/shop.db"},
+                {"D:\\data\\shop.db", "D:/data/shop.db"},
+                {"/srv/till/shop", "DATA/shop.db"},
+                {"/etc/passwd", "DATA/passwd.db"},
+                {"../../etc/passwd", "DATA/passwd.db"},
+                {"DATA/../../etc/passwd", "DATA/passwd.db"},
+                {"..\\..\\shop.db", "DATA/shop.db"}};
+  for (const auto& c : inside) EXPECT_EQ(accountSetFilePath(c.name), scope.appPath() + c.file) << c.name.toStdString();
+  EXPECT_EQ(accountSetFilePath("/etc/.."), "");
   EXPECT_EQ(safeFileName("..\\..\\etc\\passwd"), "passwd");
   EXPECT_EQ(safeFileName("PrintFormatDJ/全局打印格式/x.frf"), "x.frf");
   EXPECT_EQ(safeFileName(".."), "");

@@ -8,10 +8,18 @@
 #include "tests/support/TestDb.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <barrier>
+#include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace till;
 using namespace till::db;
@@ -19,6 +27,34 @@ using till::test::DbTest;
 using till::test::TestDatabase;
 
 namespace {
+
+// What the database layer writes to the log while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    current_ = this;
+    previous_ = qInstallMessageHandler(&LogCapture::handle);
+  }
+  ~LogCapture() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  QString text() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return lines_.join(u'\n');
+  }
+
+ private:
+  static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (!current_ || qstrcmp(context.category, "till.db") != 0) return;
+    const std::lock_guard<std::mutex> lock(current_->mutex_);
+    current_->lines_ << message;
+  }
+  static inline LogCapture* current_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  mutable std::mutex mutex_;
+  QStringList lines_;
+};
 
 class SchemaTest : public DbTest {
  protected:
@@ -357,6 +393,37 @@ TEST(DatabaseRetry, ContentionRunsTheWorkAgainAFewTimes) {
     EXPECT_EQ(runs, c.runs) << c.contended;
     EXPECT_EQ(thrown, c.thrown ? QString::fromUtf8(c.thrown) : QString()) << c.contended;
   }
+  // A file account set has waited out its busy time-out already: no second wait.
+  int runs = 0;
+  EXPECT_THROW(d.retryOnContention([&] {
+    ++runs;
+    throw DbError(DbError::Kind::LockTimeout, Database::lockTimeoutText());
+  }),
+               DbError);
+  EXPECT_EQ(runs, 1);
+}
+
+// A file whose write lock another connection keeps past the busy time-out: the plain message.
+TEST(DatabaseLocks, AFileHeldByAnotherConnectionIsToldInThePlainWords) {
+  QTemporaryDir dir;
+  ConnectParams p;
+  p.file = dir.filePath("busy.db");
+  Database holder, waiter;
+  ASSERT_TRUE(holder.open(p));
+  ASSERT_TRUE(waiter.open(p));
+  holder.exec("create table T (A integer)");
+  Database::Transaction held(holder);
+  holder.exec("insert into T values (1)");
+  waiter.exec("PRAGMA busy_timeout = 50");
+  try {
+    Database::Transaction tx(waiter);
+    FAIL() << "the write lock was taken twice";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.lockTimeout()) << e.serverText().toStdString();
+    EXPECT_EQ(e.text(), Database::lockTimeoutText());
+    EXPECT_FALSE(e.serverText().isEmpty());
+  }
+  held.commit();
 }
 
 // ------------------------------------------------------------------ reconnect (a real server)
@@ -364,26 +431,46 @@ TEST(DatabaseRetry, ContentionRunsTheWorkAgainAFewTimes) {
 // A lost connection needs a server: these run on PostgreSQL only.
 class ReconnectTest : public DbTest {
  protected:
+  // A connection to the server's maintenance database.
+  static bool openAdmin(Database& admin) {
+    db::ConnectParams adminParams;
+    std::string why;
+    return test::postgresAvailable(&adminParams, &why) && admin.open(adminParams);
+  }
   // Ends this test's own backend from a second connection.
   void killBackend() {
     const qint64 pid = db().scalar("select pg_backend_pid()").toLongLong();
-    db::ConnectParams adminParams;
-    std::string why;
-    ASSERT_TRUE(test::postgresAvailable(&adminParams, &why));
     Database admin;
-    ASSERT_TRUE(admin.open(adminParams));
+    ASSERT_TRUE(openAdmin(admin));
     admin.query("select pg_terminate_backend(?)", {pid});
   }
+  // A connection of its own to the test database, on a line through a proxy of the test's own.
+  struct ProxiedLine {
+    explicit ProxiedLine(const db::ConnectParams& target) : proxy(target.host, quint16(target.port)) {
+      db::ConnectParams p = target;
+      p.port = proxy.port();
+      opened = db.open(p);
+    }
+    test::TcpProxy proxy;
+    Database db;
+    bool opened = false;
+  };
 };
 
 TEST_P(ReconnectTest, KilledBackendIsReopenedAndTheErrorReachesTheCaller) {
   const quint64 gen = db().generation();
   killBackend();
+  LogCapture log;
   try {
     db().query("select count(*) from BM_SP");
     FAIL() << "the failed command reported success";
   } catch (const DbError& e) {
     EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+    // Told in the program's words; the server's own text is kept and goes to the log.
+    EXPECT_EQ(e.text(), Database::lostConnectionText());
+    EXPECT_TRUE(e.serverText().contains("terminating connection")) << e.serverText().toStdString();
+    EXPECT_TRUE(log.text().contains(e.serverText())) << log.text().toStdString();
+    EXPECT_EQ(FailedActionText(e), "与数据库的连接中断了，刚才的操作没有完成，请重新操作！");
   }
   EXPECT_TRUE(db().isOpen());
   EXPECT_EQ(db().generation(), gen + 1);
@@ -410,11 +497,10 @@ TEST_P(ReconnectTest, ATransactionLostByTheReconnectIsReportedAsFailed) {
 }
 
 TEST_P(ReconnectTest, ANetworkCutWithoutAServerMessageIsALostConnection) {
-  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
-  Database viaProxy;
-  db::ConnectParams p = testDb().params();
-  p.port = proxy.port();
-  ASSERT_TRUE(viaProxy.open(p));
+  ProxiedLine line(testDb().params());
+  ASSERT_TRUE(line.opened);
+  test::TcpProxy& proxy = line.proxy;
+  Database& viaProxy = line.db;
   bool reopened = false;
   viaProxy.setReconnectHook([&](bool ok, const QString&) { reopened = ok; });
   EXPECT_EQ(viaProxy.scalar("select count(*) from BM_SP").toInt(), 6);
@@ -430,11 +516,8 @@ TEST_P(ReconnectTest, ANetworkCutWithoutAServerMessageIsALostConnection) {
 }
 
 TEST_P(ReconnectTest, AServerThatStaysDownShowsOneMessage) {
-  db::ConnectParams adminParams;
-  std::string why;
-  ASSERT_TRUE(test::postgresAvailable(&adminParams, &why));
   Database admin;
-  ASSERT_TRUE(admin.open(adminParams));
+  ASSERT_TRUE(openAdmin(admin));
   const QString name = testDb().params().database;
   admin.exec(QString("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name));
   killBackend();
@@ -456,20 +539,25 @@ TEST_P(ReconnectTest, TheReconnectEndsTheLostSessionAndItsCommitIsFinal) {
     const bool reached = when == test::TcpProxy::Cut::AfterReply;
     SCOPED_TRACE(reached);
     db().exec("update BM_BM set MC=? where BM='01'", {"总部"});
-    test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
-    Database viaProxy;
-    db::ConnectParams p = testDb().params();
-    p.port = proxy.port();
-    ASSERT_TRUE(viaProxy.open(p));
+    ProxiedLine line(testDb().params());
+    ASSERT_TRUE(line.opened);
+    test::TcpProxy& proxy = line.proxy;
+    Database& viaProxy = line.db;
+    // A commit that reached the server is looked up after the reconnect and stands; one that did
+    // not reach it is a lost connection that stored nothing.
     try {
       Database::Transaction tx(viaProxy);
       viaProxy.exec("update BM_BM set MC=? where BM='01'", {"改过"});
       proxy.cutAt("COMMIT", when);
       tx.commit();
-      FAIL() << "the commit's answer arrived";
+      EXPECT_TRUE(reached) << "a commit that never reached the server was taken as done";
     } catch (const DbError& e) {
+      EXPECT_FALSE(reached) << e.text().toStdString();
       EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+      EXPECT_FALSE(e.outcomeUnknown());
     }
+    EXPECT_TRUE(proxy.cutDone());
+    EXPECT_FALSE(viaProxy.inTransaction());
     EXPECT_TRUE(viaProxy.isOpen());
     // Another till takes the row at once: no session of the lost line holds it.
     db().exec("set lock_timeout = '3s'");
@@ -524,6 +612,109 @@ TEST_P(ReconnectTest, ADeadlockedTransactionRunsAgain) {
   EXPECT_EQ(runs.load(), 3);  // one of the two ran twice
   EXPECT_EQ(db().scalar("select MC from BM_BM where BM='X1'").toString(), "x+");
   EXPECT_EQ(db().scalar("select MC from BM_BM where BM='Y1'").toString(), "y+");
+}
+
+// A server that never answers the commit's line again: what became of it cannot be told.
+TEST_P(ReconnectTest, ACommitWhoseOutcomeCannotBeReadIsSaidToBeUnknown) {
+  ProxiedLine line(testDb().params());
+  ASSERT_TRUE(line.opened);
+  test::TcpProxy& proxy = line.proxy;
+  Database& viaProxy = line.db;
+  Database admin;
+  ASSERT_TRUE(openAdmin(admin));
+  const QString name = testDb().params().database;
+  try {
+    Database::Transaction tx(viaProxy);
+    viaProxy.exec("update BM_BM set MC=? where BM='01'", {"改过"});
+    admin.exec(QString("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(name));  // the reconnect fails
+    proxy.cutAt("COMMIT", test::TcpProxy::Cut::AfterReply);
+    tx.commit();
+    FAIL() << "the commit's answer arrived";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.connectionLost());
+    EXPECT_TRUE(e.outcomeUnknown());
+  }
+  admin.exec(QString("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(name));
+  EXPECT_FALSE(viaProxy.isOpen());
+  // Reconnected by hand, the connection runs statements again: nothing of the lost transaction
+  // is left over to block them.
+  ASSERT_TRUE(viaProxy.reopen());
+  EXPECT_EQ(viaProxy.scalar("select MC from BM_BM where BM='01'").toString(), "改过");  // it had reached the server
+}
+
+// Every wait on the server has its bound: the session's lock time-out, and on both ends of the
+// line the keepalive probes and the TCP user time-out that end a dead link within seconds.
+TEST_P(ReconnectTest, EveryConnectionBoundsItsWaits) {
+  ProxiedLine line(testDb().params());
+  ASSERT_TRUE(line.opened);
+  test::TcpProxy& proxy = line.proxy;
+  Database& viaProxy = line.db;
+  const Rows server = viaProxy.query(
+      "select current_setting('lock_timeout') as lt, current_setting('tcp_keepalives_idle') as idle, "
+      "current_setting('tcp_keepalives_interval') as iv, current_setting('tcp_keepalives_count') as n, "
+      "current_setting('tcp_user_timeout') as ut, current_setting('client_min_messages') as cm");
+  EXPECT_EQ(server.text(0, "lt"), "3s");
+  EXPECT_EQ(server.text(0, "idle"), "5");
+  EXPECT_EQ(server.text(0, "iv"), "2");
+  EXPECT_EQ(server.text(0, "n"), "3");
+  EXPECT_EQ(server.text(0, "ut"), "10000");  // milliseconds
+  EXPECT_EQ(server.text(0, "cm"), "warning");
+  // This end: the one socket of the process whose peer is the proxy's port.
+  int found = 0;
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != proxy.port())
+      continue;
+    ++found;
+    int keepalive = 0, idle = 0, interval = 0, count = 0;
+    unsigned userTimeout = 0;
+    socklen_t n = sizeof(int);
+    getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepalive, &n);
+    getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n);
+    getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n);
+    getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n);
+    n = sizeof userTimeout;
+    getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, &n);
+    EXPECT_EQ(keepalive, 1);
+    EXPECT_EQ(idle, 5);
+    EXPECT_EQ(interval, 2);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(userTimeout, 10000u);
+  }
+  EXPECT_EQ(found, 1);
+}
+
+// A row another till holds past the lock time-out: the wait ends, is run again like a deadlock,
+// and then told in plain words; nothing of the waiting transaction stays.
+TEST_P(ReconnectTest, ALockHeldPastTheTimeOutEndsTheWaitWithThePlainMessage) {
+  db::ConnectParams p = testDb().params();
+  p.lockTimeoutMs = 100;
+  ASSERT_TRUE(db().open(p));
+  EXPECT_EQ(db().scalar("select current_setting('lock_timeout')").toString(), "100ms");
+  auto other = testDb().connect();
+  Database::Transaction held(*other);
+  other->exec("update BM_BM set MC=MC where BM='01'");
+  int runs = 0;
+  try {
+    db().retryOnContention([&] {
+      ++runs;
+      Database::Transaction tx(db());
+      db().exec("update BM_BM set MC=? where BM='0101'", {"改过"});
+      db().exec("update BM_BM set MC=? where BM='01'", {"改过"});
+      tx.commit();
+    });
+    FAIL() << "the held row was written";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.lockTimeout()) << e.serverText().toStdString();
+    EXPECT_EQ(e.text(), "其他收银台正占用本次要修改的数据，请稍后再试！");
+    EXPECT_EQ(e.code(), "55P03");
+  }
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(db().inTransaction());
+  held.rollback();
+  EXPECT_EQ(db().scalar("select count(*) from BM_BM where MC=?", {"改过"}).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReconnectTest, testing::Values(Engine::PostgreSQL), till::test::engineName);

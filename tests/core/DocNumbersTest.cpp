@@ -320,6 +320,46 @@ TEST_P(DocNumbersTest, StateChangedAsATable) {
   }
 }
 
+// What the cashier reads of a failed save: the program's words, whatever the engine said.
+TEST_P(DocNumbersTest, AFailedSaveIsToldInTheProgramsWords) {
+  using K = db::DbError::Kind;
+  db::DbError unknown(K::ConnectionLost, db::Database::lostConnectionText(), "server closed the connection", "08006");
+  unknown.setOutcomeUnknown();
+  const struct Case {
+    db::DbError error;
+    const char* reason;
+  } cases[] = {
+      {{K::ConnectionLost, db::Database::lostConnectionText(), "server closed the connection unexpectedly", "08006"},
+       "与数据库的连接中断了，本单没有保存，可以重新保存！"},
+      {unknown, "与数据库的连接中断了，无法确认本单是否已经保存，请重新连接数据库后打开本单查看！"},
+      {{K::LockTimeout, db::Database::lockTimeoutText(), "canceling statement due to lock timeout", "55P03"},
+       "其他收银台正占用本次要修改的数据，请稍后再试！"},
+      {{K::Statement, "value too long for type character varying(50)", "value too long for type character varying(50)",
+        "22001"},
+       "数据库执行出错（错误代码：22001），详细原因已记入日志"},
+      {{K::Conflict, "当前行商品的售价低于成本均价！"}, "当前行商品的售价低于成本均价！"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DocFailureReason(c.error, "保存", db()), c.reason) << c.error.text().toStdString();
+  // Without a connection the document cannot be saved again at once.
+  db().close();
+  EXPECT_EQ(DocFailureReason(cases[0].error, "落单", db()), "与数据库的连接中断了，本单没有落单，请重新连接数据库后再落单！");
+}
+
+// After a failed first save the number is drawn again; not after a commit that may have stored it.
+TEST_P(DocNumbersTest, AFailedSaveDrawsItsNumberAgain) {
+  const QString shown = draw();
+  EXPECT_EQ(save(shown), shown);  // another till of the operator saved under the number shown
+  db::DbError lost(db::DbError::Kind::ConnectionLost, db::Database::lostConnectionText());
+  QString n = shown;
+  ASSERT_TRUE(DrawNumberAgain("XSD", lost, n, db()));
+  EXPECT_EQ(n, "2403050012100002");
+  EXPECT_FALSE(DrawNumberAgain("XSD", lost, n, db()));  // the same number again: no change
+  lost.setOutcomeUnknown();
+  n = shown;
+  EXPECT_FALSE(DrawNumberAgain("XSD", lost, n, db()));
+  EXPECT_EQ(n, shown);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DocNumbersTest, TILL_ENGINES);
 
 TEST(GoodsKindRules, AsATable) {

@@ -1,7 +1,9 @@
 // Several tills on one database: a drawn number is only a proposal (a new ticket reads nothing
-// stored under it); the cashier is told what the database holds when the line breaks while a sale
-// or a return is being booked; two tills selling the same goods in the other order both get
-// through; and the next ticket failing to open after a booked sale is not shown as a failed sale.
+// stored under it); the cashier is told what the database holds, in the program's words, when the
+// line breaks at any statement of a finalize or while a return is being booked; a till frozen in
+// its booking stops no other till's cash sales; two tills selling the same goods in the other
+// order both get through; and the next ticket failing to open after a booked sale is not shown as
+// a failed sale.
 
 #include "core/DocNumbers.h"
 #include "core/db/Dialect.h"
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -159,18 +162,17 @@ TEST_P(TillsOnServerTest, ALineBrokenAtTheFinalizesCommitIsToldAsItEnded) {
     };
     msgs.clear();
     EXPECT_EQ(tk.saving().Finalize(true), booked);
-    ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
-    const QString text = msgs.shown[0].text;
+    // A booked sale goes on as any sale does: the commit that reached the server is looked up.
+    ASSERT_EQ(msgs.shown.size(), booked ? 0u : 1u) << msgs.texts().join("\n").toStdString();
+    const QString text = booked ? QString() : msgs.shown[0].text;
     EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), booked ? "T" : "F");
     EXPECT_DOUBLE_EQ(stock(kAccessory), booked ? before - 1 : before);
     if (booked) {
-      EXPECT_EQ(text, "与数据库的连接中断后已重新连接，本单已经落单成功！");
       EXPECT_NE(tk.TicketId, id);  // on to the next ticket, as after any sale
       EXPECT_TRUE(tk.IsNewTicket);
       continue;
     }
-    EXPECT_TRUE(text.startsWith("落单失败！原因：")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith("，本单没有落单，可以重新落单！")) << text.toStdString();
+    EXPECT_EQ(text, "落单失败！原因：与数据库的连接中断了，本单没有落单，可以重新落单！");
     EXPECT_EQ(tk.TicketId, id);
     tk.saving().bookingHook = {};
     msgs.clear();
@@ -201,15 +203,151 @@ TEST_P(TillsOnServerTest, ALineBrokenAtTheReturnsApprovalIsToldAsItEnded) {
       EXPECT_EQ(msgs.texts(), QStringList{"审核成功！"});
       continue;
     }
-    ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
-    EXPECT_TRUE(msgs.shown[0].text.startsWith("审核失败！原因：")) << msgs.shown[0].text.toStdString();
-    EXPECT_TRUE(msgs.shown[0].text.endsWith("，本单没有审核，可以重新审核！")) << msgs.shown[0].text.toStdString();
+    EXPECT_EQ(msgs.texts(), QStringList{"审核失败！原因：与数据库的连接中断了，本单没有审核，可以重新审核！"});
     r.bookingHook = {};
     msgs.clear();
     EXPECT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
     EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {id}), "T");
     EXPECT_DOUBLE_EQ(stock(kAccessory), before + 1);
   }
+}
+
+// The line breaks at each statement of a finalize in turn, before the statement reached the
+// server or after the server answered it: the cashier reads the program's own words, which say
+// what the database holds; a ticket left unsaved draws its number again (the number it showed
+// was taken by another till of the cashier meanwhile), and the next finalize books it once.
+TEST_P(TillsOnServerTest, ALineBrokenAtAnyStatementOfTheFinalizeIsToldAsTheDatabaseHoldsIt) {
+  auto other = testDb().connect();  // another till of the same cashier
+  const auto takeNumber = [&](const QString& shown) {
+    QString n = shown;
+    db::Database::Transaction tx(*other);
+    SaveDocumentNumber("XSD", n, *other);
+    other->exec("insert into XSD_ZB (ID,ZDR,BMBM,DWBM,SH,BZ) values (?,?,?,?,?,?)",
+                {n, "张收银", "0101", "0001", "T", "另一收银台"});
+    tx.commit();
+  };
+  const QString notSaved = "保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！";
+  const QString notBooked = "落单失败！原因：与数据库的连接中断了，本单没有落单，可以重新落单！";
+  const QString nextNotOpened = "本单已经落单成功，新单据没有打开！原因：与数据库的连接中断了";
+  int cuts = 0;
+  for (const auto when : {TcpProxy::Cut::Before, TcpProxy::Cut::AfterReply}) {
+    for (int n = 0; n < 200; ++n) {
+      const QString mark = QStringLiteral("CUT%1-%2").arg(int(when)).arg(n);
+      SCOPED_TRACE(mark.toStdString());
+      SalesTicket& tk = open();
+      tk.entry().EntryBoxEnter("6900000000024");
+      tk.setHeaderValue("BZ", mark);
+      takeNumber(tk.TicketId);
+      const double before = stock(kAccessory);
+      msgs.clear();
+      proxy->cutAtMessage(n, when);
+      const bool finalized = tk.saving().Finalize(true);
+      const QString told = msgs.texts().join("\n");
+      if (!proxy->cutDone()) {
+        // Past the finalize's last statement: nothing broke.
+        EXPECT_TRUE(finalized) << told.toStdString();
+        EXPECT_EQ(told, "");
+        break;
+      }
+      ++cuts;
+      const auto stored = [&] { return db().query("select ID,SH from XSD_ZB where BZ=?", {mark}); };
+      const db::Rows h = stored();
+      ASSERT_LE(h.size(), 1);
+      if (finalized) {
+        // Booked, the commit's answer lost or not: told as any sale (at most that the next
+        // ticket did not open).
+        ASSERT_EQ(h.size(), 1);
+        EXPECT_EQ(h.text(0, "SH"), "T");
+        EXPECT_DOUBLE_EQ(stock(kAccessory), before - 1);
+        EXPECT_TRUE(told.isEmpty() || told == nextNotOpened) << told.toStdString();
+        continue;
+      }
+      EXPECT_DOUBLE_EQ(stock(kAccessory), before);
+      if (h.empty()) {
+        EXPECT_TRUE(told == notSaved || told == notBooked) << told.toStdString();
+        // The number it showed is the other till's: it drew a free one.
+        EXPECT_TRUE(tk.IsNewTicket);
+        QString fresh;
+        ASSERT_TRUE(NewDocumentNumber("XSD", fresh));
+        EXPECT_EQ(tk.TicketId, fresh);
+      } else {
+        EXPECT_EQ(told, notBooked);
+        EXPECT_EQ(h.text(0, "SH"), "F");
+        EXPECT_EQ(tk.TicketId, h.text(0, "ID"));
+      }
+      msgs.clear();
+      EXPECT_TRUE(tk.saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+      const db::Rows again = stored();
+      ASSERT_EQ(again.size(), 1);
+      EXPECT_EQ(again.text(0, "SH"), "T");
+      EXPECT_EQ(storedText("select BZ from XSD_ZB where ID=?", {again.text(0, "ID")}), mark);
+      EXPECT_DOUBLE_EQ(stock(kAccessory), before - 1);
+    }
+  }
+  EXPECT_GT(cuts, 20);  // every statement of the save and the booking, twice
+}
+
+// A till frozen in the middle of booking a cash sale (its transaction open, its locks held) stops
+// no other till: their cash sales of other goods finish, though every cash sale goes to the one
+// walk-in customer; a sale that needs the frozen till's stock row ends within the lock time-out
+// with the plain message, stays saved, and is booked once the frozen till has gone on.
+TEST_P(TillsOnServerTest, AFrozenTillStopsNoOtherTillsCashSales) {
+  db::ConnectParams p = testDb().params();
+  p.lockTimeoutMs = 200;
+  ASSERT_TRUE(db().open(p));
+  // The frozen till's ticket: the accessory, in cash, to the walk-in customer.
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  ASSERT_EQ(headText("DWBM"), "0001");
+  ASSERT_TRUE(tk.saving().CheckHeader() && tk.saving().CheckLines() && tk.saving().Settle());
+  ASSERT_TRUE(tk.saving().SaveTicket(true));
+  const SaleBooking frozen = tk.saving().Booking();
+  ASSERT_EQ(frozen.unsettled, 0);
+  const double accessory = stock(kAccessory), speaker = stock(kSpeaker);
+  std::promise<void> holding, thaw;
+  std::shared_future<void> thawed = thaw.get_future().share();
+  std::string frozenError;
+  std::thread frozenTill([&] {
+    bool held = false;
+    try {
+      auto d = testDb().connect();
+      BookSale(*d, frozen, [&](db::Database&) {
+        if (!std::exchange(held, true)) holding.set_value();
+        thawed.wait();
+      });
+    } catch (const std::exception& e) {
+      frozenError = e.what();
+      if (!held) holding.set_value();
+    }
+  });
+  holding.get_future().wait();
+  ASSERT_EQ(frozenError, "");
+  // The walk-in customer's row is not the frozen till's.
+  EXPECT_NO_THROW(db().query("select BM from BM_WLDW where BM='0001' for update nowait"));
+  // Other tills' cash sales of other goods finish.
+  for (int i = 0; i < 2; ++i) {
+    open();
+    t().entry().EntryBoxEnter("6900000000062");
+    msgs.clear();
+    EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(msgs.shown.size(), 0u);
+  }
+  EXPECT_DOUBLE_EQ(stock(kSpeaker), speaker - 2);
+  // A sale of the goods the frozen till holds ends after the bounded wait, with the plain words.
+  open();
+  t().entry().EntryBoxEnter("6900000000024");
+  msgs.clear();
+  EXPECT_FALSE(t().saving().Finalize(true));
+  EXPECT_EQ(msgs.texts(), QStringList{"落单失败！原因：其他收银台正占用本次要修改的数据，请稍后再试！"});
+  EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {t().TicketId}), "F");
+  // The frozen till goes on; then the waiting sale is booked too.
+  thaw.set_value();
+  frozenTill.join();
+  EXPECT_EQ(frozenError, "");
+  EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {frozen.ticketId}), "T");
+  msgs.clear();
+  EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(stock(kAccessory), accessory - 2);
 }
 
 // Two tills sell the accessory and the speaker, one in that order and one in the other, round

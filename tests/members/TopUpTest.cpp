@@ -547,9 +547,7 @@ TEST_P(TopUpTest, ALineBrokenAtTheApprovalsCommitIsToldAsItEnded) {
       continue;
     }
     ASSERT_FALSE(msgs.shown.empty());
-    const QString text = msgs.shown[0].text;
-    EXPECT_TRUE(text.startsWith("审核通过失败！原因：")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith("，本单没有审核通过，可以重新审核通过！")) << text.toStdString();
+    EXPECT_EQ(msgs.shown[0].text, "审核通过失败！原因：与数据库的连接中断了，本单没有审核通过，可以重新审核通过！");
     EXPECT_TRUE(doc.SH(1)) << msgs.lastText().toStdString();
     EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + 100);
   }

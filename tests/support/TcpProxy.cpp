@@ -33,8 +33,10 @@ TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
         out->connectToHost(targetHost, targetPort);
         QObject::connect(in, &QTcpSocket::readyRead, out, [this, in, out] {
           const QByteArray data = in->readAll();
-          if (!trigger_.isEmpty() && data.contains(trigger_) && skip_-- == 0) {
+          if (armed_ && data.contains(trigger_) && skip_-- == 0) {
             trigger_.clear();
+            armed_ = false;
+            done_ = true;
             if (when_ == Cut::Before) {
               breakClientSide(in, out);
               return;
@@ -86,10 +88,37 @@ void TcpProxy::cutAt(const QByteArray& bytes, Cut when, int skip) {
       hub_,
       [this, bytes, when, skip] {
         trigger_ = bytes;
+        armed_ = !bytes.isEmpty();
+        done_ = false;
         when_ = when;
         skip_ = skip;
       },
       Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::cutAtMessage(int n, Cut when) {
+  QMetaObject::invokeMethod(
+      hub_,
+      [this, n, when] {
+        trigger_.clear();  // every message holds the empty text
+        armed_ = true;
+        done_ = false;
+        when_ = when;
+        skip_ = n;
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+bool TcpProxy::cutDone() {
+  bool done = false;
+  QMetaObject::invokeMethod(
+      hub_,
+      [this, &done] {
+        done = done_;
+        armed_ = false;  // a cut that did not come does not come later
+      },
+      Qt::BlockingQueuedConnection);
+  return done;
 }
 
 }  // namespace till::test

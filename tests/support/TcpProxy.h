@@ -26,6 +26,11 @@ class TcpProxy {
   // leaves it, until the server ends the session itself.
   enum class Cut { Before, AfterReply };
   void cutAt(const QByteArray& bytes, Cut when, int skip = 0);
+  // The same at the client's `n`-th message from now on (0 the next one), whatever it holds: each
+  // statement of a client goes to the server in a message of its own. cutDone() tells whether the
+  // cut came.
+  void cutAtMessage(int n, Cut when);
+  bool cutDone();
 
  private:
   QThread* thread_ = nullptr;
@@ -33,7 +38,9 @@ class TcpProxy {
   QObject* hub_ = nullptr;
   quint16 port_ = 0;
   // Only touched on the proxy's thread.
-  QByteArray trigger_;
+  QByteArray trigger_;  // empty: any message
+  bool armed_ = false;
+  bool done_ = false;
   Cut when_ = Cut::Before;
   int skip_ = 0;
 };
