@@ -104,6 +104,17 @@ int bareStatements(db::Database& db, const QString& columns, const QString& from
       .size();
 }
 
+// The member register or the card list, filtered by a district when asked; its bare statements
+// over `from` in the order of `key`.
+template <class L>
+AnyList memberList(std::shared_ptr<L> l, bool filtered, const QString& columns, const QString& from, const QString& key) {
+  l->setPageSize(kPageSize);
+  if (filtered) l->setFilter(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText));
+  AnyList a = wrap(l);
+  a.bare = [l, columns, from, key](db::Database& db) { return bareStatements(db, columns, from, key, l->condition()); };
+  return a;
+}
+
 AnyList makeList(List kind, bool filtered) {
   switch (kind) {
     case List::Goods:
@@ -120,25 +131,15 @@ AnyList makeList(List kind, bool filtered) {
     case List::Members: {
       auto l = std::make_shared<members::MemberRegister>();
       l->prepare();
-      l->setPageSize(kPageSize);
-      if (filtered) l->setFilter(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText));
-      AnyList a = wrap(l);
-      a.bare = [l](db::Database& db) { return bareStatements(db, QStringLiteral("*"), QStringLiteral("BM_WLDW"), QStringLiteral("BM"), l->condition()); };
-      return a;
+      return memberList(l, filtered, QStringLiteral("*"), QStringLiteral("BM_WLDW"), QStringLiteral("BM"));
     }
     case List::Cards: {
       auto l = std::make_shared<members::CardList>();
       l->prepareFields();
-      l->setPageSize(kPageSize);
-      if (filtered) l->setFilter(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText));
-      AnyList a = wrap(l);
-      a.bare = [l](db::Database& db) {
-        return bareStatements(db,
-                              QStringLiteral("C.CARD,B.BM,B.MC,B.DZ,B.DH,B.SJ,B.CZ,B.XB,B.SR,B.XQAH,B.DWZY,B.ZJXFRQ,B.JP,C.FKRQ,"
-                                             "C.YXQZ,C.STATE,C.CZY,C.BZ"),
-                              QStringLiteral("HY_CARD C join BM_WLDW B on C.KHBM=B.BM"), QStringLiteral("C.CARD"), l->condition());
-      };
-      return a;
+      return memberList(l, filtered,
+                        QStringLiteral("C.CARD,B.BM,B.MC,B.DZ,B.DH,B.SJ,B.CZ,B.XB,B.SR,B.XQAH,B.DWZY,B.ZJXFRQ,B.JP,C.FKRQ,"
+                                       "C.YXQZ,C.STATE,C.CZY,C.BZ"),
+                        QStringLiteral("HY_CARD C join BM_WLDW B on C.KHBM=B.BM"), QStringLiteral("C.CARD"));
     }
   }
   return {};
