@@ -40,9 +40,9 @@ SqlCondition plainSubstringTest(const QString& like, const QString& alias, const
                                 const QString& pattern);
 // The same rows for columns of `table` on `db` (on PostgreSQL ILIKE, or LIKE for a pattern without
 // letters that have a case, written so that no index applies when the pattern gives a trigram
-// index nothing to look up). On SQLite it asks the
-// table's FTS5 structure first when there is one, every column is among its searched columns and
-// the pattern holds three characters in a row that are no wildcards.
+// index nothing to look up). On SQLite it asks the table's FTS5 structure first when there is
+// one, every column is among its searched columns and the pattern holds three characters in a row
+// that are no wildcards; an empty `table` (columns of joined tables) asks none.
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern);
 
