@@ -14,6 +14,7 @@
 #include "core/ChoiceSP.h"
 #include "core/ChoiceWldw.h"
 #include "core/Filters.h"
+#include "core/PickerLogic.h"
 #include "core/db/Dialect.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ int barePage(db::Database& db, Picker p, const QString& text) {
   const QString item = p == Picker::GoodsAny || partners ? QStringLiteral("全部") : QStringLiteral("名称");
   const QString alias = stock ? QStringLiteral("S.") : QString();
   db::SqlCondition c = partners ? db::SqlCondition(QStringLiteral("DWLX=?"), {4}) : db::SqlCondition();
-  c = c && db::SqlCondition(alias + QStringLiteral("LB like ?"), {QStringLiteral("%")});
+  c = c && CategoryCondition(alias + QStringLiteral("LB"), QStringLiteral("%"));
   c = c && (partners ? BuildPartnerFilter(item, text, QString(), 0) : BuildGoodsFilter(item, text, alias.left(1), false));
   c = c && db::SqlCondition(alias + QStringLiteral("QY_FLAG=?"), {QStringLiteral("T")});
   const QString dept = QString::fromLatin1(kCashierDept);

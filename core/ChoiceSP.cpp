@@ -160,7 +160,7 @@ GoodsPicker::GoodsPicker(QStringList& chosen) : GoodsPickerBase(chosen, QString:
 }
 
 db::SqlCondition GoodsPicker::condition() const {
-  db::SqlCondition c(QStringLiteral("LB like ?"), {category_ + QStringLiteral("%")});
+  db::SqlCondition c = CategoryCondition(QStringLiteral("LB"), category_);
   c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kGoodsActive});
   if (app().settings.LIMIT_GHS && !supplier_.isEmpty()) c = c && db::SqlCondition(QStringLiteral("GHSBM=?"), {supplier_});
   return c && BuildGoodsFilter(filterItem_, filterText_, QString(), false);
@@ -427,7 +427,7 @@ void StockGoodsPicker::ShowGoodsInfo() {
     q.key = QStringLiteral("S.BM");
     q.columns = QStringLiteral("S.*");
     q.pageSize = n;
-    q.condition = db::SqlCondition(QStringLiteral("S.LB like ?"), {category_ + QStringLiteral("%")}) &&
+    q.condition = CategoryCondition(QStringLiteral("S.LB"), category_) &&
                   BuildGoodsFilter(filterItem_, filterText_, QStringLiteral("S"), false) &&
                   db::SqlCondition(QStringLiteral("S.QY_FLAG=?"), {kGoodsActive});
     // Without negative stock (and for any kind but "XDD") only goods in stock in the department.

@@ -79,7 +79,7 @@ void PartnerPicker::setCategory(const QString& code, const QString& nodeText) {
 
 db::SqlCondition PartnerPicker::condition() const {
   db::SqlCondition c(QStringLiteral("DWLX=?"), {kind_});
-  c = c && db::SqlCondition(QStringLiteral("LB like ?"), {category_ + QStringLiteral("%")});
+  c = c && CategoryCondition(QStringLiteral("LB"), category_);
   c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kPartnerActive});
   if (dept_ != u"%")
     c = c && db::SqlCondition(QStringLiteral("LLBM like ?"), {dept_ + QStringLiteral("%")});

@@ -43,7 +43,7 @@ db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QStrin
   }
   if (columns.isEmpty()) return {};
   const QString pattern = db::ContainsPattern(text);
-  if (!table.isEmpty() && FormDM && mainDb().isOpen()) return db::substringTest(mainDb(), table, alias, columns, pattern);
+  if (FormDM && mainDb().isOpen()) return db::substringTest(mainDb(), table, alias, columns, pattern);
   return db::plainSubstringTest(likeOperator(), alias, columns, pattern);
 }
 

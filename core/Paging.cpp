@@ -163,11 +163,15 @@ class BackgroundCounter {
 PageCursor::~PageCursor() { letCountGo(false); }
 
 void PageCursor::clear() {
+  records_ = -1;
+  letCountGo(false);  // a count on its way is for rows no longer shown
+}
+
+void PageCursor::reset() {
+  clear();
   signature_.clear();
   bounds_.clear();
-  records_ = -1;
   lastPage_ = 0;
-  letCountGo(false);  // a count on its way is for rows no longer shown
 }
 
 void PageCursor::letCountGo(bool fromItsAnswer) {
@@ -246,12 +250,17 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
 
   const int n = q.pageSize;
   page = std::max(page, 1);
-  // Another query, the first page again (a new search) or the page shown last again (the reload
-  // button) start afresh, so rows other tills added since are counted; moving to another page
-  // keeps the count and the pages' keys.
-  if (cursor && (cursor->signature_ != signatureOf(q) || page == 1 || page == cursor->lastPage_)) {
-    cursor->clear();
-    cursor->signature_ = signatureOf(q);
+  // Another query starts afresh. The first page again (a new search) or the page shown last again
+  // (the reload button) count again, so rows other tills added since are counted, and keep the
+  // pages' keys to read from; moving to another page keeps the count too.
+  if (cursor) {
+    const QString signature = signatureOf(q);
+    if (cursor->signature_ != signature) {
+      cursor->reset();
+      cursor->signature_ = signature;
+    } else if (page == 1 || page == cursor->lastPage_) {
+      cursor->clear();
+    }
   }
   const QString countSql = QStringLiteral("select count(*) from ") + source + where({});
   // Inside a transaction only this connection sees what the transaction changed.
@@ -297,6 +306,9 @@ db::Rows ReadPage(db::Database& db, const PagedQuery& q, int page, int& pages, i
   } else if (const PageCursor::Bounds* before = known(page - 1)) {
     args << before->last;
     rows = db.query(head + where(q.key + QStringLiteral(">?")) + order + lim, args);
+  } else if (const PageCursor::Bounds* own = known(page)) {
+    args << own->first;
+    rows = db.query(head + where(q.key + QStringLiteral(">=?")) + order + lim, args);
   } else if (const PageCursor::Bounds* after = known(page + 1)) {
     args << after->first;
     rows = reversed(db.query(head + where(q.key + QStringLiteral("<?")) + order + QStringLiteral(" desc") + lim, args));

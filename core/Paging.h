@@ -42,7 +42,9 @@ struct PagedQuery {
 // The first and last key of each page a list has shown, and the number of its records, for the
 // query it was shown with. The count is taken again when the query changes, when page 1 or the
 // page shown last is read again, not for a move to another page; a list clears its cursor when it
-// changed the rows it shows (a save, a delete).
+// changed the rows it shows (a save, a delete). Only another query forgets the pages' keys: a page
+// read again starts where the page before it ended (or where it began itself), so no page but
+// one of a new query far from page 1 reads the rows of the pages before it.
 class PageCursor {
  public:
   PageCursor() = default;
@@ -50,6 +52,7 @@ class PageCursor {
   PageCursor(const PageCursor&) = delete;
   PageCursor& operator=(const PageCursor&) = delete;
 
+  // The rows changed: the next page counts them again.
   void clear();
 
   // Counting in the background: a page whose query is not counted yet is returned at once with
@@ -69,6 +72,7 @@ class PageCursor {
   struct Bounds {
     QVariant first, last;
   };
+  void reset();  // another query: nothing of the last one is kept
   void startCount(db::Database& db, const QString& sql, const QVariantList& args);
   void arrived(std::optional<int> records);
   void letCountGo(bool fromItsAnswer);

@@ -159,6 +159,11 @@ void RunWithWaitCursor(const std::function<void()>& work) {
   QApplication::restoreOverrideCursor();
 }
 
+db::SqlCondition CategoryCondition(const QString& column, const QString& category) {
+  if (category == u"%") return db::SqlCondition(column + QStringLiteral(" is not null"), {});
+  return db::SqlCondition(column + QStringLiteral(" like ?"), {category + QStringLiteral("%")});
+}
+
 void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
                   int& pages, int& records, PageCursor* cursor) {
   RunWithWaitCursor([&] {

@@ -124,6 +124,13 @@ void WritePageSize(const QString& section, int pageSize);
 bool RefuseRowOutsideLeaf(const QString& category, const QString& nodeText, const std::function<bool()>& hasSubCategories,
                           QWidget* window);
 
+// The rows under a category of a tree, its own code and every code below it: "<column> like
+// <category>%"; for the root "%" (every row that has a category) written "<column> is not null",
+// the same rows, so that the plan the server keeps for the statement knows it keeps nearly every
+// row (for a bound pattern it guesses a few, and then sorts the matches of a short filter
+// instead of reading the table in code order).
+db::SqlCondition CategoryCondition(const QString& column, const QString& category);
+
 // Runs a load with the hourglass cursor (also when it throws).
 void RunWithWaitCursor(const std::function<void()>& work);
 

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace till::members {
 
-class CardList {
+class CardList : public ListPages {
  public:
   static constexpr const char* kLayoutName = "FormHY_Card_List";  // grid layout and Default.ini section
 
@@ -36,13 +36,7 @@ class CardList {
 
   // FormHY_Card_List/PageSize, cut to PageSize6 with ForcePage.
   static int readPageSize();
-  int pageSize() const { return pageSize_; }
-  void setPageSize(int n) { pageSize_ = n < 0 ? 0 : n; }
   void writePageSize() const;
-  int page() const { return page_; }
-  void setPage(int p) { page_ = p < 1 ? 1 : p; }
-  int pages() const { return pages_; }
-  int records() const { return records_; }
 
   // ShowCardInfo: the current page (pending deletions are dropped), with the hourglass.
   void loadPage();
@@ -57,15 +51,10 @@ class CardList {
 
  private:
   db::RowSet rows_;
-  PageCursor cursor_;
   db::SqlCondition register_;
   QWidget* window_ = nullptr;
   QString filterItem_ = QStringLiteral("全部");
   QString filterText_;
-  int pageSize_ = 0;
-  int page_ = 1;
-  int pages_ = 0;
-  int records_ = 0;
 };
 
 }  // namespace till::members

@@ -55,6 +55,7 @@ TFormHY_Card_List::TFormHY_Card_List(QWidget* owner, const db::SqlCondition& con
   setWindowTitle(QStringLiteral("会员卡清单"));
   setObjectName(QString::fromLatin1(CardList::kLayoutName));
   logic_.setWindow(this);
+  logic_.countInBackground([this] { showPager(); });
 
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(ToolButtonRow(this, {"保存[&S]", "写卡[&W]", "导出[&O]", "打印[&P]", "表栏[&B]", "退出[&E]"}, buttons_));
@@ -138,6 +139,10 @@ void TFormHY_Card_List::goToPage(int page) {
 void TFormHY_Card_List::ShowCardInfo() {
   logic_.setFilter(filterItem_->currentText(), filterEdit_->text());
   RunGuarded(this, [this] { logic_.loadPage(); });
+  showPager();
+}
+
+void TFormHY_Card_List::showPager() {
   UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, logic_.pageSize(),
               logic_.page(), logic_.pages(), logic_.records());
 }

@@ -49,6 +49,7 @@ class TFormHY_Card_List : public QDialog {
 
  private:
   void goToPage(int page);
+  void showPager();
 
   CardList logic_;
   ui::DataGrid* grid_ = nullptr;

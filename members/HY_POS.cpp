@@ -163,7 +163,7 @@ QDate MemberRegister::birthdayDay(const QString& daysText) {
 
 db::SqlCondition MemberRegister::condition() const {
   db::SqlCondition c(QStringLiteral("DWLX=?"), {3});
-  c = c && db::SqlCondition(QStringLiteral("LB like ?"), {category_ + QStringLiteral("%")});
+  c = c && CategoryCondition(QStringLiteral("LB"), category_);
   c = c && db::SqlCondition(QStringLiteral("QY_FLAG=?"), {kActive});
   if (dept_ != u"%")
     c = c && db::SqlCondition(QStringLiteral("LLBM like ?"), {dept_ + QStringLiteral("%")});

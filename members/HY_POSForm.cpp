@@ -109,6 +109,7 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("VIP会员管理"));
   setObjectName(QStringLiteral("FormHY_POS"));
   logic_.setWindow(this);
+  logic_.countInBackground([this] { showPager(); });
 
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(
@@ -239,10 +240,14 @@ bool TFormHY_POS::reload(const std::function<void()>& change) {
     showFailedRow();
     return false;
   }
-  UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, logic_.pageSize(),
-              logic_.page(), logic_.pages(), logic_.records());
+  showPager();
   applyFooter();
   return true;
+}
+
+void TFormHY_POS::showPager() {
+  UpdatePager(pageButtons_[0], pageButtons_[1], pageButtons_[2], pageButtons_[3], pageLabel_, logic_.pageSize(),
+              logic_.page(), logic_.pages(), logic_.records());
 }
 
 void TFormHY_POS::applyFooter() {

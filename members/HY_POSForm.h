@@ -77,6 +77,7 @@ class TFormHY_POS : public QDialog {
 
  private:
   void treeNodeChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous);
+  void showPager();
   void applyFooter();
   void applyColumns();
   void showFailedRow();

@@ -153,20 +153,35 @@ SqlCondition plainSubstringTest(const QString& like, const QString& alias, const
   return plain;
 }
 
+bool hasNoCase(const QString& text) {
+  for (const QChar c : text) {
+    if (c.isSurrogate()) return false;
+    const QChar::Category cat = c.category();
+    if (cat == QChar::Letter_Uppercase || cat == QChar::Letter_Lowercase || cat == QChar::Letter_Titlecase ||
+        c.toLower() != c || c.toUpper() != c || c.toTitleCase() != c)
+      return false;
+  }
+  return true;
+}
+
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern) {
-  if (db.engine() == Engine::PostgreSQL && !hasTrigram(pattern)) {
+  if (db.engine() == Engine::PostgreSQL) {
+    // ILIKE lower-cases the column and the pattern for every row; a pattern without letters that
+    // have a case finds the same rows with LIKE, several times quicker.
+    const QString like = hasNoCase(pattern) ? QStringLiteral("LIKE") : db.dialect().like();
+    if (hasTrigram(pattern)) return plainSubstringTest(like, alias, columns, pattern);
     // A trigram index given no three characters in a row reads every one of its entries, worse
     // than reading the table. The server's plan for a text it knows avoids that, but the plan it
     // keeps for a prepared statement does not know the text and takes the index: the columns are
-    // written so that no index applies (same rows).
+    // written so that no index applies (coalesce of the column alone: the same value, not copied).
     const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
     QStringList unindexed;
-    for (const QString& c : columns) unindexed << u'(' + prefix + c + QStringLiteral("||'')");
-    return plainSubstringTest(db.dialect().like(), QString(), unindexed, pattern);
+    for (const QString& c : columns) unindexed << QStringLiteral("coalesce(%1%2,null)").arg(prefix, c);
+    return plainSubstringTest(like, QString(), unindexed, pattern);
   }
   const SqlCondition plain = plainSubstringTest(db.dialect().like(), alias, columns, pattern);
-  if (db.engine() != Engine::SQLite || !hasTrigram(pattern)) return plain;
+  if (!hasTrigram(pattern)) return plain;
   const SearchedTable* t = searchedTable(table);
   if (!t || columns.isEmpty()) return plain;
   QStringList names;  // the columns as the searched table spells them (the names of their structures)

@@ -38,10 +38,11 @@ void upgradeLookupIndexes(Database& db);
 // per column), to be put in parentheses where it is joined with other conditions.
 SqlCondition plainSubstringTest(const QString& like, const QString& alias, const QStringList& columns,
                                 const QString& pattern);
-// The same rows for columns of `table` on `db` (ILIKE on PostgreSQL, written so that no index
-// applies when the pattern gives a trigram index nothing to look up). On SQLite it asks the
-// table's FTS5 structure first when there is one, every column is among its searched columns and
-// the pattern holds three characters in a row that are no wildcards.
+// The same rows for columns of `table` on `db` (on PostgreSQL ILIKE, or LIKE for a pattern without
+// letters that have a case, written so that no index applies when the pattern gives a trigram
+// index nothing to look up). On SQLite it asks the table's FTS5 structure first when there is
+// one, every column is among its searched columns and the pattern holds three characters in a row
+// that are no wildcards; an empty `table` (columns of joined tables) asks none.
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern);
 
@@ -53,5 +54,8 @@ QString ContainsPattern(const QString& text);
 // True when the pattern gives a trigram structure something to look up: three characters in a
 // row that are no wildcards ("%", "_").
 bool hasTrigram(const QString& pattern);
+// True when no character of the text has a case (Chinese characters, digits, signs): a search
+// that ignores case finds what one that keeps it finds.
+bool hasNoCase(const QString& text);
 
 }  // namespace till::db

@@ -135,6 +135,36 @@ TEST_P(PagingTest, ReloadingAPageCountsRowsAddedMeanwhile) {
   EXPECT_EQ(records, 46);
 }
 
+// A page read again (the reload button, a save's new count) starts where the page before it ended,
+// or where it began itself when that page is not known: never from the rows of all earlier pages.
+// A row added within page 1 then shows on page 1 and not again at the top of the later pages.
+TEST_P(PagingTest, APageReadAgainStartsFromTheKeysItKnows) {
+  const PagedQuery q{"BM_YS", "BM", "BM,MC", {}, 20};
+  QStringList colours;
+  for (int i = 1; i <= 41; ++i) colours << QString("C%1").arg(i, 2, 10, QChar('0'));
+  PageCursor cursor;
+  int pages = 0, records = 0;
+  for (int p : {1, 2, 3}) ReadPage(db(), q, p, pages, records, &cursor);
+  db().exec("insert into BM_YS(BM, MC) values(?, ?)", {"C0A", "色"});  // between C09 and C10
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &cursor)), QStringList{"C41"});
+  EXPECT_EQ(records, 42);
+  cursor.clear();  // a save
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 2, pages, records, &cursor)), chunk(colours, 2, 20));
+  EXPECT_EQ(records, 42);
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 1, pages, records, &cursor)).mid(9, 2), (QStringList{"C0A", "C10"}));
+  // The last page reached from page 1 and read again: from its own first key.
+  db().exec("insert into BM_YS(BM, MC) values(?, ?)", {"C42", "色"});
+  PageCursor fromFirst;
+  ReadPage(db(), q, 1, pages, records, &fromFirst);
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &fromFirst)), (QStringList{"C40", "C41", "C42"}));
+  db().exec("delete from BM_YS where BM=?", {"C01"});
+  EXPECT_EQ(keysOf(ReadPage(db(), q, 3, pages, records, &fromFirst)), (QStringList{"C40", "C41", "C42"}));
+  EXPECT_EQ(records, 42);
+  // Another query knows none of the pages: read cold, from the keys of the pages before.
+  const PagedQuery other{"BM_YS", "BM", "BM", {}, 20};
+  EXPECT_EQ(keysOf(ReadPage(db(), other, 3, pages, records, &fromFirst)), (QStringList{"C41", "C42"}));
+}
+
 // The count in the background: the page comes at once with its counts not known (-1), the count
 // arrives from the other connection on this thread; pages reached meanwhile are the same rows.
 TEST_P(PagingTest, ACountInTheBackgroundArrivesAfterThePage) {
@@ -295,7 +325,7 @@ TEST_P(PagingTest, FiltersSearchAnyColumnIgnoringCaseWithTypedWildcards) {
   EXPECT_EQ(all.args.size(), 8);
   // Every column of the partner list in order, not wrapped as a whole; a text of fewer than three
   // characters is written on the server so that no trigram index applies.
-  const QString column = db().engine() == Engine::PostgreSQL ? "(%1||'')" : "%1";
+  const QString column = db().engine() == Engine::PostgreSQL ? "coalesce(%1,null)" : "%1";
   EXPECT_TRUE(all.sql.startsWith(column.arg("BM") + " ")) << all.sql.toStdString();
   EXPECT_TRUE(all.sql.endsWith(column.arg("SR") + " " + db().dialect().like() + " ?")) << all.sql.toStdString();
   EXPECT_FALSE(all.sql.startsWith("(" + column.arg("BM")));

@@ -237,7 +237,7 @@ TEST_P(LookupEqualityTest, TheGoodsPickersShowThePagesTheyShowedBefore) {
 
 TEST_P(LookupEqualityTest, ThePartnerPickerShowsThePagesItShowedBefore) {
   for (const int kind : {3, 4})
-    for (const QString text : {"城东", "城东路1", "0571-80000", "王伟", "13"}) {
+    for (const QString text : {"城东", "城东路1", "0571-80000", "王伟", "13", "ww"}) {
       PartnerPicker partners;
       ASSERT_TRUE(partners.setKind(kind));
       partners.setFilter("全部", text);
@@ -327,6 +327,18 @@ TEST(SearchPatternTest, ThreeCharactersInARowThatAreNoWildcards) {
                {"%星辰%", false},     {"%星辰A%", true},     {"%星_辰A%", false},  {"%𠀀a%", false},
                {"%𠀀ab%", true}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(db::hasTrigram(QString::fromUtf8(c.pattern)), c.trigram) << c.pattern;
+}
+
+// Texts a search that keeps case finds as one that ignores it does: no character has a case, and
+// none is the lower-case form of another (ß of ẞ, ⓐ of Ⓐ).
+TEST(SearchPatternTest, TextsWithoutCase) {
+  const struct {
+    const char* text;
+    bool noCase;
+  } cases[] = {{"%星辰%", true}, {"%0571-8_%", true}, {"", true},       {"%星辰a%", false}, {"%A%", false},
+               {"%ß%", false},   {"%Ⓐ%", false},      {"%ⓐ%", false},   {"%Ⅻ%", false},    {"%ǅ%", false},
+               {"%𠀀%", false}};
+  for (const auto& c : cases) EXPECT_EQ(db::hasNoCase(QString::fromUtf8(c.text)), c.noCase) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LookupEqualityTest, TILL_ENGINES);

@@ -322,7 +322,8 @@ TEST_P(CardFormsTest, TheCardListByKeys) {
   form.pageSizeEdit()->setFocus();
   form.pageSizeEdit()->selectAll();
   typeText("2");
-  EXPECT_EQ(form.pageLabel()->text(), "第1页 共2页 记录总数：3");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.pageLabel()->text() == "第1页 共2页 记录总数：3"; }))
+      << form.pageLabel()->text().toStdString();
   EXPECT_EQ(form.grid()->rowSet()->rowCount(), 2);
   QTest::mouseClick(form.pageButton(2), Qt::LeftButton);
   EXPECT_EQ(form.pageLabel()->text(), "第2页 共2页 记录总数：3");

@@ -100,7 +100,10 @@ TEST_P(MemberRegisterFormTest, PagesFilterAndBirthdays) {
   activate(&form);
   EXPECT_EQ(form.pageSizeEdit()->text(), "2");
   EXPECT_EQ(form.birthdayDaysEdit()->text(), "61");
-  EXPECT_EQ(form.pageLabel()->text(), "第1页 共3页 记录总数：5");
+  // More members than a page: counted in the background, the last page offered once it is known.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.pageLabel()->text() == "第1页 共3页 记录总数：5"; }))
+      << form.pageLabel()->text().toStdString();
+  EXPECT_TRUE(form.pageButton(3)->isEnabled());
   form.pageButton(3)->click();
   EXPECT_EQ(form.pageLabel()->text(), "第3页 共3页 记录总数：5");
   EXPECT_EQ(shownCodes(form.grid()), QStringList({"9001"}));
