@@ -120,8 +120,8 @@ namespace {
 
 // One filter for every window, installed with the application, so it sees a key after the
 // windows' own previews (filters installed later act first): a button's Alt+letter that the
-// window did not take presses the button (shown pressed, it clicks a moment later, as a
-// button's own shortcut does), whichever control has the focus, and the key reaches no control.
+// window did not take clicks the button as soon as the key has been handled (as a button's own
+// shortcut, a moment later), whichever control has the focus, and the key reaches no control.
 // As a shortcut of Qt's own, a letter that two buttons share would only move the focus.
 class ButtonLetters : public QObject {
  protected:
@@ -132,7 +132,7 @@ class ButtonLetters : public QObject {
     QAbstractButton* b = MnemonicButton(static_cast<QWidget*>(watched)->window(), e);
     if (!b) return false;
     if (t == QEvent::ShortcutOverride) e->accept();
-    else if (b->isEnabled()) b->animateClick();
+    else if (b->isEnabled()) QMetaObject::invokeMethod(b, [b] { b->click(); }, Qt::QueuedConnection);
     return true;
   }
 };

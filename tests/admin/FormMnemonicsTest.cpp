@@ -17,6 +17,7 @@
 #include "tests/support/FormMnemonics.h"
 
 using namespace till;
+using till::test::Made;
 
 namespace {
 
@@ -33,30 +34,20 @@ class FormMnemonicsTest : public test::LoginTest {
   }
 };
 
-template <class F>
-std::function<std::unique_ptr<QDialog>()> make(F f) {
-  return [f] { return std::unique_ptr<QDialog>(f()); };
-}
-
 TEST_P(FormMnemonicsTest, EveryButtonsAltLetterPressesItWhateverHasTheFocus) {
-  struct Window {
-    const char* name;
-    std::function<std::unique_ptr<QDialog>()> make;
-    QStringList pressed;  // the buttons the letters press, in the order of the letters
-  };
-  std::vector<Window> windows = {
-      {"login", make([] { return new admin::TFormLogin(nullptr); }), {"登录[&L]", "退出[&E]", "账套[&A]"}},
+  std::vector<test::LetteredWindow> windows = {
+      {"login", Made([] { return new admin::TFormLogin(nullptr); }), {"登录[&L]", "退出[&E]", "账套[&A]"}},
       {"account-set switch",
-       make([] { return new admin::TFormChangeZT(nullptr); }),
+       Made([] { return new admin::TFormChangeZT(nullptr); }),
        {"登录[&L]", "退出[&E]", "账套[&A]"}},
-      {"password change", make([] { return new admin::TFormChangePass(nullptr); }), {"确定[&O]", "退出[&E]"}},
-      {"front-desk settings", make([] { return new admin::TFormSetupPosCS(nullptr); }), {"保存[&O]"}},
-      {"head-office connection", make([] { return new admin::TFormZT_JK_Database(nullptr); }), {"保存[&S]"}},
+      {"password change", Made([] { return new admin::TFormChangePass(nullptr); }), {"确定[&O]", "退出[&E]"}},
+      {"front-desk settings", Made([] { return new admin::TFormSetupPosCS(nullptr); }), {"保存[&O]"}},
+      {"head-office connection", Made([] { return new admin::TFormZT_JK_Database(nullptr); }), {"保存[&S]"}},
       {"upload and download",
-       make([] { return new admin::TFormZT_Up_DownData(nullptr); }),
+       Made([] { return new admin::TFormZT_Up_DownData(nullptr); }),
        {"开始上传[&A]", "数据库配置[&S]", "退出[&E]"}},
       {"database upgrade",
-       make([] { return new admin::TFormZT_UpdateDB(nullptr); }),
+       Made([] { return new admin::TFormZT_UpdateDB(nullptr); }),
        {"开始升级[&S]", "打开脚本[&O]", "退出[&E]"}},
   };
   if (engine() == db::Engine::PostgreSQL)
@@ -66,12 +57,7 @@ TEST_P(FormMnemonicsTest, EveryButtonsAltLetterPressesItWhateverHasTheFocus) {
                              admin::TFormUserManager::CreateForConnection(nullptr, db()).release());
                        },
                        {"新建[&N]", "退出[&E]"}});
-  for (const Window& w : windows) {
-    SCOPED_TRACE(w.name);
-    msgs.clear();
-    const QStringList pressed = test::PressEveryMnemonic(w.make);
-    EXPECT_EQ(pressed, w.pressed);
-  }
+  test::ExpectLettersPress(windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormMnemonicsTest, TILL_ENGINES);

@@ -58,6 +58,7 @@
 #include "tests/support/FormMnemonics.h"
 
 using namespace till;
+using till::test::Made;
 using namespace till::frontdesk;
 
 namespace {
@@ -89,156 +90,142 @@ class FormMnemonicsTest : public test::SalesFixture {
   QStringList pickerList;
 };
 
-template <class F>
-std::function<std::unique_ptr<QDialog>()> make(F f) {
-  return [f] { return std::unique_ptr<QDialog>(f()); };
-}
-
 TEST_P(FormMnemonicsTest, EveryButtonsAltLetterPressesItWhateverHasTheFocus) {
   const QString member = QStringLiteral("1001");
-  const struct Window {
-    const char* name;
-    std::function<std::unique_ptr<QDialog>()> make;
-    QStringList pressed;  // the buttons the letters press, in the order of the letters
-  } windows[] = {
+  const std::vector<test::LetteredWindow> windows = {
       {"sales ticket",
-       make([] { return TFormXS_XSD_POS::CreateForTicket(nullptr, {}); }),
+       Made([] { return TFormXS_XSD_POS::CreateForTicket(nullptr, {}); }),
        {"落单(&L)", "挂单(&G)", "提单(&T)", "打印(&P)", "退出(&E)", "表栏[&B]", "热键[&H]", "消费[&X]", "拆零[&C]"}},
       {"return ticket",
-       make([] { return TFormXS_THD_POS::CreateForTicket(nullptr, {}); }),
+       Made([] { return TFormXS_THD_POS::CreateForTicket(nullptr, {}); }),
        {"审核通过(&T)", "打印(&P)", "退出[&E]", "表栏[&B]", "热键[&H]", "消费[&X]", "参考[&K]"}},
       {"split-off",
-       make([this] { return TFormKC_CLD_POS::CreateForTicketLine(nullptr, ticket->header(), ticket->lines()); }),
+       Made([this] { return TFormKC_CLD_POS::CreateForTicketLine(nullptr, ticket->header(), ticket->lines()); }),
        {"保存[&S]", "新增[&A]", "删除[&D]", "导出[&O]", "打印[&P]", "退出[&E]", "表栏[&B]", "热键[&H]", "审核通过(&T)",
         "定义[&C]"}},
       {"replenishment order",
-       make([] { return TFormXS_BHD::CreateForOrder(nullptr, QString(), QString()); }),
+       Made([] { return TFormXS_BHD::CreateForOrder(nullptr, QString(), QString()); }),
        {"保存[&S]", "新增[&A]", "删除[&D]", "导出[&O]", "打印[&P]", "退出[&E]", "表栏[&B]", "热键[&H]"}},
       {"shift handover",
-       make([] { return TFormXS_JBD::CreateForPlace(nullptr, QStringLiteral("前台")); }),
+       Made([] { return TFormXS_JBD::CreateForPlace(nullptr, QStringLiteral("前台")); }),
        {"确认交班(&J)", "交接班记录(&L)", "单据明细表(&D)", "商品明细表(&S)", "格式(&G)", "退出(&E)"}},
-      {"held tickets", make([] { return new TFormXS_TD(nullptr); }), {"汇总[&H]", "选中[&O]", "表栏[&B]", "退出[&E]"}},
+      {"held tickets", Made([] { return new TFormXS_TD(nullptr); }), {"汇总[&H]", "选中[&O]", "表栏[&B]", "退出[&E]"}},
       {"price sign-off",
-       make([this] { return TFormXS_QDYH::CreateForTicket(nullptr, savedTicket); }),
+       Made([this] { return TFormXS_QDYH::CreateForTicket(nullptr, savedTicket); }),
        {"确认[&O]", "退出[&E]"}},
       {"reference picker",
-       make([] { return new TFormCX_CKDJ("0101", "0001", "XSD_ZB", QStringLiteral("销售出库单"), 2, nullptr); }),
+       Made([] { return new TFormCX_CKDJ("0101", "0001", "XSD_ZB", QStringLiteral("销售出库单"), 2, nullptr); }),
        {"选中[&O]", "退出[&E]"}},
       {"overdue receivables",
-       make([] { return new TFormCX_CQWFKJL(nullptr, QStringLiteral("0002"), QStringLiteral("城东通讯批发部")); }),
+       Made([] { return new TFormCX_CQWFKJL(nullptr, QStringLiteral("0002"), QStringLiteral("城东通讯批发部")); }),
        {"继续销售(&O)", "停止销售(&C)"}},
       {"query conditions",
-       make(
+       Made(
            [] { return TFormCX_TJ::CreateForReport(nullptr, nullptr, "HYGL", CatalogueColumns("BM_WLDW")).release(); }),
        {"清除(&E)", "取消(&C)", "确定(&O)"}},
-      {"serial list", make([] { return new TFormInputCHKH1(QString(), QString(), nullptr); }), {"确定(&O)"}},
+      {"serial list", Made([] { return new TFormInputCHKH1(QString(), QString(), nullptr); }), {"确定(&O)"}},
       {"serial picker",
-       make([] { return new TFormInputCHKH2(nullptr, "0101001", QString(), "0101", 1); }),
+       Made([] { return new TFormInputCHKH2(nullptr, "0101001", QString(), "0101", 1); }),
        {"确定(&O)", "退出(&E)"}},
       {"split definition",
-       make([] { return TFormSPSplit::CreateForSplitGoods(nullptr, "0101001"); }),
+       Made([] { return TFormSPSplit::CreateForSplitGoods(nullptr, "0101001"); }),
        {"保存[&S]", "退出[&E]"}},
       {"handover records",
-       make([] { return new TFormXS201(nullptr); }),
+       Made([] { return new TFormXS201(nullptr); }),
        {"汇总[&H]", "导出[&O]", "打印[&P]", "打开[&D]", "退出[&E]"}},
       {"cashier's documents",
-       make([] { return new TFormXS202(nullptr); }),
+       Made([] { return new TFormXS202(nullptr); }),
        {"汇总[&H]", "导出[&O]", "打印[&P]", "退出[&E]"}},
       {"cashier's goods",
-       make([] { return new TFormXS203(nullptr); }),
+       Made([] { return new TFormXS203(nullptr); }),
        {"汇总[&H]", "导出[&O]", "打印[&P]", "退出[&E]"}},
       {"goods picker",
-       make([this] {
+       Made([this] {
          return TFormChoiceSP::CreateWithList(nullptr, pickerList = {QString(), "0"});
        }),
        {"选中[&O]", "保存[&S]", "简拼[&J]", "表栏[&B]", "热键[&H]", "退出[&E]", "整行复制(&F)"}},
       {"stock goods picker",
-       make([this] {
+       Made([this] {
          return TFormChoiceSP_KC::CreateWithList(nullptr, pickerList = {"0101", "LSJ", "XSD", "0"});
        }),
        {"选中[&O]", "表栏[&B]", "热键[&H]", "退出[&E]"}},
       {"partner picker",
-       make([] { return TFormChoiceWldw::CreateForKind(nullptr, "KH"); }),
+       Made([] { return TFormChoiceWldw::CreateForKind(nullptr, "KH"); }),
        {"选中[&O]", "保存[&S]", "简拼[&J]", "表栏[&B]", "热键[&H]", "退出[&E]"}},
       {"colour picker",
-       make([] { return TFormChoiceYS::CreateForGoodsStock(nullptr, "0201001", "0101", QString()); }),
+       Made([] { return TFormChoiceYS::CreateForGoodsStock(nullptr, "0201001", "0101", QString()); }),
        {"选中[&O]", "退出[&E]"}},
       {"staff picker",
-       make([] { return TFormChoiceYG::CreateForDept(nullptr, QStringLiteral("营业员"), "0101", QString()); }),
+       Made([] { return TFormChoiceYG::CreateForDept(nullptr, QStringLiteral("营业员"), "0101", QString()); }),
        {"选中[&O]", "退出[&E]"}},
       {"code picker",
-       make([] { return TFormChoiceCode::CreateForTable(nullptr, QStringLiteral("商品颜色"), "BM_YS", QString()); }),
+       Made([] { return TFormChoiceCode::CreateForTable(nullptr, QStringLiteral("商品颜色"), "BM_YS", QString()); }),
        {"选中[&O]", "保存[&S]", "简拼[&J]", "退出[&E]"}},
-      {"goods list", make([this] { return new TFormShowSP(nullptr, goods); }), {"选中(&O)"}},
-      {"partner list", make([this] { return new TFormShowWLDW(nullptr, partners); }), {"选中(&O)"}},
+      {"goods list", Made([this] { return new TFormShowSP(nullptr, goods); }), {"选中(&O)"}},
+      {"partner list", Made([this] { return new TFormShowWLDW(nullptr, partners); }), {"选中(&O)"}},
       {"goods search",
-       make([this] { return TFormSearchSP::CreateForLines(nullptr, ticket->lines()); }),
+       Made([this] { return TFormSearchSP::CreateForLines(nullptr, ticket->lines()); }),
        {"从开始处搜索[&S]", "退出[&E]"}},
       {"purchase history",
-       make([] {
+       Made([] {
          return TFormCX_RKJL::CreateForHistory(nullptr, "0101", QString(), "0201001", QString(), QString(), QString());
        }),
        {"汇总[&H]", "导出[&O]", "打印[&P]", "退出[&E]"}},
       {"sales history",
-       make([] {
+       Made([] {
          return TFormCX_XSJL::CreateForHistory(nullptr, "0101", QString(), "0201001", QString(), QString(), QString());
        }),
        {"汇总[&H]", "导出[&O]", "打印[&P]", "退出[&E]"}},
       {"goods pictures",
-       make([] { return TFormShowPicture::CreateForGoodsPictures(nullptr, "0201001"); }),
+       Made([] { return TFormShowPicture::CreateForGoodsPictures(nullptr, "0201001"); }),
        {"选择图片[&C]", "删除图片[&D]", "拍摄图片[&F]", "退出[&E]"}},
       {"hot keys",
-       make([] { return new TFormHotKeyDef(nullptr, "XSD_POS"); }),
+       Made([] { return new TFormHotKeyDef(nullptr, "XSD_POS"); }),
        {"保存[&S]", "打印[&P]", "导出[&O]", "退出[&E]"}},
       {"column layout",
-       make([this] { return new TFormSetDisplayStyle(nullptr, &grid, "XSD_POS", QString()); }),
+       Made([this] { return new TFormSetDisplayStyle(nullptr, &grid, "XSD_POS", QString()); }),
        {"保存[&S]", "清空[&D]", "退出[&E]"}},
       {"import",
-       make([this] { return TFormImportData::CreateForGrid(nullptr, &grid, "WLDW"); }),
+       Made([this] { return TFormImportData::CreateForGrid(nullptr, &grid, "WLDW"); }),
        {"导入[&I]", "退出[&E]", "保存定义[&S]", "清空定义[&D]"}},
       {"print formats",
-       make([] { return TFormPrintFormat_ALL::CreateForFormat(nullptr, "DJ", "XSD_POS"); }),
+       Made([] { return TFormPrintFormat_ALL::CreateForFormat(nullptr, "DJ", "XSD_POS"); }),
        {"浏览[&B]", "设计[&D]", "退出[&E]"}},
       {"report designer",
-       make([this] { return TFormReportDesign::CreateForFile(nullptr, template_); }),
+       Made([this] { return TFormReportDesign::CreateForFile(nullptr, template_); }),
        {"添加项目[&A]", "预览[&P]", "保存[&S]", "退出[&E]"}},
       {"receipt format",
-       make([this] { return TFormSetupXPFormat::CreateForFile(nullptr, receipt_); }),
+       Made([this] { return TFormSetupXPFormat::CreateForFile(nullptr, receipt_); }),
        {"保存[&S]", "退出[&E]"}},
       {"input dialog",
-       make([] {
+       Made([] {
          return TFormInputQuery::CreateWithPrompt(nullptr, QStringLiteral("代金券输入"),
                                                   QStringLiteral("请输入代金券编号："), QString(), 0);
        }),
        {"确定[&O]", "取消[&C]"}},
-      {"screen lock", make([] { return new TFormLockScreen(nullptr); }), {"确定[&O]"}},
+      {"screen lock", Made([] { return new TFormLockScreen(nullptr); }), {"确定[&O]"}},
       {"member register",
-       make([] { return new members::TFormHY_POS(nullptr); }),
+       Made([] { return new members::TFormHY_POS(nullptr); }),
        {"保存[&S]", "导入[&I]", "导出[&O]", "打印[&P]", "表栏[&B]", "条件[&T]", "汇总[&H]", "退出[&E]", "发卡[&F]",
         "充值[&C]", "兑分[&D]", "清单[&L]"}},
       {"member card list",
-       make([] { return members::TFormHY_Card_List::CreateWithCondition(nullptr, db::SqlCondition()); }),
+       Made([] { return members::TFormHY_Card_List::CreateWithCondition(nullptr, db::SqlCondition()); }),
        {"保存[&S]", "写卡[&W]", "导出[&O]", "打印[&P]", "表栏[&B]", "退出[&E]"}},
       {"member card issue",
-       make([member] { return members::TFormHY_Card_Sale::CreateForMember(nullptr, member); }),
+       Made([member] { return members::TFormHY_Card_Sale::CreateForMember(nullptr, member); }),
        {"保存[&S]", "写卡[&W]", "充值[&C]", "打印[&P]", "格式[&G]", "退出[&E]"}},
       {"card entry",
-       make([] { return new members::TFormInputCard(nullptr); }),
+       Made([] { return new members::TFormInputCard(nullptr); }),
        {"退出[&E]", "读卡[&R]", "发卡[&F]", "充值[&C]", "兑分[&D]", "修改密码[&X]", "清空密码[&Q]"}},
       {"top-up",
-       make([member] { return members::TFormJS_CZD::CreateForMember(nullptr, member); }),
+       Made([member] { return members::TFormJS_CZD::CreateForMember(nullptr, member); }),
        {"保存[&S]", "新增[&A]", "删除[&D]", "打印[&P]", "退出[&E]", "热键[&H]", "审核通过(&T)"}},
       {"points redemption",
-       make([member] { return members::TFormHY_DFD::CreateForMember(nullptr, member); }),
+       Made([member] { return members::TFormHY_DFD::CreateForMember(nullptr, member); }),
        {"保存[&S]", "新增[&A]", "删除[&D]", "打印[&P]", "退出[&E]", "热键[&H]", "审核通过(&T)"}},
-      {"notice settings", make([] { return new members::TFormSendSMS_Option(nullptr); }), {"退出[&E]"}},
+      {"notice settings", Made([] { return new members::TFormSendSMS_Option(nullptr); }), {"退出[&E]"}},
   };
-  for (const Window& w : windows) {
-    SCOPED_TRACE(w.name);
-    msgs.clear();
-    const QStringList pressed = test::PressEveryMnemonic(w.make);
-    EXPECT_EQ(pressed, w.pressed);
-  }
+  test::ExpectLettersPress(windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormMnemonicsTest, TILL_ENGINES);

@@ -119,12 +119,14 @@ QStringList PressEveryMnemonic(const std::function<std::unique_ptr<QDialog>()>& 
     closer.start(20);
     const auto key = Qt::Key(letter.at(0).unicode());  // Qt's key codes of digits and letters are their characters
     QTest::keyClick(focused ? focused.data() : static_cast<QWidget*>(w.get()), key, Qt::AltModifier);
-    // The button clicks a moment after the key, as with a shortcut of its own.
+    // The button clicks once the key has been handled.
     const QSignalSpy* mine = nullptr;
     for (const auto& [b, spy] : spies)
       if (b == expected) mine = spy.get();
-    if (enabled) (void)QTest::qWaitFor([mine] { return mine->count() > 0; }, 2000);
-    else QTest::qWait(150);
+    if (enabled)
+      (void)QTest::qWaitFor([mine] { return mine->count() > 0; }, 2000);
+    else
+      QTest::qWait(20);
     closer.stop();
 
     for (const auto& [b, spy] : spies) {
@@ -140,6 +142,13 @@ QStringList PressEveryMnemonic(const std::function<std::unique_ptr<QDialog>()>& 
     if (enabled) clicked << caption;
   }
   return clicked;
+}
+
+void ExpectLettersPress(const std::vector<LetteredWindow>& windows) {
+  for (const LetteredWindow& w : windows) {
+    SCOPED_TRACE(w.name);
+    EXPECT_EQ(PressEveryMnemonic(w.make), w.pressed);
+  }
 }
 
 }  // namespace till::test

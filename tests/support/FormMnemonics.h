@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace till::test {
 
@@ -20,5 +21,20 @@ QStringList MnemonicLetters(QWidget* window);
 // Runs the presses on windows from `make` (shown and activated here). Returns the captions of the
 // buttons that were clicked, for a table to check against.
 QStringList PressEveryMnemonic(const std::function<std::unique_ptr<QDialog>()>& make);
+
+// A window of such a table: its name, how it is made, and the buttons its letters press, in the
+// order of the letters.
+struct LetteredWindow {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>()> make;
+  QStringList pressed;
+};
+// How a window is made, from a function that returns a new one.
+template <class F>
+std::function<std::unique_ptr<QDialog>()> Made(F f) {
+  return [f] { return std::unique_ptr<QDialog>(f()); };
+}
+// PressEveryMnemonic on every window of the table: each presses what the table says.
+void ExpectLettersPress(const std::vector<LetteredWindow>& windows);
 
 }  // namespace till::test
