@@ -188,6 +188,7 @@ bool SalesSave::HoldProgramPayment() {
   db::RowSet& h = t_.header();
   db::RowSet& js = t_.settlement();
   const db::RowSet::Snapshot heldHeader = h.snapshot(), heldLines = js.snapshot();
+  const int current = js.currentRow();
   // The dialog's other lines and the amounts it shows, taken aside while the ticket is written as
   // closing the dialog would leave it.
   struct Aside {
@@ -214,7 +215,6 @@ bool SalesSave::HoldProgramPayment() {
   h.setValue(0, u"EJS"_s, kept);
   h.setValue(0, u"WJS"_s, RoundMoney(h.number(0, u"YJS"_s) - kept));
   h.setHooksEnabled(hooks);
-  const int current = js.currentRow();
   if (!SaveTicket(true)) {
     h.restore(heldHeader);
     js.restore(heldLines);

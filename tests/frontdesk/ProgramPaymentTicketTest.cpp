@@ -145,9 +145,11 @@ TEST_P(ProgramPaymentTicketTest, TheProgramsPaymentIsHeldWithTheTicketAtOnce) {
   ui.inputs = {"280000000000000003"};
   ui.pay = [&](SalesPayment& p) {
     p.lines().setText(lineOf(p, kCash), "SK", "9");
+    p.lines().setCurrentRow(lineOf(p, "06"));  // the cashier stands on the WeChat line
     p.PayByProgram(PayKind::Alipay);
     id = tk.TicketId;
     EXPECT_FALSE(tk.IsNewTicket);
+    EXPECT_EQ(p.lines().currentRow(), lineOf(p, "06"));
     EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "F");
     EXPECT_EQ(storedSettlement(id), QStringList{kAlipay + "=18"});
     EXPECT_DOUBLE_EQ(stored("select WJS from XSD_ZB where ID=?", {id}), 9);
