@@ -41,7 +41,11 @@ LoginControls::LoginControls(AccountSetSession& session, QWidget* form, std::fun
   });
 }
 
-LoginControls::~LoginControls() { endWait(); }
+LoginControls::~LoginControls() {
+  // The form may have dropped its widgets already (a window closed while it connects): only the
+  // hourglass is given back.
+  if (waiting_ && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
 
 void LoginControls::fillAccountSets() {
   filling_ = true;

@@ -35,14 +35,14 @@ class PaymentKeys : public ui::KeyPreview {
     switch (e->key()) {
       case Qt::Key_Escape: f_->reject(); return true;
       case Qt::Key_F1: f_->confirm(); return true;
-      case Qt::Key_F2: f_->run(&SalesPayment::Reset); return true;
+      case Qt::Key_F2: f_->btReset->click(); return true;
       case Qt::Key_F3:
-        if (f_->btPoints->isVisible() && f_->btPoints->isEnabled()) f_->run(&SalesPayment::PayWithPoints);
+        if (f_->btPoints->isVisible() && f_->btPoints->isEnabled()) f_->btPoints->click();
         return true;
       case Qt::Key_F4: f_->btWeChat->click(); return true;
       case Qt::Key_F5: f_->btAlipay->click(); return true;
       case Qt::Key_F6:
-        if (f_->btVoucher->isEnabled()) f_->run(&SalesPayment::AddVoucher);
+        if (f_->btVoucher->isEnabled()) f_->btVoucher->click();
         return true;
       default: break;
     }
@@ -154,19 +154,14 @@ TFormAssignJE2::TFormAssignJE2(QWidget* owner, SalesPayment& payment, db::RowSet
   btPoints->setVisible(!audited && pay_.PointsButtonShown);
 
   connect(btOK, &QPushButton::clicked, this, &TFormAssignJE2::confirm);
-  connect(btReset, &QPushButton::clicked, this, [this] { run(&SalesPayment::Reset); });
-  connect(btPoints, &QPushButton::clicked, this, [this] { run(&SalesPayment::PayWithPoints); });
-  connect(btVoucher, &QPushButton::clicked, this, [this] { run(&SalesPayment::AddVoucher); });
-  connect(btWeChat, &QPushButton::clicked, this, [this] {
-    pay_.PayByProgram(PayKind::WeChat);
-    refresh();
-    applyFocus();
+  connect(btReset, &QPushButton::clicked, this, [this] {
+    run([this] { pay_.Reset(); });
+    selectReceived();
   });
-  connect(btAlipay, &QPushButton::clicked, this, [this] {
-    pay_.PayByProgram(PayKind::Alipay);
-    refresh();
-    applyFocus();
-  });
+  connect(btPoints, &QPushButton::clicked, this, [this] { run([this] { pay_.PayWithPoints(); }); });
+  connect(btVoucher, &QPushButton::clicked, this, [this] { run([this] { pay_.AddVoucher(); }); });
+  connect(btWeChat, &QPushButton::clicked, this, [this] { run([this] { pay_.PayByProgram(PayKind::WeChat); }); });
+  connect(btAlipay, &QPushButton::clicked, this, [this] { run([this] { pay_.PayByProgram(PayKind::Alipay); }); });
   connect(&header_, &db::RowSet::valueChanged, this, &TFormAssignJE2::refresh);
   new PaymentKeys(this);
 
@@ -203,11 +198,10 @@ void TFormAssignJE2::selectReceived() {
   grid->view()->setFocus();
 }
 
-void TFormAssignJE2::run(void (SalesPayment::*step)()) {
+void TFormAssignJE2::run(const std::function<void()>& step) {
   CommitGridEdit(grid);
-  RunGuarded(this, [&] { (pay_.*step)(); });
+  RunGuarded(this, step);
   refresh();
-  if (step == &SalesPayment::Reset) selectReceived();
   applyFocus();
 }
 

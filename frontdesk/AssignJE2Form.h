@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -44,9 +46,10 @@ class TFormAssignJE2 : public QDialog {
   QPushButton* btAlipay = nullptr;
   QPushButton* btVoucher = nullptr;
 
-  // What the keys and buttons do.
+  // What the keys and buttons do: a step of the payment (a database error is shown), then the
+  // dialog shows the lines again.
   void confirm();
-  void run(void (SalesPayment::*step)());
+  void run(const std::function<void()>& step);
   // Enter in the grid: on to OK when everything is settled on the SK column, else the next line.
   void gridEnter();
   void selectReceived();

@@ -167,8 +167,12 @@ double KeptPayments(const db::RowSet& js, QString* method) {
   return RoundMoney(kept);
 }
 
+QString KeptPaymentText(const QString& method, double amount) {
+  return u"本单已通过["_s + method + u"]收款"_s + shortText(amount) + u"元"_s;
+}
+
 QString KeptPaymentRefusal(const QString& method, double amount) {
-  return u"本单已通过["_s + method + u"]收款"_s + shortText(amount) + u"元，[应收金额]不能小于已收款！"_s;
+  return KeptPaymentText(method, amount) + u"，[应收金额]不能小于已收款！"_s;
 }
 
 void SalesPayment::buildLines(bool keepAmounts) {
@@ -514,6 +518,11 @@ void SalesPayment::PayByProgram(PayKind kind) {
     warn(u"已支付成功，不能重复支付！"_s);
     return;
   }
+  // Nothing is left to pay: the program is never asked for an amount of 0.
+  if (RoundMoney(header_.number(0, u"WJS"_s)) <= 0) {
+    warn(u"本单已经没有需要支付的金额，不能使用["_s + name + u"]！"_s);
+    return;
+  }
   const QString folder = PayFolder();
   if (!QDir(folder).exists()) {
     warn(u"请先配置["_s + name + u"]的相关参数！"_s);
@@ -521,6 +530,9 @@ void SalesPayment::PayByProgram(PayKind kind) {
   }
   QString code;
   if (!ui_ || !ui_->inputQueryText(name, u"请输入付款码："_s, 0, code)) return;
+  // The payment service takes a repeated order number for the same order: the ticket's number
+  // is made its own first (it may move on when another till of the operator saved it meanwhile).
+  if (claimNumber && !claimNumber()) return;
   PayRequest req;
   req.out_trade_no = header_.text(0, u"ID"_s);
   req.auth_code = code.trimmed();
@@ -557,6 +569,7 @@ void SalesPayment::PayByProgram(PayKind kind) {
     setReceived(r, header_.number(0, u"WJS"_s));
     warn(u"["_s + name + u"]成功！"_s);
     FocusRequest = Focus::Ok;
+    if (paymentTaken) paymentTaken();
     return;
   }
   warn(answer.retMessage.isEmpty() ? u"["_s + name + u"]失败！"_s : answer.retMessage);

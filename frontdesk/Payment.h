@@ -67,7 +67,9 @@ PayAnswer ReadPayAnswer(const QString& path);
 // lines (kinds 5 and 6), with the name of the first such method in `method`.
 bool IsKeptPayment(const db::RowSet& js, int row);
 double KeptPayments(const db::RowSet& js, QString* method = nullptr);
-// The refusal of a change that would bring the amount due below such a payment.
+// "本单已通过[method]收款amount元", and the refusal of a change that would bring the amount due
+// below such a payment.
+QString KeptPaymentText(const QString& method, double amount);
 QString KeptPaymentRefusal(const QString& method, double amount);
 
 // Appends the settlement line of the payment method in row `method` of `methods` (active methods
@@ -93,6 +95,11 @@ class SalesPayment {
   bool IsMember = false;
   double NonDiscountAmount = 0;
   double RemainingPoints = 0;
+  // The ticket's part in a payment of the outside program: its number made its own before the
+  // program is asked to take money under it (false: the payment does not start), and the ticket
+  // stored with the payment once the program took it.
+  std::function<bool()> claimNumber;
+  std::function<void()> paymentTaken;
 
   // ---- working values
   double AmountDue = 0;

@@ -221,8 +221,10 @@ void ReturnTicket::EntryBoxEnter(const QString& typed) {
   } else if (IsDecimalText(text) && !ticket_.rights.pricesReadOnly) {
     l.setText(row, TypedPriceColumn(), text);
   } else {
+    const int rowsBefore = l.rowCount();
     if (!l.text(row, u"SPBM"_s).isEmpty()) ticket_.entry().AppendLine();
     LookupGoods(text, 3);
+    ticket_.entry().TakeBackUnfilledLine(rowsBefore, row);
   }
 }
 

@@ -165,6 +165,14 @@ int SalesLineEntry::AppendLine() {
   return r;
 }
 
+void SalesLineEntry::TakeBackUnfilledLine(int rowsBefore, int currentBefore) {
+  db::RowSet& l = t_.lines();
+  const int added = l.rowCount() - 1;
+  if (l.rowCount() != rowsBefore + 1 || lineHasGoods(added)) return;
+  l.deleteRow(added);
+  l.setCurrentRow(currentBefore);
+}
+
 int SalesLineEntry::LineForPickedGoods() {
   const int row = t_.lines().currentRow();
   return row >= 0 && !lineHasGoods(row) ? row : AppendLine();
@@ -295,12 +303,12 @@ void SalesLineEntry::EntryBoxEnter(const QString& typed) {
     l.setText(row, u"SL"_s, text.mid(1));
   } else if (IsDecimalText(text) && !t_.rights.pricesReadOnly) {
     l.setText(row, TypedPriceColumn(), text);
-  } else if (text.size() < 14) {
-    newLineIfFilled();
-    FindGoods(text, 3);
   } else {
+    const int rowsBefore = l.rowCount();
     newLineIfFilled();
-    SerialText(text, false);
+    if (text.size() < 14) FindGoods(text, 3);
+    else SerialText(text, false);
+    TakeBackUnfilledLine(rowsBefore, row);
   }
 }
 

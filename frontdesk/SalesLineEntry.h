@@ -110,6 +110,10 @@ class SalesLineEntry {
   // The line a picked goods item goes on: the current line while it holds no goods yet, else a
   // new line at the end (-1 when refused).
   int LineForPickedGoods();
+  // After a scan of the entry box: the line it added at the end for the goods (the ticket had
+  // `rowsBefore` lines, `currentBefore` current) goes again when nothing was put on it, so a
+  // refused scan leaves the ticket as it was.
+  void TakeBackUnfilledLine(int rowsBefore, int currentBefore);
   // The values of a line, field by field; a new line at the end that takes them all but ID and XH
   // (-1 when refused).
   QVariantList LineValues(int row) const;

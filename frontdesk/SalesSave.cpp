@@ -136,10 +136,11 @@ void SalesSave::takeNumber(const QString& number) {
 void SalesSave::ShowFailure(const db::DbError& e, const QString& failed, const QString& action) {
   t_.ui().setBusy(false);
   MsgBoxReason(t_.ui().window(), failed, DocFailureReason(e, action, t_.database()));
-  // A new ticket's number is only claimed by its save: the ticket draws it again, unless the
-  // payment program was paid under it.
+  // A new ticket's number is only claimed by its save: the ticket draws it again, unless it was
+  // claimed before the payment program was asked for money (it is this ticket's for good) or the
+  // program was paid under it.
   QString number = t_.TicketId;
-  if (t_.IsNewTicket && t_.pos.DH && KeptPayments(t_.settlement()) <= 0 &&
+  if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed && KeptPayments(t_.settlement()) <= 0 &&
       DrawNumberAgain(t_.kind().numberKind, e, number, t_.database()))
     takeNumber(number);
 }
@@ -167,7 +168,7 @@ bool SalesSave::saveTicket(bool skipChecks) {
   const bool returning = db.engine() == db::Engine::PostgreSQL;
   {
     db::Database::Transaction tx(db);
-    if (t_.IsNewTicket && t_.pos.DH) {
+    if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed) {
       QString number = t_.TicketId;
       SaveDocumentNumber(t_.kind().numberKind, number, db);
       // Another till saved this number meanwhile: the ticket takes the next free one.
@@ -188,6 +189,75 @@ bool SalesSave::saveTicket(bool skipChecks) {
     for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();
   else
     reopenTicket();
+  return true;
+}
+
+bool SalesSave::ClaimNumber() {
+  if (!t_.isOpen() || !t_.IsNewTicket || !t_.pos.DH || t_.NumberClaimed) return true;
+  db::Database& db = t_.database();
+  QString number = t_.TicketId;
+  try {
+    db::Database::Transaction tx(db);
+    SaveDocumentNumber(t_.kind().numberKind, number, db);
+    tx.commit();
+  } catch (const db::DbError& e) {
+    MsgBoxReason(t_.ui().window(), u"单号保存失败！"_s, DocFailureReason(e, u"保存"_s, db));
+    return false;
+  }
+  // Another till of the operator saved this number meanwhile: the ticket takes the next free one.
+  if (number != t_.TicketId) takeNumber(number);
+  t_.NumberClaimed = true;
+  return true;
+}
+
+bool SalesSave::HoldProgramPayment() {
+  if (!t_.isOpen() || t_.isAudited()) return false;
+  db::RowSet& h = t_.header();
+  db::RowSet& js = t_.settlement();
+  const db::RowSet::Snapshot heldHeader = h.snapshot(), heldLines = js.snapshot();
+  const int current = js.currentRow();
+  // The dialog's other lines and the amounts it shows, taken aside while the ticket is written as
+  // closing the dialog would leave it.
+  struct Aside {
+    int row;
+    QVariantList values;
+  };
+  std::vector<Aside> aside;
+  for (int r = js.rowCount() - 1; r >= 0; --r) {
+    if (IsKeptPayment(js, r)) continue;
+    Aside a{r, {}};
+    for (int c = 0; c < js.fieldCount(); ++c) a.values << js.value(r, c);
+    aside.push_back(std::move(a));
+    js.deleteRow(r);
+  }
+  static const char* const kAmounts[] = {"SK", "ZL", "XJS", "EJS", "WJS"};
+  QVariantList shown;
+  for (const char* f : kAmounts) shown << h.value(0, QString::fromLatin1(f));
+  const double kept = KeptPayments(js);
+  const bool hooks = h.hooksEnabled(), lineHooks = js.hooksEnabled();
+  h.setHooksEnabled(false);
+  h.setValue(0, u"SK"_s, kept);
+  h.setValue(0, u"ZL"_s, 0);
+  h.setValue(0, u"XJS"_s, kept);
+  h.setValue(0, u"EJS"_s, kept);
+  h.setValue(0, u"WJS"_s, RoundMoney(h.number(0, u"YJS"_s) - kept));
+  h.setHooksEnabled(hooks);
+  if (!SaveTicket(true)) {
+    h.restore(heldHeader);
+    js.restore(heldLines);
+    return false;
+  }
+  h.setHooksEnabled(false);
+  js.setHooksEnabled(false);
+  for (int i = 0; i < int(std::size(kAmounts)); ++i) h.setValue(0, QString::fromLatin1(kAmounts[i]), shown.at(i));
+  for (auto a = aside.rbegin(); a != aside.rend(); ++a) {
+    const int r = js.insertRow(a->row);
+    for (int c = 0; c < js.fieldCount(); ++c) js.setValue(r, c, a->values.at(c));
+    js.setValue(r, u"ID"_s, t_.TicketId);
+  }
+  h.setHooksEnabled(hooks);
+  js.setHooksEnabled(lineHooks);
+  js.setCurrentRow(current);
   return true;
 }
 
@@ -303,6 +373,8 @@ bool SalesSave::Settle(bool exactPayment) {
   pay.IsMember = t_.IsMember;
   pay.NonDiscountAmount = t_.totals().nonDiscountAmount();
   if (t_.IsMember && !t_.customer().empty()) pay.RemainingPoints = t_.customer().number(0, u"SYJF"_s);
+  pay.claimNumber = [this] { return ClaimNumber(); };
+  pay.paymentTaken = [this] { HoldProgramPayment(); };
   pay.Show();
   if (exactPayment) pay.PayExactly();
   const bool ok = t_.ui().runPayment(pay) && pay.Confirmed;
@@ -326,7 +398,9 @@ void SalesSave::Hold() {
 void SalesSave::Retrieve() {
   if (!t_.isOpen() || t_.isAudited()) return;
   QString number;
-  if (t_.ui().retrieveHeldTicket(number) && !number.isEmpty()) t_.OpenNumber(number);
+  // The shown ticket is left as Esc leaves it: asked about when unsaved, held first when the
+  // payment program took money for it.
+  if (t_.ui().retrieveHeldTicket(number) && !number.isEmpty() && t_.MayLeaveTicket()) t_.OpenNumber(number);
   // The cashier who retrieves a held ticket becomes its maker (stored by the next save).
   if (!t_.IdText.isEmpty() && t_.isOpen() && !t_.isAudited()) t_.setHeaderValue(u"ZDR"_s, app().login.StaffName);
 }

@@ -96,6 +96,16 @@ class SalesSave {
   // After a committed audit: the header's client copy holds SHR and SH "T" as stored.
   void TakeAudit();
 
+  // A new ticket's drawn number made its own before the outside payment program takes money under
+  // it (stored as used, moving on to the next free one when another till of the operator took it
+  // meanwhile); its first save then claims nothing more. False after the message.
+  bool ClaimNumber();
+  // Once the outside program took a payment in the payment dialog: the ticket held with it, the
+  // settlement lines stored being those the program's payments are on (what closing the dialog
+  // would leave); the dialog goes on with the other lines as they were. False after the save's
+  // message, everything as it was.
+  bool HoldProgramPayment();
+
   // The booking of the saved ticket as it stands.
   SaleBooking Booking() const;
   // After a database error stopped a save, a finalize or an approval: the cashier is told in the

@@ -352,6 +352,7 @@ void SalesTicket::CloseTicket() {
 }
 
 void SalesTicket::SetIdText(const QString& text) {
+  if (text != IdText && !KeepProgramPayment()) return;
   IdText = text;
   CloseTicket();
   idChanged_ = true;
@@ -398,6 +399,8 @@ void SalesTicket::StartNextTicket(const QString& doneText) {
 
 void SalesTicket::openTicket(bool readStored) {
   TicketId = IdText;
+  NumberClaimed = false;
+  keptToldFor_.clear();
   if (TicketId.isEmpty()) return;
   if (LacksDocRight(kind_.formKey, u"See"_s)) return;
   if (readStored)
@@ -665,8 +668,42 @@ bool SalesTicket::HasUnsavedChanges() const {
 }
 
 bool SalesTicket::MayLeaveTicket() {
+  if (!KeepProgramPayment()) return false;
   return !HasUnsavedChanges() ||
          ui::askYesNo(u"数据还没有保存，您确信要退出吗？"_s, u"提示"_s, false, ui_->window());
+}
+
+bool SalesTicket::KeepProgramPayment() {
+  if (!kind_.sale || !isOpen() || isAudited()) return true;
+  QString method;
+  const double kept = KeptPayments(settlement_, &method);
+  if (kept <= 0) return true;
+  const QString paid = KeptPaymentText(method, kept);
+  const bool stored =
+      !IsNewTicket && !HasPendingChanges(header_) && !HasPendingChanges(lines_) && !HasPendingChanges(settlement_);
+  if (!stored && !save_->SaveTicket(false)) {
+    // The payment is in the database with the ticket already (held when it was taken; or another
+    // till audited the ticket meanwhile, which no save here can change): leaving drops only this
+    // till's later edits, after the unsaved-changes question.
+    if (!IsNewTicket && storedProgramPayments() >= kept) return true;
+    ui::warning(paid + u"，本单还没有保存，不能离开本单，请先挂单或落单！"_s, u"提示："_s, ui_->window());
+    return false;
+  }
+  // Where the cashier finds the ticket again (once, as it is left).
+  if (stored && keptToldFor_ == TicketId) return true;
+  keptToldFor_ = TicketId;
+  ui::info(paid + u"，本单已经挂单保存，提单后可以继续落单！"_s, u"提示："_s, ui_->window());
+  return true;
+}
+
+double SalesTicket::storedProgramPayments() const {
+  try {
+    return RoundMoney(
+        QString(), db::toNumber(db_.scalar(u"select sum(SK) from "_s + kind_.settlementTable + u" where ID=? and LX in (5,6)"_s,
+                                           {TicketId})));
+  } catch (const db::DbError&) {
+    return 0;  // what cannot be read is not known to be stored
+  }
 }
 
 QVariantList SalesTicket::ticketValues() const { return RowSetValues({&header_, &lines_}); }

@@ -70,6 +70,9 @@ class SalesTicket {
   // ---- working values of the open ticket
   QString TicketId;
   bool IsNewTicket = false;
+  // A new ticket's drawn number is stored as used already (claimed before the payment program
+  // took money under it): the ticket keeps it, and its first save claims nothing more.
+  bool NumberClaimed = false;
   QString SaleType;
   QString PriceField = QStringLiteral("LSJ");
   double TicketDiscount = 100;
@@ -151,7 +154,8 @@ class SalesTicket {
   // NewTicket after a booked document; a failure to start one is shown as `doneText` +
   // "，新单据没有打开！" with its reason, never as a failure of what was booked.
   void StartNextTicket(const QString& doneText);
-  // Edit_IDChange: a new text closes header, lines and settlement lines.
+  // Edit_IDChange: a new text closes header, lines and settlement lines (refused, the box keeping
+  // its text, when KeepProgramPayment refuses to leave the ticket).
   void SetIdText(const QString& text);
   // Edit_IDExit: opens the number in the box when it changed since the last opening.
   void LeaveIdBox();
@@ -184,9 +188,15 @@ class SalesTicket {
   // An open ticket that is not audited with unsaved header or lines; a new ticket only once
   // something in it changed since it was started.
   bool HasUnsavedChanges() const;
-  // Esc and the neighbour tickets: true when the shown ticket may be left, after the question
-  // "数据还没有保存，您确信要退出吗？" when it has unsaved changes.
+  // Esc, the neighbour tickets, retrieving and closing: true when the shown ticket may be left,
+  // after the question "数据还没有保存，您确信要退出吗？" when it has unsaved changes. A payment the
+  // payment program took is never dropped (KeepProgramPayment).
   bool MayLeaveTicket();
+  // Before the shown ticket is left in any way: when a payment the payment program took is on it
+  // and not stored with it as it stands, the ticket is held first (saved with its checks), and the
+  // cashier is told where to find it. When that save fails and the database does not hold the
+  // payment with the ticket, false after a message naming the payment, and the ticket stays.
+  bool KeepProgramPayment();
   // "消费[&X]": true when the consumption record of the customer may be shown (right
   // POS_SEE_XFJL, an open ticket with a customer; the refusals are shown).
   bool CanShowConsumption();
@@ -218,6 +228,8 @@ class SalesTicket {
   void applyAuditState();
   // The header's and the lines' values, row by row.
   QVariantList ticketValues() const;
+  // What the stored settlement lines of the ticket hold of the payment program's payments.
+  double storedProgramPayments() const;
 
   db::Database& db_;
   const TicketKind& kind_;
@@ -231,6 +243,7 @@ class SalesTicket {
   bool newHeader_ = false;  // appendNewHeader is filling a new ticket's header
   QString listsDept_;       // the department StockDept and staff_ were read for, on listsOpening_
   quint64 listsOpening_ = 0;
+  QString keptToldFor_;     // the ticket whose stored program payment the cashier was told of
   int coverDepth_ = 0;
   QVariantList startValues_;  // a new ticket's values as it was started
   DisplayDecimals decimals_;  // of the header's amounts (GG_TB_XS)

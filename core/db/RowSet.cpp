@@ -618,7 +618,11 @@ void RowSet::deleteRow(int row) {
   rows_.erase(rows_.begin() + row);
   if (!r.inserted && !r.client) deleted_.push_back(std::move(r));
   emit rowsRemoved(row, row);
-  const int cur = std::min(current_, rowCount() - 1);
+  // The current row stays the row it was: a row after the one deleted moves up one place (a
+  // view may have made it current while the row went). The deleted row's place goes to the row
+  // that followed it, or to the row before when it was the last.
+  int cur = current_ > row ? current_ - 1 : current_;
+  cur = std::min(cur, rowCount() - 1);
   if (cur != current_) {
     current_ = cur;
     emit currentRowChanged(current_);

@@ -2,11 +2,13 @@
 
 #include "core/ui/TextGuard.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTableView>
 #include <QVariant>
 
@@ -58,6 +60,21 @@ bool swallowKeptEnter(const QKeyEvent* e, QWidget* form, QWidget* receiver) {
   return isEnterKey(e) && receiver == form && focus && focus != form && keepsEnter(focus);
 }
 
+QAbstractButton* MnemonicButton(QWidget* form, const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (!form || mods != Qt::AltModifier || e->key() < Qt::Key_0 || e->key() > Qt::Key_Z) return nullptr;
+  const QKeyCombination pressed(Qt::AltModifier, Qt::Key(e->key()));
+  QAbstractButton* disabled = nullptr;
+  for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+    if (b->window() != form || !b->isVisible() || !b->text().contains(u'&')) continue;
+    const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+    if (mnemonic.isEmpty() || mnemonic[0] != pressed) continue;
+    if (b->isEnabled()) return b;
+    if (!disabled) disabled = b;
+  }
+  return disabled;
+}
+
 // ---------------------------------------------------------------- KeyPreview
 
 namespace {
@@ -96,6 +113,40 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   }
   return previewKey(e, w);
 }
+
+// ---------------------------------------------------------------- buttons' Alt+letters
+
+namespace {
+
+// One filter for every window, installed with the application, so it sees a key after the
+// windows' own previews (filters installed later act first): a button's Alt+letter that the
+// window did not take clicks the button as soon as the key has been handled (as a button's own
+// shortcut, a moment later), whichever control has the focus, and the key reaches no control.
+// As a shortcut of Qt's own, a letter that two buttons share would only move the focus.
+class ButtonLetters : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if ((t != QEvent::KeyPress && t != QEvent::ShortcutOverride) || !watched->isWidgetType()) return false;
+    auto* e = static_cast<QKeyEvent*>(event);
+    QAbstractButton* b = MnemonicButton(static_cast<QWidget*>(watched)->window(), e);
+    if (!b) return false;
+    if (t == QEvent::ShortcutOverride) e->accept();
+    else if (b->isEnabled()) QMetaObject::invokeMethod(b, [b] { b->click(); }, Qt::QueuedConnection);
+    return true;
+  }
+};
+
+void installButtonLetters() {
+  QCoreApplication* app = QCoreApplication::instance();
+  auto* filter = new ButtonLetters;
+  filter->setParent(app);
+  app->installEventFilter(filter);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installButtonLetters)
 
 bool EnterToNextFilter::previewKey(QKeyEvent* e, QWidget* receiver) {
   if (swallowKeptEnter(e, form(), receiver)) return true;

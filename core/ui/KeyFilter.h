@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
 class QKeyEvent;
 class QWidget;
 
@@ -30,6 +31,14 @@ QWidget* focusNextControl(QWidget* from, bool backwards = false);
 // active control that does not keep Enter moves the focus on and is swallowed; anything else is
 // left alone. Returns true when the key was swallowed.
 bool EnterToNextControl(QWidget* form, QWidget* activeControl, const QKeyEvent* key, int blockingValue);
+
+// The button that Alt+letter presses in the window `form`: a button or check box of that window
+// (not of a dialog opened from it), shown, whose text marks the letter with "&"; an enabled one
+// before a disabled one, and the first made among several. Null for any other key. Every window
+// of the program presses it so (it clicks a moment later), whichever control has the focus, when
+// the window's own key handling leaves the key alone (a filter the application installs when it
+// starts).
+QAbstractButton* MnemonicButton(QWidget* form, const QKeyEvent* e);
 
 // Gives a form every key of its controls before the control sees it. Subclasses decide in
 // previewKey; returning true swallows the key. Esc in an open cell editor of a grid only cancels

@@ -2,7 +2,9 @@
 
 #include "core/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <vector>
 
 namespace till::ui {
 
@@ -17,11 +20,51 @@ namespace {
 
 int times(int v, double f) { return int(std::lround(v * f)); }
 
-void scaleFont(QWidget* w, double f) {
-  QFont font = w->font();
+QFont grown(QFont font, double f) {
   if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * f);
   else if (font.pixelSize() > 0) font.setPixelSize(times(font.pixelSize(), f));
-  w->setFont(font);
+  return font;
+}
+
+// On a window that grew: its factor. On each of its widgets whose font grew with it: true.
+constexpr const char* kWindowScale = "tillWindowScale";
+constexpr const char* kFontGrown = "tillFontGrown";
+
+// The window that gives a widget its size: its own, or for a pop-up (a combo's list) the window
+// it pops up from. Null when that window did not grow.
+const QWidget* grownWindow(const QWidget* w) {
+  for (const QWidget* win = w->window(); win;) {
+    if (win->property(kWindowScale).isValid()) return win;
+    const Qt::WindowType type = win->windowType();
+    if ((type != Qt::Popup && type != Qt::ToolTip) || !win->parentWidget()) return nullptr;
+    win = win->parentWidget()->window();
+  }
+  return nullptr;
+}
+
+// Widgets made after their window grew (a grid's cell editor, a combo's list) take the font of
+// the widget they belong to when they are first polished: the application's style sheet keeps a
+// widget from taking its parent's font by itself. A widget whose font was set for it keeps it.
+class LateWidgetFonts : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Polish || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    QWidget* parent = w->parentWidget();
+    if (!parent || w->testAttribute(Qt::WA_SetFont) || w->property(kFontGrown).toBool() || !grownWindow(w))
+      return false;
+    w->setProperty(kFontGrown, true);
+    w->setFont(parent->font());
+    return false;
+  }
+};
+
+void followLateWidgets() {
+  static LateWidgetFonts* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new LateWidgetFonts;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
 }
 
 void scaleSizes(QWidget* w, double f) {
@@ -61,10 +104,20 @@ double FormScale(const QScreen* screen) {
 void ScaleForm(QWidget* form, double factor) {
   if (!form || std::abs(factor - 1.0) < 1e-6) return;
   const QList<QWidget*> widgets = form->findChildren<QWidget*>();
-  // Widgets with fonts of their own keep them when the form's font changes: they grow first.
+  // Every widget of the window takes its own grown font, each from its font as it is now: the
+  // application's style sheet keeps a widget from taking its parent's font, so a grown window
+  // font alone would leave the grid, the boxes, the labels and the buttons as they were.
+  QList<QWidget*> own{form};
   for (QWidget* w : widgets)
-    if (w->testAttribute(Qt::WA_SetFont)) scaleFont(w, factor);
-  scaleFont(form, factor);
+    if (w->window() == form) own << w;
+  std::vector<QFont> fonts;
+  for (QWidget* w : own) fonts.push_back(grown(w->font(), factor));
+  for (qsizetype i = 0; i < own.size(); ++i) {
+    own[i]->setFont(fonts[size_t(i)]);
+    own[i]->setProperty(kFontGrown, true);
+  }
+  form->setProperty(kWindowScale, factor);
+  followLateWidgets();
   scaleSizes(form, factor);
   for (QWidget* w : widgets) scaleSizes(w, factor);
   for (QLayout* l : form->findChildren<QLayout*>()) scaleLayout(l, factor);

@@ -126,7 +126,9 @@ TEST_P(CostColumnsTest, CostsStayHiddenAfterTheLayoutEditorAndOutOfTheExport) {
     EXPECT_EQ(costColumnsShown(*grid, extra), QStringList());
     for (int g = 0; g < grid->columnCount(); ++g) {
       const db::FieldInfo* f = grid->fieldOf(g);
-      if (f && IsCostField(f->name, extra)) EXPECT_FALSE(f->visible) << f->name.toStdString();
+      if (f && IsCostField(f->name, extra)) {
+        EXPECT_FALSE(f->visible) << f->name.toStdString();
+      }
     }
     // Neither the grid's export nor one of its rows.
     EXPECT_EQ(costColumnsExported(*excelRowsOf(*grid), *grid, extra), QStringList());
@@ -134,8 +136,9 @@ TEST_P(CostColumnsTest, CostsStayHiddenAfterTheLayoutEditorAndOutOfTheExport) {
       const auto rows = excelRowsOf(*grid->rowSet());
       for (int col = 0; col < rows->columnCount(); ++col)
         for (int f = 0; f < grid->rowSet()->fieldCount(); ++f)
-          if (grid->rowSet()->field(f).title() == rows->label(col))
+          if (grid->rowSet()->field(f).title() == rows->label(col)) {
             EXPECT_FALSE(IsCostField(grid->rowSet()->field(f).name, extra)) << rows->label(col).toStdString();
+          }
     }
     msgs.answers = {ui::Answer::Yes};
     form.reset();

@@ -395,10 +395,11 @@ TEST_P(SalesFormTest, AScanRefusedInTheEntryBoxPressesNoButtonBehindIt) {
     EXPECT_EQ(boxes.texts(), QStringList{c.message});
     EXPECT_FALSE(paymentOpened);
     EXPECT_TRUE(QTest::qWaitFor([&] { return f->Edit_Codebar->hasFocus(); }));
-    // The line is as it was; the empty line the scan was meant for takes the next one.
+    // The ticket is as it was: its one line, current, and no empty line the scan was meant for.
+    EXPECT_EQ(tk.lines().rowCount(), 1);
     EXPECT_EQ(tk.lines().text(0, "SPBM"), "0201001");
     EXPECT_DOUBLE_EQ(tk.lines().number(0, "SL"), 1);
-    for (int r = 1; r < tk.lines().rowCount(); ++r) EXPECT_EQ(tk.lines().text(r, "SPBM"), "");
+    EXPECT_EQ(f->grid->currentRow(), 0);
     EXPECT_EQ(tk.headerText("SH"), "F");
   }
 }

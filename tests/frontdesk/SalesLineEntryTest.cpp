@@ -41,9 +41,10 @@ TEST_P(SalesLineEntryTest, EntryBoxRules) {
   tk.entry().EntryBoxEnter("12.50");
   EXPECT_EQ(msgs.texts(), QStringList{"无符合条件的商品！"});
   EXPECT_DOUBLE_EQ(lines().number(0, "DJ"), 12.5);
-  // A 15-digit serial on the empty line fills it with its goods.
-  lines().deleteRow(lines().rowCount() - 1);
+  // The refused scan took back the line it had added for the goods.
   ASSERT_EQ(lines().rowCount(), 1);
+  EXPECT_EQ(line(), 0);
+  // A 15-digit serial goes on a new line with its goods.
   tk.entry().EntryBoxEnter("860000000000029");
   EXPECT_EQ(lines().rowCount(), 2);
   EXPECT_EQ(lineText("SPBM"), "0101001");

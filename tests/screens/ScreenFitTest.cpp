@@ -2,11 +2,12 @@
 // 800×600, side by side on the offscreen platform), in the program's own font: every control of
 // the ticket forms and their settlement dialogs is on the screen and not cut, the lines' code,
 // name, quantity, price and amount are in sight without scrolling and the code and name stay when
-// the grid scrolls sideways, the form grows by the screen's width / 1024, the memo is left out on
-// a narrow screen, and the list windows show at least ten rows. The layout does not depend on the
-// engine, so these run on SQLite only.
+// the grid scrolls sideways, the form and every text on it grow by the screen's width / 1024, the
+// memo is left out on a narrow screen, and the list windows show at least ten rows. The layout
+// does not depend on the engine, so these run on SQLite only.
 
 #include "core/DataModule.h"
+#include "core/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ProgramImages.h"
@@ -130,6 +131,23 @@ void expectCodeAndNameStay(ui::DataGrid* grid) {
   v->horizontalScrollBar()->setValue(0);
 }
 
+// The label of the form with this text.
+QWidget* labelOf(QWidget* form, const char* text) {
+  for (QLabel* l : form->findChildren<QLabel*>())
+    if (l->text() == QString::fromUtf8(text)) return l;
+  ADD_FAILURE() << "no label " << text;
+  return form;
+}
+
+// The widgets' texts are in the program's font size (10) times the factor.
+void expectTextsGrown(QWidget* form, std::initializer_list<QWidget*> widgets, double factor) {
+  for (QWidget* w : widgets) {
+    ASSERT_TRUE(w && w->window() == form);
+    EXPECT_NEAR(w->font().pointSizeF(), 10 * factor, 0.01) << w->metaObject()->className() << " "
+                                                            << w->objectName().toStdString();
+  }
+}
+
 class ScreenFitTest : public test::SalesFixture {
  protected:
   void SetUp() override {
@@ -206,6 +224,17 @@ TEST_P(TicketOnScreen, TheSalesTicketFitsTheScreenAndShowsTheLinesPricesWithoutS
     expectCodeAndNameStay(f->grid);
     // Rows as tall as the grown font needs.
     EXPECT_GE(f->grid->view()->rowHeight(0), QFontMetrics(f->grid->font()).height());
+    // Every text grows with the form, although the skin's style sheet keeps a widget from taking
+    // its parent's font: the grid's cells and titles, a cell being typed, labels, boxes, buttons.
+    expectTextsGrown(f.get(), {f->grid->view(), f->grid->view()->horizontalHeader(), f->Edit_ID, f->Edit_Codebar,
+                               f->Combo_BM, f->btFinalize, f->CheckBox_Sound, f->Label_SPMC, labelOf(f.get(), "单号：")},
+                     factor);
+    f->grid->setCurrentCell(0, f->grid->columnOf("SL"));
+    f->grid->view()->setFocus();
+    test::typeChar('2');
+    ASSERT_TRUE(GridEditing(f->grid));
+    expectTextsGrown(f.get(), {QApplication::focusWidget()}, factor);
+    test::key(Qt::Key_Escape);
   }
 }
 
@@ -237,6 +266,7 @@ TEST_P(TicketOnScreen, TheReturnTicketFitsTheScreenAndShowsTheLinesPricesWithout
     EXPECT_EQ(f->geometry(), screen->availableGeometry());
     expectWholeOnScreen(f.get(), screen);
     EXPECT_TRUE(f->Memo_MSG->isVisible());
+    expectTextsGrown(f.get(), {f->grid->view(), f->Edit_Codebar}, sc.width / 1024.0);
     // The price of the shop's price basis, and the amount paid back.
     const char* price = f->grid->column(f->grid->columnOf("DJ")).visible ? "DJ" : "DJ_HS";
     for (const char* field : {"SPBM", "SPMC", "SL", price, "HJ"}) EXPECT_TRUE(columnInSight(f->grid, field)) << field;
@@ -260,6 +290,7 @@ TEST_P(TicketOnScreen, TheSettlementDialogsGrowWithTheScreenAndStayOnIt) {
       EXPECT_DOUBLE_EQ(p.grid->scale(), factor);
       EXPECT_EQ(p.size(), QSize(int(std::lround(640 * factor)), int(std::lround(420 * factor))).expandedTo(p.minimumSize()));
       expectWholeOnScreen(&p, screen);
+      expectTextsGrown(&p, {p.grid->view(), p.btOK, p.Label_Hints}, factor);
       // The amounts panel in its large bold font, grown with the rest.
       EXPECT_TRUE(p.Label_YJS->font().bold());
       EXPECT_NEAR(QFontInfo(p.Label_YJS->font()).pointSizeF(), 20 * factor, 0.6);
