@@ -2,8 +2,8 @@
 
 #include "admin/LoginForm.h"
 #include "core/AppState.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 #include "core/DataModule.h"
 #include "core/SecretStore.h"
 #include "core/Settings.h"
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Catalogue.h"
+#include "core/text/TextGuard.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/ProgramImages.h"
-#include "core/ui/TextGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "admin/NavigatorPages.h"
 
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 
 #include <QDateTime>
 #include <QDir>

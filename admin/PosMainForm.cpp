@@ -4,9 +4,9 @@
 #include "admin/PosMenu.h"
 #include "core/AppState.h"
 #include "core/OperationLog.h"
-#include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
+#include "core/rules/Rights.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 

@@ -1,10 +1,10 @@
 #include "admin/PosMenu.h"
 
 #include "core/AppState.h"
-#include "core/Filters.h"
 #include "core/DataModule.h"
-#include "core/Lunar.h"
 #include "core/OperationLog.h"
+#include "core/lists/Filters.h"
+#include "core/rules/Lunar.h"
 
 namespace till::admin {
 

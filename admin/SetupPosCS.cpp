@@ -1,8 +1,8 @@
 #include "admin/SetupPosCS.h"
 
 #include "core/AppState.h"
-#include "core/InputMethod.h"
 #include "core/devices/CashDrawer.h"
+#include "core/text/InputMethod.h"
 
 namespace till::admin {
 

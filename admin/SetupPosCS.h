@@ -52,7 +52,7 @@ QStringList cardReaderModels();
 QStringList cardReaderPorts();  // "COM1" … "COM8", "USB"
 
 // Input methods: the stored value first, then the engines installed in the session's input-method
-// framework (IBus or Fcitx 5, see core/InputMethod.h), without repeats; any other name may be
+// framework (IBus or Fcitx 5, see core/text/InputMethod.h), without repeats; any other name may be
 // typed.
 QStringList inputMethodChoices(const QString& stored);
 

@@ -1,6 +1,6 @@
 #include "admin/UserManager.h"
 
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 
 #include <QSqlDriver>

@@ -1,7 +1,7 @@
 #include "admin/UserManagerForm.h"
 
+#include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QFormLayout>

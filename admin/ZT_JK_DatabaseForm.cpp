@@ -1,8 +1,8 @@
 #include "admin/ZT_JK_DatabaseForm.h"
 
 #include "admin/ZT_Up_DownData.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QFormLayout>

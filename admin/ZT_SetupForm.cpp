@@ -5,9 +5,9 @@
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>

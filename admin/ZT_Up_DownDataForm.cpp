@@ -2,9 +2,9 @@
 
 #include "admin/ZT_JK_DatabaseForm.h"
 #include "core/AppState.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QCheckBox>

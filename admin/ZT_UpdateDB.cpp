@@ -2,11 +2,11 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Gbk.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
 #include "core/print/PrintFormats.h"
+#include "core/text/Gbk.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Search.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "bench/Generator.h"
 
-#include "core/Pinyin.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/text/Pinyin.h"
 
 #include <QCryptographicHash>
 #include <QDate>

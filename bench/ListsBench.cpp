@@ -19,10 +19,10 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Filters.h"
-#include "core/Paging.h"
 #include "core/db/Dialect.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Filters.h"
+#include "core/lists/Paging.h"
 #include "members/HY_Card_List.h"
 #include "members/HY_POS.h"
 

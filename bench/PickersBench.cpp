@@ -11,11 +11,11 @@
 #include "bench/Session.h"
 
 #include "core/AppState.h"
-#include "core/ChoiceSP.h"
-#include "core/ChoiceWldw.h"
-#include "core/Filters.h"
-#include "core/PickerLogic.h"
 #include "core/db/Dialect.h"
+#include "core/goods/GoodsPicker.h"
+#include "core/lists/Filters.h"
+#include "core/pickers/PartnerPicker.h"
+#include "core/pickers/PickerLogic.h"
 
 #include <QCoreApplication>
 

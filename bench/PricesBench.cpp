@@ -6,9 +6,9 @@
 #include "bench/BenchMain.h"
 
 #include "core/AppState.h"
-#include "core/Balances.h"
-#include "core/Prices.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Balances.h"
+#include "core/rules/Prices.h"
 
 #include <cmath>
 #include <map>

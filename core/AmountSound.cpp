@@ -1,7 +1,7 @@
 #include "core/AmountSound.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
+#include "core/rules/Numbers.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

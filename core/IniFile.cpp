@@ -1,6 +1,6 @@
 #include "core/IniFile.h"
 
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "core/SecretStore.h"
 
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Rights.h"
+#include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "core/SmallServices.h"
 
 #include "core/DataModule.h"
-#include "core/Numbers.h"
 #include "core/db/Catalogue.h"
+#include "core/rules/Numbers.h"
 
 #include <QComboBox>
 

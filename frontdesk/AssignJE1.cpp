@@ -1,8 +1,8 @@
 #include "frontdesk/AssignJE1.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
 #include "core/SmallServices.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/Payment.h"
 

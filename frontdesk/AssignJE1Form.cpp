@@ -1,9 +1,9 @@
 #include "frontdesk/AssignJE1Form.h"
 
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/ScreenFit.h"
 #include "core/ui/FormTeardown.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/DialogKeys.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "frontdesk/CX_CKDJ.h"
 
 #include "core/AppState.h"
-#include "core/DocNumbers.h"
-#include "core/Lists.h"
-#include "core/Periods.h"
-#include "core/Rights.h"
+#include "core/lists/Lists.h"
+#include "core/rules/DocNumbers.h"
+#include "core/rules/Periods.h"
+#include "core/rules/Rights.h"
 #include "core/ui/DataGrid.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #include "frontdesk/CX_CKDJForm.h"
 
 #include "core/AppState.h"
-#include "core/Periods.h"
+#include "core/rules/Periods.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"

@@ -1,10 +1,10 @@
 #include "frontdesk/CX_CQWFKJLForm.h"
 
-#include "core/GridLayouts.h"
-#include "core/Rights.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/rules/Rights.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
 

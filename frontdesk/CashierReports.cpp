@@ -1,9 +1,9 @@
 #include "frontdesk/CashierReports.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
-#include "core/Rights.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Rights.h"
 
 #include <map>
 #include <optional>

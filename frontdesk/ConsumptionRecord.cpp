@@ -2,8 +2,8 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Lists.h"
 #include "core/db/Dialect.h"
+#include "core/lists/Lists.h"
 #include "frontdesk/OverdueReceivables.h"
 
 #include <QDateTime>

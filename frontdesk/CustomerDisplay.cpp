@@ -1,9 +1,9 @@
 #include "frontdesk/CustomerDisplay.h"
 
 #include "core/AppState.h"
-#include "core/Gbk.h"
 #include "core/SmallServices.h"
 #include "core/devices/ComPort.h"
+#include "core/text/Gbk.h"
 #include "core/ui/Messages.h"
 
 namespace till::frontdesk {

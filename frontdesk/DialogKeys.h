@@ -3,7 +3,7 @@
 // returns true swallows the key), then the Enter rule (EnterToNextControl with no hot key).
 
 #include "core/db/Database.h"
-#include "core/ui/KeyFilter.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QKeyEvent>

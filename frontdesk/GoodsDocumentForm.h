@@ -5,7 +5,7 @@
 // the plumbing between these boxes and the GoodsDocument shown. Each window adds its own boxes
 // between the date and the grid, its own hot keys and where the focus goes.
 
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
 #include "core/ui/DataGrid.h"
 #include "frontdesk/GoodsDocument.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Filters.h"
-#include "core/Numbers.h"
 #include "core/SmallServices.h"
+#include "core/lists/Filters.h"
+#include "core/rules/Numbers.h"
 
 #include <QList>
 #include <QPair>

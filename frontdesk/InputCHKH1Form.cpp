@@ -1,6 +1,6 @@
 #include "frontdesk/InputCHKH1Form.h"
 
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "frontdesk/DialogKeys.h"

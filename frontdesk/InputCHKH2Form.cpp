@@ -1,9 +1,9 @@
 #include "frontdesk/InputCHKH2Form.h"
 
-#include "core/PickerForm.h"
-#include "core/ui/FormTeardown.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/KeyFilter.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 
 #include <QHBoxLayout>

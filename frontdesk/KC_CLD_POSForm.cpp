@@ -1,11 +1,11 @@
 #include "frontdesk/KC_CLD_POSForm.h"
 
 #include "core/AppState.h"
-#include "core/PickerForm.h"
-#include "core/ShowPictureForm.h"
+#include "core/goods/GoodsPictureForm.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "frontdesk/SPSplitForm.h"
 #include "members/MemberDocumentForm.h"
 

@@ -1,9 +1,9 @@
 #include "frontdesk/Payment.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
 #include "core/Process.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/SalesTicketUi.h"

@@ -2,13 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Lists.h"
-#include "core/Numbers.h"
-#include "core/Rights.h"
-#include "core/ShowSPForm.h"
-#include "core/ShowWLDWForm.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
+#include "core/goods/GoodsMatchListForm.h"
+#include "core/lists/Lists.h"
+#include "core/pickers/PartnerMatchListForm.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 
 #include <QDateTime>

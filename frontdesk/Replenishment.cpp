@@ -2,13 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/DocNumbers.h"
-#include "core/GridLayouts.h"
-#include "core/Lists.h"
-#include "core/Numbers.h"
-#include "core/Prices.h"
 #include "core/SmallServices.h"
 #include "core/db/Dialect.h"
+#include "core/keys/GridLayouts.h"
+#include "core/lists/Lists.h"
+#include "core/rules/DocNumbers.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Prices.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 

@@ -1,10 +1,10 @@
 #include "frontdesk/ReportForm.h"
 
 #include "core/AppState.h"
-#include "core/ExcelExport.h"
+#include "core/keys/KeyFilter.h"
+#include "core/sheets/ExcelExport.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QGroupBox>

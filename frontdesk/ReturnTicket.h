@@ -8,7 +8,7 @@
 // back into stock, adds the unsettled amount to what the shop owes the customer (YINFYE) and
 // reverses the member's account.
 
-#include "core/Balances.h"
+#include "core/rules/Balances.h"
 #include "frontdesk/ReturnReference.h"
 #include "frontdesk/SalesSave.h"
 #include "frontdesk/SalesTicket.h"

@@ -1,10 +1,10 @@
 #include "frontdesk/SPSplitForm.h"
 
-#include "core/GridLayouts.h"
-#include "core/PickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "members/MemberDocumentForm.h"
 

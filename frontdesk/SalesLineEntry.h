@@ -5,8 +5,8 @@
 // stock, the price order (last price, special price, department price, price level), re-pricing
 // of every line, deleting lines and the split-off of the current line.
 
-#include "core/LineCalc.h"
 #include "core/db/RowSet.h"
+#include "core/rules/LineCalc.h"
 
 #include <QString>
 

@@ -7,8 +7,8 @@
 // ticket. A finalize that fails in its second transaction leaves the ticket saved and not audited,
 // with nothing of that transaction written.
 
-#include "core/Balances.h"
 #include "core/db/RowSet.h"
+#include "core/rules/Balances.h"
 #include "frontdesk/StockMove.h"
 
 #include <QString>

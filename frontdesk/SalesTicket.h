@@ -8,8 +8,8 @@
 // and fills SalesTicketUi with its pickers and dialogs.
 
 #include "core/DataModule.h"
-#include "core/GridLayouts.h"
 #include "core/db/RowSet.h"
+#include "core/keys/GridLayouts.h"
 #include "frontdesk/SalesTicketDialogs.h"
 #include "frontdesk/SalesTicketUi.h"
 #include "frontdesk/TicketKind.h"

@@ -1,10 +1,10 @@
 #include "frontdesk/SalesTotals.h"
 
 #include "core/AppState.h"
-#include "core/LineCalc.h"
-#include "core/Numbers.h"
-#include "core/Rights.h"
 #include "core/SmallServices.h"
+#include "core/rules/LineCalc.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "frontdesk/CustomerDisplay.h"

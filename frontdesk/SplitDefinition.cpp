@@ -1,9 +1,9 @@
 #include "frontdesk/SplitDefinition.h"
 
 #include "core/DataModule.h"
-#include "core/GridLayouts.h"
-#include "core/Numbers.h"
 #include "core/db/Dialect.h"
+#include "core/keys/GridLayouts.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 
 using namespace Qt::StringLiterals;

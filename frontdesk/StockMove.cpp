@@ -1,8 +1,8 @@
 #include "frontdesk/StockMove.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Numbers.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "frontdesk/XS202Form.h"
 
 #include "core/AppState.h"
-#include "core/GridLayouts.h"
-#include "core/PickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/ScreenFit.h"
 

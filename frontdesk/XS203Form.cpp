@@ -1,9 +1,9 @@
 #include "frontdesk/XS203Form.h"
 
 #include "core/AppState.h"
-#include "core/GridLayouts.h"
-#include "core/Lists.h"
-#include "core/PickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/lists/Lists.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"

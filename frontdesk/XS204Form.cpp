@@ -1,6 +1,6 @@
 #include "frontdesk/XS204Form.h"
 
-#include "core/GridLayouts.h"
+#include "core/keys/GridLayouts.h"
 #include "core/ui/DataGrid.h"
 #include "frontdesk/CashierReports.h"
 

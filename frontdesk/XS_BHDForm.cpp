@@ -1,13 +1,13 @@
 #include "frontdesk/XS_BHDForm.h"
 
 #include "core/AppState.h"
-#include "core/InputMethod.h"
 #include "core/IniFile.h"
-#include "core/PickerForm.h"
-#include "core/ShowPictureForm.h"
+#include "core/goods/GoodsPictureForm.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
+#include "core/text/InputMethod.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "members/MemberDocumentForm.h"
 

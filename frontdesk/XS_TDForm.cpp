@@ -1,11 +1,11 @@
 #include "frontdesk/XS_TDForm.h"
 
 #include "core/AppState.h"
-#include "core/GridLayouts.h"
-#include "core/Periods.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/rules/Periods.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
 

@@ -4,7 +4,7 @@
 // the shared dialogs, the serial list, the settlement dialog and the reference picker. The hot
 // keys are those of the document key contract for the range "XTD_POS".
 
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
 #include "frontdesk/ReturnTicket.h"
 
 #include <QString>

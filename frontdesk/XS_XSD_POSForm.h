@@ -5,7 +5,7 @@
 // SalesTicket::RunAction and answers the logic's questions with the pickers, the serial picker,
 // the payment dialog and the price sign-off. Refresh() shows the ticket again after every step.
 
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/SalesTicket.h"
 #include "frontdesk/SalesTicketDialogs.h"

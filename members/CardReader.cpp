@@ -1,7 +1,7 @@
 #include "members/CardReader.h"
 
 #include "core/AppState.h"
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 #include "core/ui/Messages.h"
 #include "members/CardReaderFile.h"
 #include "members/CardReaderLibrary.h"

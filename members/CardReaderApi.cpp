@@ -1,6 +1,6 @@
 #include "members/CardReaderApi.h"
 
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "members/CardReaderFile.h"
 
 #include "core/AppState.h"
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Filters.h"
-#include "core/GridLayouts.h"
-#include "core/PickerLogic.h"
-#include "core/Rights.h"
+#include "core/keys/GridLayouts.h"
+#include "core/lists/Filters.h"
+#include "core/pickers/PickerLogic.h"
+#include "core/rules/Rights.h"
 #include "members/CardReader.h"
 
 #include <QApplication>

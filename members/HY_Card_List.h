@@ -3,9 +3,9 @@
 // order, narrowed by the filter (the partner items with 卡号 and 状态) and by the member register's
 // query condition. Deleted cards leave HY_CARD when the list is saved.
 
-#include "core/Paging.h"
 #include "core/db/Condition.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Paging.h"
 
 #include <QString>
 

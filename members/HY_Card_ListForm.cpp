@@ -1,17 +1,17 @@
 #include "members/HY_Card_ListForm.h"
 
 #include "core/AppState.h"
-#include "core/ExcelExport.h"
-#include "core/Filters.h"
-#include "core/GridLayouts.h"
-#include "core/Numbers.h"
-#include "core/PickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/lists/Filters.h"
+#include "core/pickers/PickerForm.h"
 #include "core/print/TablePrint.h"
+#include "core/rules/Numbers.h"
+#include "core/sheets/ExcelExport.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/FormTeardown.h"
 #include "core/ui/ScreenFit.h"
 #include "members/ToolButtons.h"
-#include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -10,8 +10,8 @@
 // Default.ini: HY/YXQX, the days a new card is valid (default 365), read when the window opens and
 // written when it closes; a changed valid-until date sets it to that card's days.
 
-#include "core/Lists.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Lists.h"
 #include "core/print/PrintFormats.h"
 
 #include <QString>

@@ -1,16 +1,16 @@
 #include "members/HY_Card_SaleForm.h"
 
-#include "core/ChoiceWldwForm.h"
-#include "core/GridLayouts.h"
-#include "core/Numbers.h"
-#include "core/PickerForm.h"
-#include "core/Prices.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PartnerPickerForm.h"
+#include "core/pickers/PickerForm.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Prices.h"
 #include "core/ui/DataGrid.h"
-#include "members/ToolButtons.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "members/ToolButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

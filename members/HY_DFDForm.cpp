@@ -1,9 +1,9 @@
 #include "members/HY_DFDForm.h"
 
-#include "core/PickerForm.h"
 #include "core/SmallServices.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "members/HY_DxjfForm.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "members/HY_DxjfForm.h"
 
-#include "core/GridLayouts.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "members/Redemption.h"
 
 #include <QVBoxLayout>

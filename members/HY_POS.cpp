@@ -1,15 +1,15 @@
 #include "members/HY_POS.h"
 
 #include "core/AppState.h"
-#include "core/CategoryTree.h"
-#include "core/Codes.h"
 #include "core/DataModule.h"
-#include "core/Filters.h"
-#include "core/GridLayouts.h"
-#include "core/Numbers.h"
-#include "core/PickerLogic.h"
-#include "core/Rights.h"
 #include "core/db/Dialect.h"
+#include "core/keys/GridLayouts.h"
+#include "core/lists/CategoryTree.h"
+#include "core/lists/Filters.h"
+#include "core/pickers/PickerLogic.h"
+#include "core/rules/Codes.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 
 #include <cmath>

@@ -11,10 +11,10 @@
 // Only the administrator types into the cumulative and card columns; those edits reach the
 // database as changes of the stored values, so a sale or top-up of another till meanwhile is kept.
 
-#include "core/Lists.h"
-#include "core/Paging.h"
 #include "core/db/Condition.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Lists.h"
+#include "core/lists/Paging.h"
 
 #include <QDate>
 #include <QString>

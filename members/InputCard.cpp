@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Rights.h"
 #include "core/SmallServices.h"
 #include "core/print/TextReceipt.h"
+#include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "members/CardReader.h"
 #include "members/HY_Card_SaleForm.h"

@@ -1,9 +1,9 @@
 #include "members/InputCardForm.h"
 
 #include "core/CardEntry.h"
-#include "core/PickerForm.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QGridLayout>

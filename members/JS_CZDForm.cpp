@@ -1,7 +1,7 @@
 #include "members/JS_CZDForm.h"
 
-#include "core/PickerForm.h"
-#include "core/ui/KeyFilter.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/LookupCombo.h"
 #include "members/CX_JZPZForm.h"
 

@@ -1,12 +1,12 @@
 #include "members/MemberDocumentForm.h"
 
-#include "core/ChoiceWldwForm.h"
-#include "core/GridLayouts.h"
-#include "core/PickerForm.h"
-#include "core/Rights.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PartnerPickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/print/PrintFormatForm.h"
+#include "core/rules/Rights.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
 

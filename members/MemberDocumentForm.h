@@ -6,7 +6,7 @@
 // (MemberDocument); what is typed goes to it when a box is left or an action starts. The hot
 // keys are those of the document key contract for the form's range.
 
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
 #include "members/MemberDocument.h"
 
 #include <QList>

@@ -2,12 +2,12 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Gbk.h"
-#include "core/Numbers.h"
 #include "core/SecretStore.h"
-#include "core/StoredText.h"
 #include "core/db/Database.h"
 #include "core/net/HttpClient.h"
+#include "core/rules/Numbers.h"
+#include "core/text/Gbk.h"
+#include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 #include "members/SendSMS_OptionForm.h"
 

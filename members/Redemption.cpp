@@ -2,8 +2,8 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Numbers.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 
 #include <algorithm>

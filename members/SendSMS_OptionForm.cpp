@@ -1,7 +1,7 @@
 #include "members/SendSMS_OptionForm.h"
 
+#include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QButtonGroup>

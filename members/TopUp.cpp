@@ -1,9 +1,9 @@
 #include "members/TopUp.h"
 
-#include "core/Lists.h"
 #include "core/AppState.h"
-#include "core/DocNumbers.h"
-#include "core/Numbers.h"
+#include "core/lists/Lists.h"
+#include "core/rules/DocNumbers.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "members/Notices.h"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Makes core/PinyinLevel2.cpp: the initial letter of every second-level GB2312 character (lead
+# Makes core/text/PinyinLevel2.cpp: the initial letter of every second-level GB2312 character (lead
 # bytes D8-F7, trail bytes A1-FE, 32 rows of 94), from the pinyin readings of the ICU Han-Latin
 # transliterator on this machine (Debian: icu-devtools for uconv, libc-bin for iconv). Run once;
 # the table is committed and nothing is fetched or generated at build time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=core/PinyinLevel2.cpp
+out=core/text/PinyinLevel2.cpp
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -23,7 +23,7 @@ uconv -f utf-8 -t utf-8 -x 'Han-Latin; Latin-ASCII; Upper' "$tmp/chars.txt" > "$
   echo "// The initial pinyin letter of each second-level GB2312 character: one row per lead byte"
   echo "// D8..F7, one letter per trail byte A1..FE; a blank where a character has no reading."
   echo
-  echo "#include \"core/Pinyin.h\""
+  echo "#include \"core/text/Pinyin.h\""
   echo
   echo "namespace till::detail {"
   echo

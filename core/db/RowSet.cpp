@@ -1,9 +1,9 @@
 #include "core/db/RowSet.h"
 
-#include "core/TypedText.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/text/TypedText.h"
 
 #include <QHash>
 

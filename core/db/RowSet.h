@@ -25,8 +25,8 @@
 // query's spelling, upper-cased on PostgreSQL (which folds unquoted names to lower case), so both
 // engines give the same names. Lookups by name ignore case.
 
-#include "core/Numbers.h"
 #include "core/db/Database.h"
+#include "core/rules/Numbers.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "core/db/Schema.h"
 
-#include "core/Csv.h"
 #include "core/db/Dialect.h"
 #include "core/db/Search.h"
 #include "core/print/PrintFormats.h"
+#include "core/sheets/Csv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "core/devices/CashDrawer.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
 #include "core/devices/ComPort.h"
 #include "core/devices/DevicePort.h"
 #include "core/devices/PortApi.h"
 #include "core/devices/RawPrinter.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 
 #include <QProcess>

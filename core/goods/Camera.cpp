@@ -1,4 +1,4 @@
-#include "core/Camera.h"
+#include "core/goods/Camera.h"
 
 #include <QCamera>
 #include <QCameraDevice>

@@ -1,8 +1,8 @@
-#include "core/CaptureForm.h"
+#include "core/goods/CaptureForm.h"
 
 #include "core/AppState.h"
-#include "core/GoodsInfo.h"
-#include "core/PickerForm.h"
+#include "core/goods/GoodsInfo.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 

@@ -3,7 +3,7 @@
 // "照片", saved as JPEG of quality 75 into the picture row (in the database, or as a file in the
 // Picture folder). Without a camera the video tab says so.
 
-#include "core/Camera.h"
+#include "core/goods/Camera.h"
 
 #include <QDialog>
 #include <QByteArray>

@@ -1,14 +1,14 @@
-#include "core/GoodsHistoryForm.h"
+#include "core/goods/GoodsHistoryForm.h"
 
 #include "core/AppState.h"
-#include "core/ExcelExport.h"
-#include "core/GridLayouts.h"
-#include "core/Periods.h"
-#include "core/PickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/print/TablePrint.h"
+#include "core/rules/Periods.h"
+#include "core/sheets/ExcelExport.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

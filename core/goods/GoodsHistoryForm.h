@@ -3,8 +3,8 @@
 // (TFormCX_XSJL) of one goods item: the audited lines over a date range with the period box,
 // a total row, the filter over the partner's name, sorting by a column title, export and print.
 
-#include "core/GoodsInfo.h"
 #include "core/db/RowSet.h"
+#include "core/goods/GoodsInfo.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "core/GoodsInfo.h"
+#include "core/goods/GoodsInfo.h"
 
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Rights.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Rights.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "core/ShowSPForm.h"
+#include "core/goods/GoodsMatchListForm.h"
 
 #include "core/AppState.h"
-#include "core/ChoiceSP.h"
-#include "core/ChoiceSPForm.h"
-#include "core/GoodsInfo.h"
-#include "core/GridLayouts.h"
-#include "core/PickerForm.h"
+#include "core/goods/GoodsInfo.h"
+#include "core/goods/GoodsPicker.h"
+#include "core/goods/GoodsPickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/pickers/PickerForm.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // "<<商品资料>>选择"): a read-only grid of the matching goods; Enter, "+", a double click or
 // "选中(&O)" choose, Esc cancels.
 
-#include "core/PickerForm.h"
 #include "core/db/RowSet.h"
+#include "core/pickers/PickerForm.h"
 
 class QHBoxLayout;
 class QLineEdit;

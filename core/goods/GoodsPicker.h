@@ -16,9 +16,9 @@
 //   ChooseStockGoods: 0 stock department, 1 price column (PFJ, LSJ, HYJ, P1..P5; CBJJ is LSJ),
 //                     2 document kind ("XSD" for the sales ticket), 3 "0" single choice
 
-#include "core/Paging.h"
 #include "core/db/Condition.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Paging.h"
 
 #include <QList>
 #include <QString>

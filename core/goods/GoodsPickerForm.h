@@ -4,10 +4,10 @@
 // (purchase history, sales history, stock distribution of the current goods item).
 //
 // TFormChoiceSP is at the same time the editor of the goods master table; TFormChoiceSP_KC
-// (ChoiceSP_KCForm.h) is read-only with the stock of one department.
+// (core/goods/StockGoodsPickerForm.h) is read-only with the stock of one department.
 
-#include "core/ChoiceSP.h"
-#include "core/PickerForm.h"
+#include "core/goods/GoodsPicker.h"
+#include "core/pickers/PickerForm.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "core/ShowPictureForm.h"
+#include "core/goods/GoodsPictureForm.h"
 
 #include "core/AppState.h"
-#include "core/CaptureForm.h"
-#include "core/PickerForm.h"
-#include "core/Rights.h"
+#include "core/goods/CaptureForm.h"
+#include "core/pickers/PickerForm.h"
+#include "core/rules/Rights.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 

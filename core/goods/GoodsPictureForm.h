@@ -3,7 +3,7 @@
 // files in the Picture folder (Public/FS); choose a picture file, delete a picture or take one with
 // the camera (TFormCapture). Numbers with a picture have blue buttons.
 
-#include "core/GoodsInfo.h"
+#include "core/goods/GoodsInfo.h"
 
 #include <QDialog>
 #include <QSize>

@@ -1,10 +1,10 @@
-#include "core/SearchSPForm.h"
+#include "core/goods/GoodsSearchForm.h"
 
-#include "core/ChoiceSPForm.h"
-#include "core/PickerForm.h"
-#include "core/ShowSPForm.h"
+#include "core/goods/GoodsMatchListForm.h"
+#include "core/goods/GoodsPickerForm.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // "搜索商品" (TFormSearchSP): finds the lines of the open document that carry a goods code, one
 // after the other, from the first line again when asked.
 
-#include "core/GoodsInfo.h"
 #include "core/db/RowSet.h"
+#include "core/goods/GoodsInfo.h"
 
 #include <QDialog>
 

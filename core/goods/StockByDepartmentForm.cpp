@@ -1,13 +1,13 @@
-#include "core/Kc006Form.h"
+#include "core/goods/StockByDepartmentForm.h"
 
-#include "core/ChoiceSPForm.h"
-#include "core/GoodsInfo.h"
-#include "core/GridLayouts.h"
-#include "core/PickerForm.h"
-#include "core/ShowSPForm.h"
+#include "core/goods/GoodsInfo.h"
+#include "core/goods/GoodsMatchListForm.h"
+#include "core/goods/GoodsPickerForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
-#include "core/ChoiceSP_KCForm.h"
+#include "core/goods/StockGoodsPickerForm.h"
 
-#include "core/GridLayouts.h"
+#include "core/keys/GridLayouts.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 

@@ -3,7 +3,7 @@
 // summed stock of one department and one price level, read-only; ticks and choice as in the goods
 // picker.
 
-#include "core/ChoiceSPForm.h"
+#include "core/goods/GoodsPickerForm.h"
 
 namespace till {
 

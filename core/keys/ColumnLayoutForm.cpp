@@ -1,12 +1,12 @@
-#include "core/SetDisplayStyleForm.h"
+#include "core/keys/ColumnLayoutForm.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/GridLayouts.h"
-#include "core/Rights.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/rules/Rights.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QHBoxLayout>

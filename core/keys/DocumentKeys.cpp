@@ -1,4 +1,4 @@
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 // first; an action runs when the form serves it and the document's state allows it; the key of
 // an action never reaches the focused control; Enter moves on only when it was no hot key.
 
-#include "core/HotKeys.h"
-#include "core/ui/KeyFilter.h"
+#include "core/keys/HotKeys.h"
+#include "core/keys/KeyFilter.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "core/GridLayouts.h"
+#include "core/keys/GridLayouts.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Numbers.h"
+#include "core/keys/KeyFilter.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QAbstractSpinBox>

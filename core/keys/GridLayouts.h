@@ -6,8 +6,8 @@
 //
 // Field lists ("DJ,SL") are matched name by name: "DJ" is not in "DJ_HS", "YJ" not in "HYJ".
 
-#include "core/Numbers.h"
 #include "core/db/RowSet.h"
+#include "core/rules/Numbers.h"
 
 #include <QColor>
 #include <QList>

@@ -1,17 +1,17 @@
-#include "core/HotKeyDefForm.h"
+#include "core/keys/HotKeyEditorForm.h"
 
 #include "core/DataModule.h"
-#include "core/ExcelExport.h"
-#include "core/GridLayouts.h"
-#include "core/HotKeys.h"
-#include "core/Rights.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/HotKeys.h"
+#include "core/keys/KeyFilter.h"
+#include "core/keys/KeyMap.h"
+#include "core/print/TablePrint.h"
+#include "core/rules/Rights.h"
+#include "core/sheets/ExcelExport.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
-#include "core/ui/KeyMap.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
-#include "core/print/TablePrint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

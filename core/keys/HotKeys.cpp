@@ -1,10 +1,10 @@
-#include "core/HotKeys.h"
+#include "core/keys/HotKeys.h"
 
 #include "core/DataModule.h"
-#include "core/GridLayouts.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/keys/KeyMap.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/KeyFilter.h"
-#include "core/ui/KeyMap.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
-#include "core/ui/KeyFilter.h"
+#include "core/keys/KeyFilter.h"
 
-#include "core/ui/TextGuard.h"
+#include "core/text/TextGuard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "core/ui/KeyMap.h"
+#include "core/keys/KeyMap.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "core/CategoryTree.h"
+#include "core/lists/CategoryTree.h"
 
 #include "core/DataModule.h"
 #include "core/db/Catalogue.h"

@@ -1,12 +1,12 @@
-#include "core/Filters.h"
+#include "core/lists/Filters.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Lunar.h"
-#include "core/TypedText.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Search.h"
+#include "core/rules/Lunar.h"
+#include "core/text/TypedText.h"
 
 #include <QComboBox>
 

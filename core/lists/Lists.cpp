@@ -1,10 +1,10 @@
-#include "core/Lists.h"
+#include "core/lists/Lists.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Rights.h"
 #include "core/db/Dialect.h"
 #include "core/db/RowSet.h"
+#include "core/rules/Rights.h"
 
 namespace till {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/Paging.h"
+#include "core/lists/Paging.h"
 
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"

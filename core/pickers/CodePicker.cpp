@@ -1,9 +1,9 @@
-#include "core/ChoiceCode.h"
+#include "core/pickers/CodePicker.h"
 
-#include "core/Codes.h"
 #include "core/DataModule.h"
-#include "core/GridLayouts.h"
-#include "core/Pinyin.h"
+#include "core/keys/GridLayouts.h"
+#include "core/rules/Codes.h"
+#include "core/text/Pinyin.h"
 #include "core/ui/Messages.h"
 
 namespace till {

@@ -3,9 +3,10 @@
 // the filter over them (编码 begins with the text, 名称 and 简拼 contain it), the editor of the
 // table (a new row takes the next free code, a typed code in use is refused, the name fills the
 // initials, the batch is saved in one transaction) and the choice. The colour picker
-// (ChoiceYS.h) is this picker over BM_YS with the stock of one goods item per colour.
+// (core/pickers/ColourPicker.h) is this picker over BM_YS with the stock of one goods item per
+// colour.
 
-#include "core/PickerLogic.h"
+#include "core/pickers/PickerLogic.h"
 
 #include <QMap>
 #include <QString>

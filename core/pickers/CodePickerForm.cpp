@@ -1,4 +1,4 @@
-#include "core/ChoiceCodeForm.h"
+#include "core/pickers/CodePickerForm.h"
 
 
 namespace till {

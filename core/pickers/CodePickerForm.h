@@ -2,8 +2,8 @@
 // The code-table picker "<<title>>选择": picks from, and edits, one simple code table
 // (configurations, origins, brands, units, colours, phone-plan types).
 
-#include "core/ChoiceCode.h"
-#include "core/PickerForm.h"
+#include "core/pickers/CodePicker.h"
+#include "core/pickers/PickerForm.h"
 
 namespace till {
 

@@ -1,4 +1,4 @@
-#include "core/ChoiceYS.h"
+#include "core/pickers/ColourPicker.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -4,7 +4,7 @@
 // negative stock not allowed only the colours with stock are listed, read-only; otherwise the
 // colour table is edited like any code table (codes from "001").
 
-#include "core/ChoiceCode.h"
+#include "core/pickers/CodePicker.h"
 
 namespace till {
 

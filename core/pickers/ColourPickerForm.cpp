@@ -1,8 +1,8 @@
-#include "core/ChoiceYSForm.h"
+#include "core/pickers/ColourPickerForm.h"
 
 #include "core/AppState.h"
-#include "core/ChoiceCodeForm.h"
-#include "core/GridLayouts.h"
+#include "core/keys/GridLayouts.h"
+#include "core/pickers/CodePickerForm.h"
 
 #include <QPushButton>
 

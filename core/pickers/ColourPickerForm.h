@@ -3,8 +3,8 @@
 // colour in a department; read-only when only colours with stock may be sold, otherwise the
 // colour table's editor.
 
-#include "core/ChoiceYS.h"
-#include "core/PickerForm.h"
+#include "core/pickers/ColourPicker.h"
+#include "core/pickers/PickerForm.h"
 
 namespace till {
 

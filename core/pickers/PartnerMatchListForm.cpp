@@ -1,7 +1,7 @@
-#include "core/ShowWLDWForm.h"
+#include "core/pickers/PartnerMatchListForm.h"
 
-#include "core/ChoiceWldw.h"
-#include "core/PickerForm.h"
+#include "core/pickers/PartnerPicker.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 
 #include <QCoreApplication>

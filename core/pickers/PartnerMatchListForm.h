@@ -3,8 +3,8 @@
 // address, telephone and mobile of the matching partners, read-only; Enter, "+", a double click or
 // "选中(&O)" choose, Esc cancels.
 
-#include "core/PickerForm.h"
 #include "core/db/RowSet.h"
+#include "core/pickers/PickerForm.h"
 
 namespace till {
 

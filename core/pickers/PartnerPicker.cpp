@@ -1,14 +1,14 @@
-#include "core/ChoiceWldw.h"
+#include "core/pickers/PartnerPicker.h"
 
 #include "core/AppState.h"
-#include "core/CategoryTree.h"
-#include "core/Codes.h"
 #include "core/DataModule.h"
-#include "core/Filters.h"
-#include "core/GridLayouts.h"
-#include "core/Pinyin.h"
-#include "core/Rights.h"
 #include "core/db/Dialect.h"
+#include "core/keys/GridLayouts.h"
+#include "core/lists/CategoryTree.h"
+#include "core/lists/Filters.h"
+#include "core/rules/Codes.h"
+#include "core/rules/Rights.h"
+#include "core/text/Pinyin.h"
 #include "core/ui/Messages.h"
 
 #include <QSet>

@@ -10,10 +10,10 @@
 // Also the list shown when a typed partner code matched several partners (ShowPartnerList): the
 // rows the operator may not see are dropped first, and only two or more rows are listed.
 
-#include "core/Lists.h"
-#include "core/Paging.h"
-#include "core/PickerLogic.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Lists.h"
+#include "core/lists/Paging.h"
+#include "core/pickers/PickerLogic.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 // one category (the tree on the left) and department, page by page, narrowed by the filter; the
 // editor of those partners; and the choice.
 
-#include "core/ChoiceWldw.h"
-#include "core/PickerForm.h"
 #include "core/db/RowSet.h"
+#include "core/pickers/PartnerPicker.h"
+#include "core/pickers/PickerForm.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
 
-#include "core/InputMethod.h"
-#include "core/Numbers.h"
+#include "core/rules/Numbers.h"
+#include "core/text/InputMethod.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"

@@ -7,9 +7,9 @@
 // the record navigator, a double click that chooses while "双击选中" is ticked, and the small
 // picker form on which the code, colour and staff pickers are built.
 
-#include "core/PickerLogic.h"
+#include "core/keys/KeyFilter.h"
+#include "core/pickers/PickerLogic.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/KeyFilter.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "core/PickerLogic.h"
+#include "core/pickers/PickerLogic.h"
 
 #include "core/AppState.h"
-#include "core/Codes.h"
 #include "core/DataModule.h"
-#include "core/Pinyin.h"
 #include "core/db/RowSet.h"
+#include "core/rules/Codes.h"
+#include "core/text/Pinyin.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // is refused, the name fills the pinyin initials), the test of the required columns before a
 // batch is saved, and the size of a paged list's page.
 
-#include "core/Paging.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Paging.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/ChoiceYG.h"
+#include "core/pickers/StaffPicker.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -3,7 +3,7 @@
 // with the database option LIMIT_YG only those of the given department and its sub-departments;
 // the filter over them (each item: the column contains the text) and the choice. Read-only.
 
-#include "core/PickerLogic.h"
+#include "core/pickers/PickerLogic.h"
 
 #include <QString>
 

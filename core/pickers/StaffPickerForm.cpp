@@ -1,4 +1,4 @@
-#include "core/ChoiceYGForm.h"
+#include "core/pickers/StaffPickerForm.h"
 
 
 namespace till {

@@ -2,8 +2,8 @@
 // The staff picker "<<title>>选择": the active staff, of the given department when the database
 // option LIMIT_YG is on; read-only. Double click, Enter or "+" choose.
 
-#include "core/ChoiceYG.h"
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
+#include "core/pickers/StaffPicker.h"
 
 namespace till {
 

@@ -4,13 +4,13 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/IniFile.h"
-#include "core/Numbers.h"
-#include "core/Rights.h"
+#include "core/keys/KeyFilter.h"
 #include "core/print/PrintFormats.h"
 #include "core/print/ReceiptFormatForm.h"
 #include "core/print/ReportDesignForm.h"
+#include "core/rules/Numbers.h"
+#include "core/rules/Rights.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QCheckBox>

@@ -2,16 +2,16 @@
 
 #include "core/AppPaths.h"
 #include "core/AppState.h"
-#include "core/Csv.h"
 #include "core/DataModule.h"
-#include "core/db/Database.h"
 #include "core/IniFile.h"
 #include "core/Process.h"
-#include "core/Rights.h"
+#include "core/db/Database.h"
 #include "core/print/ReceiptFormat.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
 #include "core/print/TextReceipt.h"
+#include "core/rules/Rights.h"
+#include "core/sheets/Csv.h"
 #include "core/ui/Messages.h"
 
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 #include "core/print/ReceiptFormatForm.h"
 
 #include "core/IniFile.h"
-#include "core/InputMethod.h"
 #include "core/print/ReceiptFormat.h"
+#include "core/text/InputMethod.h"
+#include "core/text/TextGuard.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
-#include "core/ui/TextGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "core/print/ReportDesignForm.h"
 
+#include "core/keys/KeyFilter.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "core/print/ReportEngine.h"
 
-#include "core/Numbers.h"
+#include "core/rules/Numbers.h"
 
 #include <QFont>
 #include <QImage>

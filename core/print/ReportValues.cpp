@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/LineCalc.h"
-#include "core/Numbers.h"
 #include "core/SmallServices.h"
+#include "core/rules/LineCalc.h"
+#include "core/rules/Numbers.h"
 
 #include <QDateTime>
 

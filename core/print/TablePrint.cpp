@@ -1,7 +1,7 @@
 #include "core/print/TablePrint.h"
 
-#include "core/Gbk.h"
 #include "core/db/RowSet.h"
+#include "core/text/Gbk.h"
 #include "core/ui/DataGrid.h"
 
 #include <QPrinter>

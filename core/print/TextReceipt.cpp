@@ -2,13 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/Gbk.h"
 #include "core/IniFile.h"
-#include "core/Numbers.h"
 #include "core/SmallServices.h"
 #include "core/devices/DevicePort.h"
 #include "core/devices/RawPrinter.h"
 #include "core/print/ReceiptFormat.h"
+#include "core/rules/Numbers.h"
+#include "core/text/Gbk.h"
 #include "core/ui/Messages.h"
 
 #include <QDateTime>

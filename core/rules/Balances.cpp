@@ -1,9 +1,9 @@
-#include "core/Balances.h"
+#include "core/rules/Balances.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Numbers.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "core/Codes.h"
+#include "core/rules/Codes.h"
 
 #include "core/AppPaths.h"
 #include "core/AppState.h"

@@ -1,7 +1,7 @@
-#include "core/LineCalc.h"
+#include "core/rules/LineCalc.h"
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
+#include "core/rules/Numbers.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "core/Lunar.h"
+#include "core/rules/Lunar.h"
 
 namespace till {
 

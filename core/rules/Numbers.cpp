@@ -1,4 +1,4 @@
-#include "core/Numbers.h"
+#include "core/rules/Numbers.h"
 
 #include "core/ui/Messages.h"
 

@@ -1,4 +1,4 @@
-#include "core/Periods.h"
+#include "core/rules/Periods.h"
 
 #include "core/AppState.h"
 

@@ -1,4 +1,4 @@
-#include "core/Prices.h"
+#include "core/rules/Prices.h"
 
 #include "core/AppState.h"
 #include "core/db/Catalogue.h"

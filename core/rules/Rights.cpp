@@ -1,4 +1,4 @@
-#include "core/Rights.h"
+#include "core/rules/Rights.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

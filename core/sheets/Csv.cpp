@@ -1,4 +1,4 @@
-#include "core/Csv.h"
+#include "core/sheets/Csv.h"
 
 namespace till {
 

@@ -1,9 +1,9 @@
-#include "core/ExcelExport.h"
+#include "core/sheets/ExcelExport.h"
 
 #include "core/AppState.h"
-#include "core/GridLayouts.h"
 #include "core/db/Database.h"
 #include "core/db/RowSet.h"
+#include "core/keys/GridLayouts.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitCursor.h"

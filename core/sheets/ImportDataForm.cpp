@@ -1,11 +1,11 @@
-#include "core/ImportDataForm.h"
+#include "core/sheets/ImportDataForm.h"
 
 #include "core/DataModule.h"
-#include "core/GridLayouts.h"
-#include "core/TypedText.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
+#include "core/text/TypedText.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Progress.h"
 

@@ -10,8 +10,8 @@
 //   std::unique_ptr<TFormImportData> f(TFormImportData::CreateForGrid(this, grid, "WLDW"));
 //   f->exec();
 
-#include "core/XlsReader.h"
 #include "core/db/RowSet.h"
+#include "core/sheets/XlsReader.h"
 
 #include <QDialog>
 #include <QList>

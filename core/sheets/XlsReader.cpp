@@ -1,6 +1,6 @@
-#include "core/XlsReader.h"
+#include "core/sheets/XlsReader.h"
 
-#include "core/XlsxReader.h"
+#include "core/sheets/XlsxReader.h"
 
 #include <QDate>
 #include <QDateTime>

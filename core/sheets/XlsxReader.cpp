@@ -1,4 +1,4 @@
-#include "core/XlsxReader.h"
+#include "core/sheets/XlsxReader.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 // kMaxWorkbookCells, shared texts beyond their limits or a cell's text longer than kMaxCellChars
 // are refused while they are read, before more is kept.
 
-#include "core/XlsReader.h"
+#include "core/sheets/XlsReader.h"
 
 namespace till {
 

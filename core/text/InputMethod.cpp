@@ -1,4 +1,4 @@
-#include "core/InputMethod.h"
+#include "core/text/InputMethod.h"
 
 #include "core/AppState.h"
 

@@ -1,8 +1,8 @@
-#include "core/Pinyin.h"
+#include "core/text/Pinyin.h"
 
 #include "core/DataModule.h"
-#include "core/Gbk.h"
 #include "core/db/RowSet.h"
+#include "core/text/Gbk.h"
 #include "core/ui/Messages.h"
 
 #include <QApplication>

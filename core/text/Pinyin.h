@@ -2,7 +2,7 @@
 // Pinyin initials, the `JP` column of every name: the first letter of each Chinese character's
 // reading, other characters kept. Characters are judged by their GBK code: GB2312's first level
 // (lead bytes B0-D7, ordered by reading) by its letter boundaries, the second level (D8-F7,
-// ordered by radical) by a table made from this machine's pinyin data (core/PinyinLevel2.cpp),
+// ordered by radical) by a table made from this machine's pinyin data (core/text/PinyinLevel2.cpp),
 // everything else through the extra characters of `GG_HZ` (`HZ` the character, `SZM` its letter).
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // The initial pinyin letter of each second-level GB2312 character: one row per lead byte
 // D8..F7, one letter per trail byte A1..FE; a blank where a character has no reading.
 
-#include "core/Pinyin.h"
+#include "core/text/Pinyin.h"
 
 namespace till::detail {
 

@@ -1,6 +1,6 @@
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "core/ui/TextGuard.h"
+#include "core/text/TextGuard.h"
 
-#include "core/TypedText.h"
+#include "core/text/TypedText.h"
 
 #include <QApplication>
 #include <QEvent>

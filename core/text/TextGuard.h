@@ -1,8 +1,8 @@
 #pragma once
 // Every single-line box of the program drops the control characters that reach it (pasted, or
 // sent by a scanner or a card reader) and, unless it was given a width of its own, holds no more
-// than the widest column a box fills (kWidestBoxText, core/TypedText.h). A box of several lines
-// drops them too but keeps its tabs and line breaks (StoredText).
+// than the widest column a box fills (kWidestBoxText, core/text/TypedText.h). A box of several
+// lines drops them too but keeps its tabs and line breaks (StoredText).
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "core/TypedText.h"
+#include "core/text/TypedText.h"
 
 namespace till {
 

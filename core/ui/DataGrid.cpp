@@ -1,8 +1,8 @@
 #include "core/ui/DataGrid.h"
 
 #include "core/db/RowSetModel.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/GroupedHeader.h"
-#include "core/ui/KeyFilter.h"
 #include "core/ui/Messages.h"
 
 #include <QAction>

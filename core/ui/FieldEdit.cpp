@@ -1,7 +1,7 @@
 #include "core/ui/FieldEdit.h"
 
-#include "core/Numbers.h"
-#include "core/TypedText.h"
+#include "core/rules/Numbers.h"
+#include "core/text/TypedText.h"
 
 namespace till::ui {
 

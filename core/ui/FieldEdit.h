@@ -8,8 +8,8 @@
 // field, so what is computed from it follows each change; a text refused when the box is left
 // puts back the value it had before the typing.
 
-#include "core/Numbers.h"
 #include "core/db/RowSet.h"
+#include "core/rules/Numbers.h"
 
 #include <QLineEdit>
 #include <QPointer>

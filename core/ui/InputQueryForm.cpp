@@ -1,7 +1,7 @@
 #include "core/ui/InputQueryForm.h"
 
+#include "core/text/TextGuard.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/TextGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "core/ui/LockScreenForm.h"
 
 #include "core/AppState.h"
+#include "core/text/TextGuard.h"
 #include "core/ui/FormTeardown.h"
-#include "core/ui/TextGuard.h"
 #include "core/ui/Messages.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-// Prints the lunar calendar tables of core/Lunar.cpp (lunar years 1901 to 2050) from ICU's
+// Prints the lunar calendar tables of core/rules/Lunar.cpp (lunar years 1901 to 2050) from ICU's
 // Chinese calendar, which follows the new moons and solar terms at UTC+8. Run once by hand when
 // the tables are checked; the build does not use it:
 //   g++ -O2 scripts/dev/lunar-table.cpp $(pkg-config --cflags --libs icu-i18n icu-uc) -o /tmp/lt && /tmp/lt

@@ -6,8 +6,8 @@
 #include "admin/DemoAccountSet.h"
 #include "admin/Login.h"
 #include "core/AppPaths.h"
-#include "core/StoredText.h"
 #include "core/db/Schema.h"
+#include "core/text/StoredText.h"
 #include "tests/admin/LoginFixture.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // resource included, is skipped; entries that would leave the folder or are links are refused.
 
 #include "admin/NavigatorPages.h"
-#include "core/Gbk.h"
+#include "core/text/Gbk.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "admin/Login.h"
 #include "admin/PosMainForm.h"
 #include "admin/PosMenu.h"
-#include "core/Rights.h"
+#include "core/rules/Rights.h"
 #include "tests/support/TestDb.h"
 
 #include <QLabel>

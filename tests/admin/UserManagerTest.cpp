@@ -4,7 +4,7 @@
 
 #include "admin/UserManager.h"
 #include "admin/UserManagerForm.h"
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 #include "tests/admin/AccountSetFixture.h"
 
 #include <QLineEdit>

@@ -5,9 +5,9 @@
 #include "admin/DemoAccountSet.h"
 #include "admin/Login.h"
 #include "core/AppPaths.h"
-#include "core/Csv.h"
 #include "core/SecretStore.h"
 #include "core/db/Catalogue.h"
+#include "core/sheets/Csv.h"
 #include "tests/admin/AccountSetFixture.h"
 
 #include <QCryptographicHash>

@@ -8,7 +8,7 @@
 #include "admin/ZT_Up_DownData.h"
 #include "admin/ZT_Up_DownDataForm.h"
 #include "core/SecretStore.h"
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 #include "core/ui/DataGrid.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/TestDb.h"

@@ -4,8 +4,8 @@
 
 #include "admin/ZT_UpdateDB.h"
 #include "admin/ZT_UpdateDBForm.h"
-#include "core/Gbk.h"
 #include "core/db/Catalogue.h"
+#include "core/text/Gbk.h"
 #include "tests/admin/AccountSetFixture.h"
 
 #include <QCheckBox>

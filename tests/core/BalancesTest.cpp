@@ -2,8 +2,8 @@
 // level upgrade, a return, refused points and card payments that leave nothing written, the
 // head-office mode, and two tills paying from one card at the same moment.
 
-#include "core/Balances.h"
 #include "core/db/Dialect.h"
+#include "core/rules/Balances.h"
 #include "tests/support/TestDb.h"
 
 #include <atomic>

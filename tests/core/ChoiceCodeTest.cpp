@@ -4,9 +4,9 @@
 // stock mode, the staff picker with LIMIT_YG, and the card-entry routine.
 
 #include "core/CardEntry.h"
-#include "core/ChoiceCode.h"
-#include "core/ChoiceYG.h"
-#include "core/ChoiceYS.h"
+#include "core/pickers/CodePicker.h"
+#include "core/pickers/ColourPicker.h"
+#include "core/pickers/StaffPicker.h"
 #include "tests/support/TestDb.h"
 
 using namespace till;

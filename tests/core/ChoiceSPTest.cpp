@@ -6,8 +6,8 @@
 // code in use, copying a row, the question before a page changes); the stock picker's statement
 // (inner or left join, stock above zero, the department) and its pages; the list of a typed code.
 
-#include "core/ChoiceSP.h"
-#include "core/Codes.h"
+#include "core/goods/GoodsPicker.h"
+#include "core/rules/Codes.h"
 #include "tests/support/TestDb.h"
 
 #include <QWidget>

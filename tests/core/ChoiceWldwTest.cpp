@@ -5,7 +5,7 @@
 // before a page changes, choosing a row with unsaved changes, deleting, and the rights filter of
 // the list shown for a typed code.
 
-#include "core/ChoiceWldw.h"
+#include "core/pickers/PartnerPicker.h"
 #include "tests/support/TestDb.h"
 
 #include <QWidget>

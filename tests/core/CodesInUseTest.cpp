@@ -8,12 +8,12 @@
 // transaction; and the initials write nothing the save would refuse (a goods item without its
 // kind, a partner or a code without a name).
 
-#include "core/ChoiceCode.h"
-#include "core/ChoiceSP.h"
-#include "core/ChoiceWldw.h"
-#include "core/ChoiceYS.h"
-#include "core/Codes.h"
 #include "core/db/Catalogue.h"
+#include "core/goods/GoodsPicker.h"
+#include "core/pickers/CodePicker.h"
+#include "core/pickers/ColourPicker.h"
+#include "core/pickers/PartnerPicker.h"
+#include "core/rules/Codes.h"
 #include "tests/support/TestDb.h"
 
 #include <QMap>

@@ -1,8 +1,8 @@
 // Next codes, code checks, the barcode library and the pinyin initials on both engines.
 
-#include "core/Codes.h"
-#include "core/Pinyin.h"
 #include "core/db/RowSet.h"
+#include "core/rules/Codes.h"
+#include "core/text/Pinyin.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>

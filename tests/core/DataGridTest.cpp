@@ -2,10 +2,10 @@
 // reloads, frozen columns that stay put when the grid scrolls, the current row kept with the row
 // set's, Enter inside the grid, read-only, check and pick columns.
 
-#include "core/HotKeys.h"
+#include "core/keys/HotKeys.h"
+#include "core/keys/KeyMap.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/GroupedHeader.h"
-#include "core/ui/KeyMap.h"
 #include "core/ui/Messages.h"
 #include "tests/support/QtPrinters.h"
 

@@ -2,7 +2,7 @@
 // end of the day's sequence), neighbour documents, summaries, the state check and the goods-kind
 // rules.
 
-#include "core/DocNumbers.h"
+#include "core/rules/DocNumbers.h"
 #include "tests/support/TestDb.h"
 
 #include <barrier>

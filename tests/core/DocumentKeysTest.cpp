@@ -2,9 +2,9 @@
 // states that allow them, their keys never reach the focused box, and Enter moves on except in
 // the grid and in a control with tag 8. Also the Enter rule of the forms without hot keys.
 
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/KeyFilter.h"
 #include "tests/support/KeyInput.h"
 #include "tests/support/TestDb.h"
 

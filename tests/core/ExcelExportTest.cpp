@@ -3,8 +3,8 @@
 // fields left out, the empty list, grids and views as sources, the file name and a write that
 // fails without leaving a file behind.
 
-#include "core/ExcelExport.h"
 #include "core/db/RowSet.h"
+#include "core/sheets/ExcelExport.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Messages.h"
 #include "tests/support/TestDb.h"

@@ -5,7 +5,7 @@
 // from the database stay in the Picture folder, bare names on a server account set, deleting
 // shows the number before), the JPEG of quality 75 and the search among a document's lines.
 
-#include "core/GoodsInfo.h"
+#include "core/goods/GoodsInfo.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>

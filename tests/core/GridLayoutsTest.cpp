@@ -1,10 +1,10 @@
 // Grid layouts per operator, display decimals, cost hiding, exact field-name lists, footers over
 // database rows, the audit locking helpers and the layout editor.
 
-#include "core/GridLayouts.h"
-#include "core/SetDisplayStyleForm.h"
+#include "core/keys/ColumnLayoutForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"
-#include "core/ui/KeyFilter.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // under the right with its messages and a conflict, the question on closing, and EditHotKeys
 // reloading the calling form's keys. Also the lookup combo it uses.
 
-#include "core/HotKeyDefForm.h"
-#include "core/HotKeys.h"
-#include "core/XlsReader.h"
+#include "core/keys/HotKeyEditorForm.h"
+#include "core/keys/HotKeys.h"
+#include "core/sheets/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
 #include "tests/support/PrintPreview.h"

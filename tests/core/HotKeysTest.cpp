@@ -1,8 +1,8 @@
 // Hot keys: the range test, loading and looking up, and the rows that come with the account set.
 
-#include "core/DocumentKeys.h"
-#include "core/HotKeys.h"
-#include "core/ui/KeyMap.h"
+#include "core/keys/DocumentKeys.h"
+#include "core/keys/HotKeys.h"
+#include "core/keys/KeyMap.h"
 #include "tests/support/TestDb.h"
 
 #include <map>

@@ -4,10 +4,10 @@
 // and the caller's save on both engines, the import's refusals and failures, and the dialog
 // driven by keys.
 
-#include "core/ExcelExport.h"
-#include "core/ImportDataForm.h"
-#include "core/XlsReader.h"
 #include "core/db/RowSet.h"
+#include "core/sheets/ExcelExport.h"
+#include "core/sheets/ImportDataForm.h"
+#include "core/sheets/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "tests/support/TestDb.h"
 

@@ -1,7 +1,7 @@
 // Settings files: case-insensitive names, raw values, GBK files from Windows, atomic writes.
 
-#include "core/Gbk.h"
 #include "core/IniFile.h"
+#include "core/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>

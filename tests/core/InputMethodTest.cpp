@@ -4,7 +4,7 @@
 // nothing without a framework, and the engines installed for the settings' list.
 
 #include "core/AppState.h"
-#include "core/InputMethod.h"
+#include "core/text/InputMethod.h"
 #include "tests/support/FakePrograms.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ScopedEnv.h"

@@ -1,7 +1,7 @@
 // The map between the stored virtual-key codes and Qt keys, and the modifier sums.
 
-#include "core/Csv.h"
-#include "core/ui/KeyMap.h"
+#include "core/keys/KeyMap.h"
+#include "core/sheets/Csv.h"
 
 #include <QFile>
 #include <QKeyEvent>

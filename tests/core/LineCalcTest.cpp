@@ -3,8 +3,8 @@
 // recomputes the totals.
 
 #include "core/AppState.h"
-#include "core/LineCalc.h"
-#include "core/Numbers.h"
+#include "core/rules/LineCalc.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "tests/support/QtPrinters.h"
 

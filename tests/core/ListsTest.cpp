@@ -1,9 +1,9 @@
 // Staff, department and code lists with their "全部" row, the default member level, client
 // fields, the message wrappers and the outside-program helpers.
 
-#include "core/Lists.h"
 #include "core/Process.h"
 #include "core/db/RowSet.h"
+#include "core/lists/Lists.h"
 #include "core/ui/MsgBox.h"
 #include "tests/support/TestDb.h"
 

@@ -1,7 +1,7 @@
 // Number entry, the rounding rule with its range guard, the entry-box text tests and capital
 // money words.
 
-#include "core/Numbers.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "tests/support/QtPrinters.h"
 

@@ -1,10 +1,10 @@
 // Paged lists, the pager, the filter boxes and the category trees on both engines.
 
-#include "core/CategoryTree.h"
-#include "core/Filters.h"
-#include "core/Paging.h"
 #include "core/db/Dialect.h"
 #include "core/db/RowSet.h"
+#include "core/lists/CategoryTree.h"
+#include "core/lists/Filters.h"
+#include "core/lists/Paging.h"
 #include "tests/support/TestDb.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The date-period presets on fixed dates and the lunar calendar across its whole range.
 
-#include "core/Lunar.h"
-#include "core/Periods.h"
+#include "core/rules/Lunar.h"
+#include "core/rules/Periods.h"
 #include "tests/support/TestDb.h"
 
 #include <QComboBox>

@@ -4,12 +4,12 @@
 // editors' Insert key and save button, the partner picker's kind buttons, tree and pages, the list
 // of a typed partner code, and the picker routines that copy the choice.
 
-#include "core/CategoryTree.h"
-#include "core/ChoiceCodeForm.h"
-#include "core/ChoiceWldwForm.h"
-#include "core/ChoiceYGForm.h"
-#include "core/ChoiceYSForm.h"
-#include "core/ShowWLDWForm.h"
+#include "core/lists/CategoryTree.h"
+#include "core/pickers/CodePickerForm.h"
+#include "core/pickers/ColourPickerForm.h"
+#include "core/pickers/PartnerMatchListForm.h"
+#include "core/pickers/PartnerPickerForm.h"
+#include "core/pickers/StaffPickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
 #include "tests/support/FormKeys.h"

@@ -2,7 +2,7 @@
 // special prices with their department scope and validity days, department prices, the
 // customer's last price and the stock cost with and without negative stock.
 
-#include "core/Prices.h"
+#include "core/rules/Prices.h"
 #include "tests/support/TestDb.h"
 
 #include <utility>

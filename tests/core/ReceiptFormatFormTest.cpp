@@ -2,10 +2,10 @@
 // the blank lines, the cut and the areas, save, and load the saved file again.
 
 #include "core/AppState.h"
-#include "core/Gbk.h"
 #include "core/IniFile.h"
 #include "core/print/ReceiptFormat.h"
 #include "core/print/ReceiptFormatForm.h"
+#include "core/text/Gbk.h"
 #include "core/ui/Messages.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"

@@ -3,9 +3,9 @@
 // refuses, and a document as report data in a laid-out report.
 
 #include "core/AppState.h"
-#include "core/Numbers.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
+#include "core/rules/Numbers.h"
 #include "tests/support/TestDb.h"
 
 #include <QDateTime>

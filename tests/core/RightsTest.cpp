@@ -1,7 +1,7 @@
 // Rights tests with their refusal texts, the department filter and the operation log.
 
 #include "core/OperationLog.h"
-#include "core/Rights.h"
+#include "core/rules/Rights.h"
 #include "tests/support/TestDb.h"
 
 #include <QWidget>

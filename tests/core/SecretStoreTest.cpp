@@ -1,7 +1,7 @@
 // Secrets at rest: sealed with the user's key, older scrambled and plain values still read.
 
 #include "core/SecretStore.h"
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 
 #include <QFile>
 #include <QFileInfo>

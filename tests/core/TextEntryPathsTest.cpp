@@ -4,11 +4,11 @@
 // column, its line breaks kept), a workbook cell (taken as a box takes it), and a filter text of
 // 20,000 characters (SQLite refuses a pattern of more than 50,000 bytes).
 
-#include "core/Filters.h"
-#include "core/ImportDataForm.h"
-#include "core/TypedText.h"
 #include "core/db/RowSet.h"
 #include "core/db/Search.h"
+#include "core/lists/Filters.h"
+#include "core/sheets/ImportDataForm.h"
+#include "core/text/TypedText.h"
 #include "tests/support/TestDb.h"
 
 using namespace till;

@@ -3,10 +3,10 @@
 // set (on both engines).
 
 #include "core/AppState.h"
-#include "core/Gbk.h"
 #include "core/IniFile.h"
 #include "core/print/ReceiptFormat.h"
 #include "core/print/TextReceipt.h"
+#include "core/text/Gbk.h"
 #include "tests/support/FakePrograms.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"

@@ -3,12 +3,12 @@
 // row set's fields with their refusals, an edit undone by the row set's edit scope, and a
 // unique key's refusal told by the names of its fields on both engines.
 
-#include "core/TypedText.h"
 #include "core/db/RowSet.h"
 #include "core/db/RowSetModel.h"
+#include "core/keys/KeyFilter.h"
+#include "core/text/TextGuard.h"
+#include "core/text/TypedText.h"
 #include "core/ui/FieldEdit.h"
-#include "core/ui/KeyFilter.h"
-#include "core/ui/TextGuard.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>

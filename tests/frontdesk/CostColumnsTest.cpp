@@ -3,11 +3,11 @@
 // editor is opened and closed with Esc without a change, and in the list's export. On both
 // engines.
 
-#include "core/ChoiceSPForm.h"
-#include "core/ChoiceSP_KCForm.h"
-#include "core/ExcelExport.h"
-#include "core/GridLayouts.h"
-#include "core/SetDisplayStyleForm.h"
+#include "core/goods/GoodsPickerForm.h"
+#include "core/goods/StockGoodsPickerForm.h"
+#include "core/keys/ColumnLayoutForm.h"
+#include "core/keys/GridLayouts.h"
+#include "core/sheets/ExcelExport.h"
 #include "core/ui/DataGrid.h"
 #include "frontdesk/KC_CLD_POSForm.h"
 #include "frontdesk/XS_THD_POSForm.h"

@@ -9,11 +9,11 @@
 
 #include "tests/frontdesk/SalesFixture.h"
 
-#include "core/LineCalc.h"
-#include "core/Numbers.h"
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
+#include "core/rules/LineCalc.h"
+#include "core/rules/Numbers.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
 #include "frontdesk/SalesTicketDialogs.h"

@@ -4,7 +4,7 @@
 // real message boxes do, so an editor closed behind the grid's back would be used after it is
 // gone. The window stays, the value stays, no editor is committed or closed twice.
 
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "frontdesk/AssignJE1.h"
 #include "frontdesk/AssignJE1Form.h"

@@ -2,11 +2,11 @@
 // its refusals and failures, the hand-over of the login state, the sheet's variables and the
 // deletion of held tickets; two tills confirming at once.
 
-#include "core/DocNumbers.h"
+#include "core/db/Dialect.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
-#include "core/db/Dialect.h"
+#include "core/rules/DocNumbers.h"
 #include "frontdesk/Handover.h"
 #include "tests/frontdesk/HandoverFixture.h"
 

@@ -5,12 +5,12 @@
 // department with stock for a few goods only, one without any).
 
 #include "bench/Generator.h"
-#include "core/ChoiceSP.h"
-#include "core/ChoiceWldw.h"
-#include "core/Filters.h"
 #include "core/Settings.h"
 #include "core/db/Dialect.h"
 #include "core/db/Search.h"
+#include "core/goods/GoodsPicker.h"
+#include "core/lists/Filters.h"
+#include "core/pickers/PartnerPicker.h"
 #include "frontdesk/SalesLookups.h"
 #include "frontdesk/SalesTicket.h"
 #include "tests/support/TestDb.h"

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include "core/DocNumbers.h"
+#include "core/rules/DocNumbers.h"
 #include "tests/frontdesk/SalesFixture.h"
 
 using namespace till;

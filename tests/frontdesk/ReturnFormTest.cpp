@@ -2,17 +2,17 @@
 // there, the approval through its settlement dialog; the serial list and the reference picker
 // on their own keys; Esc on an unsaved return asks first.
 
+#include "core/goods/GoodsPickerForm.h"
+#include "core/goods/GoodsPictureForm.h"
+#include "core/goods/GoodsSearchForm.h"
+#include "core/pickers/PickerForm.h"
+#include "core/ui/DataGrid.h"
+#include "core/ui/FieldEdit.h"
+#include "core/ui/LookupCombo.h"
 #include "frontdesk/AssignJE1Form.h"
 #include "frontdesk/CX_CKDJForm.h"
 #include "frontdesk/InputCHKH1Form.h"
 #include "frontdesk/XS_THD_POSForm.h"
-#include "core/ChoiceSPForm.h"
-#include "core/PickerForm.h"
-#include "core/SearchSPForm.h"
-#include "core/ShowPictureForm.h"
-#include "core/ui/DataGrid.h"
-#include "core/ui/FieldEdit.h"
-#include "core/ui/LookupCombo.h"
 #include "tests/frontdesk/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
 

@@ -2,13 +2,13 @@
 // stop or let the sale go on, the partner list of a typed text, the held tickets; and the ticket
 // printed by its print format with its own report variables.
 
-#include "frontdesk/CX_CQWFKJLForm.h"
-#include "frontdesk/SalesTicketDialogs.h"
-#include "frontdesk/XS_TDForm.h"
-#include "core/ShowWLDWForm.h"
+#include "core/pickers/PartnerMatchListForm.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
 #include "core/ui/DataGrid.h"
+#include "frontdesk/CX_CQWFKJLForm.h"
+#include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/XS_TDForm.h"
 #include "tests/frontdesk/SalesFixture.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/TestFiles.h"

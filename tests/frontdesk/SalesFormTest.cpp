@@ -3,8 +3,8 @@
 // the serial picker's modes, filter and ticks; the manager's price sign-off with its refusals and
 // a ticket audited on another till meanwhile.
 
-#include "core/ChoiceSP_KCForm.h"
-#include "core/PickerForm.h"
+#include "core/goods/StockGoodsPickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
 #include "frontdesk/AssignJE2Form.h"

@@ -3,7 +3,7 @@
 // salesperson, opening stored tickets with the rights they need, the checks of a save, printing,
 // the whole-ticket discount and the keys the form remembers.
 
-#include "core/DocumentKeys.h"
+#include "core/keys/DocumentKeys.h"
 #include "tests/frontdesk/SalesFixture.h"
 
 using namespace till;

@@ -6,13 +6,13 @@
 
 #include "tests/frontdesk/SalesFixture.h"
 
-#include "core/Gbk.h"
 #include "core/IniFile.h"
-#include "core/Numbers.h"
 #include "core/print/PrintFormats.h"
 #include "core/print/ReceiptFormat.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
+#include "core/rules/Numbers.h"
+#include "core/text/Gbk.h"
 #include "frontdesk/Handover.h"
 #include "frontdesk/SalesTicketDialogs.h"
 

@@ -5,8 +5,8 @@
 // order both get through; and the next ticket failing to open after a booked sale is not shown as
 // a failed sale.
 
-#include "core/DocNumbers.h"
 #include "core/db/Dialect.h"
+#include "core/rules/DocNumbers.h"
 #include "tests/frontdesk/ReturnFixture.h"
 #include "tests/support/TcpProxy.h"
 

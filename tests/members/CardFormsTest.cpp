@@ -4,7 +4,7 @@
 // card list (filter, page size and pages, delete and save).
 
 #include "core/CardEntry.h"
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
 #include "members/HY_Card_ListForm.h"

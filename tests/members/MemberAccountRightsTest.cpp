@@ -4,7 +4,7 @@
 // saved for the card balance and the advance is refused for anyone else and nothing is written,
 // and the save refuses an account value that reached a new or stored member any other way.
 
-#include "core/ImportDataForm.h"
+#include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
 #include "members/HY_POS.h"
 #include "members/HY_POSForm.h"

@@ -2,7 +2,7 @@
 // key events: the hot keys of the ranges "CZD" and "DFD", the boxes as the operator types into
 // them, the approval by F12 and Ctrl+F12, the refusals shown, the windows they open.
 
-#include "core/ChoiceWldwForm.h"
+#include "core/pickers/PartnerPickerForm.h"
 #include "core/print/PrintFormatForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"

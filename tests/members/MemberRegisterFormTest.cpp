@@ -4,8 +4,8 @@
 // category chosen in the tree.
 
 #include "core/AppState.h"
-#include "core/ImportDataForm.h"
 #include "core/ReportDialogs.h"
+#include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
 #include "members/HY_POSForm.h"
 #include "members/MemberForms.h"

@@ -4,7 +4,7 @@
 // is left; the administrator's balance edits next to another till's; the import's rows.
 
 #include "core/AppState.h"
-#include "core/Lunar.h"
+#include "core/rules/Lunar.h"
 #include "members/HY_POS.h"
 #include "tests/members/MemberRegisterFixture.h"
 

@@ -2,9 +2,9 @@
 // time-outs and refused connections, the settings with a sealed password.
 
 #include "core/AppState.h"
-#include "core/Gbk.h"
 #include "core/SecretStore.h"
-#include "core/StoredText.h"
+#include "core/text/Gbk.h"
+#include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 #include "members/Notices.h"
 #include "tests/support/LoopbackHttpServer.h"

@@ -2,7 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/SecretStore.h"
-#include "core/StoredText.h"
+#include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 #include "members/Notices.h"
 #include "members/SendSMS_OptionForm.h"

@@ -3,17 +3,17 @@
 // notice) and its reversal, the refusals by rights, voucher and state, delete and print; and on
 // PostgreSQL two tills approving at once.
 
-#include "core/DocNumbers.h"
+#include "core/db/RowSet.h"
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
-#include "tests/support/TemplateTexts.h"
-#include "core/db/RowSet.h"
+#include "core/rules/DocNumbers.h"
 #include "members/TopUp.h"
 #include "tests/members/MemberDocsFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TcpProxy.h"
+#include "tests/support/TemplateTexts.h"
 #include "tests/support/TestFiles.h"
 
 using namespace till;

@@ -7,7 +7,7 @@
 // does not depend on the engine, so these run on SQLite only.
 
 #include "core/DataModule.h"
-#include "core/PickerForm.h"
+#include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ProgramImages.h"
