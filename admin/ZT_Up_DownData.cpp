@@ -13,7 +13,7 @@
 #include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitCursor.h"
-#include "frontdesk/StockMove.h"
+#include "frontdesk/stock/StockMove.h"
 
 using namespace Qt::StringLiterals;
 

@@ -13,11 +13,11 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Dialect.h"
-#include "frontdesk/Payment.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesLookups.h"
-#include "frontdesk/SalesSave.h"
-#include "frontdesk/SalesTicket.h"
+#include "frontdesk/checkout/Payment.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesLookups.h"
+#include "frontdesk/sales/SalesSave.h"
+#include "frontdesk/sales/SalesTicket.h"
 #include "members/InputCard.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "frontdesk/CustomerDisplay.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
 
 #include "core/AppState.h"
 #include "core/SmallServices.h"

@@ -1,12 +1,12 @@
-#include "frontdesk/Payment.h"
+#include "frontdesk/checkout/Payment.h"
 
 #include "core/AppState.h"
 #include "core/Process.h"
 #include "core/db/Dialect.h"
 #include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
-#include "frontdesk/CustomerDisplay.h"
-#include "frontdesk/SalesTicketUi.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
+#include "frontdesk/sales/SalesTicketUi.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "frontdesk/AssignJE2Form.h"
+#include "frontdesk/checkout/PaymentForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"
@@ -6,7 +6,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/ScreenFit.h"
-#include "frontdesk/Payment.h"
+#include "frontdesk/checkout/Payment.h"
 
 #include <QApplication>
 #include <QGridLayout>

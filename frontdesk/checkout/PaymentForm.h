@@ -1,5 +1,5 @@
 #pragma once
-// "结算金额分配" (TFormAssignJE2): the payment of a sales ticket (frontdesk/Payment.h) shown to the
+// "结算金额分配" (TFormAssignJE2): the payment of a sales ticket (frontdesk/checkout/Payment.h) shown to the
 // cashier: the settlement lines with the amount received typed into "收款(*)" and voucher numbers
 // into "票据号码", the large amounts due, received, owed and change, the hints, and the buttons
 // "确定(F1或+)", "重置(F2)", "积分支付(F3)", "微信支付(F4)", "支付宝支付(F5)", "代金券支付(F6)".

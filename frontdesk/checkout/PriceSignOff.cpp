@@ -1,4 +1,4 @@
-#include "frontdesk/XS_QDYH.h"
+#include "frontdesk/checkout/PriceSignOff.h"
 
 #include "core/AppState.h"
 #include "core/SmallServices.h"
@@ -10,8 +10,8 @@
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/Payment.h"
-#include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/checkout/Payment.h"
+#include "frontdesk/sales/SalesLineEntry.h"
 
 using namespace Qt::StringLiterals;
 

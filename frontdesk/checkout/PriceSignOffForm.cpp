@@ -1,4 +1,4 @@
-#include "frontdesk/XS_QDYHForm.h"
+#include "frontdesk/checkout/PriceSignOffForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"

@@ -1,9 +1,9 @@
 #pragma once
 // "店长签单优惠" (TFormXS_QDYH): the saved ticket's lines with their prices, discount and amounts
-// open to the store manager (frontdesk/XS_QDYH.h), the footers, the signer "签单人(F1)：" with its
+// open to the store manager (frontdesk/checkout/PriceSignOff.h), the footers, the signer "签单人(F1)：" with its
 // chooser button, the password, "确认[&O]" and "退出[&E]" (Esc: the edits are dropped).
 
-#include "frontdesk/XS_QDYH.h"
+#include "frontdesk/checkout/PriceSignOff.h"
 
 #include <QDialog>
 

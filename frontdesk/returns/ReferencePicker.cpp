@@ -1,4 +1,4 @@
-#include "frontdesk/CX_CKDJ.h"
+#include "frontdesk/returns/ReferencePicker.h"
 
 #include "core/AppState.h"
 #include "core/lists/Lists.h"

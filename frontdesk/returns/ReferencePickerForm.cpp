@@ -1,4 +1,4 @@
-#include "frontdesk/CX_CKDJForm.h"
+#include "frontdesk/returns/ReferencePickerForm.h"
 
 #include "core/AppState.h"
 #include "core/rules/Periods.h"
@@ -6,7 +6,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 #include "core/ui/ScreenFit.h"
-#include "frontdesk/DialogKeys.h"
+#include "frontdesk/returns/DialogKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #pragma once
-// "参考单据": the reference picker (frontdesk/CX_CKDJ.h). The number box "单据编号：" finds
+// "参考单据": the reference picker (frontdesk/returns/ReferencePicker.h). The number box "单据编号：" finds
 // documents by number prefix when it is left; the list "汇总[&H]" shows the audited documents of
 // the dates, department and (with "限制往来单位") partner. "选中[&O]", a double click or
 // Ctrl+Enter choose; Esc and "退出[&E]" close without a number. Mode 1 hides the number panel,
 // mode 2 the dates, period, department, partner limit and tool buttons.
 
-#include "frontdesk/CX_CKDJ.h"
+#include "frontdesk/returns/ReferencePicker.h"
 
 #include <QDialog>
 

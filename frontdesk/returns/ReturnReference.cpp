@@ -1,4 +1,4 @@
-#include "frontdesk/ReturnReference.h"
+#include "frontdesk/returns/ReturnReference.h"
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"

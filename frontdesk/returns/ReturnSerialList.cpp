@@ -1,7 +1,7 @@
-#include "frontdesk/InputCHKH1.h"
+#include "frontdesk/returns/ReturnSerialList.h"
 
 #include "core/ui/Messages.h"
-#include "frontdesk/SalesLineEntry.h"
+#include "frontdesk/sales/SalesLineEntry.h"
 
 #include <QScopedValueRollback>
 

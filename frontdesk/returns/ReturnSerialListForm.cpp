@@ -1,9 +1,9 @@
-#include "frontdesk/InputCHKH1Form.h"
+#include "frontdesk/returns/ReturnSerialListForm.h"
 
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "frontdesk/DialogKeys.h"
+#include "frontdesk/returns/DialogKeys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

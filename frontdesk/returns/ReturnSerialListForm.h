@@ -1,10 +1,10 @@
 #pragma once
-// "[串号.卡号]输入窗口": the serial list of a returned goods line (frontdesk/InputCHKH1.h). In
+// "[串号.卡号]输入窗口": the serial list of a returned goods line (frontdesk/returns/ReturnSerialList.h). In
 // batch mode ("S") the top panel fills a range ("起始串号(F1)：", "截止串号(F2)：",
 // "批量输入(&I)", "全部删除(&D)"). "确定(&O)" or "+" closes with OK; Esc closes without; F3
 // focuses the grid.
 
-#include "frontdesk/InputCHKH1.h"
+#include "frontdesk/returns/ReturnSerialList.h"
 
 #include <QDialog>
 

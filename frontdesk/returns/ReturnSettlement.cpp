@@ -1,10 +1,10 @@
-#include "frontdesk/AssignJE1.h"
+#include "frontdesk/returns/ReturnSettlement.h"
 
 #include "core/AppState.h"
 #include "core/SmallServices.h"
 #include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
-#include "frontdesk/Payment.h"
+#include "frontdesk/checkout/Payment.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
-#include "frontdesk/AssignJE1Form.h"
+#include "frontdesk/returns/ReturnSettlementForm.h"
 
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/ScreenFit.h"
-#include "frontdesk/DialogKeys.h"
+#include "frontdesk/returns/DialogKeys.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #pragma once
-// "结算金额分配": the return's settlement (frontdesk/AssignJE1.h) over its settlement lines. The
+// "结算金额分配": the return's settlement (frontdesk/returns/ReturnSettlement.h) over its settlement lines. The
 // amount column is typed; the grid's two footer rows "合计" and "余款" follow. "确定(F1或+)" (button, F1 or "+")
 // confirms, "重置(F2)" makes the lines again, Esc or the close button leave no settlement on a
 // return that is not audited. Enter in the grid moves to the next line, after the last the first.
 
-#include "frontdesk/AssignJE1.h"
+#include "frontdesk/returns/ReturnSettlement.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/ReturnTicket.h"
+#include "frontdesk/returns/ReturnTicket.h"
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"
@@ -9,10 +9,10 @@
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/AssignJE1.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesTotals.h"
-#include "frontdesk/StockMove.h"
+#include "frontdesk/returns/ReturnSettlement.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesTotals.h"
+#include "frontdesk/stock/StockMove.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The return ticket without its form (TFormXS_THD_POS, "前台退货"), the document kind XTD with
 // XTD_ZB, XTD_MX and XTD_JS. It is the sales ticket's reduced twin and runs on the sales ticket's
-// logic (frontdesk/SalesTicket.h with TicketKind::Return()): the same header, line grid, price
+// logic (frontdesk/sales/SalesTicket.h with TicketKind::Return()): the same header, line grid, price
 // levels, line engine, totals, checks and save. What the return adds lives here: its own goods
 // lookup (no stock), the free serial entry list, the copy of an audited sales ticket ("参考[&K]"),
 // the settlement dialog, and the approval "审核通过(&T)", which in one transaction puts the goods
@@ -9,9 +9,9 @@
 // reverses the member's account.
 
 #include "core/rules/Balances.h"
-#include "frontdesk/ReturnReference.h"
-#include "frontdesk/SalesSave.h"
-#include "frontdesk/SalesTicket.h"
+#include "frontdesk/returns/ReturnReference.h"
+#include "frontdesk/sales/SalesSave.h"
+#include "frontdesk/sales/SalesTicket.h"
 
 #include <QDateTime>
 #include <QString>
@@ -109,7 +109,7 @@ class ReturnTicket {
   void EnterSerials();
   // "参考[&K]": a copy of what an audited sales ticket has left to return, each line marked with
   // the ticket's number and line (ID_XSD, XH_XSD). Such lines keep the ticket's prices and take
-  // their shares of what was paid (frontdesk/ReturnReference.h) whenever the totals are computed;
+  // their shares of what was paid (frontdesk/returns/ReturnReference.h) whenever the totals are computed;
   // only their quantity, colour and goods can be changed, and a cash-off line goes with its goods.
   void Reference();
   // Hot key 801: deletes a line; a copied cash-off line goes only with the last line of its goods.

@@ -1,4 +1,4 @@
-#include "frontdesk/XS_THD_POSForm.h"
+#include "frontdesk/returns/ReturnTicketForm.h"
 
 #include "core/AppState.h"
 #include "core/goods/GoodsMatchListForm.h"
@@ -18,14 +18,14 @@
 #include "core/ui/ProgramImages.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/WaitCursor.h"
-#include "frontdesk/AssignJE1Form.h"
-#include "frontdesk/CX_CKDJForm.h"
-#include "frontdesk/CX_XFJLForm.h"
-#include "frontdesk/DialogKeys.h"
-#include "frontdesk/InputCHKH1Form.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesTicketDialogs.h"
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/returns/ReturnSettlementForm.h"
+#include "frontdesk/returns/ReferencePickerForm.h"
+#include "frontdesk/shift/ConsumptionRecordForm.h"
+#include "frontdesk/returns/DialogKeys.h"
+#include "frontdesk/returns/ReturnSerialListForm.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesTicketDialogs.h"
+#include "frontdesk/sales/SalesTotals.h"
 #include "members/MemberDocumentForm.h"
 
 #include <QApplication>

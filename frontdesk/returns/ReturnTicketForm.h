@@ -1,11 +1,11 @@
 #pragma once
-// "前台退货": the return ticket's window over its logic (frontdesk/ReturnTicket.h). The window
+// "前台退货": the return ticket's window over its logic (frontdesk/returns/ReturnTicket.h). The window
 // shows the return, passes what the cashier types on to the logic and answers its questions with
 // the shared dialogs, the serial list, the settlement dialog and the reference picker. The hot
 // keys are those of the document key contract for the range "XTD_POS".
 
 #include "core/keys/DocumentKeys.h"
-#include "frontdesk/ReturnTicket.h"
+#include "frontdesk/returns/ReturnTicket.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/HeldTickets.h"
+#include "frontdesk/sales/HeldTickets.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

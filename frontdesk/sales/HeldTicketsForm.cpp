@@ -1,4 +1,4 @@
-#include "frontdesk/XS_TDForm.h"
+#include "frontdesk/sales/HeldTicketsForm.h"
 
 #include "core/AppState.h"
 #include "core/keys/GridLayouts.h"

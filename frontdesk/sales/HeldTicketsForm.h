@@ -1,5 +1,5 @@
 #pragma once
-// "提单": the held sales tickets of a date range (frontdesk/HeldTickets.h), of the operator and of
+// "提单": the held sales tickets of a date range (frontdesk/sales/HeldTickets.h), of the operator and of
 // his department when the two boxes are ticked ([Public] LIMIT_CZY and LIMIT_BM of Default.ini,
 // read on opening and written on closing), narrowed by typing in "过滤：". Choosing ("选中[&O]",
 // a double click in the list, Enter in the filter text) closes with OK and keeps the current
@@ -10,7 +10,7 @@
 // it into the number box and open it with the ticket's own rights tests. Whatever it returned,
 // when the number box is not empty and a header is open, the ticket's ZDR becomes StaffName.
 
-#include "frontdesk/HeldTickets.h"
+#include "frontdesk/sales/HeldTickets.h"
 
 #include <QDialog>
 

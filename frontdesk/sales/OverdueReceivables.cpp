@@ -1,4 +1,4 @@
-#include "frontdesk/OverdueReceivables.h"
+#include "frontdesk/sales/OverdueReceivables.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

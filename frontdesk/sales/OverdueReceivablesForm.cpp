@@ -1,4 +1,4 @@
-#include "frontdesk/CX_CQWFKJLForm.h"
+#include "frontdesk/sales/OverdueReceivablesForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"

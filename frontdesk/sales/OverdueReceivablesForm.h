@@ -1,5 +1,5 @@
 #pragma once
-// "客户超期未付款记录": a customer's overdue receivables (frontdesk/OverdueReceivables.h), shown by
+// "客户超期未付款记录": a customer's overdue receivables (frontdesk/sales/OverdueReceivables.h), shown by
 // the sales ticket before it takes a supplier, dealer or member as the ticket's customer. The
 // cashier continues the sale ("继续销售(&O)", offered only with the right CQWFKKHXS) or stops it
 // ("停止销售(&C)", Esc, the window's close button).
@@ -8,7 +8,7 @@
 // found (OverdueCheckApplies), and take the customer only when it returns true; otherwise the
 // header keeps its previous customer.
 
-#include "frontdesk/OverdueReceivables.h"
+#include "frontdesk/sales/OverdueReceivables.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The forms of other subsystems that the sales ticket form opens, set when the program starts;
 // an empty entry opens nothing.
 
-#include "frontdesk/SalesTicketUi.h"
+#include "frontdesk/sales/SalesTicketUi.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesLookups.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesLookups.h"
 
 #include "core/AppState.h"
 #include "core/db/Catalogue.h"
@@ -13,9 +13,9 @@
 #include "core/text/TypedText.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/GoodsDocument.h"
-#include "frontdesk/SalesTicket.h"
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/stock/GoodsDocument.h"
+#include "frontdesk/sales/SalesTicket.h"
+#include "frontdesk/sales/SalesTotals.h"
 
 #include <set>
 

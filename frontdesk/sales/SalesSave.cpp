@@ -1,4 +1,4 @@
-#include "frontdesk/SalesSave.h"
+#include "frontdesk/sales/SalesSave.h"
 
 #include "core/AmountSound.h"
 #include "core/AppState.h"
@@ -10,11 +10,11 @@
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/CustomerDisplay.h"
-#include "frontdesk/Payment.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesTicket.h"
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
+#include "frontdesk/checkout/Payment.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesTicket.h"
+#include "frontdesk/sales/SalesTotals.h"
 #include "members/Notices.h"
 
 #include <QHash>

@@ -9,7 +9,7 @@
 
 #include "core/db/RowSet.h"
 #include "core/rules/Balances.h"
-#include "frontdesk/StockMove.h"
+#include "frontdesk/stock/StockMove.h"
 
 #include <QString>
 #include <QStringList>

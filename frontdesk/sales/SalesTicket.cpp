@@ -1,4 +1,4 @@
-#include "frontdesk/SalesTicket.h"
+#include "frontdesk/sales/SalesTicket.h"
 
 #include "core/AppState.h"
 #include "core/SmallServices.h"
@@ -13,13 +13,13 @@
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/CX_CQWFKJLForm.h"
-#include "frontdesk/CustomerDisplay.h"
-#include "frontdesk/Payment.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesLookups.h"
-#include "frontdesk/SalesSave.h"
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/sales/OverdueReceivablesForm.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
+#include "frontdesk/checkout/Payment.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesLookups.h"
+#include "frontdesk/sales/SalesSave.h"
+#include "frontdesk/sales/SalesTotals.h"
 
 #include <QMutex>
 #include <QScopedValueRollback>

@@ -10,9 +10,9 @@
 #include "core/DataModule.h"
 #include "core/db/RowSet.h"
 #include "core/keys/GridLayouts.h"
-#include "frontdesk/SalesTicketDialogs.h"
-#include "frontdesk/SalesTicketUi.h"
-#include "frontdesk/TicketKind.h"
+#include "frontdesk/sales/SalesTicketDialogs.h"
+#include "frontdesk/sales/SalesTicketUi.h"
+#include "frontdesk/sales/TicketKind.h"
 
 #include <QDate>
 #include <QString>

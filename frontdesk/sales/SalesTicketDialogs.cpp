@@ -1,4 +1,4 @@
-#include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/sales/SalesTicketDialogs.h"
 
 #include "core/CardEntry.h"
 #include "core/pickers/CodePickerForm.h"
@@ -11,10 +11,10 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/InputQueryForm.h"
 #include "core/ui/LockScreenForm.h"
-#include "frontdesk/CX_CQWFKJLForm.h"
-#include "frontdesk/SalesSave.h"
-#include "frontdesk/SalesTicket.h"
-#include "frontdesk/XS_TDForm.h"
+#include "frontdesk/sales/OverdueReceivablesForm.h"
+#include "frontdesk/sales/SalesSave.h"
+#include "frontdesk/sales/SalesTicket.h"
+#include "frontdesk/sales/HeldTicketsForm.h"
 
 #include <QApplication>
 

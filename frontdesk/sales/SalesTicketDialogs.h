@@ -8,8 +8,8 @@
 
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportValues.h"
-#include "frontdesk/SalesTicketUi.h"
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/sales/SalesTicketUi.h"
+#include "frontdesk/sales/SalesTotals.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/XS_XSD_POSForm.h"
+#include "frontdesk/sales/SalesTicketForm.h"
 
 #include "core/AppState.h"
 #include "core/IniFile.h"
@@ -19,12 +19,12 @@
 #include "core/ui/Messages.h"
 #include "core/ui/ProgramImages.h"
 #include "core/ui/ScreenFit.h"
-#include "frontdesk/AssignJE2Form.h"
-#include "frontdesk/InputCHKH2Form.h"
-#include "frontdesk/SalesFormLinks.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesSave.h"
-#include "frontdesk/XS_QDYHForm.h"
+#include "frontdesk/checkout/PaymentForm.h"
+#include "frontdesk/stock/SerialPickerForm.h"
+#include "frontdesk/sales/SalesFormLinks.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesSave.h"
+#include "frontdesk/checkout/PriceSignOffForm.h"
 #include "members/MemberDocumentForm.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 #pragma once
 // "前台销售" (TFormXS_XSD_POS): the sales ticket on the screen. The ticket's logic
-// (frontdesk/SalesTicket.h and its parts) decides; this form shows its header, lines and totals,
+// (frontdesk/sales/SalesTicket.h and its parts) decides; this form shows its header, lines and totals,
 // hands typed text and button presses to it, forwards the hot keys of "XSD_POS" to
 // SalesTicket::RunAction and answers the logic's questions with the pickers, the serial picker,
 // the payment dialog and the price sign-off. Refresh() shows the ticket again after every step.
 
 #include "core/keys/DocumentKeys.h"
-#include "frontdesk/CustomerDisplay.h"
-#include "frontdesk/SalesTicket.h"
-#include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
+#include "frontdesk/sales/SalesTicket.h"
+#include "frontdesk/sales/SalesTicketDialogs.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the sales ticket asks of its form: the pickers, lists and dialogs that need widgets, where
-// the focus goes, and the payment dialog. The ticket's logic (frontdesk/SalesTicket.h and its
+// the focus goes, and the payment dialog. The ticket's logic (frontdesk/sales/SalesTicket.h and its
 // parts) decides everything else and calls these only at the points where the shop's cashier has
 // to choose or type something. Every default answers "cancelled" and does nothing, so the logic
 // runs without a form; the form of the sales ticket overrides them with its dialogs.

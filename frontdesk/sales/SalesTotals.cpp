@@ -1,4 +1,4 @@
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/sales/SalesTotals.h"
 
 #include "core/AppState.h"
 #include "core/SmallServices.h"
@@ -7,9 +7,9 @@
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/CustomerDisplay.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesTicket.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesTicket.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/TicketKind.h"
+#include "frontdesk/sales/TicketKind.h"
 
 using namespace Qt::StringLiterals;
 

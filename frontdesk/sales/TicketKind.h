@@ -1,5 +1,5 @@
 #pragma once
-// The two tickets of the till share one logic (frontdesk/SalesTicket.h and its parts): the sales
+// The two tickets of the till share one logic (frontdesk/sales/SalesTicket.h and its parts): the sales
 // ticket and the return ticket, its reduced twin. A ticket kind names the tables, keys and
 // columns where the two differ, and says whether the sales ticket's own features apply
 // (promotions and gifts, the benefit against retail prices, overdue receivables, the walk-in

@@ -1,4 +1,4 @@
-#include "frontdesk/CashierReports.h"
+#include "frontdesk/shift/CashierReports.h"
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"

@@ -1,10 +1,10 @@
-#include "frontdesk/ConsumptionRecord.h"
+#include "frontdesk/shift/ConsumptionRecord.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Dialect.h"
 #include "core/lists/Lists.h"
-#include "frontdesk/OverdueReceivables.h"
+#include "frontdesk/sales/OverdueReceivables.h"
 
 #include <QDateTime>
 #include <QVariantMap>

@@ -1,5 +1,5 @@
 #pragma once
-// A customer's consumption record without widgets (TFormCX_XFJL in frontdesk/CX_XFJLForm.h shows
+// A customer's consumption record without widgets (TFormCX_XFJL in frontdesk/shift/ConsumptionRecordForm.h shows
 // it): the customer's audited top-ups, sales tickets, return tickets and points redemptions since
 // the first day (1 January of the business year when that year has an audited opening-balance
 // document, else 1899-01-01), one row each, with a totals row; the lines of a sales or return

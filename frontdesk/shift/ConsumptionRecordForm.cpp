@@ -1,4 +1,4 @@
-#include "frontdesk/CX_XFJLForm.h"
+#include "frontdesk/shift/ConsumptionRecordForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"

@@ -3,12 +3,12 @@
 // redemptions of the period with a totals row (unsettled documents in red), the lines of the
 // selected sales or return ticket below, the cumulative consumption above the list and two boxes
 // of points and stored value that add the period to what the opening balances carried over
-// (frontdesk/ConsumptionRecord.h holds the logic). It only reads; Esc closes it.
+// (frontdesk/shift/ConsumptionRecord.h holds the logic). It only reads; Esc closes it.
 //
 // The tickets' "消费[&X]" and the member register: ShowConsumptionRecordForm(owner, code), or
 // ShowConsumptionRecord (core/ReportDialogs.h) where this module is not linked in.
 
-#include "frontdesk/ConsumptionRecord.h"
+#include "frontdesk/shift/ConsumptionRecord.h"
 
 #include <QDialog>
 

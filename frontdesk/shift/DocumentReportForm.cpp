@@ -1,4 +1,4 @@
-#include "frontdesk/XS202Form.h"
+#include "frontdesk/shift/DocumentReportForm.h"
 
 #include "core/AppState.h"
 #include "core/keys/GridLayouts.h"

@@ -4,8 +4,8 @@
 // arrears filter for the tickets and footer sums; a double click opens the document. Nothing is
 // queried before "汇总[&H]".
 
-#include "frontdesk/CashierReports.h"
-#include "frontdesk/ReportForm.h"
+#include "frontdesk/shift/CashierReports.h"
+#include "frontdesk/shift/ReportForm.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "frontdesk/XS203Form.h"
+#include "frontdesk/shift/GoodsReportForm.h"
 
 #include "core/AppState.h"
 #include "core/keys/GridLayouts.h"

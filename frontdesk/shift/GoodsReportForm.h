@@ -4,8 +4,8 @@
 // stock of his stock department, filtered by goods category and brand. Nothing is queried before
 // "汇总[&H]".
 
-#include "frontdesk/CashierReports.h"
-#include "frontdesk/ReportForm.h"
+#include "frontdesk/shift/CashierReports.h"
+#include "frontdesk/shift/ReportForm.h"
 
 class QGroupBox;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "frontdesk/Handover.h"
+#include "frontdesk/shift/Handover.h"
 
 #include "core/AppState.h"
 #include "core/OperationLog.h"

@@ -1,4 +1,4 @@
-#include "frontdesk/XS_JBDForm.h"
+#include "frontdesk/shift/HandoverForm.h"
 
 #include "core/AppState.h"
 #include "core/devices/CashDrawer.h"
@@ -13,10 +13,10 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
-#include "frontdesk/CashierReports.h"
-#include "frontdesk/XS201Form.h"
-#include "frontdesk/XS202Form.h"
-#include "frontdesk/XS203Form.h"
+#include "frontdesk/shift/CashierReports.h"
+#include "frontdesk/shift/HandoverRecordsForm.h"
+#include "frontdesk/shift/DocumentReportForm.h"
+#include "frontdesk/shift/GoodsReportForm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

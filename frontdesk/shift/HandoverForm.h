@@ -2,10 +2,10 @@
 // The shift handover form TFormXS_JBD ("交接班单"): the counted documents, the cash and the
 // settlement by payment method of the cashier's shift, the successor with his password, the
 // confirmation, the handover sheet, the reports and the deletion of held tickets. What it decides
-// lives in frontdesk/Handover.h. Esc closes it, F8 opens the cash drawer, Enter moves on.
+// lives in frontdesk/shift/Handover.h. Esc closes it, F8 opens the cash drawer, Enter moves on.
 
 #include "core/print/PrintFormats.h"
-#include "frontdesk/Handover.h"
+#include "frontdesk/shift/Handover.h"
 
 #include <QDialog>
 #include <QString>

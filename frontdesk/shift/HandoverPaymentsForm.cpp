@@ -1,8 +1,8 @@
-#include "frontdesk/XS204Form.h"
+#include "frontdesk/shift/HandoverPaymentsForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/ui/DataGrid.h"
-#include "frontdesk/CashierReports.h"
+#include "frontdesk/shift/CashierReports.h"
 
 #include <QVBoxLayout>
 

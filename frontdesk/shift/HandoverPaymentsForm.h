@@ -2,7 +2,7 @@
 // The payment-method lines of one handover (TFormXS204, "交(接)班单结算情况"), read only, in the
 // operator's grid layout. Esc closes it.
 
-#include "frontdesk/ReportForm.h"
+#include "frontdesk/shift/ReportForm.h"
 
 namespace till {
 

@@ -1,4 +1,4 @@
-#include "frontdesk/XS201Form.h"
+#include "frontdesk/shift/HandoverRecordsForm.h"
 
 #include "core/AppState.h"
 #include "core/keys/GridLayouts.h"
@@ -9,8 +9,8 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ScreenFit.h"
-#include "frontdesk/CashierReports.h"
-#include "frontdesk/XS204Form.h"
+#include "frontdesk/shift/CashierReports.h"
+#include "frontdesk/shift/HandoverPaymentsForm.h"
 
 #include <QComboBox>
 #include <QDateEdit>

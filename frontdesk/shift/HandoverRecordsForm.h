@@ -3,7 +3,7 @@
 // a department, with the cash columns summed in the footer; "打开[&D]" or a double click shows
 // one handover's payment-method lines (TFormXS204).
 
-#include "frontdesk/ReportForm.h"
+#include "frontdesk/shift/ReportForm.h"
 
 class QComboBox;
 class QDateEdit;

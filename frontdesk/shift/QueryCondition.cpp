@@ -1,4 +1,4 @@
-#include "frontdesk/QueryCondition.h"
+#include "frontdesk/shift/QueryCondition.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The query-condition builder without widgets (TFormCX_TJ in frontdesk/CX_TJForm.h shows it): the
+// The query-condition builder without widgets (TFormCX_TJ in frontdesk/shift/QueryConditionForm.h shows it): the
 // condition items of a report (GG_CXXM, kept by the back office; the items of "PUBLIC" serve
 // every report), the value list of a lookup item, the conditions the operator puts together, the
 // operator's saved conditions per report (GG_CXTJ) and the condition handed back to the caller.

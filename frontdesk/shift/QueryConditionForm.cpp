@@ -1,4 +1,4 @@
-#include "frontdesk/CX_TJForm.h"
+#include "frontdesk/shift/QueryConditionForm.h"
 
 #include "core/AppState.h"
 #include "core/ReportDialogs.h"
@@ -10,7 +10,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
-#include "frontdesk/CX_XFJLForm.h"
+#include "frontdesk/shift/ConsumptionRecordForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

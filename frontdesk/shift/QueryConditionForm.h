@@ -1,7 +1,7 @@
 #pragma once
 // "设置查询.检索.汇总条件" (TFormCX_TJ): the operator puts together the filter of a list from the
 // condition items of its report and hands it back as a condition with bound values
-// (frontdesk/QueryCondition.h holds the logic). The item list on the left, one value page per
+// (frontdesk/shift/QueryCondition.h holds the logic). The item list on the left, one value page per
 // kind of item in the middle, the conditions on the right; "添加条件 >>" adds the page's value
 // for the current item, "<< 删除条件" and "清除(&E)" remove conditions, "确定(&O)" closes with OK
 // (saving the conditions when "自动保存查询条件" is ticked), "取消(&C)" and Esc cancel.
@@ -11,7 +11,7 @@
 //   if (form->exec() == QDialog::Accepted) condition = form->condition();
 // Or ShowQueryConditionForm below (also registered as AskQueryCondition, core/ReportDialogs.h).
 
-#include "frontdesk/QueryCondition.h"
+#include "frontdesk/shift/QueryCondition.h"
 
 #include <QDialog>
 
@@ -95,7 +95,7 @@ class TFormCX_TJ : public QDialog {
 bool ShowQueryConditionForm(QWidget* owner, const QString& reportKey, const QStringList& columns,
                             db::SqlCondition& condition);
 
-// Registers this builder and the consumption record (frontdesk/CX_XFJLForm.h) as the dialogs of
+// Registers this builder and the consumption record (frontdesk/shift/ConsumptionRecordForm.h) as the dialogs of
 // core/ReportDialogs.h; called once when the program starts (and by tests that open them there).
 void RegisterReportDialogs();
 

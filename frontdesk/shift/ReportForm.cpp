@@ -1,4 +1,4 @@
-#include "frontdesk/ReportForm.h"
+#include "frontdesk/shift/ReportForm.h"
 
 #include "core/AppState.h"
 #include "core/keys/KeyFilter.h"

@@ -1,4 +1,4 @@
-#include "frontdesk/GoodsDocument.h"
+#include "frontdesk/stock/GoodsDocument.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -1,4 +1,4 @@
-#include "frontdesk/GoodsDocumentForm.h"
+#include "frontdesk/stock/GoodsDocumentForm.h"
 
 #include "core/goods/GoodsPictureForm.h"
 #include "core/goods/GoodsSearchForm.h"
@@ -9,7 +9,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
-#include "frontdesk/GoodsDocument.h"
+#include "frontdesk/stock/GoodsDocument.h"
 #include "members/MemberDocumentForm.h"
 
 #include <QDateEdit>

@@ -7,7 +7,7 @@
 
 #include "core/keys/DocumentKeys.h"
 #include "core/ui/DataGrid.h"
-#include "frontdesk/GoodsDocument.h"
+#include "frontdesk/stock/GoodsDocument.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "frontdesk/Replenishment.h"
+#include "frontdesk/stock/Replenishment.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

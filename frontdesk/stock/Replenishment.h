@@ -4,7 +4,7 @@
 // no stock and no balance: it only marks the order as confirmed. A new order may be filled from
 // the shortfall of a sales order (XDD).
 
-#include "frontdesk/GoodsDocument.h"
+#include "frontdesk/stock/GoodsDocument.h"
 
 #include <QString>
 

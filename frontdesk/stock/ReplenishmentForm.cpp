@@ -1,4 +1,4 @@
-#include "frontdesk/XS_BHDForm.h"
+#include "frontdesk/stock/ReplenishmentForm.h"
 
 #include "core/AppState.h"
 #include "core/IniFile.h"

@@ -4,8 +4,8 @@
 // maker and auditor, and the audit buttons. It shows ReplenishmentOrder. Esc does not close it;
 // "退出[&E]" does. After it closed the caller reads the number last entered in the number box.
 
-#include "frontdesk/GoodsDocumentForm.h"
-#include "frontdesk/Replenishment.h"
+#include "frontdesk/stock/GoodsDocumentForm.h"
+#include "frontdesk/stock/Replenishment.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "frontdesk/InputCHKH2.h"
+#include "frontdesk/stock/SerialPicker.h"
 
 #include "core/AppState.h"
 #include "core/SmallServices.h"

@@ -7,7 +7,7 @@
 
 #include "core/DataModule.h"
 #include "core/db/RowSet.h"
-#include "frontdesk/SalesTicketUi.h"
+#include "frontdesk/sales/SalesTicketUi.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/InputCHKH2Form.h"
+#include "frontdesk/stock/SerialPickerForm.h"
 
 #include "core/keys/KeyFilter.h"
 #include "core/pickers/PickerForm.h"

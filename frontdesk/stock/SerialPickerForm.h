@@ -1,10 +1,10 @@
 #pragma once
 // "[串号.卡号]选择窗口" (TFormInputCHKH2): the stock rows of one goods item in one department
-// (frontdesk/InputCHKH2.h) with the filter "串号卡号过滤(F1)：", the tick column in mode 0 and the
+// (frontdesk/stock/SerialPicker.h) with the filter "串号卡号过滤(F1)：", the tick column in mode 0 and the
 // quantity footer. "确定(&O)", "+", a double click and Enter in a filter box that holds text
 // confirm; Esc cancels. Callers read the picked rows through PickSerials.
 
-#include "frontdesk/InputCHKH2.h"
+#include "frontdesk/stock/SerialPicker.h"
 
 #include <QDialog>
 

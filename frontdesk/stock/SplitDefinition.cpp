@@ -1,4 +1,4 @@
-#include "frontdesk/SplitDefinition.h"
+#include "frontdesk/stock/SplitDefinition.h"
 
 #include "core/DataModule.h"
 #include "core/db/Dialect.h"

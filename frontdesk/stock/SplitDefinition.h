@@ -6,7 +6,7 @@
 // transaction.
 
 #include "core/db/RowSet.h"
-#include "frontdesk/GoodsDocument.h"
+#include "frontdesk/stock/GoodsDocument.h"
 
 #include <QString>
 

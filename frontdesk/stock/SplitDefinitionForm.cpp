@@ -1,4 +1,4 @@
-#include "frontdesk/SPSplitForm.h"
+#include "frontdesk/stock/SplitDefinitionForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"

@@ -3,7 +3,7 @@
 // (component code, quantity and share editable; rows added and deleted with the navigator), the
 // share rule explained below it, "保存[&S]". Esc does not close it.
 
-#include "frontdesk/SplitDefinition.h"
+#include "frontdesk/stock/SplitDefinition.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/SplitOff.h"
+#include "frontdesk/stock/SplitOff.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -10,7 +10,7 @@
 #include "core/rules/Prices.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "frontdesk/StockMove.h"
+#include "frontdesk/stock/StockMove.h"
 
 #include <QDateTime>
 

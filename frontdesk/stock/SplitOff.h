@@ -5,8 +5,8 @@
 // divided by their shares. The audit takes the item out of stock and puts the components in, in
 // one transaction with the header's state; its cancellation moves them back.
 
-#include "frontdesk/GoodsDocument.h"
-#include "frontdesk/SalesTicketUi.h"
+#include "frontdesk/stock/GoodsDocument.h"
+#include "frontdesk/sales/SalesTicketUi.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "frontdesk/KC_CLD_POSForm.h"
+#include "frontdesk/stock/SplitOffForm.h"
 
 #include "core/AppState.h"
 #include "core/goods/GoodsPictureForm.h"
@@ -6,7 +6,7 @@
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "frontdesk/SPSplitForm.h"
+#include "frontdesk/stock/SplitDefinitionForm.h"
 #include "members/MemberDocumentForm.h"
 
 #include <QDateEdit>

@@ -5,8 +5,8 @@
 // buttons. It shows SplitOffDocument; a successful audit or cancellation closes it and leaves the
 // item's code, the first component's code and its serial for the caller.
 
-#include "frontdesk/GoodsDocumentForm.h"
-#include "frontdesk/SplitOff.h"
+#include "frontdesk/stock/GoodsDocumentForm.h"
+#include "frontdesk/stock/SplitOff.h"
 
 class QLineEdit;
 class QPushButton;

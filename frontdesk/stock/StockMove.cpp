@@ -1,4 +1,4 @@
-#include "frontdesk/StockMove.h"
+#include "frontdesk/stock/StockMove.h"
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"

@@ -2,8 +2,8 @@
 // and filter gives, the goods table with its sums, margins and stock, the handover records by
 // date and department, and opening a document through the registered forms.
 
-#include "frontdesk/CashierReports.h"
-#include "frontdesk/Handover.h"
+#include "frontdesk/shift/CashierReports.h"
+#include "frontdesk/shift/Handover.h"
 #include "tests/frontdesk/HandoverFixture.h"
 
 #include <QSet>

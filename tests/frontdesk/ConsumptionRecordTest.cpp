@@ -3,7 +3,7 @@
 // period to the opening balances.
 
 #include "core/AppState.h"
-#include "frontdesk/ConsumptionRecord.h"
+#include "frontdesk/shift/ConsumptionRecord.h"
 #include "tests/support/TestDb.h"
 
 #include <gtest/gtest.h>

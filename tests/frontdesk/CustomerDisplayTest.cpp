@@ -3,7 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/devices/ComPort.h"
-#include "frontdesk/CustomerDisplay.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TestDb.h"
 

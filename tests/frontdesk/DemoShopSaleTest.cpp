@@ -16,9 +16,9 @@
 #include "core/rules/Numbers.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
-#include "frontdesk/SalesTicketDialogs.h"
-#include "frontdesk/XS_THD_POSForm.h"
-#include "frontdesk/XS_XSD_POSForm.h"
+#include "frontdesk/sales/SalesTicketDialogs.h"
+#include "frontdesk/returns/ReturnTicketForm.h"
+#include "frontdesk/sales/SalesTicketForm.h"
 #include "tests/support/FormKeys.h"
 
 #include <QImage>

@@ -3,12 +3,12 @@
 // half-destroyed window, nothing is thrown out of its destructor and no message is shown.
 
 #include "core/ui/DataGrid.h"
-#include "frontdesk/KC_CLD_POSForm.h"
-#include "frontdesk/SPSplitForm.h"
-#include "frontdesk/XS_BHDForm.h"
-#include "frontdesk/XS_JBDForm.h"
-#include "frontdesk/XS_THD_POSForm.h"
-#include "frontdesk/XS_XSD_POSForm.h"
+#include "frontdesk/stock/SplitOffForm.h"
+#include "frontdesk/stock/SplitDefinitionForm.h"
+#include "frontdesk/stock/ReplenishmentForm.h"
+#include "frontdesk/shift/HandoverForm.h"
+#include "frontdesk/returns/ReturnTicketForm.h"
+#include "frontdesk/sales/SalesTicketForm.h"
 #include "members/HY_Card_SaleForm.h"
 #include "members/HY_DFDForm.h"
 #include "members/JS_CZDForm.h"

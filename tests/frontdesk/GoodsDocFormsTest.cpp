@@ -3,9 +3,9 @@
 // the audit by F12.
 
 #include "core/ui/DataGrid.h"
-#include "frontdesk/KC_CLD_POSForm.h"
-#include "frontdesk/SPSplitForm.h"
-#include "frontdesk/XS_BHDForm.h"
+#include "frontdesk/stock/SplitOffForm.h"
+#include "frontdesk/stock/SplitDefinitionForm.h"
+#include "frontdesk/stock/ReplenishmentForm.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/KeyInput.h"

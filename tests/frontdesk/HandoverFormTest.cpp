@@ -9,7 +9,7 @@
 #include "core/ui/FieldEdit.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/LookupCombo.h"
-#include "frontdesk/XS_JBDForm.h"
+#include "frontdesk/shift/HandoverForm.h"
 #include "tests/frontdesk/HandoverFixture.h"
 #include "tests/support/TestFiles.h"
 

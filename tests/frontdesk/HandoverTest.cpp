@@ -7,7 +7,7 @@
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
 #include "core/rules/DocNumbers.h"
-#include "frontdesk/Handover.h"
+#include "frontdesk/shift/Handover.h"
 #include "tests/frontdesk/HandoverFixture.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // typed filter with its bound values, the returned number and the demo's held tickets.
 
 #include "core/AppState.h"
-#include "frontdesk/HeldTickets.h"
+#include "frontdesk/sales/HeldTickets.h"
 #include "tests/support/TestDb.h"
 
 #include <gtest/gtest.h>

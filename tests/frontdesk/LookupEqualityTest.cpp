@@ -11,8 +11,8 @@
 #include "core/goods/GoodsPicker.h"
 #include "core/lists/Filters.h"
 #include "core/pickers/PartnerPicker.h"
-#include "frontdesk/SalesLookups.h"
-#include "frontdesk/SalesTicket.h"
+#include "frontdesk/sales/SalesLookups.h"
+#include "frontdesk/sales/SalesTicket.h"
 #include "tests/support/TestDb.h"
 
 namespace till::test {

@@ -3,8 +3,8 @@
 
 #include "core/AppState.h"
 #include "core/ui/DataGrid.h"
-#include "frontdesk/CX_CQWFKJLForm.h"
-#include "frontdesk/XS_TDForm.h"
+#include "frontdesk/sales/OverdueReceivablesForm.h"
+#include "frontdesk/sales/HeldTicketsForm.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/TestDb.h"
 

@@ -2,7 +2,7 @@
 // order and totals, the first day they count from, and the demo dealer.
 
 #include "core/AppState.h"
-#include "frontdesk/OverdueReceivables.h"
+#include "frontdesk/sales/OverdueReceivables.h"
 #include "tests/support/TestDb.h"
 
 #include <gtest/gtest.h>

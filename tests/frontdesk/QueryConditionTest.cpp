@@ -5,7 +5,7 @@
 #include "core/AppState.h"
 #include "core/ReportDialogs.h"
 #include "core/db/Dialect.h"
-#include "frontdesk/QueryCondition.h"
+#include "frontdesk/shift/QueryCondition.h"
 #include "tests/frontdesk/ConditionFixture.h"
 
 #include <functional>

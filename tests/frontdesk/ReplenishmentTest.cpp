@@ -2,7 +2,7 @@
 // through the entry box, saved, audited without any stock moving; the refusals of its checks and
 // rights; the lines filled from a sales order's shortfall.
 
-#include "frontdesk/Replenishment.h"
+#include "frontdesk/stock/Replenishment.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
 #include "tests/support/TemplateTexts.h"
 

@@ -5,10 +5,10 @@
 
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
-#include "frontdesk/XS201Form.h"
-#include "frontdesk/XS202Form.h"
-#include "frontdesk/XS203Form.h"
-#include "frontdesk/XS204Form.h"
+#include "frontdesk/shift/HandoverRecordsForm.h"
+#include "frontdesk/shift/DocumentReportForm.h"
+#include "frontdesk/shift/GoodsReportForm.h"
+#include "frontdesk/shift/HandoverPaymentsForm.h"
 #include "tests/frontdesk/HandoverFixture.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // guards of a return line: a handset goes one unit to a line, a price of 0 and a gift of
 // quantity 0 are taken.
 
-#include "frontdesk/AssignJE1.h"
+#include "frontdesk/returns/ReturnSettlement.h"
 #include "tests/frontdesk/ReturnFixture.h"
 
 #include <map>

@@ -3,8 +3,8 @@
 // cashier of the demo shop with colours on the shop's stock and a stand-in form) with the return
 // rights, and a stand-in for the return's own dialogs that answers from the test's script.
 
-#include "frontdesk/AssignJE1.h"
-#include "frontdesk/ReturnTicket.h"
+#include "frontdesk/returns/ReturnSettlement.h"
+#include "frontdesk/returns/ReturnTicket.h"
 #include "tests/frontdesk/SalesFixture.h"
 
 #include <functional>

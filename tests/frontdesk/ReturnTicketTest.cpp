@@ -3,7 +3,7 @@
 // confirmation of an unsettled return, a second till approving the same handset, and printing.
 
 #include "core/db/Dialect.h"
-#include "frontdesk/CX_CKDJ.h"
+#include "frontdesk/returns/ReferencePicker.h"
 #include "tests/frontdesk/ReturnFixture.h"
 
 #include <atomic>

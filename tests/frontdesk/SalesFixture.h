@@ -7,12 +7,12 @@
 
 #include "core/AppState.h"
 #include "core/Settings.h"
-#include "frontdesk/CustomerDisplay.h"
-#include "frontdesk/Payment.h"
-#include "frontdesk/SalesLineEntry.h"
-#include "frontdesk/SalesSave.h"
-#include "frontdesk/SalesTicket.h"
-#include "frontdesk/SalesTotals.h"
+#include "frontdesk/checkout/CustomerDisplay.h"
+#include "frontdesk/checkout/Payment.h"
+#include "frontdesk/sales/SalesLineEntry.h"
+#include "frontdesk/sales/SalesSave.h"
+#include "frontdesk/sales/SalesTicket.h"
+#include "frontdesk/sales/SalesTotals.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // mode and its refusals.
 
 #include "core/ui/Messages.h"
-#include "frontdesk/InputCHKH1.h"
+#include "frontdesk/returns/ReturnSerialList.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "core/print/ReportValues.h"
 #include "core/rules/Numbers.h"
 #include "core/text/Gbk.h"
-#include "frontdesk/Handover.h"
-#include "frontdesk/SalesTicketDialogs.h"
+#include "frontdesk/shift/Handover.h"
+#include "frontdesk/sales/SalesTicketDialogs.h"
 
 #include <QFontMetricsF>
 #include <QImage>

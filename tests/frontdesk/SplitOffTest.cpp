@@ -3,8 +3,8 @@
 // divided by their shares, the cancellation moving them back, and the refusals with their texts.
 
 #include "core/ui/Messages.h"
-#include "frontdesk/SplitDefinition.h"
-#include "frontdesk/SplitOff.h"
+#include "frontdesk/stock/SplitDefinition.h"
+#include "frontdesk/stock/SplitOff.h"
 #include "tests/frontdesk/GoodsDocsFixture.h"
 #include "tests/members/MemberDocsFixture.h"
 

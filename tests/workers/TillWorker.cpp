@@ -15,7 +15,7 @@
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
-#include "frontdesk/ReturnTicket.h"
+#include "frontdesk/returns/ReturnTicket.h"
 #include "tests/frontdesk/ReturnFixture.h"
 
 #include <QApplication>
