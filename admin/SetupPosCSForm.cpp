@@ -7,7 +7,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 
 #include <QCheckBox>
 #include <QComboBox>

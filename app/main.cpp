@@ -31,10 +31,10 @@
 #include "frontdesk/shift/HandoverForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
-#include "members/HY_DFDForm.h"
-#include "members/HY_POSForm.h"
-#include "members/InputCardForm.h"
-#include "members/JS_CZDForm.h"
+#include "members/documents/RedemptionForm.h"
+#include "members/MemberRegisterForm.h"
+#include "members/cards/MemberCardEntryForm.h"
+#include "members/documents/TopUpForm.h"
 #include "members/MemberForms.h"
 
 #include <QApplication>

@@ -23,8 +23,8 @@
 #include "core/db/RowSet.h"
 #include "core/lists/Filters.h"
 #include "core/lists/Paging.h"
-#include "members/HY_Card_List.h"
-#include "members/HY_POS.h"
+#include "members/cards/CardList.h"
+#include "members/MemberRegister.h"
 
 #include <QCoreApplication>
 

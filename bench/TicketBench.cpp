@@ -18,7 +18,7 @@
 #include "frontdesk/sales/SalesLookups.h"
 #include "frontdesk/sales/SalesSave.h"
 #include "frontdesk/sales/SalesTicket.h"
-#include "members/InputCard.h"
+#include "members/cards/MemberCardEntry.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "members/HY_POS.h"
+#include "members/MemberRegister.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

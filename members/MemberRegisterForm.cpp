@@ -1,4 +1,4 @@
-#include "members/HY_POSForm.h"
+#include "members/MemberRegisterForm.h"
 
 #include "core/ReportDialogs.h"
 #include "core/keys/GridLayouts.h"
@@ -16,8 +16,8 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/ScreenFit.h"
-#include "members/HY_Card_ListForm.h"
-#include "members/HY_Card_SaleForm.h"
+#include "members/cards/CardListForm.h"
+#include "members/cards/CardIssueForm.h"
 #include "members/MemberForms.h"
 #include "members/ToolButtons.h"
 

@@ -4,7 +4,7 @@
 // their batch edited in the grid and written at once; and, for the current member, the card
 // issue, the card list, the top-up, the points redemption and the consumption record.
 
-#include "members/HY_POS.h"
+#include "members/MemberRegister.h"
 
 #include <QDialog>
 

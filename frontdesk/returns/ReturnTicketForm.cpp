@@ -26,7 +26,7 @@
 #include "frontdesk/sales/SalesLineEntry.h"
 #include "frontdesk/sales/SalesTicketDialogs.h"
 #include "frontdesk/sales/SalesTotals.h"
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

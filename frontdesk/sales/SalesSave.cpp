@@ -15,7 +15,7 @@
 #include "frontdesk/sales/SalesLineEntry.h"
 #include "frontdesk/sales/SalesTicket.h"
 #include "frontdesk/sales/SalesTotals.h"
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 
 #include <QHash>
 

@@ -25,7 +25,7 @@
 #include "frontdesk/sales/SalesLineEntry.h"
 #include "frontdesk/sales/SalesSave.h"
 #include "frontdesk/checkout/PriceSignOffForm.h"
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

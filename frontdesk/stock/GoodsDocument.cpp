@@ -16,7 +16,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "core/ui/WaitCursor.h"
-#include "members/MemberDocument.h"
+#include "members/documents/MemberDocument.h"
 
 #include <QDateTime>
 

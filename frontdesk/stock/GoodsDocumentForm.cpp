@@ -10,7 +10,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/stock/GoodsDocument.h"
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

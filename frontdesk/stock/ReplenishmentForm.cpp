@@ -9,7 +9,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -6,7 +6,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

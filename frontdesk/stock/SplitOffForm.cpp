@@ -7,7 +7,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "frontdesk/stock/SplitDefinitionForm.h"
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

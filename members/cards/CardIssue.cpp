@@ -1,4 +1,4 @@
-#include "members/HY_Card_Sale.h"
+#include "members/cards/CardIssue.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -10,7 +10,7 @@
 #include "core/rules/Codes.h"
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
-#include "members/CardReader.h"
+#include "members/readers/CardReader.h"
 #include "members/MemberForms.h"
 
 namespace till::members {

@@ -1,4 +1,4 @@
-#include "members/HY_Card_SaleForm.h"
+#include "members/cards/CardIssueForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"

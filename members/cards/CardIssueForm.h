@@ -3,7 +3,7 @@
 // new one; it saves both, writes the current card with the card reader, opens a top-up for the
 // member and prints the member card.
 
-#include "members/HY_Card_Sale.h"
+#include "members/cards/CardIssue.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "members/HY_Card_List.h"
+#include "members/cards/CardList.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -6,7 +6,7 @@
 #include "core/lists/Filters.h"
 #include "core/pickers/PickerLogic.h"
 #include "core/rules/Rights.h"
-#include "members/CardReader.h"
+#include "members/readers/CardReader.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "members/HY_Card_ListForm.h"
+#include "members/cards/CardListForm.h"
 
 #include "core/AppState.h"
 #include "core/keys/GridLayouts.h"

@@ -3,7 +3,7 @@
 // text and by the member register's query condition; it deletes cards, writes the current card,
 // prints and exports the list.
 
-#include "members/HY_Card_List.h"
+#include "members/cards/CardList.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "members/InputCard.h"
+#include "members/cards/MemberCardEntry.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -6,8 +6,8 @@
 #include "core/print/TextReceipt.h"
 #include "core/rules/Rights.h"
 #include "core/ui/Messages.h"
-#include "members/CardReader.h"
-#include "members/HY_Card_SaleForm.h"
+#include "members/readers/CardReader.h"
+#include "members/cards/CardIssueForm.h"
 #include "members/MemberForms.h"
 
 namespace till::members {

@@ -1,4 +1,4 @@
-#include "members/InputCardForm.h"
+#include "members/cards/MemberCardEntryForm.h"
 
 #include "core/CardEntry.h"
 #include "core/keys/KeyFilter.h"

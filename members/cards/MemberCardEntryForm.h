@@ -3,7 +3,7 @@
 // at once when the dialog shows) or typed, checked, with its member's balances; it also opens the
 // card issue, the top-up and the points redemption, and changes or clears the card password.
 
-#include "members/InputCard.h"
+#include "members/cards/MemberCardEntry.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "members/MemberDocument.h"
+#include "members/documents/MemberDocument.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -1,4 +1,4 @@
-#include "members/MemberDocumentForm.h"
+#include "members/documents/MemberDocumentForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"

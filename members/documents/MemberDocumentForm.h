@@ -7,7 +7,7 @@
 // keys are those of the document key contract for the form's range.
 
 #include "core/keys/DocumentKeys.h"
-#include "members/MemberDocument.h"
+#include "members/documents/MemberDocument.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "members/Redemption.h"
+#include "members/documents/Redemption.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -4,7 +4,7 @@
 // moves them back; the cumulative points LJJF never change. Also the member's redemption history:
 // every approved use of the member's points in sales, returns and redemptions, with a total.
 
-#include "members/MemberDocument.h"
+#include "members/documents/MemberDocument.h"
 
 #include <QString>
 

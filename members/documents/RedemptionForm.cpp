@@ -1,10 +1,10 @@
-#include "members/HY_DFDForm.h"
+#include "members/documents/RedemptionForm.h"
 
 #include "core/SmallServices.h"
 #include "core/keys/KeyFilter.h"
 #include "core/pickers/PickerForm.h"
 #include "core/ui/FormTeardown.h"
-#include "members/HY_DxjfForm.h"
+#include "members/documents/RedemptionHistoryForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

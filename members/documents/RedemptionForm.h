@@ -3,8 +3,8 @@
 // the member's remaining points, the points redeemed and what was given for them (a box that also
 // offers the earlier contents of the department), and "兑现历程(&H)" for the member's history.
 
-#include "members/MemberDocumentForm.h"
-#include "members/Redemption.h"
+#include "members/documents/MemberDocumentForm.h"
+#include "members/documents/Redemption.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,10 +1,10 @@
-#include "members/HY_DxjfForm.h"
+#include "members/documents/RedemptionHistoryForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "members/Redemption.h"
+#include "members/documents/Redemption.h"
 
 #include <QVBoxLayout>
 

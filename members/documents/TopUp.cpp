@@ -1,4 +1,4 @@
-#include "members/TopUp.h"
+#include "members/documents/TopUp.h"
 
 #include "core/AppState.h"
 #include "core/lists/Lists.h"
@@ -6,7 +6,7 @@
 #include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 
 namespace till::members {
 

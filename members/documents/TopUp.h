@@ -5,7 +5,7 @@
 // balance and advance received, lowers the partner balance, and then sends the member the top-up
 // notice; unapproving takes the total back while the back office has not booked the document.
 
-#include "members/MemberDocument.h"
+#include "members/documents/MemberDocument.h"
 
 namespace till::members {
 

@@ -1,9 +1,9 @@
-#include "members/JS_CZDForm.h"
+#include "members/documents/TopUpForm.h"
 
 #include "core/keys/KeyFilter.h"
 #include "core/pickers/PickerForm.h"
 #include "core/ui/LookupCombo.h"
-#include "members/CX_JZPZForm.h"
+#include "members/documents/VoucherForm.h"
 
 #include <QLineEdit>
 #include <QPushButton>

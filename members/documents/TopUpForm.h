@@ -3,8 +3,8 @@
 // type, the amount paid, the bonus and the settlement method, and "调阅凭证(&L)" for the voucher
 // the back office booked for an approved top-up.
 
-#include "members/MemberDocumentForm.h"
-#include "members/TopUp.h"
+#include "members/documents/MemberDocumentForm.h"
+#include "members/documents/TopUp.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "members/Voucher.h"
+#include "members/documents/Voucher.h"
 
 #include "core/DataModule.h"
 

@@ -1,11 +1,11 @@
-#include "members/CX_JZPZForm.h"
+#include "members/documents/VoucherForm.h"
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
-#include "members/Voucher.h"
+#include "members/documents/Voucher.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

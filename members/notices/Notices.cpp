@@ -1,4 +1,4 @@
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
@@ -9,7 +9,7 @@
 #include "core/text/Gbk.h"
 #include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
-#include "members/SendSMS_OptionForm.h"
+#include "members/notices/SmsAccountForm.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "members/SendSMS_OptionForm.h"
+#include "members/notices/SmsAccountForm.h"
 
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"

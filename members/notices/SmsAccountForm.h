@@ -4,7 +4,7 @@
 // Opening reads section SMS of Default.ini (an empty template box gets the default text);
 // closing, however it happens, writes every key back, the password sealed.
 
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "members/CardReader.h"
+#include "members/readers/CardReader.h"
 
 #include "core/AppState.h"
 #include "core/text/Gbk.h"
 #include "core/ui/Messages.h"
-#include "members/CardReaderFile.h"
-#include "members/CardReaderLibrary.h"
+#include "members/readers/CardReaderFile.h"
+#include "members/readers/CardReaderLibrary.h"
 
 namespace till::members {
 namespace {

@@ -6,7 +6,7 @@
 //
 // A kind runs on its maker's library when Default.ini names one (section CardLibrary, key = the
 // kind, value = the library's path: absolute, or relative to the program's folder), otherwise on the reader kept in files
-// (members/CardReaderFile.h). Every failure is shown and ends that read or write only: the caller
+// (members/readers/CardReaderFile.h). Every failure is shown and ends that read or write only: the caller
 // has already saved what it was doing and keeps it.
 //
 // Other settings: Public/CardClockValue (the six digits of the time clock's register write,
@@ -14,7 +14,7 @@
 // six hexadecimal digits, default the factory code "FFFFFF"); CardReader/MifareKey (key A of a
 // Mifare card's sector 1, twelve hexadecimal digits, default the factory key "FFFFFFFFFFFF").
 
-#include "members/CardReaderApi.h"
+#include "members/readers/CardReaderApi.h"
 
 #include <QString>
 

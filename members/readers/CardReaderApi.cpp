@@ -1,4 +1,4 @@
-#include "members/CardReaderApi.h"
+#include "members/readers/CardReaderApi.h"
 
 #include "core/text/Gbk.h"
 

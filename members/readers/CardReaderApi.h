@@ -1,10 +1,10 @@
 #pragma once
 // The member-card readers of the till: the reader kinds of the front-desk setting Public/CardType,
-// and the one interface through which the reader routines (members/CardReader.h) drive a reader.
+// and the one interface through which the reader routines (members/readers/CardReader.h) drive a reader.
 // Each kind is a maker's library; the interface has one call per entry of those libraries, with
 // the arguments the routines pass. Two implementations stand behind it: the maker's library loaded
-// from an absolute path of the settings (members/CardReaderLibrary.h) and a reader kept in files
-// (members/CardReaderFile.h) for tills without the device.
+// from an absolute path of the settings (members/readers/CardReaderLibrary.h) and a reader kept in files
+// (members/readers/CardReaderFile.h) for tills without the device.
 
 #include <QByteArray>
 #include <QString>

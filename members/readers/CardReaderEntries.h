@@ -2,7 +2,7 @@
 // The entries of the makers' reader libraries for this system, as C functions: name, result and
 // parameters. The loader resolves them by these names; every result is an int, 0 for success
 // unless the reader routines say otherwise. Buffers are the caller's, of the sizes in
-// members/CardReaderApi.h. Texts are zero-terminated GBK.
+// members/readers/CardReaderApi.h. Texts are zero-terminated GBK.
 //
 // The magnetic readers' entries carry their library's prefix: HCE300_Open, YLE300_Open, ...
 

@@ -1,4 +1,4 @@
-#include "members/CardReaderFile.h"
+#include "members/readers/CardReaderFile.h"
 
 #include "core/AppState.h"
 #include "core/text/Gbk.h"

@@ -20,7 +20,7 @@
 //    "registers": [{"card", "code", "value", "flag", "count"}, ...] (what the till wrote)}.
 //   Without the file no clock answers.
 
-#include "members/CardReaderApi.h"
+#include "members/readers/CardReaderApi.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "members/CardReaderLibrary.h"
+#include "members/readers/CardReaderLibrary.h"
 
 #include "core/AppState.h"
-#include "members/CardReaderEntries.h"
+#include "members/readers/CardReaderEntries.h"
 
 #include <QCoreApplication>
 #include <QDir>

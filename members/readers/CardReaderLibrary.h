@@ -1,6 +1,6 @@
 #pragma once
 // A maker's reader library on this computer: a shared library with the entries of
-// members/CardReaderEntries.h, loaded with dlopen from the path the settings give (Default.ini,
+// members/readers/CardReaderEntries.h, loaded with dlopen from the path the settings give (Default.ini,
 // section CardLibrary, key = the reader kind: "HCE300=/opt/reader/libhce300.so"; "9.参数配置"
 // edits it). A relative path is taken in the program's own folder; nothing is loaded from the
 // current folder, a search path or the data root (where documents and downloads are written),
@@ -11,7 +11,7 @@
 // failed call; while it still hangs, every further call fails at once, so a dead device never
 // holds the till.
 
-#include "members/CardReaderApi.h"
+#include "members/readers/CardReaderApi.h"
 
 #include <QString>
 

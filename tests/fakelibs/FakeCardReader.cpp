@@ -1,5 +1,5 @@
 // A stand-in for the makers' reader libraries: it exports every entry of
-// members/CardReaderEntries.h, records each call with its arguments and answers what the test
+// members/readers/CardReaderEntries.h, records each call with its arguments and answers what the test
 // scripted. Built twice: once whole and once (FAKE_READER_PARTIAL) lacking one entry of every
 // reader kind.
 //
@@ -12,7 +12,7 @@
 //   fake_reader_set_text(entry, text)      what an entry writes into its buffer
 //   fake_reader_hang(entry)                the entry waits until fake_reader_release()
 
-#include "members/CardReaderEntries.h"
+#include "members/readers/CardReaderEntries.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -9,9 +9,9 @@
 #include "frontdesk/shift/HandoverForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
-#include "members/HY_Card_SaleForm.h"
-#include "members/HY_DFDForm.h"
-#include "members/JS_CZDForm.h"
+#include "members/cards/CardIssueForm.h"
+#include "members/documents/RedemptionForm.h"
+#include "members/documents/TopUpForm.h"
 #include "tests/frontdesk/SalesFixture.h"
 #include "tests/support/KeyInput.h"
 

@@ -4,7 +4,7 @@
 // a ticket held and retrieved.
 
 #include "tests/frontdesk/SalesFixture.h"
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingSoundPlayer.h"
 

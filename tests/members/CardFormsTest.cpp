@@ -7,9 +7,9 @@
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
-#include "members/HY_Card_ListForm.h"
-#include "members/HY_Card_SaleForm.h"
-#include "members/InputCardForm.h"
+#include "members/cards/CardListForm.h"
+#include "members/cards/CardIssueForm.h"
+#include "members/cards/MemberCardEntryForm.h"
 #include "tests/members/CardFixture.h"
 
 #include <QApplication>

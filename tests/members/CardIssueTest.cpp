@@ -6,7 +6,7 @@
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
-#include "members/HY_Card_Sale.h"
+#include "members/cards/CardIssue.h"
 #include "members/MemberForms.h"
 #include "tests/members/CardFixture.h"
 

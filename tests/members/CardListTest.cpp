@@ -2,7 +2,7 @@
 // items with the card number and state, the member register's condition, pages in card order,
 // the page size with ForcePage, deleting and writing a card.
 
-#include "members/HY_Card_List.h"
+#include "members/cards/CardList.h"
 #include "tests/members/CardFixture.h"
 
 using namespace till;

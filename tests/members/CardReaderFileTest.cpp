@@ -3,8 +3,8 @@
 // the card time clock's records and the identity-card record.
 
 #include "core/AppState.h"
-#include "members/CardReader.h"
-#include "members/CardReaderFile.h"
+#include "members/readers/CardReader.h"
+#include "members/readers/CardReaderFile.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"
 

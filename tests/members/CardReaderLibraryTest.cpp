@@ -4,8 +4,8 @@
 // that never returns are all seen for real.
 
 #include "core/AppState.h"
-#include "members/CardReader.h"
-#include "members/CardReaderLibrary.h"
+#include "members/readers/CardReader.h"
+#include "members/readers/CardReaderLibrary.h"
 #include "admin/SetupPosCS.h"
 #include "tests/support/TestDb.h"
 

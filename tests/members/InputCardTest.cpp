@@ -2,7 +2,7 @@
 // member's balances, the reader (magnetic and the time clock), the card password and the buttons'
 // rights.
 
-#include "members/InputCard.h"
+#include "members/cards/MemberCardEntry.h"
 #include "members/MemberForms.h"
 #include "tests/members/CardFixture.h"
 

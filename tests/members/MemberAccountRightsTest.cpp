@@ -6,8 +6,8 @@
 
 #include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
-#include "members/HY_POS.h"
-#include "members/HY_POSForm.h"
+#include "members/MemberRegister.h"
+#include "members/MemberRegisterForm.h"
 #include "tests/members/MemberRegisterFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"

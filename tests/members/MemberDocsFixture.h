@@ -7,8 +7,8 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Database.h"
-#include "members/MemberDocument.h"
-#include "members/Notices.h"
+#include "members/documents/MemberDocument.h"
+#include "members/notices/Notices.h"
 #include "tests/support/TestDb.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 // leaf member category of its own without members ("309"), a category with a sub-category
 // ("303" above "30301"), and the members of the member-document fixture (9001 with balances).
 
-#include "members/HY_POS.h"
+#include "members/MemberRegister.h"
 #include "tests/members/MemberDocsFixture.h"
 
 #include <QWidget>

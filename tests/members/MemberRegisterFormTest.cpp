@@ -7,7 +7,7 @@
 #include "core/ReportDialogs.h"
 #include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
-#include "members/HY_POSForm.h"
+#include "members/MemberRegisterForm.h"
 #include "members/MemberForms.h"
 #include "tests/members/MemberRegisterFixture.h"
 #include "tests/support/FormKeys.h"

@@ -5,7 +5,7 @@
 
 #include "core/AppState.h"
 #include "core/rules/Lunar.h"
-#include "members/HY_POS.h"
+#include "members/MemberRegister.h"
 #include "tests/members/MemberRegisterFixture.h"
 
 using namespace till;

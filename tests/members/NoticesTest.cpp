@@ -6,7 +6,7 @@
 #include "core/text/Gbk.h"
 #include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
-#include "members/Notices.h"
+#include "members/notices/Notices.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestDb.h"
 

@@ -3,8 +3,8 @@
 // points and its reversal, delete and the neighbour keys; on PostgreSQL points another till
 // redeemed while this approval waited.
 
-#include "members/Redemption.h"
-#include "members/Voucher.h"
+#include "members/documents/Redemption.h"
+#include "members/documents/Voucher.h"
 #include "tests/members/MemberDocsFixture.h"
 
 using namespace till;

@@ -4,8 +4,8 @@
 #include "core/SecretStore.h"
 #include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
-#include "members/Notices.h"
-#include "members/SendSMS_OptionForm.h"
+#include "members/notices/Notices.h"
+#include "members/notices/SmsAccountForm.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestDb.h"
 

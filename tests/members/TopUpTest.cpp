@@ -9,7 +9,7 @@
 #include "core/print/ReportTemplate.h"
 #include "core/print/ReportValues.h"
 #include "core/rules/DocNumbers.h"
-#include "members/TopUp.h"
+#include "members/documents/TopUp.h"
 #include "tests/members/MemberDocsFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TcpProxy.h"
