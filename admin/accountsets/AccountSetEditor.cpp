@@ -1,7 +1,7 @@
-#include "admin/ZT_Setup.h"
+#include "admin/accountsets/AccountSetEditor.h"
 
-#include "admin/AccountSetConnector.h"
-#include "admin/Login.h"
+#include "admin/login/AccountSetConnector.h"
+#include "admin/login/Login.h"
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -1,7 +1,7 @@
-#include "admin/ZT_SetupForm.h"
+#include "admin/accountsets/AccountSetEditorForm.h"
 
-#include "admin/UserManagerForm.h"
-#include "admin/ZT_UpdateDBForm.h"
+#include "admin/accountsets/ServerLoginsForm.h"
+#include "admin/accountsets/AccountSetUpgradeForm.h"
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"

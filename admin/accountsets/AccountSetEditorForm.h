@@ -3,9 +3,9 @@
 // current row's database (a SQLite file or a PostgreSQL database), the creation, maintenance and
 // upgrade buttons and the server's login upkeep. Opened by "账套[&A]" of the login and of the
 // account-set switch, which reload their lists when it closes. The decisions live in
-// admin/ZT_Setup.h.
+// admin/accountsets/AccountSetEditor.h.
 
-#include "admin/ZT_Setup.h"
+#include "admin/accountsets/AccountSetEditor.h"
 
 #include <QDialog>
 

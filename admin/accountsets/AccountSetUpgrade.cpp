@@ -1,4 +1,4 @@
-#include "admin/ZT_UpdateDB.h"
+#include "admin/accountsets/AccountSetUpgrade.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

@@ -1,6 +1,6 @@
-#include "admin/ZT_UpdateDBForm.h"
+#include "admin/accountsets/AccountSetUpgradeForm.h"
 
-#include "admin/NavigatorPages.h"
+#include "admin/accountsets/NavigatorPages.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Search.h"

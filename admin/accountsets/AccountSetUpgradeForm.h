@@ -1,9 +1,9 @@
 #pragma once
 // The upgrade dialog "升级数据库(账套升级)": the upgrade script in a memo (hidden at first), a
 // script file chosen in its place, and the run over the account set's database (MainConnection)
-// and the local account-set file (ZTConnection). The decisions live in admin/ZT_UpdateDB.h.
+// and the local account-set file (ZTConnection). The decisions live in admin/accountsets/AccountSetUpgrade.h.
 
-#include "admin/ZT_UpdateDB.h"
+#include "admin/accountsets/AccountSetUpgrade.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "admin/DemoAccountSet.h"
+#include "admin/accountsets/DemoAccountSet.h"
 
 #include "core/AppPaths.h"
 #include "core/AppState.h"

@@ -1,4 +1,4 @@
-#include "admin/NavigatorPages.h"
+#include "admin/accountsets/NavigatorPages.h"
 
 #include "core/text/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "admin/UserManager.h"
+#include "admin/accountsets/ServerLogins.h"
 
 #include "core/text/StoredText.h"
 #include "core/ui/Messages.h"

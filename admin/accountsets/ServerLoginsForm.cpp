@@ -1,4 +1,4 @@
-#include "admin/UserManagerForm.h"
+#include "admin/accountsets/ServerLoginsForm.h"
 
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"

@@ -1,6 +1,6 @@
-#include "admin/ZT_JK_DatabaseForm.h"
+#include "admin/headoffice/HeadOfficeConnectionForm.h"
 
-#include "admin/ZT_Up_DownData.h"
+#include "admin/headoffice/HeadOfficeExchange.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"

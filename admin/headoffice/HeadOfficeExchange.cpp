@@ -1,6 +1,6 @@
-#include "admin/ZT_Up_DownData.h"
+#include "admin/headoffice/HeadOfficeExchange.h"
 
-#include "admin/Login.h"
+#include "admin/login/Login.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/SecretStore.h"

@@ -1,6 +1,6 @@
-#include "admin/ZT_Up_DownDataForm.h"
+#include "admin/headoffice/HeadOfficeExchangeForm.h"
 
-#include "admin/ZT_JK_DatabaseForm.h"
+#include "admin/headoffice/HeadOfficeConnectionForm.h"
 #include "core/AppState.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/DataGrid.h"

@@ -1,9 +1,9 @@
 #pragma once
 // "门店上传.下载数据": a shop's upload of its audited documents to the head office and the
 // download of base data from it (main menu button 7, shop account sets only). What it does lives
-// in admin/ZT_Up_DownData.h.
+// in admin/headoffice/HeadOfficeExchange.h.
 
-#include "admin/ZT_Up_DownData.h"
+#include "admin/headoffice/HeadOfficeExchange.h"
 
 #include <QDialog>
 

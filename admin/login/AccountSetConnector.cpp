@@ -1,4 +1,4 @@
-#include "admin/AccountSetConnector.h"
+#include "admin/login/AccountSetConnector.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

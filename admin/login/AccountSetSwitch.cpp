@@ -1,4 +1,4 @@
-#include "admin/ChangeZT.h"
+#include "admin/login/AccountSetSwitch.h"
 
 #include "core/DataModule.h"
 #include "core/ui/Messages.h"

@@ -1,11 +1,11 @@
 #pragma once
 // What the account-set switch decides, without widgets. It repeats the login's connect and operator
-// check (admin/Login.h) for a reconnect by hand or another account set, and tells the main menu
+// check (admin/login/Login.h) for a reconnect by hand or another account set, and tells the main menu
 // what happened: 0 no login was tried, 1 a login was tried and not completed (the program ends),
 // 2 logged in (the menu reloads the settings). The current operator stays logged in until a check
 // succeeds; only then is the new login state taken over whole.
 
-#include "admin/Login.h"
+#include "admin/login/Login.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
-#include "admin/ChangeZTForm.h"
+#include "admin/login/AccountSetSwitchForm.h"
 
-#include "admin/LoginForm.h"
+#include "admin/login/LoginForm.h"
 #include "core/AppState.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"

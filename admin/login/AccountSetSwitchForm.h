@@ -1,10 +1,10 @@
 #pragma once
 // The account-set switch "账套切换(断网重连)" of the main menu's button 8: reconnect by hand after
 // the network was lost, or log in to another account set without leaving the program. The main
-// menu reads resultCode() after it closes. The decisions live in admin/ChangeZT.h.
+// menu reads resultCode() after it closes. The decisions live in admin/login/AccountSetSwitch.h.
 
-#include "admin/ChangeZT.h"
-#include "admin/LoginControls.h"
+#include "admin/login/AccountSetSwitch.h"
+#include "admin/login/LoginControls.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "admin/Login.h"
+#include "admin/login/Login.h"
 
 #include "core/AppPaths.h"
 #include "core/DataModule.h"

@@ -2,9 +2,9 @@
 // What the login form decides, without widgets: the list of account sets, the connection
 // parameters of one, the operator check with its messages and the three-misses rule, the login
 // state of a successful attempt, the remembered logins and the settings written after a login.
-// The account-set switch (admin/ChangeZT.h) shares the connect and the operator check.
+// The account-set switch (admin/login/AccountSetSwitch.h) shares the connect and the operator check.
 
-#include "admin/AccountSetConnector.h"
+#include "admin/login/AccountSetConnector.h"
 #include "core/AppState.h"
 #include "core/db/Database.h"
 

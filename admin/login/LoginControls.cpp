@@ -1,6 +1,6 @@
-#include "admin/LoginControls.h"
+#include "admin/login/LoginControls.h"
 
-#include "admin/Login.h"
+#include "admin/login/Login.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "admin/LoginForm.h"
+#include "admin/login/LoginForm.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

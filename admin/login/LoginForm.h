@@ -1,10 +1,10 @@
 #pragma once
 // The login form, the first window of a run: pick the account set, type the login name and the
 // password, watch the connection progress, reach the main menu (OK) or end the program (Cancel).
-// The decisions live in admin/Login.h.
+// The decisions live in admin/login/Login.h.
 
-#include "admin/Login.h"
-#include "admin/LoginControls.h"
+#include "admin/login/Login.h"
+#include "admin/login/LoginControls.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "admin/PosMenu.h"
+#include "admin/menu/MainMenu.h"
 
 #include "core/AppState.h"
 #include "core/DataModule.h"

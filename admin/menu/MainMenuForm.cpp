@@ -1,7 +1,7 @@
-#include "admin/PosMainForm.h"
+#include "admin/menu/MainMenuForm.h"
 
-#include "admin/Login.h"
-#include "admin/PosMenu.h"
+#include "admin/login/Login.h"
+#include "admin/menu/MainMenu.h"
 #include "core/AppState.h"
 #include "core/OperationLog.h"
 #include "core/Settings.h"

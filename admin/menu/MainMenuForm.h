@@ -2,7 +2,7 @@
 // The front-desk main menu: the program's main loop. Ten numbered buttons (also the digit keys of
 // the main keyboard and the keypad; Esc closes), the vendor labels, the status bar with the
 // birthday notice and the pop-up of the cashier's reports. Every way of closing it runs the exit
-// sequence once. The decisions live in admin/PosMenu.h.
+// sequence once. The decisions live in admin/menu/MainMenu.h.
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "admin/ChangePass.h"
+#include "admin/menu/PasswordChange.h"
 
-#include "admin/Login.h"
+#include "admin/login/Login.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/ui/Messages.h"

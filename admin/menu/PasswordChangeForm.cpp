@@ -1,6 +1,6 @@
-#include "admin/ChangePassForm.h"
+#include "admin/menu/PasswordChangeForm.h"
 
-#include "admin/ChangePass.h"
+#include "admin/menu/PasswordChange.h"
 #include "core/AppState.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The password change "登录密码修改" of the main menu's button 6: the old password once, the new
-// one twice. It stays open after a change. The decisions live in admin/ChangePass.h.
+// one twice. It stays open after a change. The decisions live in admin/menu/PasswordChange.h.
 
 #include <QDialog>
 

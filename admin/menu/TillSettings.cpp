@@ -1,4 +1,4 @@
-#include "admin/SetupPosCS.h"
+#include "admin/menu/TillSettings.h"
 
 #include "core/AppState.h"
 #include "core/devices/CashDrawer.h"

@@ -1,4 +1,4 @@
-#include "admin/SetupPosCSForm.h"
+#include "admin/menu/TillSettingsForm.h"
 
 #include "core/DataModule.h"
 #include "core/Settings.h"

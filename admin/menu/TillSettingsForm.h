@@ -1,9 +1,9 @@
 #pragma once
 // The front-desk settings "参数配置" of the main menu's button 9: this computer's cash drawer,
 // customer display, card reader, input method, default payment method and ticket flags. Closing,
-// saved or not, reloads the settings. The decisions live in admin/SetupPosCS.h.
+// saved or not, reloads the settings. The decisions live in admin/menu/TillSettings.h.
 
-#include "admin/SetupPosCS.h"
+#include "admin/menu/TillSettings.h"
 
 #include <QDialog>
 

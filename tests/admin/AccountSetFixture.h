@@ -3,7 +3,7 @@
 // empty list, the server's "sa" login (creates databases and logins, as the editor requires),
 // rows of the list pointing at the test server, and databases made by a test dropped again.
 
-#include "admin/ZT_Setup.h"
+#include "admin/accountsets/AccountSetEditor.h"
 #include "core/DataModule.h"
 #include "core/db/Schema.h"
 #include "tests/support/TestDb.h"

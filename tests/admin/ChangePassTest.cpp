@@ -2,8 +2,8 @@
 // password, exact comparison, a quote in the new password, every message, a staff record that is
 // gone, and the dialog under real key events.
 
-#include "admin/ChangePass.h"
-#include "admin/ChangePassForm.h"
+#include "admin/menu/PasswordChange.h"
+#include "admin/menu/PasswordChangeForm.h"
 #include "tests/support/TestDb.h"
 
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 // position-first DocNoInfix, what the switch leaves alone, a failed switch that keeps the current
 // operator, the dialog under real key events and the main menu acting on its results.
 
-#include "admin/ChangeZT.h"
-#include "admin/ChangeZTForm.h"
-#include "admin/DemoAccountSet.h"
-#include "admin/LoginForm.h"
-#include "admin/PosMainForm.h"
-#include "admin/PosMenu.h"
-#include "admin/ZT_Setup.h"
+#include "admin/login/AccountSetSwitch.h"
+#include "admin/login/AccountSetSwitchForm.h"
+#include "admin/accountsets/DemoAccountSet.h"
+#include "admin/login/LoginForm.h"
+#include "admin/menu/MainMenuForm.h"
+#include "admin/menu/MainMenu.h"
+#include "admin/accountsets/AccountSetEditor.h"
 #include "core/OperationLog.h"
 #include "tests/admin/AccountSetFixture.h"
 #include "tests/admin/LoginFixture.h"

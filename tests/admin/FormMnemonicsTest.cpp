@@ -5,14 +5,14 @@
 #include <functional>
 #include <memory>
 
-#include "admin/ChangePassForm.h"
-#include "admin/ChangeZTForm.h"
-#include "admin/LoginForm.h"
-#include "admin/SetupPosCSForm.h"
-#include "admin/UserManagerForm.h"
-#include "admin/ZT_JK_DatabaseForm.h"
-#include "admin/ZT_Up_DownDataForm.h"
-#include "admin/ZT_UpdateDBForm.h"
+#include "admin/menu/PasswordChangeForm.h"
+#include "admin/login/AccountSetSwitchForm.h"
+#include "admin/login/LoginForm.h"
+#include "admin/menu/TillSettingsForm.h"
+#include "admin/accountsets/ServerLoginsForm.h"
+#include "admin/headoffice/HeadOfficeConnectionForm.h"
+#include "admin/headoffice/HeadOfficeExchangeForm.h"
+#include "admin/accountsets/AccountSetUpgradeForm.h"
 #include "tests/admin/LoginFixture.h"
 #include "tests/support/FormMnemonics.h"
 

@@ -2,8 +2,8 @@
 // added to it stays when a program with another catalogue starts, and account sets made
 // afterwards get those tables and columns; the merge itself as a table of small catalogues.
 
-#include "admin/ZT_Setup.h"
-#include "admin/ZT_UpdateDB.h"
+#include "admin/accountsets/AccountSetEditor.h"
+#include "admin/accountsets/AccountSetUpgrade.h"
 #include "core/db/Catalogue.h"
 #include "tests/admin/AccountSetFixture.h"
 

@@ -2,7 +2,7 @@
 // Shared by the login and main-menu tests: account sets of the local file that point at the test
 // database, a few extra staff members, and a connect that waits for its end.
 
-#include "admin/Login.h"
+#include "admin/login/Login.h"
 #include "core/AppPaths.h"
 #include "core/DataModule.h"
 #include "core/SecretStore.h"

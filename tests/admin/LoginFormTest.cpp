@@ -1,7 +1,7 @@
 // The login form offscreen under real key events: F1/F2/F3, Enter through the controls, the
 // remembered password on choosing a name, the connection percent, three misses, Esc, help.
 
-#include "admin/LoginForm.h"
+#include "admin/login/LoginForm.h"
 #include "tests/admin/LoginFixture.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // version stop, the password rules of server logins against real PostgreSQL roles, file paths and
 // the connection progress against a server that never answers.
 
-#include "admin/DemoAccountSet.h"
-#include "admin/Login.h"
+#include "admin/accountsets/DemoAccountSet.h"
+#include "admin/login/Login.h"
 #include "core/AppPaths.h"
 #include "core/db/Schema.h"
 #include "core/text/StoredText.h"

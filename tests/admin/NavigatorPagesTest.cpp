@@ -3,7 +3,7 @@
 // overwritten) and temp.zip is gone; a broken or missing archive, the program's own missing
 // resource included, is skipped; entries that would leave the folder or are links are refused.
 
-#include "admin/NavigatorPages.h"
+#include "admin/accountsets/NavigatorPages.h"
 #include "core/text/Gbk.h"
 #include "tests/support/TestFiles.h"
 

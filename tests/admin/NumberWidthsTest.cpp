@@ -3,9 +3,9 @@
 // replenishment, split-off and handover tables of a new account set, and of one made with the
 // former 16-character columns once the upgrade has run.
 
-#include "admin/ZT_Setup.h"
-#include "admin/ZT_UpdateDB.h"
-#include "admin/ZT_UpdateDBForm.h"
+#include "admin/accountsets/AccountSetEditor.h"
+#include "admin/accountsets/AccountSetUpgrade.h"
+#include "admin/accountsets/AccountSetUpgradeForm.h"
 #include "tests/admin/AccountSetFixture.h"
 
 using namespace till;

@@ -2,9 +2,9 @@
 // buttons with their menu-right checks, the status bar and its birthday notice, the account-set
 // switch results, and every way of closing runs the exit sequence exactly once.
 
-#include "admin/Login.h"
-#include "admin/PosMainForm.h"
-#include "admin/PosMenu.h"
+#include "admin/login/Login.h"
+#include "admin/menu/MainMenuForm.h"
+#include "admin/menu/MainMenu.h"
 #include "core/rules/Rights.h"
 #include "tests/support/TestDb.h"
 

@@ -2,8 +2,8 @@
 // account set): what it shows, the keys it writes, the drawer test that saves nothing, an empty
 // display model, a settings file that cannot be written, and the input-method choices.
 
-#include "admin/SetupPosCS.h"
-#include "admin/SetupPosCSForm.h"
+#include "admin/menu/TillSettings.h"
+#include "admin/menu/TillSettingsForm.h"
 #include "core/Settings.h"
 #include "core/ui/LookupCombo.h"
 #include "tests/support/FakePrograms.h"

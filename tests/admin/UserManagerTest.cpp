@@ -2,8 +2,8 @@
 // dropped; names and passwords with quotes and spaces; the md5 rule; the checks of the boxes; the
 // dialog under key events.
 
-#include "admin/UserManager.h"
-#include "admin/UserManagerForm.h"
+#include "admin/accountsets/ServerLogins.h"
+#include "admin/accountsets/ServerLoginsForm.h"
 #include "core/text/StoredText.h"
 #include "tests/admin/AccountSetFixture.h"
 

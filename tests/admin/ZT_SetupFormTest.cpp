@@ -3,9 +3,9 @@
 // the page following, Ctrl+/, Esc posting the row, Ctrl+Delete, the browse dialog, and the login's
 // "账套[&A]" opening the editor.
 
-#include "admin/ChangeZTForm.h"
-#include "admin/LoginForm.h"
-#include "admin/ZT_SetupForm.h"
+#include "admin/login/AccountSetSwitchForm.h"
+#include "admin/login/LoginForm.h"
+#include "admin/accountsets/AccountSetEditorForm.h"
 #include "core/AppPaths.h"
 #include "core/ui/DataGrid.h"
 #include "tests/admin/AccountSetFixture.h"

@@ -2,8 +2,8 @@
 // checks, the create-table statements, creating formal and demo databases on both engines,
 // compacting a file and cleaning a server database.
 
-#include "admin/DemoAccountSet.h"
-#include "admin/Login.h"
+#include "admin/accountsets/DemoAccountSet.h"
+#include "admin/login/Login.h"
 #include "core/AppPaths.h"
 #include "core/SecretStore.h"
 #include "core/db/Catalogue.h"

@@ -4,9 +4,9 @@
 // shop's rows once and takes recent promotions; the refusals and the connection parameters; the
 // dialog under real key events.
 
-#include "admin/ZT_JK_DatabaseForm.h"
-#include "admin/ZT_Up_DownData.h"
-#include "admin/ZT_Up_DownDataForm.h"
+#include "admin/headoffice/HeadOfficeConnectionForm.h"
+#include "admin/headoffice/HeadOfficeExchange.h"
+#include "admin/headoffice/HeadOfficeExchangeForm.h"
 #include "core/SecretStore.h"
 #include "core/text/StoredText.h"
 #include "core/ui/DataGrid.h"

@@ -2,8 +2,8 @@
 // database, skipped and failing lines, the built-in script on both engines (twice), the version
 // stamp, script files, and the dialog offscreen.
 
-#include "admin/ZT_UpdateDB.h"
-#include "admin/ZT_UpdateDBForm.h"
+#include "admin/accountsets/AccountSetUpgrade.h"
+#include "admin/accountsets/AccountSetUpgradeForm.h"
 #include "core/db/Catalogue.h"
 #include "core/text/Gbk.h"
 #include "tests/admin/AccountSetFixture.h"

@@ -6,7 +6,7 @@
 #include "core/AppState.h"
 #include "members/readers/CardReader.h"
 #include "members/readers/CardReaderLibrary.h"
-#include "admin/SetupPosCS.h"
+#include "admin/menu/TillSettings.h"
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
