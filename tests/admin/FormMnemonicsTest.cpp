@@ -13,7 +13,7 @@
 #include "admin/headoffice/HeadOfficeConnectionForm.h"
 #include "admin/headoffice/HeadOfficeExchangeForm.h"
 #include "admin/accountsets/AccountSetUpgradeForm.h"
-#include "tests/admin/LoginFixture.h"
+#include "tests/admin/login/LoginFixture.h"
 #include "tests/support/FormMnemonics.h"
 
 using namespace till;

@@ -3,7 +3,7 @@
 // its log rows. Once on the demo account set the program creates itself, once on each engine's
 // test database listed in the local file beforehand.
 
-#include "tests/admin/LoginFixture.h"
+#include "tests/admin/login/LoginFixture.h"
 
 #include <QDir>
 #include <QProcess>

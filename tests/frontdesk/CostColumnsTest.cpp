@@ -12,8 +12,8 @@
 #include "frontdesk/stock/SplitOffForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
-#include "tests/frontdesk/GoodsDocsFixture.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/stock/GoodsDocsFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
 

@@ -54,7 +54,7 @@
 #include "members/cards/MemberCardEntryForm.h"
 #include "members/documents/TopUpForm.h"
 #include "members/notices/SmsAccountForm.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormMnemonics.h"
 
 using namespace till;

@@ -12,7 +12,7 @@
 #include "members/cards/CardIssueForm.h"
 #include "members/documents/RedemptionForm.h"
 #include "members/documents/TopUpForm.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/KeyInput.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // takes back only what an audited sales ticket sold, once; a promotion's cash-off line leaves a
 // handset saleable; a payment the outside program made is never left larger than the amount due.
 
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 
 #include <QFile>
 

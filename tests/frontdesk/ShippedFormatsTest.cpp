@@ -4,7 +4,7 @@
 // card. On every slip (80 mm and 58 mm), sheet and text receipt each value comes out whole, fits
 // its place on the paper, and the totals agree with the document.
 
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 #include "core/IniFile.h"
 #include "core/print/PrintFormats.h"

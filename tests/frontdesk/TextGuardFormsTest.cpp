@@ -71,7 +71,7 @@
 #include "members/cards/MemberCardEntryForm.h"
 #include "members/documents/TopUpForm.h"
 #include "members/notices/SmsAccountForm.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormKeys.h"
 
 #include <QAbstractItemView>

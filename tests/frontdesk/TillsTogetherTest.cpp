@@ -7,7 +7,7 @@
 
 #include "core/db/Dialect.h"
 #include "core/rules/DocNumbers.h"
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 #include "tests/support/TcpProxy.h"
 
 #include <QProcess>

@@ -4,7 +4,7 @@
 // ("303" above "30301"), and the members of the member-document fixture (9001 with balances).
 
 #include "members/MemberRegister.h"
-#include "tests/members/MemberDocsFixture.h"
+#include "tests/members/documents/MemberDocsFixture.h"
 
 #include <QWidget>
 

@@ -20,7 +20,7 @@
 #include "frontdesk/shift/GoodsReportForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormKeys.h"
 
 #include <QAbstractButton>

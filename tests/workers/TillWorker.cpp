@@ -16,7 +16,7 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "frontdesk/returns/ReturnTicket.h"
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

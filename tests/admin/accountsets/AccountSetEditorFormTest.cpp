@@ -8,7 +8,7 @@
 #include "admin/accountsets/AccountSetEditorForm.h"
 #include "core/AppPaths.h"
 #include "core/ui/DataGrid.h"
-#include "tests/admin/AccountSetFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "core/SecretStore.h"
 #include "core/db/Catalogue.h"
 #include "core/sheets/Csv.h"
-#include "tests/admin/AccountSetFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>

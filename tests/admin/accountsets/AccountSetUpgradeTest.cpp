@@ -6,7 +6,7 @@
 #include "admin/accountsets/AccountSetUpgradeForm.h"
 #include "core/db/Catalogue.h"
 #include "core/text/Gbk.h"
-#include "tests/admin/AccountSetFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
 
 #include <QCheckBox>
 #include <QFile>

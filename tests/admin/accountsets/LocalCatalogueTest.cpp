@@ -5,7 +5,7 @@
 #include "admin/accountsets/AccountSetEditor.h"
 #include "admin/accountsets/AccountSetUpgrade.h"
 #include "core/db/Catalogue.h"
-#include "tests/admin/AccountSetFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
 
 using namespace till;
 using test::AccountSetTest;

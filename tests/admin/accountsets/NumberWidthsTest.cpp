@@ -6,7 +6,7 @@
 #include "admin/accountsets/AccountSetEditor.h"
 #include "admin/accountsets/AccountSetUpgrade.h"
 #include "admin/accountsets/AccountSetUpgradeForm.h"
-#include "tests/admin/AccountSetFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
 
 using namespace till;
 using test::AccountSetTest;

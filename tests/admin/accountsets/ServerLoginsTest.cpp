@@ -5,7 +5,7 @@
 #include "admin/accountsets/ServerLogins.h"
 #include "admin/accountsets/ServerLoginsForm.h"
 #include "core/text/StoredText.h"
-#include "tests/admin/AccountSetFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -10,8 +10,8 @@
 #include "admin/menu/MainMenu.h"
 #include "admin/accountsets/AccountSetEditor.h"
 #include "core/OperationLog.h"
-#include "tests/admin/AccountSetFixture.h"
-#include "tests/admin/LoginFixture.h"
+#include "tests/admin/accountsets/AccountSetFixture.h"
+#include "tests/admin/login/LoginFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // remembered password on choosing a name, the connection percent, three misses, Esc, help.
 
 #include "admin/login/LoginForm.h"
-#include "tests/admin/LoginFixture.h"
+#include "tests/admin/login/LoginFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "core/AppPaths.h"
 #include "core/db/Schema.h"
 #include "core/text/StoredText.h"
-#include "tests/admin/LoginFixture.h"
+#include "tests/admin/login/LoginFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // program the test writes: a payment made, refused, unanswered, timed out, and one that stays when
 // the cashier resets or cancels.
 
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "core/rules/DocNumbers.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 using namespace till;
 using namespace till::frontdesk;

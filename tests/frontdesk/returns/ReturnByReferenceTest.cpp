@@ -6,7 +6,7 @@
 // quantity 0 are taken.
 
 #include "frontdesk/returns/ReturnSettlement.h"
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 
 #include <map>
 

@@ -5,7 +5,7 @@
 
 #include "frontdesk/returns/ReturnSettlement.h"
 #include "frontdesk/returns/ReturnTicket.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 #include <functional>
 #include <memory>

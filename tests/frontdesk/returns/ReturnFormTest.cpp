@@ -13,7 +13,7 @@
 #include "frontdesk/returns/ReferencePickerForm.h"
 #include "frontdesk/returns/ReturnSerialListForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "core/db/Dialect.h"
 #include "frontdesk/returns/ReferencePicker.h"
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 
 #include <atomic>
 #include <thread>

@@ -7,7 +7,7 @@
 // after a reduction) each stand on the shop's own price basis; and the demo works as a shop: its
 // members with stored value pay by their cards, its goods sit in leaf categories.
 
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 #include "core/print/PrintFormats.h"
 #include "core/print/ReportEngine.h"

@@ -9,7 +9,7 @@
 #include "frontdesk/sales/OverdueReceivablesForm.h"
 #include "frontdesk/sales/SalesTicketDialogs.h"
 #include "frontdesk/sales/HeldTicketsForm.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/ModalForms.h"
 #include "tests/support/TestFiles.h"
 

@@ -4,7 +4,7 @@
 // fails, the ticket stays saved and not audited and nothing of the second transaction is written.
 
 #include "core/db/Dialect.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 #include <atomic>
 #include <thread>

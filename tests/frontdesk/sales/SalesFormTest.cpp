@@ -11,7 +11,7 @@
 #include "frontdesk/stock/SerialPickerForm.h"
 #include "frontdesk/checkout/PriceSignOffForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalMessages.h"
 

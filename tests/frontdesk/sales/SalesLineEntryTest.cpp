@@ -3,7 +3,7 @@
 // discounts and plan types typed into the grid, the serial and goods pickers, re-pricing when the
 // customer or the sale type changes, and the deletion rules.
 
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 using namespace till;
 using namespace till::frontdesk;

@@ -3,7 +3,7 @@
 // stock, books the customer and the member account, audits the ticket and uses the vouchers; and
 // a ticket held and retrieved.
 
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 #include "members/notices/Notices.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingSoundPlayer.h"

@@ -4,7 +4,7 @@
 // the whole-ticket discount and the keys the form remembers.
 
 #include "core/keys/DocumentKeys.h"
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 using namespace till;
 using namespace till::frontdesk;

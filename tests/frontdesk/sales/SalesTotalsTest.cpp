@@ -2,7 +2,7 @@
 // with their lines, the spend tiers, the points rules and the settlement check that computes the
 // points a member earns and redeems.
 
-#include "tests/frontdesk/SalesFixture.h"
+#include "tests/frontdesk/sales/SalesFixture.h"
 
 using namespace till;
 using namespace till::frontdesk;

@@ -21,7 +21,7 @@
 #include "frontdesk/sales/HeldTicketsForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
-#include "tests/frontdesk/ReturnFixture.h"
+#include "tests/frontdesk/returns/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
 

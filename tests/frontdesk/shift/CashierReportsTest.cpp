@@ -4,7 +4,7 @@
 
 #include "frontdesk/shift/CashierReports.h"
 #include "frontdesk/shift/Handover.h"
-#include "tests/frontdesk/HandoverFixture.h"
+#include "tests/frontdesk/shift/HandoverFixture.h"
 
 #include <QSet>
 

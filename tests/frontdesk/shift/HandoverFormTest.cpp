@@ -10,7 +10,7 @@
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/LookupCombo.h"
 #include "frontdesk/shift/HandoverForm.h"
-#include "tests/frontdesk/HandoverFixture.h"
+#include "tests/frontdesk/shift/HandoverFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>

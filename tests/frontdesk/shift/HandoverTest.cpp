@@ -8,7 +8,7 @@
 #include "core/print/ReportValues.h"
 #include "core/rules/DocNumbers.h"
 #include "frontdesk/shift/Handover.h"
-#include "tests/frontdesk/HandoverFixture.h"
+#include "tests/frontdesk/shift/HandoverFixture.h"
 
 #include <atomic>
 #include <thread>

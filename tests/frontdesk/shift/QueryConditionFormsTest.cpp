@@ -8,7 +8,7 @@
 #include "frontdesk/shift/ConsumptionRecordForm.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
-#include "tests/frontdesk/ConditionFixture.h"
+#include "tests/frontdesk/shift/ConditionFixture.h"
 
 #include <QBrush>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "core/ReportDialogs.h"
 #include "core/db/Dialect.h"
 #include "frontdesk/shift/QueryCondition.h"
-#include "tests/frontdesk/ConditionFixture.h"
+#include "tests/frontdesk/shift/ConditionFixture.h"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 #include "frontdesk/shift/DocumentReportForm.h"
 #include "frontdesk/shift/GoodsReportForm.h"
 #include "frontdesk/shift/HandoverPaymentsForm.h"
-#include "tests/frontdesk/HandoverFixture.h"
+#include "tests/frontdesk/shift/HandoverFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "frontdesk/stock/SplitOffForm.h"
 #include "frontdesk/stock/SplitDefinitionForm.h"
 #include "frontdesk/stock/ReplenishmentForm.h"
-#include "tests/frontdesk/GoodsDocsFixture.h"
+#include "tests/frontdesk/stock/GoodsDocsFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/KeyInput.h"
 

@@ -3,7 +3,7 @@
 // rights; the lines filled from a sales order's shortfall.
 
 #include "frontdesk/stock/Replenishment.h"
-#include "tests/frontdesk/GoodsDocsFixture.h"
+#include "tests/frontdesk/stock/GoodsDocsFixture.h"
 #include "tests/support/TemplateTexts.h"
 
 using namespace till;

@@ -5,8 +5,8 @@
 #include "core/ui/Messages.h"
 #include "frontdesk/stock/SplitDefinition.h"
 #include "frontdesk/stock/SplitOff.h"
-#include "tests/frontdesk/GoodsDocsFixture.h"
-#include "tests/members/MemberDocsFixture.h"
+#include "tests/frontdesk/stock/GoodsDocsFixture.h"
+#include "tests/members/documents/MemberDocsFixture.h"
 
 #include <vector>
 

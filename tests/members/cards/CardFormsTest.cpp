@@ -10,7 +10,7 @@
 #include "members/cards/CardListForm.h"
 #include "members/cards/CardIssueForm.h"
 #include "members/cards/MemberCardEntryForm.h"
-#include "tests/members/CardFixture.h"
+#include "tests/members/cards/CardFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

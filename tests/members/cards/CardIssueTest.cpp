@@ -8,7 +8,7 @@
 #include "core/print/ReportValues.h"
 #include "members/cards/CardIssue.h"
 #include "members/MemberForms.h"
-#include "tests/members/CardFixture.h"
+#include "tests/members/cards/CardFixture.h"
 
 #include <QApplication>
 #include <QPrinter>

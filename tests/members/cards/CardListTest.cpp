@@ -3,7 +3,7 @@
 // the page size with ForcePage, deleting and writing a card.
 
 #include "members/cards/CardList.h"
-#include "tests/members/CardFixture.h"
+#include "tests/members/cards/CardFixture.h"
 
 using namespace till;
 using namespace till::members;

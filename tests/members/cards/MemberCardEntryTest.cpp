@@ -4,7 +4,7 @@
 
 #include "members/cards/MemberCardEntry.h"
 #include "members/MemberForms.h"
-#include "tests/members/CardFixture.h"
+#include "tests/members/cards/CardFixture.h"
 
 #include <QJsonArray>
 

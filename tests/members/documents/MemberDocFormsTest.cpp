@@ -10,7 +10,7 @@
 #include "members/documents/RedemptionForm.h"
 #include "members/documents/RedemptionHistoryForm.h"
 #include "members/documents/TopUpForm.h"
-#include "tests/members/MemberDocsFixture.h"
+#include "tests/members/documents/MemberDocsFixture.h"
 #include "tests/support/KeyInput.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "members/documents/Redemption.h"
 #include "members/documents/Voucher.h"
-#include "tests/members/MemberDocsFixture.h"
+#include "tests/members/documents/MemberDocsFixture.h"
 
 using namespace till;
 using namespace till::members;

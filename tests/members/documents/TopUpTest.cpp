@@ -10,7 +10,7 @@
 #include "core/print/ReportValues.h"
 #include "core/rules/DocNumbers.h"
 #include "members/documents/TopUp.h"
-#include "tests/members/MemberDocsFixture.h"
+#include "tests/members/documents/MemberDocsFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TemplateTexts.h"
