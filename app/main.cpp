@@ -15,6 +15,7 @@
 #include "core/AppPaths.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/FormLinks.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
 #include "core/ui/QtTranslations.h"
@@ -23,7 +24,6 @@
 #include "frontdesk/shift/CashierReports.h"
 #include "frontdesk/stock/SerialPickerForm.h"
 #include "frontdesk/stock/SplitOffForm.h"
-#include "frontdesk/sales/SalesFormLinks.h"
 #include "frontdesk/stock/SplitOff.h"
 #include "frontdesk/shift/DocumentReportForm.h"
 #include "frontdesk/shift/GoodsReportForm.h"
@@ -47,42 +47,43 @@ using namespace till;
 
 namespace {
 
-// The forms the main menu and the login open, as they are written.
+// Who opens what across the subsystems (core/FormLinks.h), filled once with the windows as they
+// are written.
 void registerForms() {
-  admin::PosMenuActions& menu = admin::posMenuActions();
+  FormLinks& links = formLinks();
+  FormLinks::MainMenu& menu = links.menu;
   menu.lockScreen = [](QWidget* owner) { LockScreen(owner); };  // Ctrl+Alt+L
   menu.sales = frontdesk::ShowSalesTicket;                       // 1
   menu.returns = frontdesk::ShowReturnTicket;                    // 2
   menu.handover = [](QWidget* owner) { return ShowHandover(owner, QStringLiteral("前台")); };  // 3
   menu.documentReport = [](QWidget*) { ShowCashierDocuments(nullptr); };                 // 4: 单据明细表
   menu.goodsReport = [](QWidget*) { ShowCashierGoods(nullptr); };                        // 4: 商品明细表
+  menu.members = members::ShowMemberRegister;                    // 5
   menu.changePassword = admin::ChangePassword;                   // 6
   menu.upDown = admin::ShowUpDownData;                           // 7
   menu.changeAccountSet = admin::ChangeAccountSet;               // 8
   menu.setup = admin::SetupPos;                                  // 9
   // "账套[&A]" of the login and of the account-set switch.
-  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
-  // The tickets' member card entry (InputCardNo).
-  members::RegisterMemberCardEntry();
+  links.accountSetEditor = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
+  // The member card entry of the tickets and the card windows (InputCardNo).
+  links.cardEntry = members::ShowInputCard;
+  // The query-condition builder of the member register, and the consumption record it and the
+  // sales ticket open.
+  links.queryCondition = frontdesk::ShowQueryConditionForm;
+  links.consumptionRecord = frontdesk::ShowConsumptionRecordForm;
   // The member documents the card windows and the cashier's document report open.
-  members::RegisterTopUpForm(members::ShowTopUpForMember);
-  members::RegisterRedemptionForm(members::ShowRedemptionForMember);
-  documentOpeners().topUp = members::ShowTopUpDocument;
-  documentOpeners().returnTicket = frontdesk::ShowReturnTicketFor;
-  documentOpeners().salesTicket = frontdesk::ShowSalesTicketNumber;
-  // What the sales ticket opens: the split-off of its line, the replenishment order and the
-  // consumption record; the split-off picks its item's serial with the ticket's serial picker.
-  frontdesk::SalesFormLinks& sales = frontdesk::salesFormLinks();
-  sales.splitOff = [](QWidget* owner, db::RowSet& header, db::RowSet& lines, frontdesk::SplitOffResult& result) {
+  links.topUpForMember = members::ShowTopUpForMember;
+  links.redemptionForMember = members::ShowRedemptionForMember;
+  links.topUp = members::ShowTopUpDocument;
+  links.returnTicket = frontdesk::ShowReturnTicketFor;
+  links.salesTicket = frontdesk::ShowSalesTicketNumber;
+  // What the sales ticket opens: the split-off of its line and the replenishment order; the
+  // split-off picks its item's serial with the ticket's serial picker.
+  links.splitOff = [](QWidget* owner, db::RowSet& header, db::RowSet& lines, frontdesk::SplitOffResult& result) {
     return frontdesk::ShowSplitOffForTicketLine(owner, header, lines, result);
   };
-  sales.replenishment = frontdesk::ShowReplenishmentForTicket;
-  sales.consumption = frontdesk::ShowConsumptionRecordForm;
-  frontdesk::splitSerialChooser() = frontdesk::PickOneSerial;
-  // The query-condition builder and the consumption record the member register opens.
-  frontdesk::RegisterReportDialogs();
-  // 5: the member register.
-  menu.members = members::ShowMemberRegister;
+  links.replenishment = frontdesk::ShowReplenishmentForTicket;
+  links.splitSerial = frontdesk::PickOneSerial;
 }
 
 }  // namespace

@@ -1,22 +1,13 @@
 #include "core/CardEntry.h"
 
+#include "core/FormLinks.h"
+
 #include <QCoreApplication>
 
 namespace till {
 
-namespace {
-CardEntryDialog& registered() {
-  static CardEntryDialog d;
-  return d;
-}
-}  // namespace
-
-void RegisterCardEntryDialog(CardEntryDialog dialog) { registered() = std::move(dialog); }
-
-bool HasCardEntryDialog() { return bool(registered()); }
-
 bool InputCardNo(QString& memberCode, QString& cardNo) {
-  const CardEntryDialog dialog = registered();  // a copy: the dialog may register another
+  const CardEntryDialog dialog = formLinks().cardEntry;  // a copy: the dialog may set another
   if (!dialog) return false;
   QString code, card;
   const bool ok = dialog(nullptr, code, card);

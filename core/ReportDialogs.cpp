@@ -1,30 +1,15 @@
 #include "core/ReportDialogs.h"
 
+#include "core/FormLinks.h"
 #include "core/db/Catalogue.h"
 
 #include <QCoreApplication>
 
 namespace till {
 
-namespace {
-
-QueryConditionDialog& conditionDialog() {
-  static QueryConditionDialog d;
-  return d;
-}
-
-ConsumptionRecordDialog& recordDialog() {
-  static ConsumptionRecordDialog d;
-  return d;
-}
-
-}  // namespace
-
-void RegisterQueryConditionDialog(QueryConditionDialog dialog) { conditionDialog() = std::move(dialog); }
-
 bool AskQueryCondition(QWidget* owner, const QString& reportKey, const QStringList& columns,
                        db::SqlCondition& condition) {
-  const QueryConditionDialog dialog = conditionDialog();  // a copy: the dialog may register another
+  const QueryConditionDialog dialog = formLinks().queryCondition;  // a copy: the dialog may set another
   if (!dialog) return false;
   db::SqlCondition chosen;
   const bool ok = dialog(owner, reportKey, columns, chosen);
@@ -33,10 +18,8 @@ bool AskQueryCondition(QWidget* owner, const QString& reportKey, const QStringLi
   return ok;
 }
 
-void RegisterConsumptionRecord(ConsumptionRecordDialog dialog) { recordDialog() = std::move(dialog); }
-
 bool ShowConsumptionRecord(QWidget* owner, const QString& customerCode) {
-  const ConsumptionRecordDialog dialog = recordDialog();
+  const PartnerFormOpener dialog = formLinks().consumptionRecord;
   if (!dialog) return false;
   dialog(owner, customerCode);
   QCoreApplication::processEvents();

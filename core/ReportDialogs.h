@@ -1,9 +1,9 @@
 #pragma once
 // Two dialogs of the front-desk documents that other parts of the program open: the
 // query-condition builder (TFormCX_TJ) and a customer's consumption record (TFormCX_XFJL). The
-// front-desk module registers them when the program starts (frontdesk::RegisterReportDialogs()
-// in registerForms() of app/main.cpp), so the member register need not depend on it; until then
-// both entry points show nothing and return false.
+// program start sets them in core/FormLinks.h (queryCondition, consumptionRecord), so the member
+// register need not depend on the front desk; until then both entry points show nothing and
+// return false.
 //
 // The member register, for its "条件[&T]" button and a double click on a member:
 //
@@ -30,16 +30,11 @@ namespace till {
 // whose column is not among them are not offered, saved conditions on other columns are dropped.
 // True on OK with the chosen conditions in `condition` (empty when none was chosen); false when
 // cancelled, `condition` unchanged.
-using QueryConditionDialog = std::function<bool(QWidget* owner, const QString& reportKey, const QStringList& columns,
-                                                db::SqlCondition& condition)>;
-void RegisterQueryConditionDialog(QueryConditionDialog dialog);  // an empty one removes it
 bool AskQueryCondition(QWidget* owner, const QString& reportKey, const QStringList& columns,
                        db::SqlCondition& condition);
 
 // Shows the customer's consumption record modally (a read failure is shown as a message).
-using ConsumptionRecordDialog = std::function<void(QWidget* owner, const QString& customerCode)>;
-void RegisterConsumptionRecord(ConsumptionRecordDialog dialog);  // an empty one removes it
-// False, and nothing shown, while no dialog is registered.
+// False, and nothing shown, while no dialog is set.
 bool ShowConsumptionRecord(QWidget* owner, const QString& customerCode);
 
 // The column names of a table of the program's catalogue, as the catalogue spells them (none for

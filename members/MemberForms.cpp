@@ -1,23 +1,15 @@
 #include "members/MemberForms.h"
 
+#include "core/FormLinks.h"
+
 #include <QCoreApplication>
 
 namespace till::members {
 
 namespace {
 
-MemberFormOpener& topUp() {
-  static MemberFormOpener f;
-  return f;
-}
-
-MemberFormOpener& redemption() {
-  static MemberFormOpener f;
-  return f;
-}
-
-bool show(const MemberFormOpener& registered, QWidget* owner, const QString& memberCode) {
-  const MemberFormOpener opener = registered;  // a copy: the form may register another one
+bool show(const PartnerFormOpener& registered, QWidget* owner, const QString& memberCode) {
+  const PartnerFormOpener opener = registered;  // a copy: the form may set another one
   if (!opener) return false;
   opener(owner, memberCode);
   QCoreApplication::processEvents();
@@ -26,12 +18,9 @@ bool show(const MemberFormOpener& registered, QWidget* owner, const QString& mem
 
 }  // namespace
 
-void RegisterTopUpForm(MemberFormOpener opener) { topUp() = std::move(opener); }
-void RegisterRedemptionForm(MemberFormOpener opener) { redemption() = std::move(opener); }
-
-bool OpenTopUpForMember(QWidget* owner, const QString& memberCode) { return show(topUp(), owner, memberCode); }
+bool OpenTopUpForMember(QWidget* owner, const QString& memberCode) { return show(formLinks().topUpForMember, owner, memberCode); }
 bool OpenRedemptionForMember(QWidget* owner, const QString& memberCode) {
-  return show(redemption(), owner, memberCode);
+  return show(formLinks().redemptionForMember, owner, memberCode);
 }
 
 }  // namespace till::members

@@ -2,6 +2,7 @@
 
 #include "admin/login/LoginForm.h"
 #include "core/AppState.h"
+#include "core/FormLinks.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
 
@@ -89,7 +90,7 @@ void TFormChangeZT::runCheck() {
 void TFormChangeZT::btExitClick() { reject(); }
 
 void TFormChangeZT::btAccountClick() {
-  if (TFormLogin::accountSetEditor()) TFormLogin::accountSetEditor()(this);
+  if (const auto& open = formLinks().accountSetEditor) open(this);
   controls_->reset();
   session_.reloadAccountSets();
   controls_->fillAccountSets();

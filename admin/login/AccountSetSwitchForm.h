@@ -2,6 +2,7 @@
 // The account-set switch "账套切换(断网重连)" of the main menu's button 8: reconnect by hand after
 // the network was lost, or log in to another account set without leaving the program. The main
 // menu reads resultCode() after it closes. The decisions live in admin/login/AccountSetSwitch.h.
+// The window's class TFormChangeZT keeps the form's code, the name the back office knows it by.
 
 #include "admin/login/AccountSetSwitch.h"
 #include "admin/login/LoginControls.h"

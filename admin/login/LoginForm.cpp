@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/FormLinks.h"
 #include "core/db/Catalogue.h"
 #include "core/text/TextGuard.h"
 #include "core/ui/FormTeardown.h"
@@ -25,11 +26,6 @@
 #include <QVBoxLayout>
 
 namespace till::admin {
-
-std::function<void(QWidget*)>& TFormLogin::accountSetEditor() {
-  static std::function<void(QWidget*)> editor;
-  return editor;
-}
 
 TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormLogin"));
@@ -200,7 +196,7 @@ void TFormLogin::btExitClick() {
 
 void TFormLogin::btAccountClick() {
   if (!session_.rememberedOpen()) return;
-  if (accountSetEditor()) accountSetEditor()(this);
+  if (const auto& open = formLinks().accountSetEditor) open(this);
   session_.reloadAccountSets();
   controls_->fillAccountSets();
 }

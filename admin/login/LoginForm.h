@@ -28,9 +28,6 @@ class TFormLogin : public QDialog {
   explicit TFormLogin(QWidget* parent = nullptr);
   ~TFormLogin() override;
 
-  // The account-set editor opened by "账套[&A]"; registered by the program start once it exists.
-  static std::function<void(QWidget*)>& accountSetEditor();
-
   LoginSession& session() { return session_; }
   QLabel* progressLabel() const { return lbMsg; }
 

@@ -8,11 +8,6 @@
 
 namespace till::admin {
 
-PosMenuActions& posMenuActions() {
-  static PosMenuActions actions;
-  return actions;
-}
-
 const QList<PosMenuEntry>& posMenuEntries() {
   static const QList<PosMenuEntry> entries = {
       {1, QStringLiteral("1.前台销售"), QStringLiteral("QT_XS"), QStringLiteral("前台销售")},

@@ -1,6 +1,6 @@
 #pragma once
 // What the front-desk main menu decides, without widgets: its ten entries with their menu rights,
-// the forms they open (registered by the program start as those forms are written), the vendor
+// the forms they open (core/FormLinks.h, set by the program start), the vendor
 // texts, the birthday notice and the exit sequence.
 
 #include <QDate>
@@ -12,22 +12,6 @@
 class QWidget;
 
 namespace till::admin {
-
-// The forms the menu opens. An empty entry does nothing beyond its right check.
-struct PosMenuActions {
-  std::function<void(QWidget*)> sales;           // TFormXS_XSD_POS
-  std::function<void(QWidget*)> returns;         // TFormXS_THD_POS
-  std::function<bool(QWidget*)> handover;        // TFormXS_JBD for the place "前台"; true when confirmed
-  std::function<void(QWidget*)> documentReport;  // TFormXS202
-  std::function<void(QWidget*)> goodsReport;     // TFormXS203
-  std::function<void(QWidget*)> members;         // TFormHY_POS
-  std::function<void(QWidget*)> changePassword;  // TFormChangePass
-  std::function<void(QWidget*)> upDown;          // TFormZT_Up_DownData
-  std::function<int(QWidget*)> changeAccountSet; // TFormChangeZT: 0 nothing tried, 1 tried, 2 logged in
-  std::function<void(QWidget*)> setup;           // TFormSetupPosCS
-  std::function<void(QWidget*)> lockScreen;      // TFormLockScreen
-};
-PosMenuActions& posMenuActions();
 
 // One numbered button of the menu.
 struct PosMenuEntry {

@@ -3,6 +3,7 @@
 #include "admin/login/Login.h"
 #include "admin/menu/MainMenu.h"
 #include "core/AppState.h"
+#include "core/FormLinks.h"
 #include "core/OperationLog.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
@@ -64,10 +65,10 @@ TFormPosMain::TFormPosMain(QWidget* parent) : QDialog(parent) {
   PopupMenu_Reports = new QMenu(this);
   PopupMenu_Reports->setObjectName(QStringLiteral("PopupMenu_Reports"));
   PopupMenu_Reports->addAction(QStringLiteral("单据明细表(&D)"), this, [this] {
-    if (posMenuActions().documentReport) posMenuActions().documentReport(this);
+    if (formLinks().menu.documentReport) formLinks().menu.documentReport(this);
   });
   PopupMenu_Reports->addAction(QStringLiteral("商品明细表(&S)"), this, [this] {
-    if (posMenuActions().goodsReport) posMenuActions().goodsReport(this);
+    if (formLinks().menu.goodsReport) formLinks().menu.goodsReport(this);
   });
 
   // The form sees every key first.
@@ -104,7 +105,7 @@ void TFormPosMain::runButton(int number) {
   const PosMenuEntry* e = posMenuEntry(number);
   if (!e) return;
   if (!e->right.isEmpty() && CheckMenuRight(e->right, e->label)) return;
-  PosMenuActions& act = posMenuActions();
+  FormLinks::MainMenu& act = formLinks().menu;
   switch (number) {
     case 1:
       if (act.sales) act.sales(this);
@@ -167,7 +168,7 @@ bool TFormPosMain::eventFilter(QObject* watched, QEvent* event) {
   auto* k = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
   if (k->key() == Qt::Key_L && mods == (Qt::ControlModifier | Qt::AltModifier)) {
-    if (posMenuActions().lockScreen) posMenuActions().lockScreen(this);
+    if (formLinks().menu.lockScreen) formLinks().menu.lockScreen(this);
     return true;
   }
   if (mods != Qt::NoModifier) return QDialog::eventFilter(watched, event);

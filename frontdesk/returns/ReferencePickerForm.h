@@ -4,6 +4,7 @@
 // the dates, department and (with "限制往来单位") partner. "选中[&O]", a double click or
 // Ctrl+Enter choose; Esc and "退出[&E]" close without a number. Mode 1 hides the number panel,
 // mode 2 the dates, period, department, partner limit and tool buttons.
+// The window's class TFormCX_CKDJ keeps the form's code, the name the back office knows it by.
 
 #include "frontdesk/returns/ReferencePicker.h"
 

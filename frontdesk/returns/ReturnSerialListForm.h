@@ -3,6 +3,7 @@
 // batch mode ("S") the top panel fills a range ("起始串号(F1)：", "截止串号(F2)：",
 // "批量输入(&I)", "全部删除(&D)"). "确定(&O)" or "+" closes with OK; Esc closes without; F3
 // focuses the grid.
+// The window's class TFormInputCHKH1 keeps the form's code, the name the back office knows it by.
 
 #include "frontdesk/returns/ReturnSerialList.h"
 

@@ -3,6 +3,7 @@
 // amount column is typed; the grid's two footer rows "合计" and "余款" follow. "确定(F1或+)" (button, F1 or "+")
 // confirms, "重置(F2)" makes the lines again, Esc or the close button leave no settlement on a
 // return that is not audited. Enter in the grid moves to the next line, after the last the first.
+// The window's class TFormAssignJE1 keeps the form's code, the name the back office knows it by.
 
 #include "frontdesk/returns/ReturnSettlement.h"
 

@@ -3,6 +3,7 @@
 // shows the return, passes what the cashier types on to the logic and answers its questions with
 // the shared dialogs, the serial list, the settlement dialog and the reference picker. The hot
 // keys are those of the document key contract for the range "XTD_POS".
+// The window's class TFormXS_THD_POS keeps the form's code, the name the back office knows it by.
 
 #include "core/keys/DocumentKeys.h"
 #include "frontdesk/returns/ReturnTicket.h"

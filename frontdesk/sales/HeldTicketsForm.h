@@ -9,6 +9,7 @@
 // For the sales ticket ("提单(&T)", action 603): call ChooseHeldTicket; on a non-empty number put
 // it into the number box and open it with the ticket's own rights tests. Whatever it returned,
 // when the number box is not empty and a header is open, the ticket's ZDR becomes StaffName.
+// The window's class TFormXS_TD keeps the form's code, the name the back office knows it by.
 
 #include "frontdesk/sales/HeldTickets.h"
 

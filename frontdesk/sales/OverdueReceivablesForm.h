@@ -7,6 +7,7 @@
 // For the sales ticket: call ShowOverdueReceivables once a customer whose DWLX is 1 to 3 has been
 // found (OverdueCheckApplies), and take the customer only when it returns true; otherwise the
 // header keeps its previous customer.
+// The window's class TFormCX_CQWFKJL keeps the form's code, the name the back office knows it by.
 
 #include "frontdesk/sales/OverdueReceivables.h"
 

@@ -1,7 +1,9 @@
 #include "frontdesk/sales/SalesTicketForm.h"
 
 #include "core/AppState.h"
+#include "core/FormLinks.h"
 #include "core/IniFile.h"
+#include "core/ReportDialogs.h"
 #include "core/goods/GoodsMatchListForm.h"
 #include "core/goods/GoodsPictureForm.h"
 #include "core/goods/GoodsSearchForm.h"
@@ -21,7 +23,6 @@
 #include "core/ui/ScreenFit.h"
 #include "frontdesk/checkout/PaymentForm.h"
 #include "frontdesk/stock/SerialPickerForm.h"
-#include "frontdesk/sales/SalesFormLinks.h"
 #include "frontdesk/sales/SalesLineEntry.h"
 #include "frontdesk/sales/SalesSave.h"
 #include "frontdesk/checkout/PriceSignOffForm.h"
@@ -44,11 +45,6 @@
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
-
-SalesFormLinks& salesFormLinks() {
-  static SalesFormLinks links;
-  return links;
-}
 
 namespace {
 
@@ -105,7 +101,7 @@ class TFormXS_XSD_POS::Ui : public SalesTicketDialogs {
     return PickSerials(&f_, lines, stockDept, mode, picks);
   }
   bool splitOffLine(SplitOffResult& result) override {
-    const auto& open = salesFormLinks().splitOff;
+    const auto& open = formLinks().splitOff;
     return open && open(&f_, f_.ticket().header(), f_.ticket().lines(), result);
   }
   bool runPayment(SalesPayment& payment) override {
@@ -630,11 +626,11 @@ bool TFormXS_XSD_POS::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormXS_XSD_POS::showConsumption() {
   if (!ticket_->CanShowConsumption()) return;
-  if (const auto& open = salesFormLinks().consumption) open(this, ticket_->headerText(u"DWBM"_s));
+  ShowConsumptionRecord(this, ticket_->headerText(u"DWBM"_s));
 }
 
 void TFormXS_XSD_POS::showReplenishment() {
-  if (const auto& open = salesFormLinks().replenishment) open(this);
+  if (const auto& open = formLinks().replenishment) open(this);
 }
 
 void TFormXS_XSD_POS::done(int r) {

@@ -1,6 +1,7 @@
 #include "frontdesk/shift/CashierReports.h"
 
 #include "core/AppState.h"
+#include "core/FormLinks.h"
 #include "core/db/Dialect.h"
 #include "core/rules/Numbers.h"
 #include "core/rules/Rights.h"
@@ -57,11 +58,6 @@ double q4(double v) { return RoundDecimals(4, QString(), v); }
 double marginRate(double margin, double amount) { return RoundDecimals(2, QString(), margin / amount * 100); }
 
 }  // namespace
-
-DocumentOpeners& documentOpeners() {
-  static DocumentOpeners openers;
-  return openers;
-}
 
 const QStringList& CashierDocKindNames() {
   static const QStringList names = {QStringLiteral("销售出库单"), QStringLiteral("销售退货单"), QStringLiteral("会员充值单")};
@@ -152,7 +148,7 @@ QString CashierDocumentSums(CashierDocKind kind) {
 
 bool OpenCashierDocument(CashierDocKind kind, const QString& id, QWidget* owner) {
   if (id.isEmpty()) return false;
-  const DocumentOpeners& o = documentOpeners();
+  const FormLinks& o = formLinks();
   const auto& open = kind == CashierDocKind::Sales ? o.salesTicket : kind == CashierDocKind::Returns ? o.returnTicket : o.topUp;
   if (!open) return false;
   open(owner, id);

@@ -20,15 +20,6 @@ class QWidget;
 
 namespace till {
 
-// How the cashier's document report opens a document by its number. The forms of those
-// documents register themselves when the program starts; an empty entry opens nothing.
-struct DocumentOpeners {
-  std::function<void(QWidget* owner, const QString& id)> salesTicket;   // TFormXS_XSD_POS::CreateForTicket
-  std::function<void(QWidget* owner, const QString& id)> returnTicket;  // TFormXS_THD_POS::CreateForTicket
-  std::function<void(QWidget* owner, const QString& id)> topUp;         // TFormJS_CZD::CreateForDocument
-};
-DocumentOpeners& documentOpeners();
-
 enum class CashierDocKind { Sales = 0, Returns = 1, TopUps = 2 };
 enum class CashierRange { NotHandedOver = 0, Today = 1 };
 

@@ -291,9 +291,4 @@ bool ShowQueryConditionForm(QWidget* owner, const QString& reportKey, const QStr
   return true;
 }
 
-void RegisterReportDialogs() {
-  RegisterQueryConditionDialog(ShowQueryConditionForm);
-  RegisterConsumptionRecord(ShowConsumptionRecordForm);
-}
-
 }  // namespace till::frontdesk

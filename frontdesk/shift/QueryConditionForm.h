@@ -95,8 +95,5 @@ class TFormCX_TJ : public QDialog {
 bool ShowQueryConditionForm(QWidget* owner, const QString& reportKey, const QStringList& columns,
                             db::SqlCondition& condition);
 
-// Registers this builder and the consumption record (frontdesk/shift/ConsumptionRecordForm.h) as the dialogs of
-// core/ReportDialogs.h; called once when the program starts (and by tests that open them there).
-void RegisterReportDialogs();
 
 }  // namespace till::frontdesk

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/DataModule.h"
+#include "core/FormLinks.h"
 #include "core/SmallServices.h"
 #include "core/db/Dialect.h"
 #include "core/keys/GridLayouts.h"
@@ -31,11 +32,6 @@ bool typedNumber(const db::RowSet& rs, int row, const QString& field, const QStr
 }
 
 }  // namespace
-
-SplitSerialChooser& splitSerialChooser() {
-  static SplitSerialChooser chooser;
-  return chooser;
-}
 
 SplitOffDocument::SplitOffDocument() : GoodsDocument(u"CLD"_s, u"拆零单"_s) {
   installLineHooks();
@@ -201,7 +197,8 @@ void SplitOffDocument::serialText(const QString& typed) {
 
 void SplitOffDocument::chooseSerial() {
   if (!editable() || !AllowSerialInput(window(), text(u"SXBM"_s), true)) return;
-  SplitSerialChooser& chooser = splitSerialChooser();
+  // The serial picker of core/FormLinks.h (splitSerial); while it is not set the button opens nothing.
+  const SplitSerialChooser& chooser = formLinks().splitSerial;
   SerialPick pick;
   if (!chooser || !chooser(window(), header_, stockDept_, pick)) return;
   setField(u"YSBM"_s, pick.YSBM);

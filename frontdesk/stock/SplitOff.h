@@ -14,13 +14,6 @@
 
 namespace till::frontdesk {
 
-// The serial picker in single-choice mode on the split-off header (goods, colour, department):
-// true with the serial chosen. The sales ticket's serial picker registers itself here; while
-// empty the serial button opens nothing.
-using SplitSerialChooser = std::function<bool(QWidget* owner, const db::RowSet& header, const QString& stockDept,
-                                              SerialPick& pick)>;
-SplitSerialChooser& splitSerialChooser();
-
 class SplitOffDocument : public GoodsDocument {
  public:
   SplitOffDocument();

@@ -231,6 +231,4 @@ bool ShowInputCard(QWidget* owner, QString& memberCode, QString& cardNo) {
   return ok;
 }
 
-void RegisterMemberCardEntry() { RegisterCardEntryDialog(ShowInputCard); }
-
 }  // namespace till::members

@@ -2,6 +2,7 @@
 // The card entry dialog "会员卡号输入" of the sales and return tickets: the card from the reader (read
 // at once when the dialog shows) or typed, checked, with its member's balances; it also opens the
 // card issue, the top-up and the points redemption, and changes or clears the card password.
+// The window's class TFormInputCard keeps the form's code, the name the back office knows it by.
 
 #include "members/cards/MemberCardEntry.h"
 
@@ -72,7 +73,5 @@ class TFormInputCard : public QDialog {
 
 // The card entry dialog shown modally: true on OK, with the result's member code and card number.
 bool ShowInputCard(QWidget* owner, QString& memberCode, QString& cardNo);
-// Makes it the dialog of InputCardNo (core/CardEntry.h).
-void RegisterMemberCardEntry();
 
 }  // namespace till::members

@@ -4,6 +4,7 @@
 // category chosen in the tree.
 
 #include "core/AppState.h"
+#include "core/FormLinks.h"
 #include "core/ReportDialogs.h"
 #include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
@@ -30,10 +31,10 @@ namespace {
 class MemberRegisterFormTest : public MemberRegisterFixture {
  protected:
   void TearDown() override {
-    RegisterTopUpForm({});
-    RegisterRedemptionForm({});
-    RegisterConsumptionRecord({});
-    RegisterQueryConditionDialog({});
+    formLinks().topUpForMember = nullptr;
+    formLinks().redemptionForMember = nullptr;
+    formLinks().consumptionRecord = nullptr;
+    formLinks().queryCondition = nullptr;
     MemberRegisterFixture::TearDown();
   }
 };
@@ -140,17 +141,17 @@ TEST_P(MemberRegisterFormTest, PagesFilterAndBirthdays) {
 
 TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
   QStringList opened;
-  RegisterTopUpForm([&](QWidget*, const QString& code) { opened << "充值:" + code; });
-  RegisterRedemptionForm([&](QWidget*, const QString& code) { opened << "兑分:" + code; });
-  RegisterConsumptionRecord([&](QWidget*, const QString& code) { opened << "消费:" + code; });
+  formLinks().topUpForMember = [&](QWidget*, const QString& code) { opened << "充值:" + code; };
+  formLinks().redemptionForMember = [&](QWidget*, const QString& code) { opened << "兑分:" + code; };
+  formLinks().consumptionRecord = [&](QWidget*, const QString& code) { opened << "消费:" + code; };
   QStringList builderColumns;
-  RegisterQueryConditionDialog(
+  formLinks().queryCondition =
       [&](QWidget*, const QString& key, const QStringList& columns, db::SqlCondition& c) {
         opened << "条件:" + key;
         builderColumns = columns;
         c = db::SqlCondition("LJJF>?", {500});
         return true;
-      });
+      };
   TFormHY_POS form;
   activate(&form);
   form.grid()->setCurrentCell(2, 1);

@@ -7,6 +7,7 @@
 #include "admin/login/LoginForm.h"
 #include "admin/accountsets/AccountSetEditorForm.h"
 #include "core/AppPaths.h"
+#include "core/FormLinks.h"
 #include "core/ui/DataGrid.h"
 #include "tests/admin/accountsets/AccountSetFixture.h"
 
@@ -154,7 +155,7 @@ void addDefaultSetInTheEditor(const QString& name) {
 }
 
 TEST_P(ZTSetupFormTest, TheLoginAndTheSwitchOpenTheEditorAndReloadTheirLists) {
-  admin::TFormLogin::accountSetEditor() = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
+  formLinks().accountSetEditor = [](QWidget* owner) { admin::ShowZT_Setup(owner); };
   FormDM->closeLocalFile();  // the login and the switch open it themselves
   {
     admin::TFormLogin login;
@@ -180,7 +181,7 @@ TEST_P(ZTSetupFormTest, TheLoginAndTheSwitchOpenTheEditorAndReloadTheirLists) {
     EXPECT_EQ(sets->currentText(), "二店");
     change.reject();
   }
-  admin::TFormLogin::accountSetEditor() = nullptr;
+  formLinks().accountSetEditor = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, ZTSetupFormTest, testing::Values(db::Engine::SQLite), test::engineName);

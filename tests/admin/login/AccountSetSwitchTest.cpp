@@ -9,6 +9,7 @@
 #include "admin/menu/MainMenuForm.h"
 #include "admin/menu/MainMenu.h"
 #include "admin/accountsets/AccountSetEditor.h"
+#include "core/FormLinks.h"
 #include "core/OperationLog.h"
 #include "tests/admin/accountsets/AccountSetFixture.h"
 #include "tests/admin/login/LoginFixture.h"
@@ -51,7 +52,7 @@ class ChangeZTTest : public till::test::LoginTest {
     loginZhang();
   }
   void TearDown() override {
-    admin::posMenuActions() = admin::PosMenuActions{};
+    formLinks().menu = FormLinks::MainMenu{};
     LoginTest::TearDown();
   }
   static void loginZhang() {
@@ -317,14 +318,14 @@ TEST_P(ChangeZTTest, EscClosesWithNothingTried) {
 
 TEST_P(ChangeZTTest, AccountSetButtonOpensTheEditorAndReloadsTheList) {
   int opened = 0;
-  admin::TFormLogin::accountSetEditor() = [&opened, this](QWidget*) {
+  formLinks().accountSetEditor = [&opened, this](QWidget*) {
     ++opened;
     listAccountSet(FormDM->ZTConnection, 2, "新账套", testDb().params(), 0);
   };
   TFormChangeZT form;
   showActive(form);
   QTest::mouseClick(form.findChild<QPushButton*>("btAccount"), Qt::LeftButton);
-  admin::TFormLogin::accountSetEditor() = nullptr;
+  formLinks().accountSetEditor = nullptr;
   EXPECT_EQ(opened, 1);
   auto* sets = form.findChild<QComboBox*>("ComboBox_ZT");
   ASSERT_EQ(sets->count(), 2);
@@ -333,7 +334,7 @@ TEST_P(ChangeZTTest, AccountSetButtonOpensTheEditorAndReloadsTheList) {
 }
 
 TEST_P(ChangeZTTest, MainMenuActsOnTheSwitch) {
-  admin::posMenuActions().changeAccountSet = admin::ChangeAccountSet;
+  formLinks().menu.changeAccountSet = admin::ChangeAccountSet;
   app().DefaultIni->writeString("Public", "QXFS", "COM2");
   app().login.HideCost = true;  // as for zhang
   admin::TFormPosMain menu;
@@ -380,7 +381,7 @@ TEST_P(ChangeZTTest, MainMenuActsOnTheSwitch) {
 }
 
 TEST_P(ChangeZTTest, ATriedAndUnfinishedSwitchEndsTheRun) {
-  admin::posMenuActions().changeAccountSet = admin::ChangeAccountSet;
+  formLinks().menu.changeAccountSet = admin::ChangeAccountSet;
   struct Case {
     const char* what;
     std::function<void(TFormChangeZT&)> script;
@@ -471,7 +472,7 @@ TEST_P(ChangeZTTest, WhateverTheEditorDidTheMenuGoesOnWithItsOwnAccountSet) {
        },
        true},
   };
-  admin::posMenuActions().changeAccountSet = admin::ChangeAccountSet;
+  formLinks().menu.changeAccountSet = admin::ChangeAccountSet;
   const db::ConnectParams own = testDb().params();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -480,7 +481,7 @@ TEST_P(ChangeZTTest, WhateverTheEditorDidTheMenuGoesOnWithItsOwnAccountSet) {
       continue;
     }
     bool edited = false;
-    admin::TFormLogin::accountSetEditor() = [&c, &edited](QWidget* w) {
+    formLinks().accountSetEditor = [&c, &edited](QWidget* w) {
       admin::ZTSetup s(w);
       ASSERT_TRUE(s.open());
       edited = c.edit(s);
@@ -495,7 +496,7 @@ TEST_P(ChangeZTTest, WhateverTheEditorDidTheMenuGoesOnWithItsOwnAccountSet) {
       QTest::keyClick(&dlg, Qt::Key_Escape);
     });
     QTest::keyClick(&menu, Qt::Key_8);
-    admin::TFormLogin::accountSetEditor() = nullptr;
+    formLinks().accountSetEditor = nullptr;
     EXPECT_TRUE(edited) << msgs.lastText().toStdString();
     EXPECT_TRUE(menu.isVisible());
     // Connected to zhang's account set as the login connected it, not as the editor left it.

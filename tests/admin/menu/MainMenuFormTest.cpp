@@ -5,6 +5,7 @@
 #include "admin/login/Login.h"
 #include "admin/menu/MainMenuForm.h"
 #include "admin/menu/MainMenu.h"
+#include "core/FormLinks.h"
 #include "core/rules/Rights.h"
 #include "tests/support/TestDb.h"
 
@@ -34,7 +35,7 @@ class PosMainFormTest : public DbTest {
     l.RightsMenu = "'QT_XS','QT_TH','QT_JB','QT_XSMX','QT_XGMM'";
     app().HostName = "till-test";
     app().BusinessDate = QDate(2024, 2, 27);
-    admin::PosMenuActions& a = admin::posMenuActions();
+    FormLinks::MainMenu& a = formLinks().menu;
     const auto record = [this](const char* name) { return [this, name](QWidget*) { opened << name; }; };
     a.sales = record("sales");
     a.returns = record("returns");
@@ -56,7 +57,7 @@ class PosMainFormTest : public DbTest {
     a.lockScreen = record("lockScreen");
   }
   void TearDown() override {
-    admin::posMenuActions() = admin::PosMenuActions{};
+    formLinks().menu = FormLinks::MainMenu{};
     DbTest::TearDown();
   }
   int logRows(const QString& content) {

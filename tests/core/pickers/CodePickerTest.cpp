@@ -4,6 +4,7 @@
 // stock mode, the staff picker with LIMIT_YG, and the card-entry routine.
 
 #include "core/CardEntry.h"
+#include "core/FormLinks.h"
 #include "core/pickers/CodePicker.h"
 #include "core/pickers/ColourPicker.h"
 #include "core/pickers/StaffPicker.h"
@@ -353,9 +354,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, ChoiceColourTest, TILL_ENGINES);
 // ---------------------------------------------------------------- card entry
 
 TEST(CardEntryTest, InputCardNoThroughTheRegisteredDialog) {
-  RegisterCardEntryDialog({});
+  formLinks().cardEntry = nullptr;
   QString member = "old", card = "old";
-  EXPECT_FALSE(HasCardEntryDialog());
+  EXPECT_FALSE(bool(formLinks().cardEntry));
   EXPECT_FALSE(InputCardNo(member, card));  // nothing registered yet
   EXPECT_EQ(member, "old");
 
@@ -367,17 +368,17 @@ TEST(CardEntryTest, InputCardNoThroughTheRegisteredDialog) {
     const char* memberAfter;
   } cases[] = {{true, "1001", "C0001", true, "1001"}, {true, "", "C0002", false, ""}, {false, "1002", "C3", false, "old"}};
   for (const Case& c : cases) {
-    RegisterCardEntryDialog([&c](QWidget*, QString& m, QString& n) {
+    formLinks().cardEntry = [&c](QWidget*, QString& m, QString& n) {
       m = c.member;
       n = c.card;
       return c.ok;
-    });
+    };
     member = card = "old";
     EXPECT_EQ(InputCardNo(member, card), c.result) << c.member;
     EXPECT_EQ(member, c.memberAfter) << c.member;
     EXPECT_EQ(card, c.ok ? QString(c.card) : QString("old")) << c.member;
   }
-  RegisterCardEntryDialog({});
+  formLinks().cardEntry = nullptr;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // date and department, and opening a document through the registered forms.
 
 #include "frontdesk/shift/CashierReports.h"
+#include "core/FormLinks.h"
 #include "frontdesk/shift/Handover.h"
 #include "tests/frontdesk/shift/HandoverFixture.h"
 
@@ -100,8 +101,8 @@ TEST_P(CashierReportsTest, ColumnsAndSumsOfEachKind) {
 TEST_P(CashierReportsTest, DocumentsOpenThroughTheRegisteredForms) {
   QStringList opened;
   EXPECT_FALSE(OpenCashierDocument(CashierDocKind::Sales, "S1"));  // nothing registered yet
-  DocumentOpeners& o = documentOpeners();
-  const DocumentOpeners saved = o;
+  FormLinks& o = formLinks();
+  const FormLinks saved = o;
   o.salesTicket = [&](QWidget*, const QString& id) { opened << "XSD:" + id; };
   o.returnTicket = [&](QWidget*, const QString& id) { opened << "XTD:" + id; };
   o.topUp = [&](QWidget*, const QString& id) { opened << "CZD:" + id; };

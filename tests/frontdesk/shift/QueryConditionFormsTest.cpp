@@ -2,6 +2,7 @@
 // with real key events, through the entry points the member register and the tickets call.
 
 #include "core/AppState.h"
+#include "core/FormLinks.h"
 #include "core/ReportDialogs.h"
 #include "core/ui/DataGrid.h"
 #include "frontdesk/shift/QueryConditionForm.h"
@@ -35,11 +36,12 @@ class ConditionFormTest : public till::test::ConditionFixture {
     ConditionFixture::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     app().BusinessDate = QDate(2024, 2, 1);
-    RegisterReportDialogs();
+    formLinks().queryCondition = ShowQueryConditionForm;
+    formLinks().consumptionRecord = ShowConsumptionRecordForm;
   }
   void TearDown() override {
-    RegisterQueryConditionDialog({});
-    RegisterConsumptionRecord({});
+    formLinks().queryCondition = nullptr;
+    formLinks().consumptionRecord = nullptr;
     ConditionFixture::TearDown();
   }
 };

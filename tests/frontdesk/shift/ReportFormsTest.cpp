@@ -4,6 +4,7 @@
 // a handover's lines.
 
 #include "core/ui/DataGrid.h"
+#include "core/FormLinks.h"
 #include "core/ui/LookupCombo.h"
 #include "frontdesk/shift/HandoverRecordsForm.h"
 #include "frontdesk/shift/DocumentReportForm.h"
@@ -107,8 +108,8 @@ TEST_P(ReportFormsTest, DocumentReportQueriesOnlyWhenAsked) {
 
   // A double click opens the document through its form.
   QStringList opened;
-  DocumentOpeners& o = documentOpeners();
-  const DocumentOpeners saved = o;
+  FormLinks& o = formLinks();
+  const FormLinks saved = o;
   o.returnTicket = [&](QWidget*, const QString& id) { opened << id; };
   doubleClickRow(f->grid(), 1);
   o = saved;

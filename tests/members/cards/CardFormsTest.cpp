@@ -4,6 +4,7 @@
 // card list (filter, page size and pages, delete and save).
 
 #include "core/CardEntry.h"
+#include "core/FormLinks.h"
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
@@ -167,11 +168,11 @@ TEST_P(CardFormsTest, WithoutManualEntryTheCardComesFromTheReader) {
 }
 
 TEST_P(CardFormsTest, InputCardNoShowsTheRegisteredDialog) {
-  RegisterCardEntryDialog({});
+  formLinks().cardEntry = nullptr;
   QString code = "x", card = "y";
   EXPECT_FALSE(InputCardNo(code, card));
-  RegisterMemberCardEntry();
-  ASSERT_TRUE(HasCardEntryDialog());
+  formLinks().cardEntry = members::ShowInputCard;
+  ASSERT_TRUE(bool(formLinks().cardEntry));
   const auto drive = [](const char* number, bool ok) {
     QTimer::singleShot(0, [=] {
       auto* dlg = qobject_cast<TFormInputCard*>(QApplication::activeModalWidget());
@@ -191,7 +192,7 @@ TEST_P(CardFormsTest, InputCardNoShowsTheRegisteredDialog) {
   code = card = "";
   EXPECT_FALSE(InputCardNo(code, card));
   EXPECT_EQ(code, "");
-  RegisterCardEntryDialog({});
+  formLinks().cardEntry = nullptr;
 }
 
 TEST_P(CardFormsTest, IssuingANewMemberByKeys) {

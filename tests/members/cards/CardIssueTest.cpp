@@ -4,6 +4,7 @@
 // and the printed card; and two tills on one member.
 
 #include "core/print/ReportTemplate.h"
+#include "core/FormLinks.h"
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportValues.h"
 #include "members/cards/CardIssue.h"
@@ -342,7 +343,7 @@ TEST_P(CardIssueTest, WritingTheCurrentCardSavesFirst) {
 
 TEST_P(CardIssueTest, TopUpNeedsItsRightAndOpensForTheHolder) {
   QStringList opened;
-  RegisterTopUpForm([&opened](QWidget*, const QString& code) { opened << code; });
+  formLinks().topUpForMember = [&opened](QWidget*, const QString& code) { opened << code; };
   issue.openMember("3010001");
   grant({"HY_BJ"});
   EXPECT_FALSE(issue.topUp());
@@ -352,7 +353,7 @@ TEST_P(CardIssueTest, TopUpNeedsItsRightAndOpensForTheHolder) {
   grant({"HY_CZ"});
   EXPECT_TRUE(issue.topUp());
   EXPECT_EQ(opened, QStringList({"3010001"}));
-  RegisterTopUpForm({});
+  formLinks().topUpForMember = nullptr;
   EXPECT_FALSE(issue.topUp());
 }
 

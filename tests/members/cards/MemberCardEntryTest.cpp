@@ -3,6 +3,7 @@
 // rights.
 
 #include "members/cards/MemberCardEntry.h"
+#include "core/FormLinks.h"
 #include "members/MemberForms.h"
 #include "tests/members/cards/CardFixture.h"
 
@@ -221,11 +222,11 @@ TEST_P(InputCardTest, ClearingThePasswordNeedsTheIssueRight) {
 
 TEST_P(InputCardTest, TheButtonsRightsAndTheBalancesAfterwards) {
   QStringList opened;
-  RegisterTopUpForm([this, &opened](QWidget*, const QString& code) {
+  formLinks().topUpForMember = [this, &opened](QWidget*, const QString& code) {
     opened << "CZ:" + code;
     db().exec("update BM_WLDW set CARD_CZ=CARD_CZ+100, CARD_YE=CARD_YE+100 where BM=?", {code});
-  });
-  RegisterRedemptionForm([&opened](QWidget*, const QString& code) { opened << "DF:" + code; });
+  };
+  formLinks().redemptionForMember = [&opened](QWidget*, const QString& code) { opened << "DF:" + code; };
   ASSERT_EQ(typeCard("6600001"), CardEntry::Outcome::MemberFound);
   const struct {
     const char* right;
@@ -247,8 +248,8 @@ TEST_P(InputCardTest, TheButtonsRightsAndTheBalancesAfterwards) {
   EXPECT_EQ(entry.amount(2), "180.00");  // looked up again
   EXPECT_TRUE(entry.redeemPoints());
   EXPECT_EQ(opened, QStringList({"CZ:1002", "DF:1002"}));
-  RegisterTopUpForm({});
-  RegisterRedemptionForm({});
+  formLinks().topUpForMember = nullptr;
+  formLinks().redemptionForMember = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InputCardTest, TILL_ENGINES);
