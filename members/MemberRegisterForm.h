@@ -3,6 +3,7 @@
 // page by page, filtered by text, department, upcoming birthdays and a saved query condition;
 // their batch edited in the grid and written at once; and, for the current member, the card
 // issue, the card list, the top-up, the points redemption and the consumption record.
+// The window's class TFormHY_POS keeps the form's code, the name the back office knows it by.
 
 #include "members/MemberRegister.h"
 

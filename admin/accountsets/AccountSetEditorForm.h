@@ -4,6 +4,7 @@
 // upgrade buttons and the server's login upkeep. Opened by "账套[&A]" of the login and of the
 // account-set switch, which reload their lists when it closes. The decisions live in
 // admin/accountsets/AccountSetEditor.h.
+// The window's class TFormZT_Setup keeps the form's code, the name the back office knows it by.
 
 #include "admin/accountsets/AccountSetEditor.h"
 

@@ -2,6 +2,7 @@
 // The upgrade dialog "升级数据库(账套升级)": the upgrade script in a memo (hidden at first), a
 // script file chosen in its place, and the run over the account set's database (MainConnection)
 // and the local account-set file (ZTConnection). The decisions live in admin/accountsets/AccountSetUpgrade.h.
+// The window's class TFormZT_UpdateDB keeps the form's code, the name the back office knows it by.
 
 #include "admin/accountsets/AccountSetUpgrade.h"
 

@@ -2,6 +2,7 @@
 // The server's login upkeep "PostgreSQL数据库登录用户维护": a new login, a new password for a login,
 // and the list of logins with their removal, all on the connection it was created for (the account
 // set's database, opened as "sa" or "admin"). The decisions live in admin/accountsets/ServerLogins.h.
+// The window's class TFormUserManager keeps the form's code, the name the back office knows it by.
 
 #include "admin/accountsets/ServerLogins.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The head-office connection of Default.ini section JK: server, login, password (masked, stored
 // protected) and database, opened from the exchange dialog's "数据库配置[&S]".
+// The window's class TFormZT_JK_Database keeps the form's code, the name the back office knows it by.
 
 #include <QDialog>
 

@@ -2,6 +2,7 @@
 // "门店上传.下载数据": a shop's upload of its audited documents to the head office and the
 // download of base data from it (main menu button 7, shop account sets only). What it does lives
 // in admin/headoffice/HeadOfficeExchange.h.
+// The window's class TFormZT_Up_DownData keeps the form's code, the name the back office knows it by.
 
 #include "admin/headoffice/HeadOfficeExchange.h"
 

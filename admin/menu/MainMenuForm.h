@@ -3,6 +3,7 @@
 // the main keyboard and the keypad; Esc closes), the vendor labels, the status bar with the
 // birthday notice and the pop-up of the cashier's reports. Every way of closing it runs the exit
 // sequence once. The decisions live in admin/menu/MainMenu.h.
+// The window's class TFormPosMain keeps the form's code, the name the back office knows it by.
 
 #include <QDialog>
 

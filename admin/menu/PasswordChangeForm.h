@@ -1,6 +1,7 @@
 #pragma once
 // The password change "登录密码修改" of the main menu's button 6: the old password once, the new
 // one twice. It stays open after a change. The decisions live in admin/menu/PasswordChange.h.
+// The window's class TFormChangePass keeps the form's code, the name the back office knows it by.
 
 #include <QDialog>
 

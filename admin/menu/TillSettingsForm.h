@@ -2,6 +2,7 @@
 // The front-desk settings "参数配置" of the main menu's button 9: this computer's cash drawer,
 // customer display, card reader, input method, default payment method and ticket flags. Closing,
 // saved or not, reloads the settings. The decisions live in admin/menu/TillSettings.h.
+// The window's class TFormSetupPosCS keeps the form's code, the name the back office knows it by.
 
 #include "admin/menu/TillSettings.h"
 

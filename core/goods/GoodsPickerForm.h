@@ -5,6 +5,7 @@
 //
 // TFormChoiceSP is at the same time the editor of the goods master table; TFormChoiceSP_KC
 // (core/goods/StockGoodsPickerForm.h) is read-only with the stock of one department.
+// The window's class TFormChoiceSP keeps the form's code, the name the back office knows it by.
 
 #include "core/goods/GoodsPicker.h"
 #include "core/pickers/PickerForm.h"

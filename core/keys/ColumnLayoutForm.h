@@ -1,6 +1,7 @@
 #pragma once
 // The column layout editor "表栏设置": an operator's captions, widths and shown columns of one
 // grid (GG_TB_GS) and its number of frozen columns (GG_TB_LS), saved under the right SetupBL.
+// The window's class TFormSetDisplayStyle keeps the form's code, the name the back office knows it by.
 
 #include "core/db/RowSet.h"
 

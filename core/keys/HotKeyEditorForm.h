@@ -1,6 +1,7 @@
 #pragma once
 // The hot-key editor "热键(快捷键)定义": the rows of GG_KEY_HOT of one range (or all), their
 // modifiers and key, saved under the right SetupHotKey. Rows are neither added nor removed here.
+// The window's class TFormHotKeyDef keeps the form's code, the name the back office knows it by.
 
 #include "core/db/RowSet.h"
 

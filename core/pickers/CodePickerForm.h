@@ -1,6 +1,7 @@
 #pragma once
 // The code-table picker "<<title>>选择": picks from, and edits, one simple code table
 // (configurations, origins, brands, units, colours, phone-plan types).
+// The window's class TFormChoiceCode keeps the form's code, the name the back office knows it by.
 
 #include "core/pickers/CodePicker.h"
 #include "core/pickers/PickerForm.h"

@@ -2,6 +2,7 @@
 // The colour picker "<<商品颜色>>选择": the active colours with the stock of one goods item per
 // colour in a department; read-only when only colours with stock may be sold, otherwise the
 // colour table's editor.
+// The window's class TFormChoiceYS keeps the form's code, the name the back office knows it by.
 
 #include "core/pickers/ColourPicker.h"
 #include "core/pickers/PickerForm.h"

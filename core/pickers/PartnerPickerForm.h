@@ -2,6 +2,7 @@
 // The partner picker "<<往来单位>>选择": business partners of one kind (the four kind buttons),
 // one category (the tree on the left) and department, page by page, narrowed by the filter; the
 // editor of those partners; and the choice.
+// The window's class TFormChoiceWldw keeps the form's code, the name the back office knows it by.
 
 #include "core/db/RowSet.h"
 #include "core/pickers/PartnerPicker.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The staff picker "<<title>>选择": the active staff, of the given department when the database
 // option LIMIT_YG is on; read-only. Double click, Enter or "+" choose.
+// The window's class TFormChoiceYG keeps the form's code, the name the back office knows it by.
 
 #include "core/pickers/PickerForm.h"
 #include "core/pickers/StaffPicker.h"

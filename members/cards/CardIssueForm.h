@@ -2,6 +2,7 @@
 // The card issue window "发放会员卡": one member's record and cards, for an existing member or a
 // new one; it saves both, writes the current card with the card reader, opens a top-up for the
 // member and prints the member card.
+// The window's class TFormHY_Card_Sale keeps the form's code, the name the back office knows it by.
 
 #include "members/cards/CardIssue.h"
 

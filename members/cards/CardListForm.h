@@ -2,6 +2,7 @@
 // The card list "会员卡清单": every member card with its member's data, page by page, filtered by
 // text and by the member register's query condition; it deletes cards, writes the current card,
 // prints and exports the list.
+// The window's class TFormHY_Card_List keeps the form's code, the name the back office knows it by.
 
 #include "members/cards/CardList.h"
 

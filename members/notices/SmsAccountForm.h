@@ -3,6 +3,7 @@
 // the two templates with their sending modes, and a test text to a number typed here.
 // Opening reads section SMS of Default.ini (an empty template box gets the default text);
 // closing, however it happens, writes every key back, the password sealed.
+// The window's class TFormSendSMS_Option keeps the form's code, the name the back office knows it by.
 
 #include "members/notices/Notices.h"
 
