@@ -16,7 +16,7 @@ using namespace till::frontdesk;
 
 namespace {
 
-const QString kAccessoryBarcode = QStringLiteral("6900000000024");  // goods 0201001, 27.00 in the shop
+const QString kPaidCableBarcode = QStringLiteral("6900000000024");  // goods 0201001, 27.00 in the shop
 const QString kAlipay = QStringLiteral("05");
 const QString kCash = QStringLiteral("01");
 
@@ -59,7 +59,7 @@ TEST_P(ProgramPaymentTicketTest, WithNothingLeftToPayTheProgramIsNotAsked) {
   for (const bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "a ticket reduced to 0" : "settled in cash");
     SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter(kAccessoryBarcode);
+    tk.entry().EntryBoxEnter(kPaidCableBarcode);
     const QString total = QString::number(head("YJS"), 'f', 2);
     if (reduced) tk.header().setText(0, "TJE", total);
     ASSERT_DOUBLE_EQ(head("YJS"), reduced ? 0 : total.toDouble());
@@ -93,8 +93,8 @@ TEST_P(ProgramPaymentTicketTest, TwoTillsOfOneOperatorSendTheNumbersTheirTickets
   SalesTicket& mine = open();
   ASSERT_EQ(mine.TicketId, other.TicketId) << "both tills propose the same number";
   const QString proposed = mine.TicketId;
-  mine.entry().EntryBoxEnter(kAccessoryBarcode);
-  other.entry().EntryBoxEnter(kAccessoryBarcode);
+  mine.entry().EntryBoxEnter(kPaidCableBarcode);
+  other.entry().EntryBoxEnter(kPaidCableBarcode);
 
   QString mineSent, otherSent, otherBooked;
   otherUi.inputs = {"280000000000000002"};
@@ -140,7 +140,7 @@ TEST_P(ProgramPaymentTicketTest, TwoTillsOfOneOperatorSendTheNumbersTheirTickets
 // dialog still shows both, and a confirmed payment is saved with both.
 TEST_P(ProgramPaymentTicketTest, TheProgramsPaymentIsHeldWithTheTicketAtOnce) {
   SalesTicket& tk = open();
-  tk.entry().EntryBoxEnter(kAccessoryBarcode);
+  tk.entry().EntryBoxEnter(kPaidCableBarcode);
   QString id;
   ui.inputs = {"280000000000000003"};
   ui.pay = [&](SalesPayment& p) {
@@ -186,7 +186,7 @@ TEST_P(ProgramPaymentTicketTest, TheProgramsPaymentIsHeldWithTheTicketAtOnce) {
 // until the ticket can be stored.
 TEST_P(ProgramPaymentTicketTest, AFailedHoldKeepsThePaymentAndLeavingIsRefusedUntilItIsStored) {
   SalesTicket& tk = open();
-  tk.entry().EntryBoxEnter(kAccessoryBarcode);
+  tk.entry().EntryBoxEnter(kPaidCableBarcode);
   const QString id = tk.TicketId;
   db().exec("alter table XSD_JS rename to XSD_JS_AWAY");
   ui.inputs = {"280000000000000004"};
@@ -227,7 +227,7 @@ TEST_P(ProgramPaymentTicketTest, AFailedHoldKeepsThePaymentAndLeavingIsRefusedUn
 // payment is stored with the ticket, so leaving is only the unsaved-changes question.
 TEST_P(ProgramPaymentTicketTest, AStoredPaymentOfATicketAuditedElsewhereDoesNotHoldTheTillBack) {
   SalesTicket& tk = open();
-  tk.entry().EntryBoxEnter(kAccessoryBarcode);
+  tk.entry().EntryBoxEnter(kPaidCableBarcode);
   ui.inputs = {"280000000000000005"};
   ui.pay = [](SalesPayment& p) {
     p.PayByProgram(PayKind::Alipay);
@@ -237,7 +237,7 @@ TEST_P(ProgramPaymentTicketTest, AStoredPaymentOfATicketAuditedElsewhereDoesNotH
   const QString id = tk.TicketId;
   ASSERT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "F");
   db().exec("update XSD_ZB set SH='T',SHR='李店长' where ID=?", {id});
-  tk.entry().EntryBoxEnter(kAccessoryBarcode);  // an edit of this till
+  tk.entry().EntryBoxEnter(kPaidCableBarcode);  // an edit of this till
   msgs.clear();
   EXPECT_FALSE(tk.MayLeaveTicket());  // No, the default answer
   ASSERT_GE(msgs.shown.size(), 2u) << msgs.texts().join('\n').toStdString();

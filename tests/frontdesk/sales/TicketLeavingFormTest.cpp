@@ -33,9 +33,9 @@ using till::test::whenShown;
 
 namespace {
 
-const char* const kAccessory = "6900000000024";  // 0201001
-const char* const kCase = "6900000000031";       // 0301001
-const char* const kSpeaker = "6900000000062";    // 0601001
+const char* const kCableScan = "6900000000024";  // 0201001
+const char* const kCaseScan = "6900000000031";       // 0301001
+const char* const kSpeakerScan = "6900000000062";    // 0601001
 
 class TicketLeavingFormTest : public test::ReturnFixture {
  protected:
@@ -64,7 +64,7 @@ class TicketLeavingFormTest : public test::ReturnFixture {
   // A held ticket of this cashier, to retrieve.
   QString heldTicket() {
     SalesTicket& tk = open();
-    tk.entry().EntryBoxEnter(QString::fromLatin1(kSpeaker));
+    tk.entry().EntryBoxEnter(QString::fromLatin1(kSpeakerScan));
     EXPECT_TRUE(tk.saving().SaveTicket(false));
     const QString id = tk.TicketId;
     ticket.reset();
@@ -152,7 +152,7 @@ TEST_P(TicketLeavingFormTest, APaidTicketIsStoredBeforeEveryWayOutAndIsFinishedL
       key(Qt::Key_Return);
       ASSERT_TRUE(tk.isOpen());
     }
-    scan(*f, kAccessory);
+    scan(*f, kCableScan);
     const double due = tk.headerNumber("YJS");
     ASSERT_GT(due, 0);
     msgs.clear();
@@ -199,7 +199,7 @@ TEST_P(TicketLeavingFormTest, APaidTicketIsStoredBeforeEveryWayOutAndIsFinishedL
 TEST_P(TicketLeavingFormTest, LeavingIsRefusedWhileThePaidTicketCannotBeStored) {
   auto f = openSale();
   SalesTicket& tk = f->ticket();
-  scan(*f, kAccessory);
+  scan(*f, kCableScan);
   const double due = tk.headerNumber("YJS");
   db().exec("alter table XSD_JS rename to XSD_JS_AWAY");
   msgs.clear();
@@ -239,7 +239,7 @@ TEST_P(TicketLeavingFormTest, RetrievingAsksAboutAnUnsavedTicketAsEscDoes) {
   }
   auto f = openSale();
   SalesTicket& tk = f->ticket();
-  scan(*f, kAccessory);
+  scan(*f, kCableScan);
   const QString id = tk.TicketId;
   retrieve(other);  // No, the default answer: the ticket stays
   EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
@@ -276,14 +276,14 @@ TEST_P(TicketLeavingFormTest, CtrlDeleteDeletesTheHighlightedLine) {
     SCOPED_TRACE(clicked);
     {
       auto f = openSale();
-      for (const char* b : {kAccessory, kCase, kSpeaker}) scan(*f, b);
+      for (const char* b : {kCableScan, kCaseScan, kSpeakerScan}) scan(*f, b);
       ASSERT_EQ(test::columnTexts(f->ticket().lines(), "SPBM"), QStringList({"0201001", "0301001", "0601001"}));
       deleteByKeys(f->grid, f->ticket().lines(), clicked);
     }
     {
       std::unique_ptr<TFormXS_THD_POS> r(TFormXS_THD_POS::CreateForTicket(nullptr, {}));
       test::activate(r.get());
-      for (const char* b : {kAccessory, kCase, kSpeaker}) scan(*r, b);
+      for (const char* b : {kCableScan, kCaseScan, kSpeakerScan}) scan(*r, b);
       db::RowSet& lines = *r->grid->rowSet();
       ASSERT_EQ(test::columnTexts(lines, "SPBM"), QStringList({"0201001", "0301001", "0601001"}));
       deleteByKeys(r->grid, lines, clicked);
@@ -294,7 +294,7 @@ TEST_P(TicketLeavingFormTest, CtrlDeleteDeletesTheHighlightedLine) {
 TEST_P(TicketLeavingFormTest, AScanTheReturnRefusesLeavesItAsItWas) {
   std::unique_ptr<TFormXS_THD_POS> r(TFormXS_THD_POS::CreateForTicket(nullptr, {}));
   test::activate(r.get());
-  scan(*r, kAccessory);
+  scan(*r, kCableScan);
   db::RowSet& lines = *r->grid->rowSet();
   scan(*r, "zzzz");
   EXPECT_EQ(msgs.texts(), QStringList{"无符合条件的商品！"});
