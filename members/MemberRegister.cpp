@@ -83,7 +83,12 @@ void MemberRegister::prepare() {
 }
 
 bool MemberRegister::editsBalances() { return app().login.LoginName.toLower() == u"admin"; }
-QString MemberRegister::balanceColumns() { return QStringLiteral("LJXF,LJJF,DXJF,SYJF,CARD_CZ,CARD_XF,CARD_YE"); }
+QString MemberRegister::balanceColumns() {
+  QStringList columns;
+  for (const AccountColumn& a : kAccount)
+    if (a.administrators) columns << QString::fromLatin1(a.field);
+  return columns.join(u',');
+}
 QString MemberRegister::receivableColumns() { return QStringLiteral("YUSYE,YINSYE"); }
 
 void MemberRegister::attachRules() {

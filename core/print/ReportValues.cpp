@@ -27,7 +27,8 @@ QString firstText(const QString& sql, const QVariantList& args) {
 // Computed numbers as plain decimals (rounded to 4 places, so float noise never shows).
 QString plainNumber(double v) { return generalNumberText(RoundDecimals(4, {}, v)); }
 
-double num(const ReceiptRecord& r, const char* field) { return db::toNumber(r.value(QLatin1String(field))); }
+double num(const ReceiptRecord& r, const QString& field) { return db::toNumber(r.value(field)); }
+double num(const ReceiptRecord& r, const char* field) { return num(r, QString::fromLatin1(field)); }
 
 // Columns that hold passwords are never printed, whatever a template asks for.
 bool isSecretColumn(const QString& upperField) {
@@ -136,16 +137,15 @@ std::optional<QString> GetReportValue(const ReceiptRecord& h, const ReceiptLines
   if (n == u"ZQHJ" || n == u"YJHJ") return plainNumber(num(h, "ZHJ") + num(h, "ZZK"));
   // The retail prices are kept on the shop's price basis, and the benefit YHE against them: the
   // retail total and the member's discount compare like with like.
-  const bool withTax = PricesWithTax();
-  if (n == u"LSJHJ") return plainNumber(num(h, "ZHJ") - (withTax ? 0 : num(h, "ZSE")) + num(h, "YHE"));
+  if (n == u"LSJHJ") return plainNumber(num(h, "ZHJ") - (PricesWithTax() ? 0 : num(h, "ZSE")) + num(h, "YHE"));
   if (n == u"ZK_ADD_TJ") return plainNumber(num(h, "ZZK") + num(h, "TJE"));
   if (n == u"HY_ZKL") {
     const double retail = num(l, "DJ_LSJ");
-    if (retail > 0) return plainNumber(RoundDecimals(4, {}, num(l, withTax ? "DJ_HS" : "DJ") / retail * 100));
+    if (retail > 0) return plainNumber(RoundDecimals(4, {}, num(l, TypedPriceColumn()) / retail * 100));
     return FieldText(l.value(QStringLiteral("ZK")));
   }
   if (n == u"HY_ZKE")
-    return plainNumber(RoundDecimals(2, {}, num(l, "SL") * num(l, "DJ_LSJ")) - num(l, withTax ? "HJ" : "JE"));
+    return plainNumber(RoundDecimals(2, {}, num(l, "SL") * num(l, "DJ_LSJ")) - num(l, BasisAmountColumn()));
   if (n == u"QZ_ALL") return customerText(h, "WLYE");
   if (n == u"QZ_PRIOR") {
     const auto owed = customerNumber(h, "WLYE");

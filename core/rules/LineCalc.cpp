@@ -208,6 +208,8 @@ bool PricesWithTax() { return app().settings.SJ_GZFS.endsWith(QLatin1String("_HS
 
 QString TypedPriceColumn() { return PricesWithTax() ? QStringLiteral("DJ_HS") : QStringLiteral("DJ"); }
 
+QString BasisAmountColumn() { return PricesWithTax() ? QStringLiteral("HJ") : QStringLiteral("JE"); }
+
 void RecalcLineFrom(const QString& mode, LineFields& line) {
   const QString basis = mode == QLatin1String("SJ") ? app().settings.SJ_GZFS : QString();
   Run run(line);

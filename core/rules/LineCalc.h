@@ -68,6 +68,9 @@ bool PricesWithTax();
 // with: "DJ_HS" when prices are kept with tax, so a shop that keeps prices with tax types what the
 // customer pays; "DJ" otherwise.
 QString TypedPriceColumn();
+// The line amount that compares with the price lists' values on the same basis: "HJ" (with tax)
+// when prices are kept with tax, "JE" otherwise.
+QString BasisAmountColumn();
 
 // The change hook of a line column: RecalcLine, then the totals when the guard is free again, so a
 // user's change recomputes the totals once and the engine's own writes not at all.

@@ -41,7 +41,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
   const Settings& s = app().settings;
   // The benefit compares the retail price with what the line comes to on the same basis: with
   // tax when the shop's prices are kept with tax.
-  const QString paid = PricesWithTax() ? u"HJ"_s : u"JE"_s;
+  const QString paid = BasisAmountColumn();
   double sSL = 0, sJE = 0, sSE = 0, sHJ = 0, sZKJE = 0, sXSCB = 0, sXSML = 0, benefit = 0;
   for (int r = 0; r < l.rowCount(); ++r) {
     if (l.text(r, u"SPBM"_s).isEmpty()) continue;
