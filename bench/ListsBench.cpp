@@ -105,13 +105,21 @@ int bareStatements(db::Database& db, const QString& columns, const QString& from
 }
 
 // The member register or the card list, filtered by a district when asked; its bare statements
-// over `from` in the order of `key`.
+// over `from` in the order of `key`, or through the partners' pieces where the member register
+// reads them (`partnerKind` 3; 0: never).
 template <class L>
-AnyList memberList(std::shared_ptr<L> l, bool filtered, const QString& columns, const QString& from, const QString& key) {
+AnyList memberList(std::shared_ptr<L> l, bool filtered, const QString& columns, const QString& from, const QString& key,
+                   int partnerKind = 0) {
   l->setPageSize(kPageSize);
   if (filtered) l->setFilter(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText));
   AnyList a = wrap(l);
-  a.bare = [l, columns, from, key](db::Database& db) { return bareStatements(db, columns, from, key, l->condition()); };
+  a.bare = [l, columns, from, key, filtered, partnerKind](db::Database& db) {
+    const auto pieces = filtered && partnerKind
+                            ? PartnerFilterPieces(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText), 2, partnerKind)
+                            : std::nullopt;
+    if (pieces) return bareStatements(db, pieces->columns, pieces->from, pieces->key, pieces->pieces && l->condition());
+    return bareStatements(db, columns, from, key, l->condition());
+  };
   return a;
 }
 
@@ -131,7 +139,7 @@ AnyList makeList(List kind, bool filtered) {
     case List::Members: {
       auto l = std::make_shared<members::MemberRegister>();
       l->prepare();
-      return memberList(l, filtered, QStringLiteral("*"), QStringLiteral("BM_WLDW"), QStringLiteral("BM"));
+      return memberList(l, filtered, QStringLiteral("*"), QStringLiteral("BM_WLDW"), QStringLiteral("BM"), 3);
     }
     case List::Cards: {
       auto l = std::make_shared<members::CardList>();

@@ -104,11 +104,19 @@ int barePage(db::Database& db, Picker p, const QString& text) {
   const QString dept = QString::fromLatin1(kCashierDept);
   if (stock)
     c = c && db::SqlCondition(QStringLiteral("exists (select 1 from KC_KCDTB K where K.BMBM=? and K.SPBM=S.BM and K.KCSL>0)"), {dept});
-  const QString from = partners ? QStringLiteral(" from BM_WLDW") : stock ? QStringLiteral(" from BM_SP S") : QStringLiteral(" from BM_SP");
+  QString from = partners ? QStringLiteral(" from BM_WLDW") : stock ? QStringLiteral(" from BM_SP S") : QStringLiteral(" from BM_SP");
+  QString columns = alias + QStringLiteral("*"), key = alias + QStringLiteral("BM");
+  // The partner picker reads a short text through the partners' pieces.
+  if (const auto pieces = partners ? PartnerFilterPieces(item, text, 0, 4) : std::nullopt) {
+    from = QStringLiteral(" from ") + pieces->from;
+    columns = pieces->columns;
+    key = pieces->key;
+    c = pieces->pieces && c;
+  }
   benchmark::DoNotOptimize(db.scalar(QStringLiteral("select count(*)") + from + c.where(), c.args));
-  const db::Rows rows = db.query(QStringLiteral("select ") + alias + QStringLiteral("*") + from + c.where() + QStringLiteral(" order by ") +
-                                     alias + QStringLiteral("BM") + db.dialect().limit(kPageSize),
-                                 c.args);
+  const db::Rows rows = db.query(
+      QStringLiteral("select ") + columns + from + c.where() + QStringLiteral(" order by ") + key + db.dialect().limit(kPageSize),
+      c.args);
   if (stock) {
     QStringList marks;
     QVariantList args{dept};

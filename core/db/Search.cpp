@@ -88,7 +88,146 @@ const SearchedTable* searchedTable(const QString& table) {
   return nullptr;
 }
 
+// ---- the partners' pieces
+
+// Every character and every two characters in a row of the partners' searched columns (and the
+// birthday, which the member register's "全部" searches), lower-cased, with the partner's kind and
+// code: a search of one or two characters reads the partners of one kind holding them in code
+// order, however far from the first partner they lie.
+const QString kPieces = QStringLiteral("BM_WLDW_SEARCH_PIECES");
+const QString kPieceCode = QStringLiteral("BM");  // the partners' code, the pieces' CODE
+const QStringList& pieceColumns() {
+  static const QStringList columns{"BM", "MC", "DZ", "DH", "SJ", "CZ", "JP", "SR"};
+  return columns;
+}
+const char* const kPieceTriggersSqlite[] = {"_AI", "_AD", "_AU"};
+const char* const kPieceTriggersPg[] = {"_KEEP", "_KEEP_AU"};
+
+// The searched values of one partner as rows "v" (lower-cased), from `row` ("new." in a trigger,
+// "" over the table), each with `extra` in front.
+QString pieceValues(const QString& row, const QString& extra, const QString& from) {
+  QStringList parts;
+  for (const QString& c : pieceColumns())
+    parts << QStringLiteral("select %1lower(%2%3) as v%4").arg(extra, row, c, from);
+  return parts.join(QStringLiteral(" union all "));
+}
+
+// "old.MC is not new.MC or …" (SQLite) / "OLD.MC is distinct from NEW.MC or …" (PostgreSQL): an
+// update that changes what the pieces hold.
+QString piecesChanged(const QString& differs) {
+  QStringList columns = pieceColumns();
+  columns << QStringLiteral("DWLX");
+  QStringList tests;
+  for (const QString& c : columns)
+    tests << QStringLiteral("old.%1 %2 new.%1").arg(c, differs);
+  return tests.join(QStringLiteral(" or "));
+}
+
+void dropPieces(Database& db) {
+  if (db.engine() == Engine::PostgreSQL) {
+    db.tryExec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPieces));
+    for (const char* tr : kPieceTriggersPg)
+      db.tryExec(QStringLiteral("DROP TRIGGER IF EXISTS %1%2 ON BM_WLDW").arg(kPieces, QLatin1String(tr)));
+    db.tryExec(QStringLiteral("DROP FUNCTION IF EXISTS %1_KEEP()").arg(kPieces));
+    return;
+  }
+  for (const char* tr : kPieceTriggersSqlite) db.tryExec(QStringLiteral("DROP TRIGGER IF EXISTS ") + kPieces + QLatin1String(tr));
+  db.tryExec(QStringLiteral("DROP TABLE IF EXISTS ") + kPieces);
+}
+
+// The statements that make the pieces afresh: the table, its triggers on BM_WLDW and its rows.
+QStringList piecesSql(Database& db) {
+  const QString table = QStringLiteral(
+                            "CREATE TABLE %1(KIND integer not null, PIECE text not null, CODE text not null, "
+                            "primary key(KIND,PIECE,CODE))")
+                            .arg(kPieces);
+  const QString byCode = QStringLiteral("CREATE INDEX %1_CODE ON %1(CODE)").arg(kPieces);
+  if (db.engine() == Engine::PostgreSQL) {
+    // The function runs with the rights of the account set's owner, so a login of the back office
+    // that may write the partners but was never given the pieces still writes them.
+    const QString schema = db.scalar(QStringLiteral("select quote_ident(current_schema())")).toString();
+    const QString pieces = QStringLiteral(
+                               "select distinct coalesce(%1DWLX,0), substr(V.v,N.n,L.l), %1BM from unnest(array[%2]) V(v) "
+                               "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l)");
+    const auto values = [](const QString& row) {
+      QStringList list;
+      for (const QString& c : pieceColumns()) list << QStringLiteral("lower(%1%2)").arg(row, c);
+      return list.join(u',');
+    };
+    return {table + QStringLiteral(" WITH (fillfactor=90)"), byCode,
+            QStringLiteral("CREATE OR REPLACE FUNCTION %1_KEEP() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                           "SET search_path = %2, pg_temp AS $$ BEGIN "
+                           "IF TG_OP <> 'INSERT' THEN DELETE FROM %1 WHERE CODE = OLD.BM; END IF; "
+                           "IF TG_OP <> 'DELETE' AND NEW.BM IS NOT NULL THEN INSERT INTO %1(KIND,PIECE,CODE) %3; END IF; "
+                           "RETURN NULL; END $$")
+                .arg(kPieces, schema, pieces.arg(QStringLiteral("NEW."), values(QStringLiteral("NEW.")))),
+            QStringLiteral("CREATE TRIGGER %1_KEEP AFTER INSERT OR DELETE ON BM_WLDW FOR EACH ROW EXECUTE FUNCTION %1_KEEP()")
+                .arg(kPieces),
+            QStringLiteral("CREATE TRIGGER %1_KEEP_AU AFTER UPDATE OF %2,DWLX ON BM_WLDW FOR EACH ROW WHEN (%3) "
+                           "EXECUTE FUNCTION %1_KEEP()")
+                .arg(kPieces, pieceColumns().join(u','), piecesChanged(QStringLiteral("is distinct from"))),
+            QStringLiteral("INSERT INTO %1(KIND,PIECE,CODE) select distinct coalesce(W.DWLX,0), substr(V.v,N.n,L.l), W.BM "
+                           "from BM_WLDW W cross join lateral unnest(array[%2]) V(v) "
+                           "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l) "
+                           "where W.BM is not null")
+                .arg(kPieces, values(QStringLiteral("W."))),
+            QStringLiteral("ANALYZE ") + kPieces};
+  }
+  // Triggers cannot number the characters with a recursive query: json_each of a list as long as
+  // the value ("[0,0,…,0]", keys 0…length) does.
+  const QString pieces = QStringLiteral(
+                             "select %1, substr(V.v,J.key,L.n), %2 from (%3) V "
+                             "join json_each('['||replace(hex(zeroblob(length(V.v))),'00','0,')||'0]') J on J.key>=1 "
+                             "cross join (select 1 as n union all select 2) L where V.v<>''");
+  const QString insertNew =
+      QStringLiteral("INSERT OR IGNORE INTO %1(KIND,PIECE,CODE) %2 and new.BM is not null;")
+          .arg(kPieces, pieces.arg(QStringLiteral("coalesce(new.DWLX,0)"), QStringLiteral("new.BM"),
+                                   pieceValues(QStringLiteral("new."), QString(), QString())));
+  const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE CODE=old.BM;").arg(kPieces);
+  QStringList all;
+  for (const QString& c : pieceColumns())
+    all << QStringLiteral("select coalesce(DWLX,0) as k, BM as c, lower(%1) as v from BM_WLDW where BM is not null").arg(c);
+  return {table + QStringLiteral(" WITHOUT ROWID"), byCode,
+          QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON BM_WLDW BEGIN %2 END").arg(kPieces, insertNew),
+          QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON BM_WLDW BEGIN %2 END").arg(kPieces, deleteOld),
+          QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2,DWLX ON BM_WLDW WHEN %3 BEGIN %4 %5 END")
+              .arg(kPieces, pieceColumns().join(u','), piecesChanged(QStringLiteral("is not")), deleteOld, insertNew),
+          QStringLiteral("INSERT OR IGNORE INTO %1(KIND,PIECE,CODE) %2 order by 1,2,3")
+              .arg(kPieces, pieces.arg(QStringLiteral("V.k"), QStringLiteral("V.c"), all.join(QStringLiteral(" union all "))))};
+}
+
+// Makes the pieces afresh in one transaction: all of them or, when a step fails (an SQLite
+// without json_each, a server refusing the function), none, and the searches read the partners.
+void createPieces(Database& db) {
+  if (!db.tableExists(QStringLiteral("BM_WLDW"))) return;
+  dropPieces(db);
+  try {
+    Database::Transaction tx(db);
+    for (const QString& sql : piecesSql(db)) db.exec(sql);
+    tx.commit();
+  } catch (const DbError&) {
+    dropPieces(db);
+  }
+}
+
+// The pieces and all their triggers are there (a table of the partners made again has lost its
+// triggers: its pieces no longer follow it).
+bool piecesComplete(Database& db) {
+  if (db.engine() == Engine::PostgreSQL)
+    return db.scalar(QStringLiteral("select count(*) from pg_trigger where tgrelid = to_regclass('bm_wldw') and "
+                                    "tgname in ('bm_wldw_search_pieces_keep','bm_wldw_search_pieces_keep_au') and "
+                                    "tgenabled <> 'D' and to_regclass('bm_wldw_search_pieces') is not null"))
+               .toInt() == 2;
+  QVariantList names{kPieces};
+  for (const char* tr : kPieceTriggersSqlite) names << kPieces + QLatin1String(tr);
+  return db.scalar(QStringLiteral("select count(*) from sqlite_master where (type='table' and name=?) or "
+                                  "(type='trigger' and tbl_name='BM_WLDW' and name in (?,?,?))"),
+                   names)
+             .toInt() == names.size();
+}
+
 void makeSearchStructures(Database& db, bool keepComplete) {
+  if (!keepComplete || !piecesComplete(db)) createPieces(db);
   if (db.engine() == Engine::PostgreSQL) {
     if (!db.tryExec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))) return;
     for (const SearchedTable& t : searchedTables()) {
@@ -204,6 +343,29 @@ SqlCondition substringTest(Database& db, const QString& table, const QString& al
   c.sql = QStringLiteral("%1rowid in (%2) and (%3)").arg(prefix, lookups.join(QStringLiteral(" union ")), plain.sql);
   c.args << plain.args;
   return c;
+}
+
+std::optional<PieceSearch> partnerPieceSearch(Database& db, int kind, const QStringList& columns,
+                                              const QString& pattern) {
+  if (pattern.size() < 3 || !pattern.startsWith(u'%') || !pattern.endsWith(u'%') || columns.isEmpty()) return {};
+  const QString text = pattern.mid(1, pattern.size() - 2);
+  if (text.contains(u'%') || text.contains(u'_') || text.toUcs4().size() > 2) return {};
+  for (const QString& c : columns)
+    if (!pieceColumns().contains(c, Qt::CaseInsensitive)) return {};
+  if (!piecesComplete(db)) return {};
+  PieceSearch s;
+  // On the server each piece reads its partner by code (a subquery it may not fold into the
+  // join): otherwise the server's plan may read the partners of the kind in code order beside
+  // the pieces, which costs the partners before the first match again.
+  s.from = db.engine() == Engine::PostgreSQL
+               ? QStringLiteral("%1 P cross join lateral (select * from BM_WLDW where BM_WLDW.BM=P.CODE offset 0) BM_WLDW")
+                     .arg(kPieces)
+               : QStringLiteral("%1 P join BM_WLDW on BM_WLDW.BM=P.CODE").arg(kPieces);
+  s.columns = QStringLiteral("BM_WLDW.*");
+  s.key = QStringLiteral("P.CODE");
+  s.keyColumn = kPieceCode;
+  s.pieces = SqlCondition(QStringLiteral("P.KIND=? and P.PIECE=lower(?)"), {kind, text});
+  return s;
 }
 
 }  // namespace till::db

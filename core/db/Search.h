@@ -16,6 +16,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace till::db {
 
 // The tables whose columns are searched by substring, and those columns.
@@ -45,6 +47,26 @@ SqlCondition plainSubstringTest(const QString& like, const QString& alias, const
 // that are no wildcards; an empty `table` (columns of joined tables) asks none.
 SqlCondition substringTest(Database& db, const QString& table, const QString& alias, const QStringList& columns,
                            const QString& pattern);
+
+// A search of the partners of one kind by one or two characters (which no trigram structure
+// answers) read in code order from the partners' pieces (BM_WLDW_SEARCH_PIECES: every character
+// and every two characters in a row of their searched columns and birthday, lower-cased, with
+// the partner's kind and code; kept by triggers on every write of the partners, the back
+// office's too). The page then costs the rows it shows, wherever the matching partners lie. The
+// list reads `columns` from `from` (BM_WLDW keeps its name there) in the order of `key`, whose
+// value the rows hold in `keyColumn`, with `pieces` joined to its own condition: that keeps its
+// plain test of the text, so the rows are exactly those of the plain LIKE.
+struct PieceSearch {
+  QString from;
+  QString columns;
+  QString key;
+  QString keyColumn;
+  SqlCondition pieces;
+};
+// None when the pattern is not "%" + one or two characters that are no wildcards + "%", a column
+// is not among the pieces' or the pieces are not complete.
+std::optional<PieceSearch> partnerPieceSearch(Database& db, int kind, const QStringList& columns,
+                                              const QString& pattern);
 
 // The pattern of a search for `text` anywhere in a column: "%" + text + "%", the text without
 // control characters and cut to the widest column searched (kWidestBoxText). A longer text

@@ -29,6 +29,16 @@ void fill(QComboBox* box, const QList<QPair<QString, QString>>& items) {
   box->setCurrentIndex(0);
 }
 
+// The columns the item searches: its own, or for "全部" every column of the list.
+QStringList filterColumns(const QList<QPair<QString, QString>>& items, const QString& item) {
+  QStringList columns;
+  for (const auto& [name, column] : items) {
+    if (item == kAll && !column.isEmpty()) columns << column;
+    if (item != kAll && name == item) columns << column;
+  }
+  return columns;
+}
+
 // `table`: the one table the columns belong to, whose trigram structure may answer the search
 // (empty: none, as over joined tables).
 db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QString& item, const QString& text,
@@ -36,11 +46,7 @@ db::SqlCondition build(const QList<QPair<QString, QString>>& items, const QStrin
   if (TypedText(text).isEmpty()) return {};
   if (!alias.isEmpty() && !db::isIdentifier(alias))
     throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("非法的表别名[%1]").arg(alias));
-  QStringList columns;
-  for (const auto& [name, column] : items) {
-    if (item == kAll && !column.isEmpty()) columns << column;
-    if (item != kAll && name == item) columns << column;
-  }
+  const QStringList columns = filterColumns(items, item);
   if (columns.isEmpty()) return {};
   const QString pattern = db::ContainsPattern(text);
   if (FormDM && mainDb().isOpen()) return db::substringTest(mainDb(), table, alias, columns, pattern);
@@ -73,6 +79,12 @@ db::SqlCondition MemberBirthdayCondition(const QDate& day) {
 db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind) {
   // The card list (kind 1) searches the card's columns beside the member's, over both tables.
   return build(partnerFilterItems(kind), item, text, alias, kind == 1 ? QString() : QStringLiteral("BM_WLDW"));
+}
+
+std::optional<db::PieceSearch> PartnerFilterPieces(const QString& item, const QString& text, int kind, int partnerKind) {
+  if (kind == 1 || TypedText(text).isEmpty() || !FormDM || !mainDb().isOpen()) return {};
+  return db::partnerPieceSearch(mainDb(), partnerKind, filterColumns(partnerFilterItems(kind), item),
+                                db::ContainsPattern(text));
 }
 
 QList<QPair<QString, QString>> goodsFilterItems(bool withSerial) {

@@ -6,11 +6,14 @@
 // others through SqlCondition's && (paging does), which puts it in parentheses.
 
 #include "core/db/Condition.h"
+#include "core/db/Search.h"
 
 #include <QDate>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <optional>
 
 class QComboBox;
 
@@ -20,6 +23,10 @@ namespace till {
 QList<QPair<QString, QString>> partnerFilterItems(int kind);  // (item, column); 全部 has no column
 void FillPartnerFilterItems(QComboBox* box, int kind);
 db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind);
+// The partners' pieces that read the filter's partners of `partnerKind` (BM_WLDW.DWLX) in code
+// order, for a text of one or two characters (db::partnerPieceSearch); none for the card lists,
+// whose filter also searches the cards.
+std::optional<db::PieceSearch> PartnerFilterPieces(const QString& item, const QString& text, int kind, int partnerKind);
 // Members whose birthday text SR ends in the solar month and day of `day` ("MM-dd") or in its
 // lunar month and day ("MMdd"; left out for a day outside the lunar tables).
 db::SqlCondition MemberBirthdayCondition(const QDate& day);

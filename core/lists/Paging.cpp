@@ -24,7 +24,7 @@ db::Rows reversed(const db::Rows& rows) {
 }
 
 QString signatureOf(const PagedQuery& q) {
-  QStringList parts{q.table, q.from, q.key, q.columns, q.condition.sql, QString::number(q.pageSize)};
+  QStringList parts{q.table, q.from, q.key, q.keyColumn, q.columns, q.condition.sql, QString::number(q.pageSize)};
   for (const QVariant& a : q.condition.args) parts << a.toString();
   return parts.join(QChar(0x1f));
 }
@@ -35,8 +35,8 @@ bool validKey(const PagedQuery& q, QString* column) {
   if (parts.size() > (q.from.isEmpty() ? 1 : 2)) return false;
   for (const QString& p : parts)
     if (!db::isIdentifier(p)) return false;
-  *column = parts.last();
-  return true;
+  *column = q.keyColumn.isEmpty() ? parts.last() : q.keyColumn;
+  return db::isIdentifier(*column);
 }
 
 // The pages of `records` rows (-1: not known).

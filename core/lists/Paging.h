@@ -37,6 +37,9 @@ struct PagedQuery {
   // Tables joined instead of `table` (from the program, never typed: "HY_CARD C join BM_WLDW B
   // on C.KHBM=B.BM"); the key's column must be among the columns read.
   QString from{};
+  // The column of the rows read that holds the key's value, where the key is a column of another
+  // table equal to it (empty: the key's own column).
+  QString keyColumn{};
 };
 
 // The first and last key of each page a list has shown, and the number of its records, for the

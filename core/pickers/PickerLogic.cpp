@@ -165,13 +165,20 @@ db::SqlCondition CategoryCondition(const QString& column, const QString& categor
 }
 
 void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
-                  int& pages, int& records, PageCursor* cursor) {
+                  int& pages, int& records, PageCursor* cursor, const std::optional<db::PieceSearch>& pieces) {
   RunWithWaitCursor([&] {
     PagedQuery q;
     q.table = table;
     q.key = QStringLiteral("BM");
     q.condition = condition;
     q.pageSize = pageSize;
+    if (pieces) {
+      q.from = pieces->from;
+      q.columns = pieces->columns;
+      q.key = pieces->key;
+      q.keyColumn = pieces->keyColumn;
+      q.condition = pieces->pieces && condition;
+    }
     OpenPagedQuery(rows, mainDb(), q, page, pages, records, cursor);
   });
 }

@@ -5,6 +5,7 @@
 // batch is saved, and the size of a paged list's page.
 
 #include "core/db/RowSet.h"
+#include "core/db/Search.h"
 #include "core/lists/Paging.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -135,8 +137,9 @@ db::SqlCondition CategoryCondition(const QString& column, const QString& categor
 void RunWithWaitCursor(const std::function<void()>& work);
 
 // One page of a master table in the order of its code: the condition, the page size and page,
-// giving the pages and records.
+// giving the pages and records. With `pieces` (a short search of the partners) the page is read
+// through the partners' pieces.
 void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
-                  int& pages, int& records, PageCursor* cursor);
+                  int& pages, int& records, PageCursor* cursor, const std::optional<db::PieceSearch>& pieces = {});
 
 }  // namespace till
