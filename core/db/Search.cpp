@@ -103,14 +103,6 @@ const QStringList& pieceColumns() {
 const char* const kPieceTriggersSqlite[] = {"_AI", "_AD", "_AU"};
 const char* const kPieceTriggersPg[] = {"_KEEP", "_KEEP_AU"};
 
-// The searched values of one partner as rows "v" (lower-cased), from `row` ("new." in a trigger,
-// "" over the table), each with `extra` in front.
-QString pieceValues(const QString& row, const QString& extra, const QString& from) {
-  QStringList parts;
-  for (const QString& c : pieceColumns())
-    parts << QStringLiteral("select %1lower(%2%3) as v%4").arg(extra, row, c, from);
-  return parts.join(QStringLiteral(" union all "));
-}
 
 // "old.MC is not new.MC or …" (SQLite) / "OLD.MC is distinct from NEW.MC or …" (PostgreSQL): an
 // update that changes what the pieces hold.
@@ -137,10 +129,7 @@ void dropPieces(Database& db) {
 
 // The statements that make the pieces afresh: the table, its triggers on BM_WLDW and its rows.
 QStringList piecesSql(Database& db) {
-  const QString table = QStringLiteral(
-                            "CREATE TABLE %1(KIND integer not null, PIECE text not null, CODE text not null, "
-                            "primary key(KIND,PIECE,CODE))")
-                            .arg(kPieces);
+  const QString columns = QStringLiteral("KIND integer not null, PIECE text not null, CODE text not null");
   const QString byCode = QStringLiteral("CREATE INDEX %1_CODE ON %1(CODE)").arg(kPieces);
   if (db.engine() == Engine::PostgreSQL) {
     // The function runs with the rights of the account set's owner, so a login of the back office
@@ -154,7 +143,16 @@ QStringList piecesSql(Database& db) {
       for (const QString& c : pieceColumns()) list << QStringLiteral("lower(%1%2)").arg(row, c);
       return list.join(u',');
     };
-    return {table + QStringLiteral(" WITH (fillfactor=90)"), byCode,
+    // The partners stay as they are from the fill to the triggers; the keys are made after the
+    // fill, which is quicker than keeping them row by row.
+    return {QStringLiteral("LOCK TABLE BM_WLDW IN SHARE ROW EXCLUSIVE MODE"),
+            QStringLiteral("CREATE TABLE %1(%2)").arg(kPieces, columns),
+            QStringLiteral("INSERT INTO %1(KIND,PIECE,CODE) select distinct coalesce(W.DWLX,0), substr(V.v,N.n,L.l), W.BM "
+                           "from BM_WLDW W cross join lateral unnest(array[%2]) V(v) "
+                           "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l) "
+                           "where W.BM is not null")
+                .arg(kPieces, values(QStringLiteral("W."))),
+            QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (KIND,PIECE,CODE)").arg(kPieces), byCode,
             QStringLiteral("CREATE OR REPLACE FUNCTION %1_KEEP() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
                            "SET search_path = %2, pg_temp AS $$ BEGIN "
                            "IF TG_OP <> 'INSERT' THEN DELETE FROM %1 WHERE CODE = OLD.BM; END IF; "
@@ -166,11 +164,6 @@ QStringList piecesSql(Database& db) {
             QStringLiteral("CREATE TRIGGER %1_KEEP_AU AFTER UPDATE OF %2,DWLX ON BM_WLDW FOR EACH ROW WHEN (%3) "
                            "EXECUTE FUNCTION %1_KEEP()")
                 .arg(kPieces, pieceColumns().join(u','), piecesChanged(QStringLiteral("is distinct from"))),
-            QStringLiteral("INSERT INTO %1(KIND,PIECE,CODE) select distinct coalesce(W.DWLX,0), substr(V.v,N.n,L.l), W.BM "
-                           "from BM_WLDW W cross join lateral unnest(array[%2]) V(v) "
-                           "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l) "
-                           "where W.BM is not null")
-                .arg(kPieces, values(QStringLiteral("W."))),
             QStringLiteral("ANALYZE ") + kPieces};
   }
   // Triggers cannot number the characters with a recursive query: json_each of a list as long as
@@ -179,21 +172,23 @@ QStringList piecesSql(Database& db) {
                              "select %1, substr(V.v,J.key,L.n), %2 from (%3) V "
                              "join json_each('['||replace(hex(zeroblob(length(V.v))),'00','0,')||'0]') J on J.key>=1 "
                              "cross join (select 1 as n union all select 2) L where V.v<>''");
+  QStringList newValues, allValues;  // the searched values of the new row, of every row
+  for (const QString& c : pieceColumns()) {
+    newValues << QStringLiteral("select lower(new.%1) as v").arg(c);
+    allValues << QStringLiteral("select coalesce(DWLX,0) as k, BM as c, lower(%1) as v from BM_WLDW where BM is not null").arg(c);
+  }
   const QString insertNew =
       QStringLiteral("INSERT OR IGNORE INTO %1(KIND,PIECE,CODE) %2 and new.BM is not null;")
           .arg(kPieces, pieces.arg(QStringLiteral("coalesce(new.DWLX,0)"), QStringLiteral("new.BM"),
-                                   pieceValues(QStringLiteral("new."), QString(), QString())));
+                                   newValues.join(QStringLiteral(" union all "))));
   const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE CODE=old.BM;").arg(kPieces);
-  QStringList all;
-  for (const QString& c : pieceColumns())
-    all << QStringLiteral("select coalesce(DWLX,0) as k, BM as c, lower(%1) as v from BM_WLDW where BM is not null").arg(c);
-  return {table + QStringLiteral(" WITHOUT ROWID"), byCode,
+  return {QStringLiteral("CREATE TABLE %1(%2, primary key(KIND,PIECE,CODE)) WITHOUT ROWID").arg(kPieces, columns), byCode,
           QStringLiteral("CREATE TRIGGER %1_AI AFTER INSERT ON BM_WLDW BEGIN %2 END").arg(kPieces, insertNew),
           QStringLiteral("CREATE TRIGGER %1_AD AFTER DELETE ON BM_WLDW BEGIN %2 END").arg(kPieces, deleteOld),
           QStringLiteral("CREATE TRIGGER %1_AU AFTER UPDATE OF %2,DWLX ON BM_WLDW WHEN %3 BEGIN %4 %5 END")
               .arg(kPieces, pieceColumns().join(u','), piecesChanged(QStringLiteral("is not")), deleteOld, insertNew),
           QStringLiteral("INSERT OR IGNORE INTO %1(KIND,PIECE,CODE) %2 order by 1,2,3")
-              .arg(kPieces, pieces.arg(QStringLiteral("V.k"), QStringLiteral("V.c"), all.join(QStringLiteral(" union all "))))};
+              .arg(kPieces, pieces.arg(QStringLiteral("V.k"), QStringLiteral("V.c"), allValues.join(QStringLiteral(" union all "))))};
 }
 
 // Makes the pieces afresh in one transaction: all of them or, when a step fails (an SQLite

@@ -7,7 +7,8 @@
 // the candidates and tests the plain LIKE on them, so it returns exactly the rows of the plain
 // LIKE, "%" and "_" typed by the user still working as wildcards. Without the structures (the
 // extension could not be created, an account set not upgraded yet) every search is the plain
-// LIKE.
+// LIKE. A partner list searched by one or two characters reads the partners' pieces instead
+// (partnerPieceSearch below).
 //
 // The lookups of single rows need plain indexes as well; those are in the catalogue.
 
