@@ -604,8 +604,14 @@ bool Database::committedOnServer(const QVariant& xid, bool* known) {
 
 Database::Transaction::Transaction(Database& db)
     : db_(db), level_(db.txDepth_ + 1), generation_(db.generation_), losses_(db.losses_) {
-  if (level_ == 1) {
-    db_.rawExec(db_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+  if (level_ == 1 && db_.engine() == Engine::PostgreSQL) {
+    // Should the line break at the commit, the reconnect looks up what became of the transaction
+    // by its id. Given at the begin, the id costs no round trip of its own (a transaction that
+    // then writes nothing holds one all the same).
+    QSqlQuery& q = db_.run(QStringLiteral("BEGIN; select txid_current()"), {});
+    if (q.nextResult() && q.next()) xid_ = q.value(0);
+  } else if (level_ == 1) {
+    db_.rawExec(QStringLiteral("BEGIN IMMEDIATE"));
   } else {
     db_.rawExec(QStringLiteral("SAVEPOINT till_tx_%1").arg(level_));
   }
@@ -635,13 +641,13 @@ void Database::Transaction::commit() {
   if (db_.failedLevel_ != 0 && db_.failedLevel_ >= level_)
     throw DbError(DbError::Kind::Statement, QStringLiteral("事务中有语句执行失败，数据没有保存"));  // the guard rolls back
   active_ = false;
-  // On the server the transaction's id is read first: should the line break at the commit, the
-  // reconnect looks up what became of it.
-  QVariant xid;
+  // The server's id of the transaction, read at its begin (or now, when the begin gave none).
+  QVariant xid = xid_;
   bool commitSent = false;
   try {
     if (level_ == 1) {
-      if (db_.engine() == Engine::PostgreSQL) xid = db_.scalar(QStringLiteral("select txid_current_if_assigned()"));
+      if (db_.engine() == Engine::PostgreSQL && xid.isNull())
+        xid = db_.scalar(QStringLiteral("select txid_current_if_assigned()"));
       commitSent = true;
       db_.rawExec(QStringLiteral("COMMIT"));
     } else {

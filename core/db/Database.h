@@ -162,7 +162,8 @@ class Database {
   QStringList columnNames(const QString& table);  // as stored (lower case on PostgreSQL)
 
   // ---- transactions ----
-  // Begin (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once), nested levels as savepoints.
+  // Begin (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once; PostgreSQL: the
+  // transaction's id is read in the same round trip), nested levels as savepoints.
   class Transaction {
    public:
     explicit Transaction(Database& db);
@@ -186,6 +187,7 @@ class Database {
     quint64 generation_;
     quint64 losses_;
     bool active_ = true;
+    QVariant xid_;  // PostgreSQL, the outermost level: the id the commit is looked up by
   };
   bool inTransaction() const { return txDepth_ > 0; }
   int transactionDepth() const { return txDepth_; }
