@@ -103,7 +103,6 @@ const QStringList& pieceColumns() {
 const char* const kPieceTriggersSqlite[] = {"_AI", "_AD", "_AU"};
 const char* const kPieceTriggersPg[] = {"_KEEP", "_KEEP_AU"};
 
-
 // "old.MC is not new.MC or …" (SQLite) / "OLD.MC is distinct from NEW.MC or …" (PostgreSQL): an
 // update that changes what the pieces hold.
 QString piecesChanged(const QString& differs) {
@@ -135,9 +134,10 @@ QStringList piecesSql(Database& db) {
     // The function runs with the rights of the account set's owner, so a login of the back office
     // that may write the partners but was never given the pieces still writes them.
     const QString schema = db.scalar(QStringLiteral("select quote_ident(current_schema())")).toString();
+    // The pieces of the row `%1` ("NEW." in the function, "W." of the partners read by `%3`).
     const QString pieces = QStringLiteral(
-                               "select distinct coalesce(%1DWLX,0), substr(V.v,N.n,L.l), %1BM from unnest(array[%2]) V(v) "
-                               "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l)");
+        "select distinct coalesce(%1DWLX,0), substr(V.v,N.n,L.l), %1BM from %3unnest(array[%2]) V(v) "
+        "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l)");
     const auto values = [](const QString& row) {
       QStringList list;
       for (const QString& c : pieceColumns()) list << QStringLiteral("lower(%1%2)").arg(row, c);
@@ -147,18 +147,16 @@ QStringList piecesSql(Database& db) {
     // fill, which is quicker than keeping them row by row.
     return {QStringLiteral("LOCK TABLE BM_WLDW IN SHARE ROW EXCLUSIVE MODE"),
             QStringLiteral("CREATE TABLE %1(%2)").arg(kPieces, columns),
-            QStringLiteral("INSERT INTO %1(KIND,PIECE,CODE) select distinct coalesce(W.DWLX,0), substr(V.v,N.n,L.l), W.BM "
-                           "from BM_WLDW W cross join lateral unnest(array[%2]) V(v) "
-                           "cross join lateral generate_series(1,length(V.v)) N(n) cross join (values (1),(2)) L(l) "
-                           "where W.BM is not null")
-                .arg(kPieces, values(QStringLiteral("W."))),
+            QStringLiteral("INSERT INTO %1(KIND,PIECE,CODE) %2 where W.BM is not null")
+                .arg(kPieces, pieces.arg(QStringLiteral("W."), values(QStringLiteral("W.")),
+                                         QStringLiteral("BM_WLDW W cross join lateral "))),
             QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (KIND,PIECE,CODE)").arg(kPieces), byCode,
             QStringLiteral("CREATE OR REPLACE FUNCTION %1_KEEP() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
                            "SET search_path = %2, pg_temp AS $$ BEGIN "
                            "IF TG_OP <> 'INSERT' THEN DELETE FROM %1 WHERE CODE = OLD.BM; END IF; "
                            "IF TG_OP <> 'DELETE' AND NEW.BM IS NOT NULL THEN INSERT INTO %1(KIND,PIECE,CODE) %3; END IF; "
                            "RETURN NULL; END $$")
-                .arg(kPieces, schema, pieces.arg(QStringLiteral("NEW."), values(QStringLiteral("NEW.")))),
+                .arg(kPieces, schema, pieces.arg(QStringLiteral("NEW."), values(QStringLiteral("NEW.")), QString())),
             QStringLiteral("CREATE TRIGGER %1_KEEP AFTER INSERT OR DELETE ON BM_WLDW FOR EACH ROW EXECUTE FUNCTION %1_KEEP()")
                 .arg(kPieces),
             QStringLiteral("CREATE TRIGGER %1_KEEP_AU AFTER UPDATE OF %2,DWLX ON BM_WLDW FOR EACH ROW WHEN (%3) "
