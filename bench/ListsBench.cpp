@@ -114,9 +114,9 @@ AnyList memberList(std::shared_ptr<L> l, bool filtered, const QString& columns, 
   if (filtered) l->setFilter(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText));
   AnyList a = wrap(l);
   a.bare = [l, columns, from, key, filtered, partnerKind](db::Database& db) {
-    const auto pieces = filtered && partnerKind
-                            ? PartnerFilterPieces(QStringLiteral("全部"), QString::fromUtf8(kPartnerFilterText), 2, partnerKind)
-                            : std::nullopt;
+    const QString text = QString::fromUtf8(kPartnerFilterText);
+    const auto pieces =
+        filtered && partnerKind ? PartnerFilterShortSearch(QStringLiteral("全部"), text, 2, partnerKind) : std::nullopt;
     if (pieces) return bareStatements(db, pieces->columns, pieces->from, pieces->key, pieces->pieces && l->condition());
     return bareStatements(db, columns, from, key, l->condition());
   };

@@ -107,7 +107,7 @@ int barePage(db::Database& db, Picker p, const QString& text) {
   QString from = partners ? QStringLiteral(" from BM_WLDW") : stock ? QStringLiteral(" from BM_SP S") : QStringLiteral(" from BM_SP");
   QString columns = alias + QStringLiteral("*"), key = alias + QStringLiteral("BM");
   // The partner picker reads a short text through the partners' pieces.
-  if (const auto pieces = partners ? PartnerFilterPieces(item, text, 0, 4) : std::nullopt) {
+  if (const auto pieces = partners ? PartnerFilterShortSearch(item, text, 0, 4) : std::nullopt) {
     from = QStringLiteral(" from ") + pieces->from;
     columns = pieces->columns;
     key = pieces->key;

@@ -209,7 +209,7 @@ bool MemberRegister::reload(const std::function<void()>& change) {
 
 void MemberRegister::loadPage() {
   LoadCodePage(rows_, QStringLiteral("BM_WLDW"), condition(), pageSize_, page_, pages_, records_, &cursor_,
-               PartnerFilterPieces(filterItem_, filterText_, 2, 3));
+               PartnerFilterShortSearch(filterItem_, filterText_, 2, 3));
   deleted_.clear();
   opened_ = true;
   for (int row = 0; row < rows_.rowCount(); ++row) fillNames(row);

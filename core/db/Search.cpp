@@ -338,7 +338,7 @@ SqlCondition substringTest(Database& db, const QString& table, const QString& al
   return c;
 }
 
-std::optional<PieceSearch> partnerPieceSearch(Database& db, int kind, const QStringList& columns,
+std::optional<ShortSearch> partnerShortSearch(Database& db, int kind, const QStringList& columns,
                                               const QString& pattern) {
   if (pattern.size() < 3 || !pattern.startsWith(u'%') || !pattern.endsWith(u'%') || columns.isEmpty()) return {};
   const QString text = pattern.mid(1, pattern.size() - 2);
@@ -346,7 +346,7 @@ std::optional<PieceSearch> partnerPieceSearch(Database& db, int kind, const QStr
   for (const QString& c : columns)
     if (!pieceColumns().contains(c, Qt::CaseInsensitive)) return {};
   if (!piecesComplete(db)) return {};
-  PieceSearch s;
+  ShortSearch s;
   // On the server each piece reads its partner by code (a subquery it may not fold into the
   // join): otherwise the server's plan may read the partners of the kind in code order beside
   // the pieces, which costs the partners before the first match again.

@@ -8,7 +8,7 @@
 // LIKE, "%" and "_" typed by the user still working as wildcards. Without the structures (the
 // extension could not be created, an account set not upgraded yet) every search is the plain
 // LIKE. A partner list searched by one or two characters reads the partners' pieces instead
-// (partnerPieceSearch below).
+// (partnerShortSearch below).
 //
 // The lookups of single rows need plain indexes as well; those are in the catalogue.
 
@@ -57,7 +57,7 @@ SqlCondition substringTest(Database& db, const QString& table, const QString& al
 // list reads `columns` from `from` (BM_WLDW keeps its name there) in the order of `key`, whose
 // value the rows hold in `keyColumn`, with `pieces` joined to its own condition: that keeps its
 // plain test of the text, so the rows are exactly those of the plain LIKE.
-struct PieceSearch {
+struct ShortSearch {
   QString from;
   QString columns;
   QString key;
@@ -66,7 +66,7 @@ struct PieceSearch {
 };
 // None when the pattern is not "%" + one or two characters that are no wildcards + "%", a column
 // is not among the pieces' or the pieces are not complete.
-std::optional<PieceSearch> partnerPieceSearch(Database& db, int kind, const QStringList& columns,
+std::optional<ShortSearch> partnerShortSearch(Database& db, int kind, const QStringList& columns,
                                               const QString& pattern);
 
 // The pattern of a search for `text` anywhere in a column: "%" + text + "%", the text without

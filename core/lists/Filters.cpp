@@ -81,9 +81,10 @@ db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, co
   return build(partnerFilterItems(kind), item, text, alias, kind == 1 ? QString() : QStringLiteral("BM_WLDW"));
 }
 
-std::optional<db::PieceSearch> PartnerFilterPieces(const QString& item, const QString& text, int kind, int partnerKind) {
+std::optional<db::ShortSearch> PartnerFilterShortSearch(const QString& item, const QString& text, int kind,
+                                                        int partnerKind) {
   if (kind == 1 || TypedText(text).isEmpty() || !FormDM || !mainDb().isOpen()) return {};
-  return db::partnerPieceSearch(mainDb(), partnerKind, filterColumns(partnerFilterItems(kind), item),
+  return db::partnerShortSearch(mainDb(), partnerKind, filterColumns(partnerFilterItems(kind), item),
                                 db::ContainsPattern(text));
 }
 

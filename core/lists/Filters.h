@@ -24,9 +24,10 @@ QList<QPair<QString, QString>> partnerFilterItems(int kind);  // (item, column);
 void FillPartnerFilterItems(QComboBox* box, int kind);
 db::SqlCondition BuildPartnerFilter(const QString& item, const QString& text, const QString& alias, int kind);
 // The partners' pieces that read the filter's partners of `partnerKind` (BM_WLDW.DWLX) in code
-// order, for a text of one or two characters (db::partnerPieceSearch); none for the card lists,
+// order, for a text of one or two characters (db::partnerShortSearch); none for the card lists,
 // whose filter also searches the cards.
-std::optional<db::PieceSearch> PartnerFilterPieces(const QString& item, const QString& text, int kind, int partnerKind);
+std::optional<db::ShortSearch> PartnerFilterShortSearch(const QString& item, const QString& text, int kind,
+                                                        int partnerKind);
 // Members whose birthday text SR ends in the solar month and day of `day` ("MM-dd") or in its
 // lunar month and day ("MMdd"; left out for a day outside the lunar tables).
 db::SqlCondition MemberBirthdayCondition(const QDate& day);

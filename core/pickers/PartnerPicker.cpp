@@ -105,7 +105,7 @@ void PartnerPicker::prepareFields() {
 
 void PartnerPicker::loadPage() {
   LoadCodePage(rows_, QStringLiteral("BM_WLDW"), condition(), pageSize_, page_, pages_, records_, &cursor_,
-               PartnerFilterPieces(filterItem_, filterText_, 0, kind_));
+               PartnerFilterShortSearch(filterItem_, filterText_, 0, kind_));
   rows_.setCurrentRow(0);
 }
 

@@ -165,7 +165,7 @@ db::SqlCondition CategoryCondition(const QString& column, const QString& categor
 }
 
 void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
-                  int& pages, int& records, PageCursor* cursor, const std::optional<db::PieceSearch>& pieces) {
+                  int& pages, int& records, PageCursor* cursor, const std::optional<db::ShortSearch>& pieces) {
   RunWithWaitCursor([&] {
     PagedQuery q;
     q.table = table;

@@ -140,6 +140,6 @@ void RunWithWaitCursor(const std::function<void()>& work);
 // giving the pages and records. With `pieces` (a short search of the partners) the page is read
 // through the partners' pieces.
 void LoadCodePage(db::RowSet& rows, const QString& table, const db::SqlCondition& condition, int pageSize, int page,
-                  int& pages, int& records, PageCursor* cursor, const std::optional<db::PieceSearch>& pieces = {});
+                  int& pages, int& records, PageCursor* cursor, const std::optional<db::ShortSearch>& pieces = {});
 
 }  // namespace till

@@ -50,7 +50,7 @@ class ShortPartnerSearchTest : public DbTest {
   // The codes the list shows page by page (7 a page, with its cursor) through the pieces, and
   // its record count; fails when the pieces do not answer.
   QStringList paged(const QString& item, const QString& text, int listKind, int kind, int* records) {
-    const auto pieces = PartnerFilterPieces(item, text, listKind, kind);
+    const auto pieces = PartnerFilterShortSearch(item, text, listKind, kind);
     EXPECT_TRUE(pieces) << text.toStdString();
     const SqlCondition c = SqlCondition("DWLX=?", {kind}) && BuildPartnerFilter(item, text, QString(), listKind);
     RowSet rows;
@@ -123,7 +123,8 @@ TEST_P(ShortPartnerSearchTest, OnlyShortPlainTextsOfThePiecesColumnsAreReadThrou
                {"全部", "a_", 0, false}, {"全部", "城东", 1, false},   {"生日", "05", 2, true},
                {"全部", "", 2, false},   {"全部", "𠀀a", 0, true}};
   for (const auto& c : cases)
-    EXPECT_EQ(PartnerFilterPieces(c.item, QString::fromUtf8(c.text), c.listKind, 3).has_value(), c.pieces) << c.text;
+    EXPECT_EQ(PartnerFilterShortSearch(c.item, QString::fromUtf8(c.text), c.listKind, 3).has_value(), c.pieces)
+        << c.text;
 }
 
 TEST_P(ShortPartnerSearchTest, IncompletePiecesAreLeftAloneUntilTheUpgradeMakesThemAgain) {
@@ -133,7 +134,7 @@ TEST_P(ShortPartnerSearchTest, IncompletePiecesAreLeftAloneUntilTheUpgradeMakesT
     db().exec("drop trigger BM_WLDW_SEARCH_PIECES_AU");
   else
     db().exec("drop trigger BM_WLDW_SEARCH_PIECES_KEEP_AU on BM_WLDW");
-  EXPECT_FALSE(PartnerFilterPieces("全部", "城东", 2, 3));
+  EXPECT_FALSE(PartnerFilterShortSearch("全部", "城东", 2, 3));
   db().exec("update BM_WLDW set MC='城东' where BM='P007'");
   upgradeLookupIndexes(db());
   expectSameAsPlain("after the upgrade");
