@@ -8,9 +8,11 @@
 // key ID in the kind's table (kind + "_ZB").
 //
 // Several tills share one database, and one operator may have two forms open: a drawn number is
-// not reserved. The save claims it: inside the save transaction, under the GG_LSH row's lock, a
-// number that another save took meanwhile moves on to the next free sequence, and the stored
-// sequence only grows. A sequence past 9999 is refused, never wrapped to 0000.
+// not reserved. The first save claims it, just before its own transaction, in a short one of the
+// claim's own: under the GG_LSH row's lock, a number that another save took meanwhile moves on to
+// the next free sequence, and the stored sequence only grows. Every till of a login shares that
+// row, so no save holds its lock while it writes the document. A sequence past 9999 is refused,
+// never wrapped to 0000.
 
 #include "core/DataModule.h"
 #include "core/db/Database.h"
@@ -43,6 +45,14 @@ bool NewDocumentNumber(const QString& kind, QString& number, db::Database& db = 
 // the stored one. A number whose last four characters are not digits is left alone. Throws
 // DbError(Conflict) with the refusal text when no sequence up to 9999 is free.
 void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
+
+// A new document's first save claims its drawn number with this, before the save's transaction:
+// SaveDocumentNumber in a transaction of its own that is committed at once (on the server one
+// statement in the usual case), run again when another claim held the row past the lock
+// time-out. The number is the document's from then on, whether its save succeeds or not: a
+// document whose number is claimed claims nothing more. Throws DbError(Usage) inside a
+// transaction, and SaveDocumentNumber's errors.
+void ClaimDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
 
 // Serialises the claims of the operator's numbers of a kind without storing a sequence (the
 // handover, whose numbers only have to be free): locks today's GG_LSH row of the kind, made when
