@@ -185,8 +185,10 @@ class AnswerWatchdog {
 // The socket of a server connection, -1 when there is none.
 int serverSocket(const QSqlDatabase& db) {
   if (!db.isValid() || !db.driver()) return -1;
+  // The server's driver hands out its PGconn* (named "PGconn*" or "pg_conn*", as the build of the
+  // driver names it).
   const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return -1;
+  if (db.driverName() != u"QPSQL" || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(void*))) return -1;
   PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
   return conn ? PQsocket(conn) : -1;
 }

@@ -99,8 +99,9 @@ QString sequenceExhaustedText();
 // it cannot be told; an error the program has no words for is named by its code.
 QString DocFailureReason(const db::DbError& error, const QString& action, const db::Database& db);
 
-// After a failed first save of a document numbered automatically: the number is drawn again, as
-// the one shown may have been claimed by the save that failed or taken by another till meanwhile.
+// After a failed claim of a document numbered automatically (ClaimDocumentNumber): the number is
+// drawn again, as the one shown may have been stored by the claim that failed or taken by another
+// till meanwhile.
 // True with the new number in `number` when it differs. False, `number` left alone, when the save
 // may have been stored under it after all (a commit of unknown outcome) or no number can be
 // drawn now (the next save claims a free one anyway).

@@ -32,6 +32,42 @@ namespace {
 const QString kAccessory = QStringLiteral("0201001");  // barcode 6900000000024
 const QString kSpeaker = QStringLiteral("0601001");    // barcode 6900000000062
 
+// A till frozen in the middle of booking a sale on a connection of its own: its transaction open
+// just before the commit, its locks held, until thaw(). `error` holds what stopped it earlier.
+class FrozenBooking {
+ public:
+  FrozenBooking(const till::test::TestDatabase& server, const SaleBooking& booking)
+      : thawed_(thaw_.get_future().share()) {
+    till_ = std::thread([this, &server, booking] {
+      bool held = false;
+      try {
+        auto d = server.connect();
+        BookSale(*d, booking, [&](db::Database&) {
+          if (!std::exchange(held, true)) holding_.set_value();
+          thawed_.wait();
+        });
+      } catch (const std::exception& e) {
+        error = e.what();
+        if (!held) holding_.set_value();
+      }
+    });
+    holding_.get_future().wait();
+  }
+  ~FrozenBooking() {
+    if (till_.joinable()) thaw();
+  }
+  void thaw() {
+    thaw_.set_value();
+    till_.join();
+  }
+  std::string error;
+
+ private:
+  std::promise<void> holding_, thaw_;
+  std::shared_future<void> thawed_;
+  std::thread till_;
+};
+
 class TillsTogetherTest : public till::test::ReturnFixture {
  protected:
   void SetUp() override {
@@ -393,24 +429,8 @@ TEST_P(TillsOnServerTest, AFrozenTillStopsNoOtherTillsCashSales) {
   const SaleBooking frozen = tk.saving().Booking();
   ASSERT_EQ(frozen.unsettled, 0);
   const double accessory = stock(kAccessory), speaker = stock(kSpeaker);
-  std::promise<void> holding, thaw;
-  std::shared_future<void> thawed = thaw.get_future().share();
-  std::string frozenError;
-  std::thread frozenTill([&] {
-    bool held = false;
-    try {
-      auto d = testDb().connect();
-      BookSale(*d, frozen, [&](db::Database&) {
-        if (!std::exchange(held, true)) holding.set_value();
-        thawed.wait();
-      });
-    } catch (const std::exception& e) {
-      frozenError = e.what();
-      if (!held) holding.set_value();
-    }
-  });
-  holding.get_future().wait();
-  ASSERT_EQ(frozenError, "");
+  FrozenBooking frozenTill(testDb(), frozen);
+  ASSERT_EQ(frozenTill.error, "");
   // The walk-in customer's row is not the frozen till's.
   EXPECT_NO_THROW(db().query("select BM from BM_WLDW where BM='0001' for update nowait"));
   // Other tills' cash sales of other goods finish.
@@ -430,9 +450,8 @@ TEST_P(TillsOnServerTest, AFrozenTillStopsNoOtherTillsCashSales) {
   EXPECT_EQ(msgs.texts(), QStringList{"落单失败！原因：其他收银台正占用本次要修改的数据，请稍后再试！"});
   EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {t().TicketId}), "F");
   // The frozen till goes on; then the waiting sale is booked too.
-  thaw.set_value();
-  frozenTill.join();
-  EXPECT_EQ(frozenError, "");
+  frozenTill.thaw();
+  EXPECT_EQ(frozenTill.error, "");
   EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {frozen.ticketId}), "T");
   msgs.clear();
   EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
@@ -698,29 +717,15 @@ TEST_P(TillsOnServerTest, ASaleWaitingForItsMemberHoldsNoStock) {
   const SaleBooking frozen = memberSale("6900000000024"), waiting = memberSale("6900000000062");
   const double speaker = stock(kSpeaker);
   const double spent = stored("select LJXF from BM_WLDW where BM=?", {member});
-  std::promise<void> holding, thaw;
-  std::shared_future<void> thawed = thaw.get_future().share();
-  std::string frozenError, waitingError;
-  std::thread frozenTill([&] {
-    bool held = false;
-    try {
-      auto d = testDb().connect();
-      BookSale(*d, frozen, [&](db::Database&) {
-        if (!std::exchange(held, true)) holding.set_value();
-        thawed.wait();
-      });
-    } catch (const std::exception& e) {
-      frozenError = e.what();
-      if (!held) holding.set_value();
-    }
-  });
-  holding.get_future().wait();
-  ASSERT_EQ(frozenError, "");
+  FrozenBooking frozenTill(testDb(), frozen);
+  ASSERT_EQ(frozenTill.error, "");
+  std::string waitingError;
   std::thread waitingTill([&] {
     try {
       db::Database d;
       db::ConnectParams patient = testDb().params();
       patient.lockTimeoutMs = 0;  // it waits for the member as long as the frozen till holds it
+      patient.answerTimeoutMs = 0;
       if (!d.open(patient)) throw db::DbError(db::DbError::Kind::Connect, "no connection");
       BookSale(d, waiting);
     } catch (const std::exception& e) {
@@ -740,10 +745,9 @@ TEST_P(TillsOnServerTest, ASaleWaitingForItsMemberHoldsNoStock) {
     EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
     EXPECT_EQ(msgs.shown.size(), 0u);
   }
-  thaw.set_value();
-  frozenTill.join();
+  frozenTill.thaw();
   waitingTill.join();
-  EXPECT_EQ(frozenError, "");
+  EXPECT_EQ(frozenTill.error, "");
   EXPECT_EQ(waitingError, "");
   for (const SaleBooking* b : {&frozen, &waiting})
     EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {b->ticketId}), "T");
