@@ -84,6 +84,17 @@ class TillsTogetherTest : public till::test::ReturnFixture {
 
   // The return's settlement: what is due, in cash.
   void settleExactly() { dialogs.settleWith = settling({{"01", QString::number(rhead("YJS"), 'f', 2)}}); }
+
+  // Cash sales of one speaker each, every one finalized without a word.
+  void sellSpeakersInCash(int sales) {
+    for (int i = 0; i < sales; ++i) {
+      open();
+      t().entry().EntryBoxEnter("6900000000062");
+      msgs.clear();
+      EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+      EXPECT_EQ(msgs.shown.size(), 0u);
+    }
+  }
 };
 
 TEST_P(TillsTogetherTest, ANewTicketTakesNothingStoredUnderItsDrawnNumber) {
@@ -434,13 +445,7 @@ TEST_P(TillsOnServerTest, AFrozenTillStopsNoOtherTillsCashSales) {
   // The walk-in customer's row is not the frozen till's.
   EXPECT_NO_THROW(db().query("select BM from BM_WLDW where BM='0001' for update nowait"));
   // Other tills' cash sales of other goods finish.
-  for (int i = 0; i < 2; ++i) {
-    open();
-    t().entry().EntryBoxEnter("6900000000062");
-    msgs.clear();
-    EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
-    EXPECT_EQ(msgs.shown.size(), 0u);
-  }
+  sellSpeakersInCash(2);
   EXPECT_DOUBLE_EQ(stock(kSpeaker), speaker - 2);
   // A sale of the goods the frozen till holds ends after the bounded wait, with the plain words.
   open();
@@ -738,13 +743,7 @@ TEST_P(TillsOnServerTest, ASaleWaitingForItsMemberHoldsNoStock) {
   if (waits) {
     EXPECT_NO_THROW(db().query("select KCSL from KC_KCDTB where BMBM='0101' and SPBM=? for update nowait", {kSpeaker}));
   }
-  for (int i = 0; i < 2; ++i) {
-    open();
-    t().entry().EntryBoxEnter("6900000000062");
-    msgs.clear();
-    EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
-    EXPECT_EQ(msgs.shown.size(), 0u);
-  }
+  sellSpeakersInCash(2);
   frozenTill.thaw();
   waitingTill.join();
   EXPECT_EQ(frozenTill.error, "");
