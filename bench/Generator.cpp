@@ -548,7 +548,11 @@ db::ConnectParams ensureAccountSet(Engine engine, const Sizes& sizes) {
   admin.database = QStringLiteral("postgres");
   db::Database a;
   QString err;
-  if (!a.open(admin, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
+  // Making the large set waits for the other runs' and runs statements of minutes.
+  db::ConnectParams patient = admin;
+  patient.answerTimeoutMs = 0;
+  patient.idleInTransactionMs = 0;
+  if (!a.open(patient, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
   a.query(QStringLiteral("select pg_advisory_lock(774412)"));
   if (a.scalar(QStringLiteral("select 1 from pg_database where datname=?"), {name}).isNull()) {
     const QString tmp = name + QStringLiteral("_new");
@@ -556,7 +560,7 @@ db::ConnectParams ensureAccountSet(Engine engine, const Sizes& sizes) {
     db::createPostgresDatabase(a, tmp);
     {
       db::Database d;
-      db::ConnectParams p = admin;
+      db::ConnectParams p = patient;
       p.database = tmp;
       if (!d.open(p, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
       createSchema(d);

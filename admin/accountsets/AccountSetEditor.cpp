@@ -382,6 +382,9 @@ bool ZTSetup::connectServer(const QString& database) {
   }
   plan.params.database = database;
   plan.params.password = password();  // as stored in the row: no login-name rule here
+  // Making, upgrading or clearing a database runs statements that may take minutes (a table
+  // rewritten, an index built): the server's answers are waited for without a time-out.
+  plan.params.answerTimeoutMs = 0;
   bool ok = false;
   QString reason;
   {

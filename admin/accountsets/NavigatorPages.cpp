@@ -52,7 +52,7 @@ QString entryName(zip_t* z, zip_uint64_t i) {
 }
 
 // The entry's path below the folder ("a/b.html"; "" for the folder itself), nothing when it
-// would leave the folder.
+// would leave the folder or lies deeper than kMaxEntryDepth.
 std::optional<QString> safeRelativePath(QString name) {
   name.replace(u'\\', u'/');
   if (name.startsWith(u'/') || (name.size() > 1 && name.at(1) == u':')) return std::nullopt;
@@ -61,6 +61,7 @@ std::optional<QString> safeRelativePath(QString name) {
     if (p == u"..") return std::nullopt;
     if (p != u".") parts << p;
   }
+  if (parts.size() > kMaxEntryDepth) return std::nullopt;
   return parts.join(u'/');
 }
 
@@ -132,6 +133,7 @@ bool extractAll(zip_t* z, const QString& into) {
       mode = attributes >> 16;
     if (S_ISLNK(mode)) return false;
     const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\') || S_ISDIR(mode);
+    // Each entry's place is checked once, where it is made: the staging folder holds no links.
     const QString target = root.filePath(*relative);
     const QString parent = isFolder ? target : QFileInfo(target).absolutePath();
     if (!QDir().mkpath(parent) || !inside(parent, into)) return false;
@@ -140,10 +142,10 @@ bool extractAll(zip_t* z, const QString& into) {
   return true;
 }
 
-// Moves what `from` holds into `to` (inside `root`), replacing files of the same names; an old
-// link there is replaced, never followed.
-bool moveInto(const QString& from, const QString& to, const QString& root) {
-  if (!QDir().mkpath(to) || !inside(to, root)) return false;
+// Moves what `from` holds into the folder `to`, replacing files of the same names; an old link
+// there is replaced, never followed, so everything moved stays where `to` is. A folder that `to`
+// does not hold yet moves whole.
+bool moveInto(const QString& from, const QString& to) {
   const QFileInfoList entries =
       QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   for (const QFileInfo& entry : entries) {
@@ -151,10 +153,12 @@ bool moveInto(const QString& from, const QString& to, const QString& root) {
     const QFileInfo old(target);
     const bool oldFolder = old.isDir() && !old.isSymLink();
     if (entry.isDir()) {
-      if (old.exists() || old.isSymLink()) {
-        if (!oldFolder && !QFile::remove(target)) return false;
+      if (oldFolder) {
+        if (!moveInto(entry.filePath(), target)) return false;
+        continue;
       }
-      if (!moveInto(entry.filePath(), target, root)) return false;
+      if ((old.exists() || old.isSymLink()) && !QFile::remove(target)) return false;
+      if (!QFile::rename(entry.filePath(), target)) return false;
     } else {
       if (oldFolder ? !QDir(target).removeRecursively() : (old.exists() || old.isSymLink()) && !QFile::remove(target))
         return false;
@@ -188,7 +192,7 @@ bool UnzipToFolder(const QString& zipFile, const QString& folder) {
                         QStringLiteral("-XXXXXX"));
   if (!staging.isValid()) return false;
   const QString stagingPath = QFileInfo(staging.path()).canonicalFilePath();
-  return extractAll(z, stagingPath) && moveInto(stagingPath, rootPath, rootPath);
+  return extractAll(z, stagingPath) && moveInto(stagingPath, rootPath);
 }
 
 bool UnpackNavigator(const QString& appPath, const QString& archive) {

@@ -17,13 +17,15 @@ bool SaveResourceToFile(const QString& type, const QString& name, const QString&
 // The most an archive may unpack to, all its entries together, and the most entries it may hold.
 inline constexpr qint64 kMaxUnpackedBytes = qint64(64) << 20;
 inline constexpr qint64 kMaxArchiveEntries = 10000;
+// The most parts (folders, and the file) an entry's name may have: the pages go a few folders deep.
+inline constexpr int kMaxEntryDepth = 64;
 
 // Extracts every entry of a zip file into `folder`, recreating sub-folders, always overwriting
 // and keeping each file's modification time and executable bits. The entries are unpacked into a
 // folder of their own beside `folder` and moved into it only when every one succeeded. An entry
-// whose name would leave the folder (an absolute name, "..") or that is a symbolic link is refused,
-// and so is an archive of more than kMaxArchiveEntries entries or kMaxUnpackedBytes unpacked
-// (claimed or given). False when the file is missing, is no zip archive or on any error; `folder`
+// whose name would leave the folder (an absolute name, ".."), lies more than kMaxEntryDepth folders
+// down or that is a symbolic link is refused, and so is an archive of more than kMaxArchiveEntries
+// entries or kMaxUnpackedBytes unpacked (claimed or given). False when the file is missing, is no zip archive or on any error; `folder`
 // is then as it was.
 bool UnzipToFolder(const QString& zipFile, const QString& folder);
 

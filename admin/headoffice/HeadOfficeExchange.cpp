@@ -134,6 +134,8 @@ bool headOfficeParams(const HeadOfficeConfig& config, const QString& server, db:
   if (!config.User.isEmpty())
     p.password = config.User.contains(u"MD5"_s, Qt::CaseSensitive) ? MD5Hex(config.Password) : config.Password;
   p.connectTimeoutSec = 15;
+  // A whole base table comes down in one answer over the shop's line.
+  p.answerTimeoutMs = 5 * 60 * 1000;
   return true;
 }
 

@@ -11,9 +11,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
 #include <QThread>
 
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace till::db {
 
@@ -112,7 +120,102 @@ QString errorText(const QSqlError& e) {
   if (t.isEmpty()) t = e.text().trimmed();
   return t;
 }
+
+// The process's one watchdog over the waits for a server's answer: a wait still armed when its
+// time is up has its socket shut down (not closed: the connection's owner closes it), which ends
+// the call blocked on it as a broken line would. Entries are removed under the lock before their
+// connection may close the socket, so a socket number is never shut down after its reuse.
+class AnswerWatchdog {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static AnswerWatchdog& instance() {
+    // Never destroyed: connections of static objects may still disarm at exit.
+    static AnswerWatchdog* dog = new AnswerWatchdog;
+    return *dog;
+  }
+  quint64 arm(int socket, Clock::time_point due, std::atomic<bool>* late) {
+    const std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+    const quint64 id = ++next_;
+    const bool earliest = armed_.empty() || due < earliestDue();
+    armed_.emplace(id, Entry{socket, due, late});
+    if (earliest) wake_.notify_one();
+    return id;
+  }
+  void disarm(quint64 id) {
+    const std::lock_guard lock(mutex_);
+    armed_.erase(id);
+  }
+
+ private:
+  struct Entry {
+    int socket;
+    Clock::time_point due;
+    std::atomic<bool>* late;
+  };
+  Clock::time_point earliestDue() const {
+    Clock::time_point t = Clock::time_point::max();
+    for (const auto& [id, e] : armed_) t = std::min(t, e.due);
+    return t;
+  }
+  void watch() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (armed_.empty()) wake_.wait(lock);
+      else wake_.wait_until(lock, earliestDue());
+      const Clock::time_point now = Clock::now();
+      for (auto it = armed_.begin(); it != armed_.end();) {
+        if (it->second.due > now) {
+          ++it;
+          continue;
+        }
+        it->second.late->store(true);
+        ::shutdown(it->second.socket, SHUT_RDWR);
+        it = armed_.erase(it);
+      }
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<quint64, Entry> armed_;
+  quint64 next_ = 0;
+  std::thread thread_;
+};
+
+// The socket of a server connection, -1 when there is none.
+int serverSocket(const QSqlDatabase& db) {
+  if (!db.isValid() || !db.driver()) return -1;
+  // The server's driver hands out its PGconn* (named "PGconn*" or "pg_conn*", as the build of the
+  // driver names it).
+  const QVariant handle = db.driver()->handle();
+  if (db.driverName() != u"QPSQL" || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(void*))) return -1;
+  PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+  return conn ? PQsocket(conn) : -1;
+}
+
 }  // namespace
+
+Database::AnswerWait::AnswerWait(Database& db) : db_(db) {
+  db_.waitStarted_ = AnswerWatchdog::Clock::now();
+  if (db_.answerWatch_ != 0 || db_.engine() != Engine::PostgreSQL || db_.params_.answerTimeoutMs <= 0) return;
+  const int socket = serverSocket(db_.db_);
+  if (socket < 0) return;
+  db_.answerLate_.store(false);
+  db_.answerWatch_ = AnswerWatchdog::instance().arm(
+      socket, db_.waitStarted_ + std::chrono::milliseconds(db_.params_.answerTimeoutMs), &db_.answerLate_);
+  armed_ = true;
+}
+
+Database::AnswerWait::~AnswerWait() {
+  if (armed_) db_.disarmAnswerWait();
+  db_.lastAnswer_ = AnswerWatchdog::Clock::now();
+}
+
+void Database::disarmAnswerWait() {
+  if (answerWatch_ == 0) return;
+  AnswerWatchdog::instance().disarm(answerWatch_);
+  answerWatch_ = 0;
+}
 
 Database::Database(QString connectionName) : name_(std::move(connectionName)) {
   if (name_.isEmpty()) name_ = QStringLiteral("till-db-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1) + 1);
@@ -152,6 +255,8 @@ bool Database::open(const ConnectParams& params, QString* error) {
                           .arg(interval)
                           .arg(userTimeoutMs);
     if (params.lockTimeoutMs > 0) session += QStringLiteral(" -c lock_timeout=%1").arg(params.lockTimeoutMs);
+    if (params.idleInTransactionMs > 0)
+      session += QStringLiteral(" -c idle_in_transaction_session_timeout=%1").arg(params.idleInTransactionMs);
     db_.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
                                          "keepalives_count=3;tcp_user_timeout=%4;options='%5'")
                               .arg(t)
@@ -203,6 +308,7 @@ void Database::rememberSession() {
   if (engine() != Engine::PostgreSQL) return;
   // The process number alone may be reused after a server restart: the start time tells the
   // session apart.
+  const AnswerWait wait(*this);
   QSqlQuery q(db_);
   if (q.exec(QStringLiteral("select pid, backend_start::text from pg_stat_activity where pid = pg_backend_pid()")) &&
       q.next()) {
@@ -217,6 +323,7 @@ void Database::endLostSession(const QString& pid, const QString& started) {
   // them) or sit in its transaction holding row locks until the server notices the broken line.
   // Ended here and waited for (at most five seconds), what it did is final. Straight to the
   // driver: a transaction lost by the reconnect blocks the program's own statements.
+  const AnswerWait wait(*this);
   QSqlQuery q(db_);
   if (q.prepare(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity "
                                "where pid = CAST(? AS integer) and backend_start::text = ?"))) {
@@ -229,6 +336,7 @@ void Database::endLostSession(const QString& pid, const QString& started) {
 bool Database::reopen(QString* error) { return open(params_, error); }
 
 void Database::closeConnection() {
+  disarmAnswerWait();
   clearStatementCache();
   if (db_.isValid() && db_.isOpen()) db_.close();
   txDepth_ = 0;
@@ -296,6 +404,7 @@ void Database::ensureUsable() {
 
 QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   ensureUsable();
+  const AnswerWait wait(*this);
   // SQLite prepares against this connection's copy of the schema and, after another connection
   // changed the schema, prepares the statement again by itself at its run; the driver sizes the
   // first row by the columns from before that, so a statement whose columns follow the table's
@@ -372,6 +481,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
 int Database::execBatch(const QString& sql, const std::vector<QVariantList>& rows) {
   if (rows.empty()) return 0;
   ensureUsable();
+  const AnswerWait wait(*this);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) fail(q.lastError(), sql);
@@ -402,10 +512,21 @@ void Database::fail(const QSqlError& err, const QString& sql) {
     qCWarning(lcDb).noquote() << state << text << "in:" << sql.left(200);
   // Only a server connection can be lost: by its SQLSTATE class, by the client library's state
   // (its texts may be translated) or by the texts that say so.
-  const bool lost = pg && (state.startsWith(u"08") || state.startsWith(u"57P0") || !db_.isOpen() || isConnectionLostText(text));
+  const bool late = answerLate_.exchange(false);
+  const bool lost = pg && (late || state.startsWith(u"08") || state.startsWith(u"57P0") || state == u"25P03" ||
+                           !db_.isOpen() || isConnectionLostText(text));
   if (lost) {
+    // The server ends a session that sat idle inside its transaction past the bound; what it
+    // says may be lost with the line, but the pause before this statement tells.
+    const bool idleEnded =
+        txDepth_ > 0 && (state == u"25P03" || text.contains(QStringLiteral("idle-in-transaction")) ||
+                         (params_.idleInTransactionMs > 0 &&
+                          waitStarted_ - lastAnswer_ >= std::chrono::milliseconds(params_.idleInTransactionMs)));
     handleLost(text);
-    throw DbError(DbError::Kind::ConnectionLost, lostConnectionText(), text, state);
+    const QString told = late        ? noAnswerText((params_.answerTimeoutMs + 999) / 1000)
+                         : idleEnded ? idleEndedText()
+                                     : lostConnectionText();
+    throw DbError(DbError::Kind::ConnectionLost, told, text, state);
   }
   // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
   // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
@@ -426,7 +547,9 @@ void Database::fail(const QSqlError& err, const QString& sql) {
 void Database::handleLost(const QString& reason) {
   Q_UNUSED(reason);
   // Close and open again at once; the failed statement is not repeated and an open transaction
-  // is gone (its guard notices the new generation and reports the loss).
+  // is gone (its guard notices the new generation and reports the loss). The wait of the lost
+  // line ends here: the reconnect's own statements are waited for afresh.
+  disarmAnswerWait();
   clearStatementCache();
   if (db_.isValid()) db_.close();
   ++losses_;
@@ -442,6 +565,7 @@ void Database::handleLost(const QString& reason) {
 }
 
 Rows Database::query(const QString& sql, const QVariantList& args) {
+  const AnswerWait wait(*this);  // the rows too may come in while they are read
   QSqlQuery& q = run(sql, args);
   QStringList cols;
   const QSqlRecord rec = q.record();
@@ -461,6 +585,7 @@ Rows Database::query(const QString& sql, const QVariantList& args) {
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& args) {
+  const AnswerWait wait(*this);
   QSqlQuery& q = run(sql, args);
   QVariant v;
   if (q.next()) v = q.value(0);
@@ -564,6 +689,12 @@ QString Database::lockTimeoutText() { return QStringLiteral("其他收银台正�
 
 QString Database::lostConnectionText() { return QStringLiteral("与数据库的连接中断了"); }
 
+QString Database::noAnswerText(int seconds) {
+  return QStringLiteral("数据库%1秒没有应答，").arg(seconds) + lostConnectionText();
+}
+
+QString Database::idleEndedText() { return QStringLiteral("本次操作中途停顿太久，已被数据库中止，") + lostConnectionText(); }
+
 void Database::retryOnContention(const std::function<void()>& work, int attempts) {
   if (inTransaction()) {
     work();
@@ -590,6 +721,7 @@ bool Database::committedOnServer(const QVariant& xid, bool* known) {
   if (xid.isNull() || !isOpen()) return false;
   // The reconnect ended the lost session and waited for it, so the server's record of the
   // transaction is final: "committed" or "aborted" ("in progress" only when that wait ran out).
+  const AnswerWait wait(*this);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
   if (!q.prepare(QStringLiteral("select txid_status(CAST(? AS bigint))"))) return false;
@@ -608,6 +740,7 @@ Database::Transaction::Transaction(Database& db)
     // Should the line break at the commit, the reconnect looks up what became of the transaction
     // by its id. Given at the begin, the id costs no round trip of its own (a transaction that
     // then writes nothing holds one all the same).
+    const AnswerWait wait(db_);
     QSqlQuery& q = db_.run(QStringLiteral("BEGIN; select txid_current()"), {});
     if (q.nextResult() && q.next()) xid_ = q.value(0);
   } else if (level_ == 1) {

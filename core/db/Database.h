@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -39,12 +41,23 @@ struct ConnectParams {
   // with DbError(LockTimeout), so that a till frozen in a transaction never stops the others for
   // longer; 0 waits without end.
   int lockTimeoutMs = 3000;
+  // PostgreSQL: how long the till waits for the server's answer to one statement (its rows
+  // included) before it takes the line for dead. A silent link (packets dropped both ways, a
+  // frozen relay between till and server) gives no other sign: the connection is then treated as
+  // lost, as a broken line is (reopened, a commit's outcome looked up). 0 waits without end, for
+  // work whose statements may run for minutes (a database made or upgraded).
+  int answerTimeoutMs = 15000;
+  // PostgreSQL: how long the server keeps a session that sits idle inside a transaction (a till
+  // that stopped, or whose line went silent, in the middle of a document) before it ends the
+  // session and the transaction with its row locks; 0 keeps it.
+  int idleInTransactionMs = 20000;
 };
 
 // PostgreSQL: both ends of the line notice a dead link within this many seconds (keepalive probes
 // and the TCP user time-out, set for the client and, for the server's side, in the session): a
-// statement on a silent link then fails as a lost connection, and the server ends the session of
-// a till that went away, with its locks.
+// statement on a dead link then fails as a lost connection, and the server ends the session of a
+// till that went away, with its locks. A relay that keeps both ends' lines open while passing
+// nothing hides this from both: the answer time-out and the idle bound of ConnectParams cover it.
 inline constexpr int kDeadLinkSeconds = 10;
 
 // A failed statement or connection. `text` is what the user is shown after "原因：": for a lost
@@ -202,6 +215,10 @@ class Database {
   static QString lockTimeoutText();
   // The program's words for a lost connection, whatever the engine said.
   static QString lostConnectionText();
+  // A lost connection whose cause the program knows: the server gave no answer within the
+  // answer time-out, or ended the session after it sat idle inside its transaction too long.
+  static QString noAnswerText(int seconds);
+  static QString idleEndedText();
 
   // ---- reconnect ----
   // Called when a statement failed because the connection was lost, after the reconnect was tried:
@@ -241,6 +258,21 @@ class Database {
   void rawExec(const QString& sql);
   void closeConnection();
   bool trySavepoint(const std::function<void()>& work, QString* error);
+  // A wait for the server's answer, bounded by the answer time-out: while one is armed, the
+  // process's watchdog shuts the connection's socket down once the time-out has passed, so the
+  // blocked call returns as on a broken line. Nested waits share the outermost one.
+  class AnswerWait {
+   public:
+    explicit AnswerWait(Database& db);
+    ~AnswerWait();
+    AnswerWait(const AnswerWait&) = delete;
+    AnswerWait& operator=(const AnswerWait&) = delete;
+
+   private:
+    Database& db_;
+    bool armed_ = false;
+  };
+  void disarmAnswerWait();
 
   QString name_;
   QSqlDatabase db_;
@@ -260,6 +292,9 @@ class Database {
   QHash<QString, QSqlQuery*> prepared_;
   qint64 schemaVersion_ = -1;
   QString sessionPid_, sessionStart_;  // PostgreSQL: the server session of this connection
+  quint64 answerWatch_ = 0;            // the armed wait's entry at the watchdog, 0 none
+  std::atomic<bool> answerLate_{false};  // set by the watchdog when it cut a wait short
+  std::chrono::steady_clock::time_point waitStarted_{}, lastAnswer_{};
 };
 
 // Date-time text of SQLite and the program's logs.

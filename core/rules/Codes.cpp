@@ -192,6 +192,11 @@ void RefuseRemovedCodesInUse(const db::RowSet& rows, const QString& table, db::D
   if (bm < 0) return;
   const auto refuse = [&](const QString& code, CodeChange change) {
     if (code.isEmpty()) return;
+    // The row is taken first: a booking that holds the code (as every booking holds its lines'
+    // goods) ends before the check reads what it stored, and one that comes later finds the code
+    // gone. The check and the change then cannot both miss a document that uses the code.
+    checkName(table);
+    db.query(QStringLiteral("select BM from ") + table + QStringLiteral(" where BM=?") + db.dialect().forUpdate(), {code});
     const QString used = TableCodeInUseText(table, code, db, label, change);
     if (!used.isEmpty()) throw db::DbError(db::DbError::Kind::Conflict, used);
   };

@@ -133,31 +133,31 @@ void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) 
   if (own < 0) return;
   const QString table = DocHeaderTable(kind);
   const QString prefix = number.left(number.size() - 4);
-  // Inside the save's transaction that transaction is the guard: a failure rolls the save back.
-  std::optional<db::Database::Transaction> tx;
-  if (!db.inTransaction()) tx.emplace(db);
-  if (prefix != DocNumberPrefix()) {
-    // Drawn on another day (or under another login): there is no sequence of today to store; the
-    // number only has to be free.
-    number = prefix + sequenceText(firstFreeSequence(db, table, prefix, own));
-    if (tx) tx->commit();
-    return;
-  }
+  const bool today = prefix == DocNumberPrefix();
   const QString day = TodayStr();
   // On the server the usual case goes in one statement: today's stored sequence is behind the
-  // drawn number, which it takes (the row lock holds until the save ends), and no header holds
-  // that number. Otherwise, and on SQLite (where a RETURNING costs more than the statements it
-  // saves), the row is read under its lock and the first free number found, as below.
-  if (db.engine() == db::Engine::PostgreSQL && own >= 1 && own <= kLastSequence) {
+  // drawn number, which it takes, and no header holds that number. Outside a transaction the
+  // statement is one of its own (the row's lock lasts as long as the statement); inside one the
+  // lock holds until that transaction ends. Otherwise, and on SQLite (where a RETURNING costs more
+  // than the statements it saves), the row is read under its lock and the first free number
+  // found, as below.
+  if (today && db.engine() == db::Engine::PostgreSQL && own >= 1 && own <= kLastSequence) {
     const db::Rows claimed =
         db.query(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=? and (LSH is null or LSH<?) "
                                 "returning (select count(*) from ") +
                      table + QStringLiteral(" where ID=?) as TAKEN"),
                  {own, login().StaffCode, kind, day, own, number});
-    if (claimed.size() == 1 && claimed.integer(0, QStringLiteral("TAKEN")) == 0) {
-      if (tx) tx->commit();
-      return;
-    }
+    if (claimed.size() == 1 && claimed.integer(0, QStringLiteral("TAKEN")) == 0) return;
+  }
+  // Inside the save's transaction that transaction is the guard: a failure rolls the save back.
+  std::optional<db::Database::Transaction> tx;
+  if (!db.inTransaction()) tx.emplace(db);
+  if (!today) {
+    // Drawn on another day (or under another login): there is no sequence of today to store; the
+    // number only has to be free.
+    number = prefix + sequenceText(firstFreeSequence(db, table, prefix, own));
+    if (tx) tx->commit();
+    return;
   }
   const int stored = lockedSequence(db, kind, day);
   const int seq = firstFreeSequence(db, table, prefix, std::max(own, stored + 1));
@@ -166,6 +166,16 @@ void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db) 
           {seq, login().StaffCode, kind, day, seq});
   number = prefix + sequenceText(seq);
   if (tx) tx->commit();
+}
+
+void ClaimDocumentNumber(const QString& kind, QString& number, db::Database& db) {
+  if (db.inTransaction())
+    throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("单据号要在保存单据的事务之前占用"));
+  db.retryOnContention([&] {
+    QString claimed = number;
+    SaveDocumentNumber(kind, claimed, db);
+    number = claimed;
+  });
 }
 
 QString GetNeighbourDocNo(const QString& kind, const QString& current, const QString& direction) {

@@ -8,9 +8,11 @@
 // key ID in the kind's table (kind + "_ZB").
 //
 // Several tills share one database, and one operator may have two forms open: a drawn number is
-// not reserved. The save claims it: inside the save transaction, under the GG_LSH row's lock, a
-// number that another save took meanwhile moves on to the next free sequence, and the stored
-// sequence only grows. A sequence past 9999 is refused, never wrapped to 0000.
+// not reserved. The first save claims it, just before its own transaction, in a short one of the
+// claim's own: under the GG_LSH row's lock, a number that another save took meanwhile moves on to
+// the next free sequence, and the stored sequence only grows. Every till of a login shares that
+// row, so no save holds its lock while it writes the document. A sequence past 9999 is refused,
+// never wrapped to 0000.
 
 #include "core/DataModule.h"
 #include "core/db/Database.h"
@@ -43,6 +45,14 @@ bool NewDocumentNumber(const QString& kind, QString& number, db::Database& db = 
 // the stored one. A number whose last four characters are not digits is left alone. Throws
 // DbError(Conflict) with the refusal text when no sequence up to 9999 is free.
 void SaveDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
+
+// A new document's first save claims its drawn number with this, before the save's transaction:
+// SaveDocumentNumber in a transaction of its own that is committed at once (on the server one
+// statement in the usual case), run again when another claim held the row past the lock
+// time-out. The number is the document's from then on, whether its save succeeds or not: a
+// document whose number is claimed claims nothing more. Throws DbError(Usage) inside a
+// transaction, and SaveDocumentNumber's errors.
+void ClaimDocumentNumber(const QString& kind, QString& number, db::Database& db = mainDb());
 
 // Serialises the claims of the operator's numbers of a kind without storing a sequence (the
 // handover, whose numbers only have to be free): locks today's GG_LSH row of the kind, made when
@@ -89,8 +99,9 @@ QString sequenceExhaustedText();
 // it cannot be told; an error the program has no words for is named by its code.
 QString DocFailureReason(const db::DbError& error, const QString& action, const db::Database& db);
 
-// After a failed first save of a document numbered automatically: the number is drawn again, as
-// the one shown may have been claimed by the save that failed or taken by another till meanwhile.
+// After a failed claim of a document numbered automatically (ClaimDocumentNumber): the number is
+// drawn again, as the one shown may have been stored by the claim that failed or taken by another
+// till meanwhile.
 // True with the new number in `number` when it differs. False, `number` left alone, when the save
 // may have been stored under it after all (a commit of unknown outcome) or no number can be
 // drawn now (the next save claims a free one anyway).

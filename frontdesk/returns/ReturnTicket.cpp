@@ -45,13 +45,17 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   options.negative = NegativeStock::Allowed;
   options.newRowDate = b.date;
   options.writeColourName = true;
-  // The stock rows first (with every row of a returned serial when repeats are refused: a serial
-  // in stock anywhere is refused, and a second till returning it at the same moment waits and
-  // finds it back in stock), in key order, then the customer, as the sale takes them: no deadlock
-  // between the two.
-  MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options, b.refuseRepeatedSerials);
+  // The customer, then the goods and the stock rows (with every row of a returned serial when
+  // repeats are refused: a serial in stock anywhere is refused, and a second till returning it at
+  // the same moment waits and finds it back in stock) in key order, as the sale takes them: no
+  // deadlock between the two.
   AuditAndBookCustomer(db, u"XTD_ZB"_s, b.ticketId, b.auditor,
-                       {b.customerCode, b.memberCustomer, u"YINFYE"_s, b.unsettled, b.member, MemberAccountMode::Reverse});
+                       {b.customerCode, b.memberCustomer, u"YINFYE"_s, b.unsettled, b.member, MemberAccountMode::Reverse},
+                       [&] {
+                         HoldLineGoods(db, b.goods, u"审核"_s);
+                         MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options,
+                                        b.refuseRepeatedSerials);
+                       });
   if (beforeCommit) beforeCommit(db);
   tx.commit();
 }
@@ -463,6 +467,7 @@ ReturnBooking ReturnTicket::Booking() {
   b.member.CZJE = t.headerNumber(u"CZJE"_s);
   b.refuseRepeatedSerials = !app().settings.ALLOW_Repeat;
   b.lines = StockMoveLines(t.lines());
+  b.goods = DocumentLineGoods(t.lines());
   b.referenced = ReferencedLines(t.lines());
   b.reduction = t.headerNumber(u"TJE"_s);
   return b;

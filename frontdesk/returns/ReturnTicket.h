@@ -66,13 +66,15 @@ struct ReturnBooking {
   MemberDocTotals member;
   bool refuseRepeatedSerials = true;  // unless ALLOW_Repeat
   std::vector<SaleBooking::Line> lines;  // from the last line to the first, fee goods left out
+  std::vector<LineGoods> goods;          // every line's goods, held in the catalogue while it books
   ReferencedBySale referenced;  // the lines copied from sales tickets
   double reduction = 0;         // TJE
 };
 
 // The approval's transaction on `db`: against each sales ticket no line or serial taken back
 // beyond what it has left and no more paid back than the lines' shares (its header locked first),
-// every line back into stock (a serial still in stock anywhere refuses the approval), YINFYE,
+// the customer's row, every line's goods still in the catalogue (HoldLineGoods), every line back
+// into stock (a serial still in stock anywhere refuses the approval), YINFYE,
 // the member account reversed, the audit (a conditional update that must find the return not
 // audited). `beforeCommit` runs last inside the transaction. Throws db::DbError after rolling
 // everything back.

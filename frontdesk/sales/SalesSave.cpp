@@ -33,16 +33,21 @@ QString belowCostText() { return u"当前行商品的售价低于成本均价！
 
 void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
   db::Database::Transaction tx(db);
-  // The stock rows first, in key order, then the customer: tickets holding the same goods in
-  // another order wait for each other instead of deadlocking.
+  // The customer first, then the goods and the stock rows in key order: a sale that waits for
+  // its member holds no stock another sale needs, and tickets holding the same goods in another
+  // order wait for each other instead of deadlocking.
   const auto belowCost = [&b](const StockCostOf& costOf) {
     for (const auto& [stock, price] : b.refusedBelowCost)
       if (costOf(stock) > price) throw db::DbError(db::DbError::Kind::Conflict, belowCostText());
   };
-  MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
-                 b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>() : belowCost);
   AuditAndBookCustomer(db, u"XSD_ZB"_s, b.ticketId, b.auditor,
-                       {b.customerCode, b.memberCustomer, u"YINSYE"_s, b.unsettled, b.member, MemberAccountMode::Sale});
+                       {b.customerCode, b.memberCustomer, u"YINSYE"_s, b.unsettled, b.member, MemberAccountMode::Sale},
+                       [&] {
+                         HoldLineGoods(db, b.goods, u"落单"_s);
+                         MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
+                                        b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>()
+                                                                   : belowCost);
+                       });
   for (const QString& v : b.vouchers) {
     // A voucher is used once: another till that took it first makes this sale fail.
     if (db.exec(u"update DJQ_MX set ID=?,ZT=1 where HM=? and (ZT is null or ZT<>1)"_s, {b.ticketId, v}) == 0 &&
@@ -56,18 +61,20 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
 }  // namespace
 
 void AuditAndBookCustomer(db::Database& db, const QString& headerTable, const QString& ticketId, const QString& auditor,
-                          const CustomerBooking& c) {
+                          const CustomerBooking& c, const std::function<void()>& whileHeld) {
   PartnerRow partner(c.code);
-  const bool changes = c.member || c.unsettled != 0;
+  bool changes = c.member || c.unsettled != 0;
   if (partner.openHeldWith(db, u"update "_s + headerTable + u" set SHR=?,SH=? where ID=? and SH=?"_s,
                            {auditor, u"T"_s, ticketId, u"F"_s}, changes) != 1)
     throw db::DbError(db::DbError::Kind::Conflict,
                       u"当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！"_s);
-  if (!changes) {
-    // Read without its lock: a customer who became a member meanwhile is booked as one after all.
-    if (!partner.hasRow() || partner.number(u"DWLX"_s) != 3) return;
+  // Read without its lock: a customer who became a member meanwhile is booked as one after all.
+  if (!changes && partner.hasRow() && partner.number(u"DWLX"_s) == 3) {
     partner.openHeld(db);
+    changes = true;
   }
+  if (whileHeld) whileHeld();
+  if (!changes) return;
   UpdatePartnerBalance(partner, c.balanceColumn, true, c.unsettled, true, db);
   UpdateMemberAccount(partner, c.totals, c.mode, db);
   partner.post(db);
@@ -106,6 +113,7 @@ SaleBooking SalesSave::Booking() const {
   b.member.CZJE = t_.headerNumber(u"CZJE"_s);
   b.vouchers = t_.VoucherList;
   b.lines = StockMoveLines(t_.lines());
+  b.goods = DocumentLineGoods(t_.lines());
   return b;
 }
 
@@ -136,9 +144,8 @@ void SalesSave::takeNumber(const QString& number) {
 void SalesSave::ShowFailure(const db::DbError& e, const QString& failed, const QString& action) {
   t_.ui().setBusy(false);
   MsgBoxReason(t_.ui().window(), failed, DocFailureReason(e, action, t_.database()));
-  // A new ticket's number is only claimed by its save: the ticket draws it again, unless it was
-  // claimed before the payment program was asked for money (it is this ticket's for good) or the
-  // program was paid under it.
+  // A new ticket whose number was not claimed (the claim itself failed) draws it again, unless
+  // the program was paid under it; a claimed number is this ticket's for good.
   QString number = t_.TicketId;
   if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed && KeptPayments(t_.settlement()) <= 0 &&
       DrawNumberAgain(t_.kind().numberKind, e, number, t_.database()))
@@ -166,14 +173,11 @@ bool SalesSave::saveTicket(bool skipChecks) {
   if (!t_.totals().CheckSettlement()) return false;
   db::Database& db = t_.database();
   const bool returning = db.engine() == db::Engine::PostgreSQL;
+  // A new ticket's number is claimed first, on its own: every till of the login claims under the
+  // one sequence row, which no till holds while it writes its ticket.
+  if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed) claimNumber();
   {
     db::Database::Transaction tx(db);
-    if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed) {
-      QString number = t_.TicketId;
-      SaveDocumentNumber(t_.kind().numberKind, number, db);
-      // Another till saved this number meanwhile: the ticket takes the next free one.
-      if (number != t_.TicketId) takeNumber(number);
-    }
     // Any failure rolls the whole save back: no savepoints of their own. The next save compares
     // with the rows as stored (with the database's defaults): on the server the statements that
     // write them return them, saving the round trips of reading them again; SQLite reads them
@@ -182,6 +186,7 @@ bool SalesSave::saveTicket(bool skipChecks) {
     h.applyUpdates(db, options);
     t_.lines().applyUpdates(db, options);
     t_.settlement().applyUpdates(db, options);
+    if (savingHook) savingHook(db);
     tx.commit();
   }
   t_.IsNewTicket = false;
@@ -192,21 +197,22 @@ bool SalesSave::saveTicket(bool skipChecks) {
   return true;
 }
 
-bool SalesSave::ClaimNumber() {
-  if (!t_.isOpen() || !t_.IsNewTicket || !t_.pos.DH || t_.NumberClaimed) return true;
-  db::Database& db = t_.database();
+void SalesSave::claimNumber() {
   QString number = t_.TicketId;
-  try {
-    db::Database::Transaction tx(db);
-    SaveDocumentNumber(t_.kind().numberKind, number, db);
-    tx.commit();
-  } catch (const db::DbError& e) {
-    MsgBoxReason(t_.ui().window(), u"单号保存失败！"_s, DocFailureReason(e, u"保存"_s, db));
-    return false;
-  }
+  ClaimDocumentNumber(t_.kind().numberKind, number, t_.database());
   // Another till of the operator saved this number meanwhile: the ticket takes the next free one.
   if (number != t_.TicketId) takeNumber(number);
   t_.NumberClaimed = true;
+}
+
+bool SalesSave::ClaimNumber() {
+  if (!t_.isOpen() || !t_.IsNewTicket || !t_.pos.DH || t_.NumberClaimed) return true;
+  try {
+    claimNumber();
+  } catch (const db::DbError& e) {
+    MsgBoxReason(t_.ui().window(), u"单号保存失败！"_s, DocFailureReason(e, u"保存"_s, t_.database()));
+    return false;
+  }
   return true;
 }
 

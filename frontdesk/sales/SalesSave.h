@@ -35,6 +35,7 @@ struct SaleBooking {
   QStringList vouchers;  // voucher numbers marked used with this ticket
   using Line = StockMoveLine;  // quantity SL, amount XSCB
   std::vector<Line> lines;  // from the last line to the first, fee goods left out
+  std::vector<LineGoods> goods;  // every line's goods, held in the catalogue while it books
   // Lines refused when their price is below the average cost of their stock row as locked
   // ("当前行商品的售价低于成本均价！"): the stock key and the price DJ.
   std::vector<std::pair<StockLine, double>> refusedBelowCost;
@@ -55,19 +56,22 @@ struct CustomerBooking {
 };
 
 // In a booking's transaction: the ticket (`ticketId` in `headerTable`) audited by `auditor`, its
-// customer read in the same statement on the server, then the unsettled amount and the member
-// account booked on the customer's row under its row lock. A customer who is no member and is
-// left nothing unsettled (the walk-in customer of a cash sale) has nothing to change: that row,
-// which every till's cash sales share, is read without a lock and not written, so a till frozen
-// in its booking never stops the others' cash sales. Throws DbError(Conflict) when the ticket is
-// no longer unaudited.
+// customer read in the same statement on the server and locked, then `whileHeld` (the booking's
+// goods and stock), then the unsettled amount and the member account booked on the customer's
+// row. Every booking takes its customer before any stock, so one that waits for a customer
+// another till holds (a member's card sale frozen before its commit) holds no stock meanwhile. A
+// customer who is no member and is left nothing unsettled (the walk-in customer of a cash sale)
+// has nothing to change: that row, which every till's cash sales share, is read without a lock
+// and not written, so a till frozen in its booking never stops the others' cash sales. Throws
+// DbError(Conflict) when the ticket is no longer unaudited.
 void AuditAndBookCustomer(db::Database& db, const QString& headerTable, const QString& ticketId, const QString& auditor,
-                          const CustomerBooking& customer);
+                          const CustomerBooking& customer, const std::function<void()>& whileHeld = {});
 
 // Transaction 2 on `db`: every stock move, the receivable, the member account, the audit (a
-// conditional update that must find the ticket not audited), the vouchers. The stock rows are
-// locked first in key order (MoveStockLines), then the customer's row, read once; a transaction
-// the server rolled back for a deadlock runs again (Database::retryOnContention). `beforeCommit`
+// conditional update that must find the ticket not audited), the vouchers. The customer's row is
+// taken first (AuditAndBookCustomer), then every line's goods (HoldLineGoods: one deleted or
+// renamed meanwhile refuses the sale) and the stock rows in key order (MoveStockLines); a
+// transaction the server rolled back for a deadlock runs again (Database::retryOnContention). `beforeCommit`
 // runs last inside the transaction, on every run. Throws db::DbError after rolling everything
 // back.
 void BookSale(db::Database& db, const SaleBooking& booking,
@@ -98,7 +102,8 @@ class SalesSave {
 
   // A new ticket's drawn number made its own before the outside payment program takes money under
   // it (stored as used, moving on to the next free one when another till of the operator took it
-  // meanwhile); its first save then claims nothing more. False after the message.
+  // meanwhile), as its first save would before writing it; that save then claims nothing more.
+  // False after the message.
   bool ClaimNumber();
   // Once the outside program took a payment in the payment dialog: the ticket held with it, the
   // settlement lines stored being those the program's payments are on (what closing the dialog
@@ -110,9 +115,9 @@ class SalesSave {
   SaleBooking Booking() const;
   // After a database error stopped a save, a finalize or an approval: the cashier is told in the
   // program's words what became of the ticket (`failed` + DocFailureReason of `action`), and a
-  // ticket that is still new draws its number again (DrawNumberAgain; not one the payment program
-  // was paid under): the number shown may have been claimed by the save that failed, or taken by
-  // another till meanwhile.
+  // ticket that is still new whose number is not claimed draws it again (DrawNumberAgain; not one
+  // the payment program was paid under): the claim that failed may have stored it, or another
+  // till taken it meanwhile.
   void ShowFailure(const db::DbError& e, const QString& failed, const QString& action);
 
   // Print values of the loaded format (the printer sets them): rows per page (7 when 0) and copies.
@@ -124,8 +129,10 @@ class SalesSave {
   // "CurrentXJ": the sum of JE of each page of RowsPerPage lines, page by page.
   std::vector<double> PageSubtotals() const;
 
-  // Runs inside transaction 2 just before its commit (the tests hold the transaction open there).
+  // Run inside transaction 2, and inside the save's transaction, just before their commits (the
+  // tests hold the transactions open there).
   std::function<void(db::Database&)> bookingHook;
+  std::function<void(db::Database&)> savingHook;
 
  private:
   // The price checks before the booking; a refusal below the average cost that asks nothing is
@@ -139,6 +146,8 @@ class SalesSave {
   void reopenTicket();
   // The ticket's rows take `number` (the header, the lines, the settlement lines).
   void takeNumber(const QString& number);
+  // ClaimDocumentNumber for the new ticket; throws its DbError.
+  void claimNumber();
 
   SalesTicket& t_;
 };

@@ -70,8 +70,8 @@ class SalesTicket {
   // ---- working values of the open ticket
   QString TicketId;
   bool IsNewTicket = false;
-  // A new ticket's drawn number is stored as used already (claimed before the payment program
-  // took money under it): the ticket keeps it, and its first save claims nothing more.
+  // A new ticket's drawn number is stored as used already (claimed by a first save, or before
+  // the payment program took money under it): the ticket keeps it, and claims nothing more.
   bool NumberClaimed = false;
   QString SaleType;
   QString PriceField = QStringLiteral("LSJ");

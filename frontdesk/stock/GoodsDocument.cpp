@@ -165,6 +165,7 @@ bool GoodsDocument::openDocument(const QString& number, bool readStored) {
   if (!found) {
     header_.appendRow();
     new_ = true;
+    numberClaimed_ = false;
     date_ = app().BusinessDate;
     setField(u"ID"_s, number);
     setField(u"ZDR"_s, app().login.StaffName);
@@ -245,22 +246,23 @@ bool GoodsDocument::Save(bool quiet) {
     if (!checkHeader() || !checkLines()) return false;
     QString summary = header_.text(0, u"ZY"_s);
     if (SetDocSummary(kind_, summary, summaryExtra())) setField(u"ZY"_s, summary);
-    db::Database::Transaction tx(db());
-    if (new_) {
-      // The number is claimed here: one another till or form took meanwhile moves on.
+    if (new_ && !numberClaimed_) {
+      // The number is claimed first, on its own: one another till or form took meanwhile moves on.
       QString n = header_.text(0, u"ID"_s);
-      SaveDocumentNumber(kind_, n, db());
+      ClaimDocumentNumber(kind_, n, db());
+      numberClaimed_ = true;
       if (n != header_.text(0, u"ID"_s)) setField(u"ID"_s, n);
-    } else {
-      checkStoredState();
     }
+    db::Database::Transaction tx(db());
+    if (!new_) checkStoredState();
     header_.applyUpdates(db());
     writeLines(header_.text(0, u"ID"_s));
     tx.commit();
   } catch (const db::DbError& e) {
     ui::warning(u"保存失败！原因："_s + DocFailureReason(e, u"保存"_s, db()), kTitle, window_);
-    // A new document's number is claimed by its save: it draws the number again.
-    if (QString n = header_.text(0, u"ID"_s); new_ && DrawNumberAgain(kind_, e, n, db())) setField(u"ID"_s, n);
+    // A new document whose number was not claimed draws it again.
+    if (QString n = header_.text(0, u"ID"_s); new_ && !numberClaimed_ && DrawNumberAgain(kind_, e, n, db()))
+      setField(u"ID"_s, n);
     number_ = header_.text(0, u"ID"_s);
     return false;
   }

@@ -176,6 +176,7 @@ class GoodsDocument {
   QString number_;
   QDate date_;
   bool new_ = false;
+  bool numberClaimed_ = false;  // a new document's number is stored as used: it keeps it
   DocumentPrintFormat format_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"
+#include "core/db/RowSet.h"
 #include "core/rules/Numbers.h"
 
 #include <QStringList>
@@ -202,6 +203,36 @@ void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line
   db.execOne(u"update KC_KCDTB set "_s + set + u" where BMBM=? and SPBM=? and YSBM=? and CHKH=?"_s,
              args + QVariantList{stockDept, line.SPBM, line.YSBM, line.CHKH},
              u"库存记录[%1]已被其他用户删除！"_s.arg(line.SPBM));
+}
+
+std::vector<LineGoods> DocumentLineGoods(const db::RowSet& lines) {
+  std::vector<LineGoods> out;
+  for (int r = 0; r < lines.rowCount(); ++r)
+    if (const QString code = lines.text(r, u"SPBM"_s); !code.isEmpty()) out.push_back({r + 1, code});
+  return out;
+}
+
+void HoldLineGoods(db::Database& db, const std::vector<LineGoods>& goods, const QString& action) {
+  requireTransaction(db);
+  std::set<QString> codes;
+  for (const LineGoods& g : goods) codes.insert(g.SPBM);
+  if (codes.empty()) return;
+  QVariantList args;
+  for (const QString& c : codes) args << c;
+  // A key-share lock keeps the code from being changed or deleted, and nothing else: other tills
+  // booking the same goods, or a price changed meanwhile, wait for nothing. In code order, as the
+  // rename locks its one row.
+  const db::Rows held = db.query(u"select BM from BM_SP where BM in ("_s +
+                                     QStringList(QList<QString>(args.size(), u"?"_s)).join(u',') + u") order by BM"_s +
+                                     (db.engine() == db::Engine::PostgreSQL ? u" for key share"_s : QString()),
+                                 args);
+  std::set<QString> present;
+  for (int r = 0; r < held.size(); ++r) present.insert(held.text(r, u"BM"_s));
+  for (const LineGoods& g : goods)
+    if (!present.count(g.SPBM))
+      throw db::DbError(db::DbError::Kind::Conflict, u"第%1行的商品[%2]已不存在（已被删除或修改了编码），不能%3！"_s
+                                                         .arg(g.line)
+                                                         .arg(g.SPBM, action));
 }
 
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,

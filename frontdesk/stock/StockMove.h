@@ -15,6 +15,10 @@
 #include <functional>
 #include <vector>
 
+namespace till::db {
+class RowSet;
+}
+
 namespace till::frontdesk {
 
 // The keys and kind of the line that moves.
@@ -85,5 +89,20 @@ using StockCostOf = std::function<double(const StockLine&)>;
 void MoveStockLines(db::Database& db, const QString& stockDept, const std::vector<StockMoveLine>& lines,
                     StockDirection direction, const QString& action, const StockMoveOptions& options = {},
                     bool refuseRepeatedSerials = false, const std::function<void(const StockCostOf&)>& check = {});
+
+// The goods of a document's lines, each named by its line number (XH) for the refusal.
+struct LineGoods {
+  int line = 0;
+  QString SPBM;
+};
+// Every line's goods of `db::RowSet` rows with a goods code, by line number.
+std::vector<LineGoods> DocumentLineGoods(const db::RowSet& lines);
+
+// Inside a booking's transaction: every line's goods item is still in the catalogue, and stays
+// there under its code until the transaction ends (on the server a key-share lock on its row,
+// which a rename or delete of the code waits for, as a booking waits for theirs). Throws
+// DbError(Conflict) naming the first line whose goods another till deleted or renamed meanwhile;
+// DbError(Usage) outside a transaction.
+void HoldLineGoods(db::Database& db, const std::vector<LineGoods>& goods, const QString& action);
 
 }  // namespace till::frontdesk

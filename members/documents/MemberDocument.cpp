@@ -118,6 +118,7 @@ bool MemberDocument::openDocument(const QString& number, bool readStored) {
   if (!found) {
     header_.appendRow();
     new_ = true;
+    numberClaimed_ = false;
     // A new document is dated today, whatever document the date box showed before.
     date_ = app().BusinessDate;
     setField(QStringLiteral("ID"), number);
@@ -247,26 +248,26 @@ bool MemberDocument::Save(bool quiet) {
     beforeWrite();
     QString summary = header_.text(0, QStringLiteral("ZY"));
     if (SetDocSummary(kind_, summary, header_.text(0, QStringLiteral("DWMC")))) setField(QStringLiteral("ZY"), summary);
-    db::Database::Transaction tx(db());
-    if (new_) {
-      // The number is claimed here: one another till or form took meanwhile moves on.
+    if (new_ && !numberClaimed_) {
+      // The number is claimed first, on its own: one another till or form took meanwhile moves on.
       QString n = header_.text(0, QStringLiteral("ID"));
-      SaveDocumentNumber(kind_, n, db());
+      ClaimDocumentNumber(kind_, n, db());
+      numberClaimed_ = true;
       if (n != header_.text(0, QStringLiteral("ID"))) {
         setField(QStringLiteral("ID"), n);
         renumberLines(n);
       }
-    } else {
-      checkStoredState();
     }
+    db::Database::Transaction tx(db());
+    if (!new_) checkStoredState();
     header_.applyUpdates(db());
     writeLines(db());
     tx.commit();
   } catch (const db::DbError& e) {
     ui::warning(QStringLiteral("保存失败！原因：") + DocFailureReason(e, QStringLiteral("保存"), db()), kDocumentTitle, window_);
-    // A new document's number is claimed by its save: it draws the number again.
+    // A new document whose number was not claimed draws it again.
     QString n = header_.text(0, QStringLiteral("ID"));
-    if (new_ && DrawNumberAgain(kind_, e, n, db())) {
+    if (new_ && !numberClaimed_ && DrawNumberAgain(kind_, e, n, db())) {
       setField(QStringLiteral("ID"), n);
       renumberLines(n);
     }

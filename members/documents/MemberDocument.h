@@ -188,6 +188,7 @@ class MemberDocument {
   QString number_;
   QDate date_;
   bool new_ = false;
+  bool numberClaimed_ = false;  // a new document's number is stored as used: it keeps it
   QVariantList openedValues_;  // documentValues() as opened
   DocumentPrintFormat format_;
 };

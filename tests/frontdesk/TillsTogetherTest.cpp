@@ -1,16 +1,20 @@
 // Several tills on one database: a drawn number is only a proposal (a new ticket reads nothing
 // stored under it); the cashier is told what the database holds, in the program's words, when the
-// line breaks at any statement of a finalize or while a return is being booked; a till frozen in
-// its booking stops no other till's cash sales; two tills selling the same goods in the other
-// order both get through; and the next ticket failing to open after a booked sale is not shown as
-// a failed sale.
+// line breaks at any statement of a finalize or while a return is being booked, or goes silent; a
+// till frozen in its booking stops no other till's cash sales, one stuck in a first save no other
+// till of its login, and a sale waiting for its member holds no stock; two tills selling the same
+// goods in the other order both get through; goods deleted or renamed meanwhile are not booked;
+// and the next ticket failing to open after a booked sale is not shown as a failed sale.
 
 #include "core/db/Dialect.h"
+#include "core/rules/Codes.h"
 #include "core/rules/DocNumbers.h"
 #include "tests/frontdesk/returns/ReturnFixture.h"
 #include "tests/support/TcpProxy.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <atomic>
 #include <barrier>
@@ -28,6 +32,42 @@ namespace {
 const QString kAccessory = QStringLiteral("0201001");  // barcode 6900000000024
 const QString kSpeaker = QStringLiteral("0601001");    // barcode 6900000000062
 
+// A till frozen in the middle of booking a sale on a connection of its own: its transaction open
+// just before the commit, its locks held, until thaw(). `error` holds what stopped it earlier.
+class FrozenBooking {
+ public:
+  FrozenBooking(const till::test::TestDatabase& server, const SaleBooking& booking)
+      : thawed_(thaw_.get_future().share()) {
+    till_ = std::thread([this, &server, booking] {
+      bool held = false;
+      try {
+        auto d = server.connect();
+        BookSale(*d, booking, [&](db::Database&) {
+          if (!std::exchange(held, true)) holding_.set_value();
+          thawed_.wait();
+        });
+      } catch (const std::exception& e) {
+        error = e.what();
+        if (!held) holding_.set_value();
+      }
+    });
+    holding_.get_future().wait();
+  }
+  ~FrozenBooking() {
+    if (till_.joinable()) thaw();
+  }
+  void thaw() {
+    thaw_.set_value();
+    till_.join();
+  }
+  std::string error;
+
+ private:
+  std::promise<void> holding_, thaw_;
+  std::shared_future<void> thawed_;
+  std::thread till_;
+};
+
 class TillsTogetherTest : public till::test::ReturnFixture {
  protected:
   void SetUp() override {
@@ -44,6 +84,17 @@ class TillsTogetherTest : public till::test::ReturnFixture {
 
   // The return's settlement: what is due, in cash.
   void settleExactly() { dialogs.settleWith = settling({{"01", QString::number(rhead("YJS"), 'f', 2)}}); }
+
+  // Cash sales of one speaker each, every one finalized without a word.
+  void sellSpeakersInCash(int sales) {
+    for (int i = 0; i < sales; ++i) {
+      open();
+      t().entry().EntryBoxEnter("6900000000062");
+      msgs.clear();
+      EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+      EXPECT_EQ(msgs.shown.size(), 0u);
+    }
+  }
 };
 
 TEST_P(TillsTogetherTest, ANewTicketTakesNothingStoredUnderItsDrawnNumber) {
@@ -124,6 +175,48 @@ TEST_P(TillsTogetherTest, TheNextTicketFailingToOpenIsNoFailedSale) {
   EXPECT_EQ(printer.printed.size(), 0u);
 }
 
+// A goods item deleted or renamed on another till while a ticket holds it: the finalize and the
+// return's approval refuse, naming the line, and book nothing.
+TEST_P(TillsTogetherTest, GoodsDeletedOrRenamedMeanwhileAreNotBooked) {
+  const QStringList cols = db().columnNames("BM_SP");
+  const db::Rows speaker = db().query("select * from BM_SP where BM=?", {kSpeaker});
+  const auto putBack = [&] {
+    db().exec("delete from BM_SP where BM in (?,?)", {kSpeaker, "0601009"});
+    QVariantList row;
+    for (const QString& c : cols) row << speaker.value(0, c);
+    db().exec("insert into BM_SP (" + cols.join(',') + ") values (" + QStringList(cols.size(), "?").join(',') + ")", row);
+  };
+  const struct {
+    const char* what;
+    const char* change;
+  } changes[] = {{"deleted", "delete from BM_SP where BM=?"}, {"renamed", "update BM_SP set BM='0601009' where BM=?"}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const double before = stock(kSpeaker);
+    open();
+    t().entry().EntryBoxEnter("6900000000024");
+    t().entry().EntryBoxEnter("6900000000062");
+    db().exec(c.change, {kSpeaker});
+    msgs.clear();
+    EXPECT_FALSE(t().saving().Finalize(true));
+    EXPECT_EQ(msgs.texts(), QStringList{"落单失败！原因：第2行的商品[0601001]已不存在（已被删除或修改了编码），不能落单！"});
+    EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {t().TicketId}), "F");
+    EXPECT_DOUBLE_EQ(stock(kSpeaker), before);
+    putBack();
+
+    ReturnTicket& r = openReturn();
+    r.EntryBoxEnter("6900000000062");
+    settleExactly();
+    db().exec(c.change, {kSpeaker});
+    msgs.clear();
+    EXPECT_FALSE(r.Approve());
+    EXPECT_EQ(msgs.texts(), QStringList{"审核失败！原因：第1行的商品[0601001]已不存在（已被删除或修改了编码），不能审核！"});
+    EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {rt().TicketId}), "F");
+    EXPECT_DOUBLE_EQ(stock(kSpeaker), before);
+    putBack();
+  }
+}
+
 // ---------------------------------------------------------------- on a server
 
 // The line to the server runs through a proxy of the test's own that breaks it at a chosen moment.
@@ -141,6 +234,50 @@ class TillsOnServerTest : public TillsTogetherTest {
   void TearDown() override {
     TillsTogetherTest::TearDown();
     proxy.reset();
+  }
+
+  // Other tills of the cashier, each a process of its own selling and taking returns, `rounds`
+  // each (tests/workers/TillWorker.cpp), straight to the server: what they booked, by kind (the
+  // number and the mark of each ticket), and every message they showed.
+  struct TillsBooked {
+    std::map<QString, std::multimap<QString, QString>> booked;
+    QStringList messages;
+    size_t count(const char* kind) { return booked[QString::fromLatin1(kind)].size(); }
+  };
+  TillsBooked runTills(int tills, int rounds) {
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 1; i <= tills; ++i) {
+      auto p = std::make_unique<QProcess>();
+      p->setProgram(QStringLiteral(TILL_TEST_WORKER));
+      p->setArguments({testDb().params().database, QString::number(i), QString::number(rounds)});
+      p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      p->start();
+      running.push_back(std::move(p));
+    }
+    TillsBooked out;
+    for (auto& p : running) {
+      EXPECT_TRUE(p->waitForFinished(240000)) << "a till did not finish";
+      EXPECT_EQ(p->exitCode(), 0);
+      const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+      EXPECT_EQ(lines.value(lines.size() - 1), "DONE");
+      for (const QString& line : lines) {
+        const QStringList f = line.split(u' ');
+        if (f[0] == u"XSD" || f[0] == u"XTD") out.booked[f[0]].emplace(f.value(1), f.value(2));
+        else if (f[0] == u"MSG") out.messages << line;
+      }
+    }
+    return out;
+  }
+  // Waits (at most ten seconds) until the server has ended its session `pid`.
+  bool sessionEnded(const QString& pid) {
+    auto watch = testDb().connect();
+    QElapsedTimer t;
+    t.start();
+    while (watch->scalar("select count(*) from pg_stat_activity where pid=CAST(? AS integer)", {pid}).toInt() > 0) {
+      if (t.elapsed() > 10000) return false;
+      QThread::msleep(20);
+    }
+    return true;
   }
   std::unique_ptr<TcpProxy> proxy;
 };
@@ -214,8 +351,9 @@ TEST_P(TillsOnServerTest, ALineBrokenAtTheReturnsApprovalIsToldAsItEnded) {
 
 // The line breaks at each statement of a finalize in turn, before the statement reached the
 // server or after the server answered it: the cashier reads the program's own words, which say
-// what the database holds; a ticket left unsaved draws its number again (the number it showed
-// was taken by another till of the cashier meanwhile), and the next finalize books it once.
+// what the database holds; a ticket left unsaved shows a free number (the one its claim took past
+// the number another till of the cashier took meanwhile, or one drawn again when the claim itself
+// broke), and the next finalize books it once.
 TEST_P(TillsOnServerTest, ALineBrokenAtAnyStatementOfTheFinalizeIsToldAsTheDatabaseHoldsIt) {
   auto other = testDb().connect();  // another till of the same cashier
   const auto takeNumber = [&](const QString& shown) {
@@ -265,11 +403,9 @@ TEST_P(TillsOnServerTest, ALineBrokenAtAnyStatementOfTheFinalizeIsToldAsTheDatab
       EXPECT_DOUBLE_EQ(stock(kAccessory), before);
       if (h.empty()) {
         EXPECT_TRUE(told == notSaved || told == notBooked) << told.toStdString();
-        // The number it showed is the other till's: it drew a free one.
+        // The number it showed first is the other till's: it shows a free one.
         EXPECT_TRUE(tk.IsNewTicket);
-        QString fresh;
-        ASSERT_TRUE(NewDocumentNumber("XSD", fresh));
-        EXPECT_EQ(tk.TicketId, fresh);
+        EXPECT_TRUE(db().query("select ID from XSD_ZB where ID=?", {tk.TicketId}).empty()) << tk.TicketId.toStdString();
       } else {
         EXPECT_EQ(told, notBooked);
         EXPECT_EQ(h.text(0, "SH"), "F");
@@ -304,34 +440,12 @@ TEST_P(TillsOnServerTest, AFrozenTillStopsNoOtherTillsCashSales) {
   const SaleBooking frozen = tk.saving().Booking();
   ASSERT_EQ(frozen.unsettled, 0);
   const double accessory = stock(kAccessory), speaker = stock(kSpeaker);
-  std::promise<void> holding, thaw;
-  std::shared_future<void> thawed = thaw.get_future().share();
-  std::string frozenError;
-  std::thread frozenTill([&] {
-    bool held = false;
-    try {
-      auto d = testDb().connect();
-      BookSale(*d, frozen, [&](db::Database&) {
-        if (!std::exchange(held, true)) holding.set_value();
-        thawed.wait();
-      });
-    } catch (const std::exception& e) {
-      frozenError = e.what();
-      if (!held) holding.set_value();
-    }
-  });
-  holding.get_future().wait();
-  ASSERT_EQ(frozenError, "");
+  FrozenBooking frozenTill(testDb(), frozen);
+  ASSERT_EQ(frozenTill.error, "");
   // The walk-in customer's row is not the frozen till's.
   EXPECT_NO_THROW(db().query("select BM from BM_WLDW where BM='0001' for update nowait"));
   // Other tills' cash sales of other goods finish.
-  for (int i = 0; i < 2; ++i) {
-    open();
-    t().entry().EntryBoxEnter("6900000000062");
-    msgs.clear();
-    EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
-    EXPECT_EQ(msgs.shown.size(), 0u);
-  }
+  sellSpeakersInCash(2);
   EXPECT_DOUBLE_EQ(stock(kSpeaker), speaker - 2);
   // A sale of the goods the frozen till holds ends after the bounded wait, with the plain words.
   open();
@@ -341,9 +455,8 @@ TEST_P(TillsOnServerTest, AFrozenTillStopsNoOtherTillsCashSales) {
   EXPECT_EQ(msgs.texts(), QStringList{"落单失败！原因：其他收银台正占用本次要修改的数据，请稍后再试！"});
   EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {t().TicketId}), "F");
   // The frozen till goes on; then the waiting sale is booked too.
-  thaw.set_value();
-  frozenTill.join();
-  EXPECT_EQ(frozenError, "");
+  frozenTill.thaw();
+  EXPECT_EQ(frozenTill.error, "");
   EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {frozen.ticketId}), "T");
   msgs.clear();
   EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
@@ -357,7 +470,7 @@ TEST_P(TillsOnServerTest, TwoTillsSellingTheSameGoodsInTheOtherOrderBothGetThrou
   open();
   t().entry().EntryBoxEnter("6900000000024");
   t().entry().EntryBoxEnter("6900000000062");
-  ASSERT_TRUE(t().saving().CheckHeader() && t().saving().CheckLines());
+  ASSERT_TRUE(t().saving().CheckHeader() && t().saving().CheckLines() && t().saving().SaveTicket(true));
   const SaleBooking ab = t().saving().Booking();  // the lines' moves: speaker, then accessory
   ASSERT_EQ(ab.lines.size(), 2u);
   SaleBooking ba = ab;
@@ -367,8 +480,7 @@ TEST_P(TillsOnServerTest, TwoTillsSellingTheSameGoodsInTheOtherOrderBothGetThrou
   // speaker first, waits. It waits for the accessory and holds nothing, so the first till takes
   // the speaker's row at once.
   {
-    SaleBooking probe = ab;
-    probe.ticketId = "NOTICKET";  // moves the stock; its audit finds no ticket and rolls all back
+    const SaleBooking& probe = ab;
     std::string error;
     db::Database::Transaction tx(db());
     db().query("select KCSL from KC_KCDTB where BMBM='0101' and SPBM=? for update", {kAccessory});
@@ -387,7 +499,7 @@ TEST_P(TillsOnServerTest, TwoTillsSellingTheSameGoodsInTheOtherOrderBothGetThrou
     }
     tx.rollback();
     second.join();
-    EXPECT_EQ(error, "当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
+    EXPECT_EQ(error, "");
   }
 
   // Then round after round: tickets saved by each till, booked in lockstep.
@@ -433,30 +545,10 @@ TEST_P(TillsOnServerTest, TwoTillsSellingTheSameGoodsInTheOtherOrderBothGetThrou
 TEST_P(TillsOnServerTest, FourTillsOfOneCashierEachBookOnlyTheirOwnTickets) {
   constexpr int kTills = 4, kRounds = 25;
   db().exec("update KC_KCDTB set KCSL=10000,KCJE=80000,CBJJ=8 where BMBM='0101' and SPBM in (?,?)", {kAccessory, kSpeaker});
-  std::vector<std::unique_ptr<QProcess>> tills;
-  for (int i = 1; i <= kTills; ++i) {
-    auto p = std::make_unique<QProcess>();
-    p->setProgram(QStringLiteral(TILL_TEST_WORKER));
-    p->setArguments({testDb().params().database, QString::number(i), QString::number(kRounds)});
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start();
-    tills.push_back(std::move(p));
-  }
   // What each till says it booked, by kind: the number and the mark of its ticket.
-  std::map<QString, std::multimap<QString, QString>> booked;
-  QStringList messages;
-  for (auto& p : tills) {
-    ASSERT_TRUE(p->waitForFinished(240000)) << "a till did not finish";
-    EXPECT_EQ(p->exitCode(), 0);
-    const QStringList out = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(out.value(out.size() - 1), "DONE");
-    for (const QString& line : out) {
-      const QStringList f = line.split(u' ');
-      if (f[0] == u"XSD" || f[0] == u"XTD") booked[f[0]].emplace(f.value(1), f.value(2));
-      else if (f[0] == u"MSG") messages << line;
-    }
-  }
-  EXPECT_EQ(messages, QStringList());
+  TillsBooked tills = runTills(kTills, kRounds);
+  auto& booked = tills.booked;
+  EXPECT_EQ(tills.messages, QStringList());
 
   const struct Kind {
     const char* kind;
@@ -503,6 +595,226 @@ TEST_P(TillsOnServerTest, FourTillsOfOneCashierEachBookOnlyTheirOwnTickets) {
   EXPECT_DOUBLE_EQ(stock(kAccessory), 10000 + moved[kAccessory]);
   EXPECT_DOUBLE_EQ(stock(kSpeaker), 10000 + moved[kSpeaker]);
   EXPECT_DOUBLE_EQ(moved[kAccessory], -kTills * kRounds + kTills * ((kRounds + 1) / 2));
+}
+
+// A till stuck inside a new ticket's first save (its transaction open) stops no other till of
+// its login: their tickets are numbered, saved and booked meanwhile, and the stuck ticket keeps its
+// own number. When the server ends such a session after the idle bound (lowered here), the till
+// is told so as it goes on; nothing of its ticket is stored, and it is booked under its number
+// afterwards.
+TEST_P(TillsOnServerTest, AStuckFirstSaveStopsNoOtherTillOfTheLogin) {
+  db::ConnectParams p = db().params();
+  p.idleInTransactionMs = 0;  // held for as long as the other tills take
+  ASSERT_TRUE(db().open(p));
+  SalesTicket& stuck = open();
+  stuck.entry().EntryBoxEnter("6900000000024");
+  TillsBooked others;
+  stuck.saving().savingHook = [&](db::Database&) { others = runTills(2, 3); };
+  EXPECT_TRUE(stuck.saving().SaveTicket(false)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(others.messages, QStringList());
+  EXPECT_EQ(others.count("XSD"), 6u);
+  EXPECT_EQ(others.count("XTD"), 4u);
+  EXPECT_EQ(others.booked["XSD"].count(stuck.TicketId), 0u);
+  EXPECT_EQ(storedText("select ZDR from XSD_ZB where ID=?", {stuck.TicketId}), "张收银");
+
+  p.idleInTransactionMs = 300;
+  ASSERT_TRUE(db().open(p));
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  const QString pid = db().scalar("select pg_backend_pid()").toString();
+  bool ended = false;
+  tk.saving().savingHook = [&](db::Database&) { ended = sessionEnded(pid); };
+  msgs.clear();
+  EXPECT_FALSE(tk.saving().SaveTicket(false));
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(msgs.texts(), QStringList{"保存失败！原因：本次操作中途停顿太久，已被数据库中止，与数据库的连接中断了，本单没有保存，"
+                                      "可以重新保存！"});
+  const QString number = tk.TicketId;
+  EXPECT_TRUE(db().query("select ID from XSD_ZB where ID=?", {number}).empty());
+  tk.saving().savingHook = {};
+  msgs.clear();
+  EXPECT_TRUE(tk.saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {number}), "T");
+}
+
+// The line goes silent (nothing passes either way, nothing is closed): in a new ticket's first
+// save while the other tills of the login sell, and at a finalize's commit before it reached the
+// server or after the server answered it. The till waits no longer than its answer time-out
+// (lowered here), then takes the line for broken: the outcome is looked up on a new connection
+// and the cashier is told what the database holds. With every line silent, new ones too, the
+// reconnect gives up within the connect time-out and the cashier is told to reconnect.
+TEST_P(TillsOnServerTest, ASilentLinkLeavesNoCashierWithoutAnAnswer) {
+  db::ConnectParams p = db().params();
+  p.answerTimeoutMs = 600;
+  p.connectTimeoutSec = 2;
+  ASSERT_TRUE(db().open(p));
+  const QString noAnswer = "数据库1秒没有应答，与数据库的连接中断了";
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  TillsBooked others;
+  tk.saving().savingHook = [&](db::Database&) {
+    proxy->silence();
+    others = runTills(2, 2);
+  };
+  msgs.clear();
+  EXPECT_FALSE(tk.saving().SaveTicket(false));
+  EXPECT_EQ(msgs.texts(), QStringList{"保存失败！原因：" + noAnswer + "，本单没有保存，可以重新保存！"});
+  EXPECT_EQ(others.messages, QStringList());
+  EXPECT_EQ(others.count("XSD"), 4u);
+  EXPECT_EQ(others.count("XTD"), 2u);
+  EXPECT_TRUE(db().query("select ID from XSD_ZB where ID=?", {tk.TicketId}).empty());
+  tk.saving().savingHook = {};
+
+  for (const auto when : {TcpProxy::Cut::Before, TcpProxy::Cut::AfterReply}) {
+    const bool booked = when == TcpProxy::Cut::AfterReply;
+    SCOPED_TRACE(booked);
+    const double before = stock(kAccessory);
+    if (booked) {
+      open();
+      t().entry().EntryBoxEnter("6900000000024");
+    }
+    QString id;
+    t().saving().bookingHook = [&](db::Database&) {
+      id = t().TicketId;
+      proxy->cutAt("COMMIT", when, 0, TcpProxy::Break::Silence);
+    };
+    msgs.clear();
+    EXPECT_EQ(t().saving().Finalize(true), booked);
+    EXPECT_EQ(msgs.texts(), booked ? QStringList() : QStringList{"落单失败！原因：" + noAnswer + "，本单没有落单，可以重新落单！"});
+    EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), booked ? "T" : "F");
+    EXPECT_DOUBLE_EQ(stock(kAccessory), booked ? before - 1 : before);
+    t().saving().bookingHook = {};
+    if (!booked) {
+      EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+      EXPECT_DOUBLE_EQ(stock(kAccessory), before - 1);
+    }
+  }
+
+  open();
+  t().entry().EntryBoxEnter("6900000000024");
+  proxy->silence(true);
+  msgs.clear();
+  EXPECT_FALSE(t().saving().Finalize(true));
+  ASSERT_FALSE(msgs.texts().isEmpty());
+  EXPECT_EQ(msgs.texts().last(), "落单失败！原因：" + noAnswer + "，本单没有落单，请重新连接数据库后再落单！");
+  proxy->speak();
+  ASSERT_TRUE(db().reopen());
+  msgs.clear();
+  EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+}
+
+// A member's sale frozen before its commit holds its member's row. Another sale to that member
+// waits for the row holding no stock, so the other tills' cash sales of the waiting sale's goods
+// go on as without it; the waiting sale is booked once the frozen one has gone on.
+TEST_P(TillsOnServerTest, ASaleWaitingForItsMemberHoldsNoStock) {
+  const QString member = "3010001";
+  ASSERT_EQ(stored("select DWLX from BM_WLDW where BM=?", {member}), 3);
+  const auto memberSale = [&](const char* barcode) {
+    open();
+    t().entry().EntryBoxEnter(barcode);
+    EXPECT_TRUE(t().saving().CheckHeader() && t().saving().CheckLines() && t().saving().Settle());
+    EXPECT_TRUE(t().saving().SaveTicket(true));
+    SaleBooking b = t().saving().Booking();
+    b.customerCode = member;
+    b.memberCustomer = true;
+    return b;
+  };
+  const SaleBooking frozen = memberSale("6900000000024"), waiting = memberSale("6900000000062");
+  const double speaker = stock(kSpeaker);
+  const double spent = stored("select LJXF from BM_WLDW where BM=?", {member});
+  FrozenBooking frozenTill(testDb(), frozen);
+  ASSERT_EQ(frozenTill.error, "");
+  std::string waitingError;
+  std::thread waitingTill([&] {
+    try {
+      db::Database d;
+      db::ConnectParams patient = testDb().params();
+      patient.lockTimeoutMs = 0;  // it waits for the member as long as the frozen till holds it
+      patient.answerTimeoutMs = 0;
+      if (!d.open(patient)) throw db::DbError(db::DbError::Kind::Connect, "no connection");
+      BookSale(d, waiting);
+    } catch (const std::exception& e) {
+      waitingError = e.what();
+    }
+  });
+  const bool waits = testDb().waitForLockWaiter();
+  EXPECT_TRUE(waits);
+  // The waiting sale holds none of its stock: the speaker's row is free, and sells in cash.
+  if (waits) {
+    EXPECT_NO_THROW(db().query("select KCSL from KC_KCDTB where BMBM='0101' and SPBM=? for update nowait", {kSpeaker}));
+  }
+  sellSpeakersInCash(2);
+  frozenTill.thaw();
+  waitingTill.join();
+  EXPECT_EQ(frozenTill.error, "");
+  EXPECT_EQ(waitingError, "");
+  for (const SaleBooking* b : {&frozen, &waiting})
+    EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {b->ticketId}), "T");
+  EXPECT_DOUBLE_EQ(stock(kSpeaker), speaker - 3);
+  EXPECT_DOUBLE_EQ(stored("select LJXF from BM_WLDW where BM=?", {member}), spent + frozen.member.YJS + waiting.member.YJS);
+}
+
+// A rename of a goods code and a booking that uses it cannot both succeed: a booking holding the
+// code makes the rename wait and then refuse it, the code being in use; a rename that got in
+// first (its check before the ticket was stored, its commit after) makes the booking refuse,
+// naming the line.
+TEST_P(TillsOnServerTest, ARenameAndABookingOfTheCodeCannotBothSucceed) {
+  // Fees of their own, used by nothing yet.
+  const QStringList cols = db().columnNames("BM_SP");
+  QStringList values = cols;
+  values.replaceInStrings(QRegularExpression("^bm$", QRegularExpression::CaseInsensitiveOption), "CAST(? AS varchar(20))");
+  const auto addFee = [&](const QString& code) {
+    db().exec("insert into BM_SP (" + cols.join(',') + ") select " + values.join(',') + " from BM_SP where BM='0501001'",
+              {code});
+  };
+  const QString fee = "0501099", later = "0501095";
+  addFee(fee);
+  addFee(later);
+  // The goods picker's rename on another till: the row's code changed and saved with its check.
+  const auto rename = [&](const QString& from, const QString& to) {
+    return std::async(std::launch::async, [this, from, to] {
+      try {
+        auto d = testDb().connect();
+        db::RowSet rows;
+        rows.setTable("BM_SP");
+        rows.open(*d, "select * from BM_SP where BM=?", {from});
+        rows.setValue(0, "BM", to);
+        db::Database::Transaction tx(*d);
+        RefuseRemovedCodesInUse(rows, "BM_SP", *d);
+        rows.applyUpdates(*d, {.inCallersTransaction = true});
+        tx.commit();
+        return QString();
+      } catch (const db::DbError& e) {
+        return e.text();
+      }
+    });
+  };
+
+  // The booking holds the code: the rename waits, then finds the code in use.
+  open();
+  t().entry().EntryBoxEnter(fee);
+  ASSERT_EQ(lineText("SPBM", 0), fee);
+  std::future<QString> refused;
+  t().saving().bookingHook = [&](db::Database&) {
+    refused = rename(fee, "0501098");
+    EXPECT_TRUE(testDb().waitForLockWaiter());
+  };
+  EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+  t().saving().bookingHook = {};
+  EXPECT_EQ(refused.get().left(5), "该[商品]");
+  EXPECT_EQ(stored("select count(*) from BM_SP where BM=?", {fee}), 1);
+
+  // The rename checks while the first save is still open, and commits: the booking refuses.
+  open();
+  t().entry().EntryBoxEnter("6900000000024");
+  t().entry().EntryBoxEnter(later);
+  QString renamed = "?";
+  t().saving().savingHook = [&](db::Database&) { renamed = rename(later, "0501096").get(); };
+  msgs.clear();
+  EXPECT_FALSE(t().saving().Finalize(true));
+  EXPECT_EQ(renamed, "");
+  EXPECT_EQ(msgs.texts(), QStringList{"落单失败！原因：第2行的商品[0501095]已不存在（已被删除或修改了编码），不能落单！"});
+  EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {t().TicketId}), "F");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TillsOnServerTest, testing::Values(db::Engine::PostgreSQL), till::test::engineName);

@@ -17,6 +17,27 @@ void breakClientSide(QTcpSocket* in, QTcpSocket* out) {
   in->abort();
 }
 
+// From now on whatever either side sends is read and dropped, and a side that closes is not
+// passed on: both ends keep a line that carries nothing.
+void silencePair(QTcpSocket* in, QTcpSocket* out) {
+  QObject::disconnect(in, nullptr, out, nullptr);
+  QObject::disconnect(out, nullptr, in, nullptr);
+  for (QTcpSocket* s : {in, out}) {
+    if (!s) continue;
+    s->setProperty("silent", true);
+    QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+    s->readAll();
+  }
+}
+
+// The pair of a client's socket: the server's side, kept as the client socket's property.
+QTcpSocket* serverSideOf(QTcpSocket* in) { return in->property("serverSide").value<QTcpSocket*>(); }
+
+void breakPair(QTcpSocket* in, QTcpSocket* out, TcpProxy::Break how) {
+  if (how == TcpProxy::Break::Silence) silencePair(in, out);
+  else breakClientSide(in, out);
+}
+
 }  // namespace
 
 TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
@@ -29,7 +50,13 @@ TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
     QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server, &hub, targetHost, targetPort] {
       while (QTcpSocket* in = server.nextPendingConnection()) {
         in->setParent(&hub);
+        in->setProperty("client", true);
+        if (silentNew_) {
+          silencePair(in, nullptr);
+          continue;
+        }
         auto* out = new QTcpSocket(&hub);
+        in->setProperty("serverSide", QVariant::fromValue(out));
         out->connectToHost(targetHost, targetPort);
         QObject::connect(in, &QTcpSocket::readyRead, out, [this, in, out] {
           const QByteArray data = in->readAll();
@@ -38,20 +65,20 @@ TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
             armed_ = false;
             done_ = true;
             if (when_ == Cut::Before) {
-              breakClientSide(in, out);
+              breakPair(in, out, how_);
               return;
             }
-            out->setProperty("swallowReply", true);
+            out->setProperty("swallowReply", int(how_) + 1);
           }
           out->write(data);
         });
         QObject::connect(out, &QTcpSocket::readyRead, in, [in, out] {
-          const QByteArray data = out->readAll();
-          if (out->property("swallowReply").toBool()) {
-            breakClientSide(in, out);
+          if (const int swallow = out->property("swallowReply").toInt()) {
+            out->readAll();
+            breakPair(in, out, TcpProxy::Break(swallow - 1));
             return;
           }
-          in->write(data);
+          in->write(out->readAll());
         });
         QObject::connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
         QObject::connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
@@ -83,30 +110,47 @@ void TcpProxy::cut() {
       Qt::BlockingQueuedConnection);
 }
 
-void TcpProxy::cutAt(const QByteArray& bytes, Cut when, int skip) {
+void TcpProxy::cutAt(const QByteArray& bytes, Cut when, int skip, Break how) {
   QMetaObject::invokeMethod(
       hub_,
-      [this, bytes, when, skip] {
+      [this, bytes, when, skip, how] {
         trigger_ = bytes;
         armed_ = !bytes.isEmpty();
         done_ = false;
         when_ = when;
+        how_ = how;
         skip_ = skip;
       },
       Qt::BlockingQueuedConnection);
 }
 
-void TcpProxy::cutAtMessage(int n, Cut when) {
+void TcpProxy::cutAtMessage(int n, Cut when, Break how) {
   QMetaObject::invokeMethod(
       hub_,
-      [this, n, when] {
+      [this, n, when, how] {
         trigger_.clear();  // every message holds the empty text
         armed_ = true;
         done_ = false;
         when_ = when;
+        how_ = how;
         skip_ = n;
       },
       Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::silence(bool newConnectionsToo) {
+  QMetaObject::invokeMethod(
+      hub_,
+      [this, newConnectionsToo] {
+        silentNew_ = newConnectionsToo;
+        for (QTcpSocket* s : hub_->findChildren<QTcpSocket*>())
+          if (s->property("client").toBool() && !s->property("silent").toBool()) silencePair(s, serverSideOf(s));
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::speak() {
+  QMetaObject::invokeMethod(hub_, [this] { silentNew_ = false; }, Qt::BlockingQueuedConnection);
 }
 
 bool TcpProxy::cutDone() {

@@ -2,7 +2,8 @@
 // A TCP forwarder on 127.0.0.1 for tests, on a thread of its own: connections to port() are
 // passed on to the target. cut() drops every open connection without a word, as a broken network
 // cable does; new connections are still forwarded. cutAt() breaks one connection at a chosen
-// message of its client.
+// message of its client. silence() makes the line go silent instead: nothing passes any more and
+// nothing is closed, as when a router drops every packet both ways or a relay hangs.
 
 #include <QByteArray>
 #include <QString>
@@ -25,12 +26,21 @@ class TcpProxy {
   // the client's side is dropped: the server's side stays open, as a cable that broke on the way
   // leaves it, until the server ends the session itself.
   enum class Cut { Before, AfterReply };
-  void cutAt(const QByteArray& bytes, Cut when, int skip = 0);
+  // How the line breaks: Close drops the client's side; Silence keeps both sides open and passes
+  // nothing more between them, a close of either side included.
+  enum class Break { Close, Silence };
+  void cutAt(const QByteArray& bytes, Cut when, int skip = 0, Break how = Break::Close);
   // The same at the client's `n`-th message from now on (0 the next one), whatever it holds: each
   // statement of a client goes to the server in a message of its own. cutDone() tells whether the
   // cut came.
-  void cutAtMessage(int n, Cut when);
+  void cutAtMessage(int n, Cut when, Break how = Break::Close);
   bool cutDone();
+
+  // Every open connection goes silent at once (as Break::Silence); with `newConnectionsToo` the
+  // connections made from now on are accepted and never answered, until speak() lets new ones
+  // pass again (the silent ones stay silent).
+  void silence(bool newConnectionsToo = false);
+  void speak();
 
  private:
   QThread* thread_ = nullptr;
@@ -42,7 +52,9 @@ class TcpProxy {
   bool armed_ = false;
   bool done_ = false;
   Cut when_ = Cut::Before;
+  Break how_ = Break::Close;
   int skip_ = 0;
+  bool silentNew_ = false;
 };
 
 }  // namespace till::test

@@ -120,7 +120,11 @@ TestDatabase::TestDatabase(Engine engine, Content content) {
     if (!postgresAvailable(&admin_, &error_)) return;
     db::Database admin;
     QString err;
-    if (!admin.open(admin_, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
+    // The template is made by one test program at a time while the others wait, for as long as
+    // a busy machine takes.
+    db::ConnectParams patient = admin_;
+    patient.answerTimeoutMs = 0;
+    if (!admin.open(patient, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
     // One process builds a template at a time; the others wait on the advisory lock.
     admin.query(QStringLiteral("select pg_advisory_lock(774411)"));
     if (admin.scalar(QStringLiteral("select 1 from pg_database where datname=?"), {tpl}).isNull()) {
@@ -129,7 +133,7 @@ TestDatabase::TestDatabase(Engine engine, Content content) {
       db::createPostgresDatabase(admin, tmp);
       {
         db::Database d;
-        db::ConnectParams p = admin_;
+        db::ConnectParams p = patient;
         p.database = tmp;
         if (!d.open(p, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
         fill(d, content);

@@ -2,12 +2,13 @@
 // process, as in a shop): the demo shop's cashier logs in to the PostgreSQL database named on the
 // command line and sells and takes returns, round after round, through the tickets' own logic.
 //
-//   till_test_worker DATABASE TILL ROUNDS
+//   till_test_worker DATABASE TILL ROUNDS [SECONDS]
 //
 // Every ticket is marked: its remark BZ is "T<till>R<round>N<lines>" and each of its lines carries
 // that mark followed by "L<row>" in PZMC, so the test can tell whose rows a ticket holds. One line
-// of output per booked ticket, "XSD <id> <mark>" or "XTD <id> <mark>"; one per message the till
-// showed, "MSG <text>"; "DONE" at the end. The server is the test server of the environment
+// of output per booked ticket, "XSD <id> <mark> <ms>" or "XTD <id> <mark> <ms>" (how long its
+// finalize or approval took); one per message the till showed, "MSG <ms> <text>"; "DONE" at the
+// end. With SECONDS the till goes on round after round until that time has passed. The server is the test server of the environment
 // (TILL_TEST_PGHOST and the rest). Exit code 0 when the till could work, 2 when it could not log in.
 
 #include "core/AppPaths.h"
@@ -19,6 +20,7 @@
 #include "tests/frontdesk/returns/ReturnFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -38,8 +40,8 @@ void say(const QString& line) {
   out << l << Qt::endl;
 }
 
-void reportMessages(ui::ScopedRecordingMessages& msgs) {
-  for (const QString& text : msgs.texts()) say(QStringLiteral("MSG ") + text);
+void reportMessages(ui::ScopedRecordingMessages& msgs, qint64 ms) {
+  for (const QString& text : msgs.texts()) say(QStringLiteral("MSG %1 ").arg(ms) + text);
   msgs.clear();
 }
 
@@ -61,12 +63,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const QStringList args = application.arguments();
-  if (args.size() != 4) {
-    std::fputs("usage: till_test_worker DATABASE TILL ROUNDS\n", stderr);
+  if (args.size() != 4 && args.size() != 5) {
+    std::fputs("usage: till_test_worker DATABASE TILL ROUNDS [SECONDS]\n", stderr);
     return 2;
   }
   const int till = args[2].toInt();
   const int rounds = args[3].toInt();
+  const qint64 untilMs = args.size() == 5 ? args[4].toLongLong() * 1000 : -1;
+  QElapsedTimer running;
+  running.start();
 
   db::ConnectParams params;
   std::string why;
@@ -121,18 +126,20 @@ int main(int argc, char** argv) {
     QString booked;
     sale.saving().bookingHook = [&](db::Database&) { booked = sale.TicketId; };
     ret.bookingHook = [&](db::Database&) { booked = ret.ticket().TicketId; };
-    for (int round = 0; round < rounds; ++round) {
+    QElapsedTimer took;
+    for (int round = 0; untilMs >= 0 ? running.elapsed() < untilMs : round < rounds; ++round) {
       // A sale of the accessory, every other one with the speaker too; every third one saved
       // before it is finalized.
       sale.entry().EntryBoxEnter(QStringLiteral("6900000000024"));
       if (round % 2) sale.entry().EntryBoxEnter(QStringLiteral("6900000000062"));
       const QString m = mark(sale, till, round);
+      took.start();
       if (round % 3 == 0) sale.saving().SaveTicket(false);
       if (sale.saving().Finalize(true))
-        say(QStringLiteral("XSD ") + booked + u' ' + m);  // the next ticket is open
+        say(QStringLiteral("XSD ") + booked + u' ' + m + QStringLiteral(" %1").arg(took.elapsed()));  // the next ticket is open
       else
         sale.NewTicket();
-      reportMessages(msgs);
+      reportMessages(msgs, took.elapsed());
 
       // Every other round a return of the accessory, paid back in cash.
       if (round % 2) continue;
@@ -143,14 +150,15 @@ int main(int argc, char** argv) {
         s.lines().setText(s.lines().find(QStringLiteral("BM"), QStringLiteral("01")), QStringLiteral("JSJE"), due);
         return s.Confirm();
       };
+      took.start();
       if (ret.Approve())
-        say(QStringLiteral("XTD ") + booked + u' ' + rm);
+        say(QStringLiteral("XTD ") + booked + u' ' + rm + QStringLiteral(" %1").arg(took.elapsed()));
       else
         ret.ticket().NewTicket();
       msgs.shown.erase(std::remove_if(msgs.shown.begin(), msgs.shown.end(),
                                       [](const ui::Message& s) { return s.text == u"审核成功！"; }),
                        msgs.shown.end());
-      reportMessages(msgs);
+      reportMessages(msgs, took.elapsed());
     }
   } catch (const db::DbError& e) {
     say(QStringLiteral("MSG ") + e.text());

@@ -1,7 +1,8 @@
 // The upgrade's navigator pages with archives the test makes: a small archive is unpacked into
 // Navigator (sub-folders, names in UTF-8 and GBK, times and executable bits kept, older files
 // overwritten) and temp.zip is gone; a broken or missing archive, the program's own missing
-// resource included, is skipped; entries that would leave the folder or are links are refused.
+// resource included, is skipped; entries that would leave the folder, lie too deep or are links
+// are refused.
 
 #include "admin/accountsets/NavigatorPages.h"
 #include "core/text/Gbk.h"
@@ -155,6 +156,8 @@ TEST_F(NavigatorPagesTest, ArchivesBeyondTheBoundsAreRefusedAndTheOldPagesStay) 
   const QByteArray huge(int(admin::kMaxUnpackedBytes) + 1, '\0');  // packs to a few dozen kilobytes
   std::vector<Entry> many;
   for (int i = 0; i <= admin::kMaxArchiveEntries; ++i) many.push_back({QByteArray::number(i) + ".html", {}});
+  // A name of `parts` parts: folders down to a page.
+  const auto deep = [](int parts) { return QByteArray("d/").repeated(parts - 1) + "page.html"; };
   struct Case {
     const char* what;
     std::function<void()> make;
@@ -171,6 +174,9 @@ TEST_F(NavigatorPagesTest, ArchivesBeyondTheBoundsAreRefusedAndTheOldPagesStay) 
          claimSize(archive(), 1000);
        }},
       {"too many entries", [&] { ASSERT_TRUE(makeZip(archive(), many)); }},
+      {"an entry deeper than the bound",
+       [&] { ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {deep(admin::kMaxEntryDepth + 1), "x"}})); }},
+      {"a thousand folders deep", [&] { ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {deep(1000), "x"}})); }},
       {"a good entry, then one that would leave the folder",
        [&] { ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {"../evil.txt", "x"}})); }},
   };
@@ -188,13 +194,22 @@ TEST_F(NavigatorPagesTest, ArchivesBeyondTheBoundsAreRefusedAndTheOldPagesStay) 
     EXPECT_EQ(QDir(home()).entryList({"*Navigator*"}, QDir::AllEntries | QDir::Hidden), (QStringList{"Navigator"}));
     EXPECT_FALSE(QFile::exists(home() + "evil.txt"));
   }
-  // Within the bounds the pages are replaced and the others kept.
-  ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"}, {"img/", {}}, {"img/a.png", "png"}}));
+  // Within the bounds the pages are replaced and the others kept, into folders old and new and
+  // down to the deepest entry allowed.
+  ASSERT_TRUE(makeZip(archive(), {{"index.html", "new"},
+                                  {"img/", {}},
+                                  {"img/a.png", "png"},
+                                  {"img/new/b.png", "b"},
+                                  {deep(admin::kMaxEntryDepth), "deepest"}}));
   test::writeFileBytes(pages() + "own.html", "kept");
+  test::writeFileBytes(pages() + "img/own.png", "kept");
   EXPECT_TRUE(admin::UnzipToFolder(archive(), pages()));
   EXPECT_EQ(test::readFileBytes(pages() + "index.html"), QByteArray("new"));
   EXPECT_EQ(test::readFileBytes(pages() + "img/a.png"), QByteArray("png"));
+  EXPECT_EQ(test::readFileBytes(pages() + "img/new/b.png"), QByteArray("b"));
+  EXPECT_EQ(test::readFileBytes(pages() + deep(admin::kMaxEntryDepth)), QByteArray("deepest"));
   EXPECT_EQ(test::readFileBytes(pages() + "own.html"), QByteArray("kept"));
+  EXPECT_EQ(test::readFileBytes(pages() + "img/own.png"), QByteArray("kept"));
   EXPECT_EQ(QDir(home()).entryList({"*Navigator*"}, QDir::AllEntries | QDir::Hidden), (QStringList{"Navigator"}));
 }
 

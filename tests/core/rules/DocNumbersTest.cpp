@@ -145,19 +145,36 @@ TEST_P(DocNumbersTest, SaveClaimsTheNextFreeSequenceAsATable) {
       {2, "2403050012100009", {}, "2403050012100009", 9},
       {0, "24030500121000AB", {}, "24030500121000AB", 0},    // no sequence: left alone
   };
-  for (const Case& c : cases) {
-    db().exec("delete from XSD_ZB");
-    setStored("20240305", c.stored);
-    for (int h : c.headers) insertHeader("XSD_ZB", QString("240305001210%1").arg(h, 4, 10, QChar('0')));
-    QString n = c.number;
-    {
-      db::Database::Transaction tx(db());
-      SaveDocumentNumber("XSD", n);
-      tx.commit();
+  // Inside the save's transaction, and claimed on its own before the save's transaction begins.
+  for (const bool onItsOwn : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(onItsOwn);
+      db().exec("delete from XSD_ZB");
+      setStored("20240305", c.stored);
+      for (int h : c.headers) insertHeader("XSD_ZB", QString("240305001210%1").arg(h, 4, 10, QChar('0')));
+      QString n = c.number;
+      if (onItsOwn) {
+        ClaimDocumentNumber("XSD", n);
+      } else {
+        db::Database::Transaction tx(db());
+        SaveDocumentNumber("XSD", n);
+        tx.commit();
+      }
+      EXPECT_EQ(n, c.saved) << c.number;
+      EXPECT_EQ(stored(), c.storedAfter) << c.number;
     }
-    EXPECT_EQ(n, c.saved) << c.number;
-    EXPECT_EQ(stored(), c.storedAfter) << c.number;
   }
+  // The claim is a transaction of its own: inside another one it is refused, storing nothing.
+  QString n = "2403050012100050";
+  db::Database::Transaction tx(db());
+  try {
+    ClaimDocumentNumber("XSD", n);
+    ADD_FAILURE() << "claimed inside a transaction";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.kind(), db::DbError::Kind::Usage);
+  }
+  tx.rollback();
+  EXPECT_EQ(stored(), 0);
 }
 
 TEST_P(DocNumbersTest, ARolledBackSaveStoresNothing) {
