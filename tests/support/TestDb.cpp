@@ -120,8 +120,12 @@ TestDatabase::TestDatabase(Engine engine, Content content) {
     if (!postgresAvailable(&admin_, &error_)) return;
     db::Database admin;
     QString err;
-    if (!admin.open(admin_, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
-    // One process builds a template at a time; the others wait on the advisory lock.
+    // One process builds a template at a time; the others wait on the advisory lock as long as
+    // the build takes on a loaded machine, not the program's lock time-out for the rows of a
+    // till (the test's own time-out bounds the wait).
+    db::ConnectParams building = admin_;
+    building.lockTimeoutMs = 0;
+    if (!admin.open(building, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
     admin.query(QStringLiteral("select pg_advisory_lock(774411)"));
     if (admin.scalar(QStringLiteral("select 1 from pg_database where datname=?"), {tpl}).isNull()) {
       const QString tmp = tpl + QStringLiteral("_new");

@@ -250,7 +250,9 @@ TEST_P(HandoverTest, AShiftOfRefundsLeavesTheSuccessorNothingAndTakesZero) {
     msgs.clear();
     msgs.answers = {ui::Answer::Yes};
     EXPECT_EQ(h.confirm("Qq9"), !*c.message);
-    if (*c.message) EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    if (*c.message) {
+      EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    }
     EXPECT_DOUBLE_EQ(openingCash("0011"), c.successor);
   }
 }
