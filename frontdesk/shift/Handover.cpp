@@ -316,17 +316,22 @@ bool Handover::confirm(const QString& password, QWidget* window) {
     ui::WaitCursor wait;
     commit(successor_);
   } catch (const db::DbError& e) {
-    QString reason = DocFailureReason(e, QStringLiteral("交班"), db_);
-    if (e.kind() == db::DbError::Kind::Conflict) {
-      try {
-        recount();
-        reason += QStringLiteral("，交班数据已重新统计，请核对后重新交班！");
-      } catch (const db::DbError&) {
-        // The counting failed too: the shown totals stay, the reason above is what matters.
+    // A commit whose answer the broken line took is looked up: the handover stored under its
+    // number is what the cashier is told.
+    QString reason;
+    if (!CommittedAfterAll(e, QStringLiteral("JBD"), number(), true, QStringLiteral("交班"), reason, db_)) {
+      if (e.kind() == db::DbError::Kind::Conflict) {
+        try {
+          recount();
+          reason += QStringLiteral("，交班数据已重新统计，请核对后重新交班！");
+        } catch (const db::DbError&) {
+          // The counting failed too: the shown totals stay, the reason above is what matters.
+        }
       }
+      MsgBoxReason(window, QStringLiteral("交(接)班失败！"), reason);
+      return false;
     }
-    MsgBoxReason(window, QStringLiteral("交(接)班失败！"), reason);
-    return false;
+    takeCommitted();
   }
   successorRow_ = who;
   confirmedPassword_ = password;
@@ -381,6 +386,10 @@ void Handover::commit(const QString& successorCode) {
   header.applyUpdates(db_);
   lines.applyUpdates(db_);
   tx.commit();
+  takeCommitted();
+}
+
+void Handover::takeCommitted() {
   header.commitUpdates();
   lines.commitUpdates();
   confirmed_ = true;

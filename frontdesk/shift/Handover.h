@@ -117,6 +117,8 @@ class Handover {
 
  private:
   void count(bool keepTypedCash);
+  // The confirming transaction is committed: the record as written is the record as stored.
+  void takeCommitted();
   void setMoney(const QString& field, double value);  // empty when 0
 
   db::Database& db_;

@@ -9,8 +9,10 @@
 #include "core/rules/DocNumbers.h"
 #include "frontdesk/shift/Handover.h"
 #include "tests/frontdesk/shift/HandoverFixture.h"
+#include "tests/support/TcpProxy.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -670,6 +672,66 @@ TEST_P(HandoverTest, TwoHandoversConfirmedAtOnceTakeTwoNumbers) {
   EXPECT_TRUE(other.confirmed());
   EXPECT_NE(other.number(), first.number());
   EXPECT_EQ(handoverCount(), 2);
+}
+
+// The line breaks at each message of the confirmation in turn, before the message reached the
+// server or after the server answered it: the cashier reads the program's words, which say what
+// the database holds; a handover the database holds is confirmed, and one it does not hold is
+// confirmed by doing it again, stamping the documents and moving the cash once.
+TEST_P(HandoverTest, ALineBrokenAtAnyMessageOfTheConfirmationIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  std::unique_ptr<Handover> h;  // a new window each time
+  QString sale;
+  int attempt = 0;
+  const int cuts = test::CutAtEachMessage(
+      proxy,
+      [&] {
+        // One cash sale of the cashier to hand over, his opening cash and his successor's.
+        sale = QStringLiteral("CUT%1").arg(++attempt);
+        Doc d{sale};
+        d.yjs = d.ejs = 10;
+        d.pays = {{"01", "现金", 0, 10}};
+        addDoc("XSD", d);
+        db().exec("update BM_YG set CSJE=? where BM=?", {150, "0010"});
+        db().exec("update BM_YG set CSJE=? where BM=?", {80, "0011"});
+        h = std::make_unique<Handover>();
+        ASSERT_TRUE(h->open());
+        h->chooseSuccessor("0011");
+        h->header.setValue(0, "BBYE", 60);
+        msgs.clear();
+        msgs.answers = {ui::Answer::Yes};
+      },
+      [&] { return h->confirm("Qq9"); },
+      [&](const test::MessageCut&, bool confirmed) {
+        const QString stamp = stampOf("XSD_ZB", sale);
+        if (stamp.isEmpty()) {
+          EXPECT_FALSE(confirmed);
+          EXPECT_FALSE(h->confirmed());
+          EXPECT_DOUBLE_EQ(openingCash("0010"), 150);
+          EXPECT_DOUBLE_EQ(openingCash("0011"), 80);
+          EXPECT_EQ(db().scalar("select count(*) from JBD_ZB where ID=?", {h->number()}).toInt(), 0);
+          // Broken before the question (reading the successor) or after it.
+          EXPECT_EQ(msgs.lastText(), "交(接)班失败！原因：与数据库的连接中断了，本单没有交班，可以重新交班！");
+          EXPECT_LE(msgs.shown.size(), 2u) << msgs.texts().join("\n").toStdString();
+          msgs.clear();
+          msgs.answers = {ui::Answer::Yes};
+          ASSERT_TRUE(h->confirm("Qq9")) << msgs.texts().join("\n").toStdString();
+        } else {
+          EXPECT_TRUE(confirmed);
+          EXPECT_EQ(msgs.texts(), QStringList({"您确信要交班吗？"}));
+        }
+        EXPECT_TRUE(h->confirmed());
+        EXPECT_EQ(stampOf("XSD_ZB", sale), h->number());
+        EXPECT_EQ(db().scalar("select count(*) from JBD_ZB where ID=?", {h->number()}).toInt(), 1);
+        EXPECT_EQ(db().scalar("select count(*) from JBD_MX where ID=?", {h->number()}).toInt(), 1);
+        EXPECT_DOUBLE_EQ(openingCash("0010"), 0);
+        EXPECT_DOUBLE_EQ(openingCash("0011"), 60);
+      });
+  EXPECT_GT(cuts, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HandoverTest, TILL_ENGINES);

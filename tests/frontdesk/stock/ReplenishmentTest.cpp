@@ -4,7 +4,10 @@
 
 #include "frontdesk/stock/Replenishment.h"
 #include "tests/frontdesk/stock/GoodsDocsFixture.h"
+#include "tests/support/TcpProxy.h"
 #include "tests/support/TemplateTexts.h"
+
+#include <memory>
 
 using namespace till;
 using namespace till::frontdesk;
@@ -183,6 +186,65 @@ TEST_P(ReplenishmentTest, TheTemplatesThatComeWithTheProgramShowHeaderAndLines) 
     DocumentReportData data(c.header, lines, c.title, 0);
     const QStringList texts = till::test::TemplateTexts(c.kind, c.fullName, data);
     for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString();
+  }
+}
+
+// The line breaks at each message of a new order's audit (its first save, which claims the
+// number, then the audit's transaction) and of the cancellation in turn, before the message
+// reached the server or after the server answered it: the cashier reads the program's words,
+// which say what the database holds, and an order the database does not hold audited is audited
+// by doing it again.
+TEST_P(ReplenishmentTest, ALineBrokenAtAnyMessageOfTheAuditIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  std::unique_ptr<ReplenishmentOrder> d;  // a new window each time
+  int attempt = 0;
+  for (const bool auditing : {true, false}) {
+    SCOPED_TRACE(auditing ? "auditing" : "cancelling");
+    const QString action = auditing ? "审核通过" : "取消审核";
+    const QStringList notDone = {"保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！",
+                                 action + "失败！原因：与数据库的连接中断了，本单没有" + action + "，可以重新" + action + "！"};
+    QString mark;
+    const auto stored = [&] { return db().query("select ID,SH from BHD_ZB where BZ=?", {mark}); };
+    const int cuts = test::CutAtEachMessage(
+        proxy,
+        [&] {
+          mark = QStringLiteral("CUT%1").arg(++attempt);
+          d = std::make_unique<ReplenishmentOrder>();
+          d->openLists();
+          ASSERT_TRUE(d->newDocument());
+          ASSERT_TRUE(d->entryText("690901001"));
+          d->setRemark(mark);
+          if (!auditing) {
+            ASSERT_TRUE(d->Audit(true));
+          }
+          msgs.clear();
+        },
+        [&] { return d->Audit(auditing); },
+        [&](const test::MessageCut&, bool acted) {
+          const db::Rows h = stored();
+          ASSERT_LE(h.size(), 1);
+          if (h.empty() || (h.text(0, "SH") == "T") != auditing) {
+            EXPECT_FALSE(acted);
+            ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
+            EXPECT_TRUE(notDone.contains(msgs.shown[0].text)) << msgs.shown[0].text.toStdString();
+            msgs.clear();
+            ASSERT_TRUE(d->Audit(auditing)) << msgs.texts().join("\n").toStdString();
+          } else {
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(msgs.texts(), QStringList{action + "成功！"});
+          }
+          const db::Rows again = stored();
+          ASSERT_EQ(again.size(), 1);
+          EXPECT_EQ(again.text(0, "SH"), auditing ? "T" : "F");
+          EXPECT_EQ(d->number(), again.text(0, "ID"));
+          EXPECT_EQ(d->audited(), auditing);
+          EXPECT_EQ(db().scalar("select count(*) from BHD_MX where ID=?", {again.text(0, "ID")}).toInt(), 1);
+        });
+    EXPECT_GT(cuts, auditing ? 10 : 5);  // the cancellation moves no stock: fewer messages
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/print/ReportValues.h"
 #include "core/rules/DocNumbers.h"
 #include "members/documents/TopUp.h"
+#include "members/notices/Notices.h"
 #include "tests/members/documents/MemberDocsFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TcpProxy.h"
@@ -550,6 +551,79 @@ TEST_P(TopUpTest, ALineBrokenAtTheApprovalsCommitIsToldAsItEnded) {
     EXPECT_EQ(msgs.shown[0].text, "审核通过失败！原因：与数据库的连接中断了，本单没有审核通过，可以重新审核通过！");
     EXPECT_TRUE(doc.SH(1)) << msgs.lastText().toStdString();
     EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + 100);
+  }
+}
+
+// The line breaks at each message of the approval in turn (its own save first, then its
+// transaction), before the message reached the server or after the server answered it; then the
+// same for the unapproval. The cashier reads the program's words, which say what the database
+// holds: a top-up the database holds approved is approved in the window, credited once and its
+// notice (with the balance as the approval left it) sent once; one it does not is approved by
+// doing it again, once.
+TEST_P(TopUpTest, ALineBrokenAtAnyMessageOfTheApprovalIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  LoopbackHttpServer gw([](const QString&, const QByteArray&) { return LoopbackHttpServer::Reply{200, "1", 0}; });
+  IniFile& ini = *app().DefaultIni;
+  ini.writeString("SMS", "UserId", "CORP01");
+  ini.writeString("SMS", "ProviderUrlA", gw.baseUrl());
+  ini.writeString("SMS", "Content1", "余额[充值余额]元");
+  ini.writeInteger("SMS", "SendWay1", 1);
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  const auto balance = [&] { return partnerValue("9001", "CARD_YE"); };
+  const auto noticesWith = [&](double b) {
+    const QString text = QString::fromLatin1(SmsUrlEncode(QStringLiteral("余额%1元").arg(b)));
+    int n = 0;
+    for (const auto& r : gw.received()) n += r.target.contains(text) ? 1 : 0;
+    return n;
+  };
+  for (const bool approving : {true, false}) {
+    SCOPED_TRACE(approving ? "approving" : "unapproving");
+    const QString action = approving ? "审核通过" : "取消审核";
+    const QStringList notDone = {"保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！",
+                                 action + "失败！原因：与数据库的连接中断了，本单没有" + action + "，可以重新" + action + "！"};
+    QString id;
+    double before = 0;
+    const int cuts = test::CutAtEachMessage(
+        proxy,
+        [&] {
+          id = saved("9001", 100, 0);
+          if (!approving) {
+            ASSERT_TRUE(doc.SH(1));
+          }
+          before = balance();
+          msgs.clear();
+        },
+        [&] { return doc.SH(approving ? 1 : 0); },
+        [&](const test::MessageCut&, bool acted) {
+          const double after = approving ? before + 100 : before - 100;
+          if (approving) {
+            EXPECT_EQ(noticesWith(after), acted ? 1 : 0);
+          }
+          if ((stored("CZD_ZB", id).text(0, "SH") == "T") != approving) {
+            EXPECT_FALSE(acted);
+            EXPECT_DOUBLE_EQ(balance(), before);
+            ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
+            EXPECT_TRUE(notDone.contains(msgs.shown[0].text)) << msgs.shown[0].text.toStdString();
+            EXPECT_EQ(doc.audited(), !approving);
+            msgs.clear();
+            ASSERT_TRUE(doc.SH(approving ? 1 : 0)) << msgs.texts().join("\n").toStdString();
+          } else {
+            EXPECT_TRUE(acted);
+            QStringList told{action + "成功！"};
+            if (approving) told << "恭喜你第1次成功发送1条短信！";  // the gateway took the notice
+            EXPECT_EQ(msgs.texts(), told);
+          }
+          EXPECT_EQ(doc.audited(), approving);
+          EXPECT_EQ(doc.text("SH"), approving ? "T" : "F");
+          EXPECT_DOUBLE_EQ(balance(), after);
+          if (approving) {
+            EXPECT_EQ(noticesWith(after), 1);
+          }
+        });
+    EXPECT_GT(cuts, 10);
   }
 }
 
