@@ -592,6 +592,59 @@ TEST_P(HandoverTest, DeletingHeldTicketsTakesTheCashiersUnauditedTickets) {
   EXPECT_EQ(count("XSD_MX", "S1"), 1);
 }
 
+// A held ticket the payment program was paid for is the customer's money: the deletion leaves it
+// held with its lines and payment and names it; an amount the program did not take (no received
+// amount) does not keep a ticket.
+TEST_P(HandoverTest, DeletingHeldTicketsLeavesATicketThePaymentProgramWasPaidFor) {
+  const auto held = [this](const QString& id, std::vector<test::Pay> pays) {
+    Doc d{id};
+    d.sh = QStringLiteral("F");
+    d.shr.clear();
+    d.yjs = 27;
+    d.pays = std::move(pays);
+    d.lines = {{"0201001", 1, 27, 8, 19}};
+    addDoc("XSD", d);
+  };
+  held("P1", {{"ZF", "支付宝", 5, 27}});
+  held("P2", {{"01", "现金", 0, 7}, {"WX", "微信", 6, 20}});
+  held("P3", {{"ZF", "支付宝", 5, 27}});  // chosen, never paid
+  held("P4", {{"01", "现金", 0, 27}});
+  // What the program took is the received amount of its lines.
+  db().exec("update XSD_JS set SK=JSJE where ID in ('P1','P2')");
+  db().exec("update XSD_JS set SK=0 where ID='P3'");
+  const auto count = [this](const char* table, const char* id) {
+    return db().scalar(QStringLiteral("select count(*) from %1 where ID=?").arg(QLatin1String(table)), {QString::fromLatin1(id)}).toInt();
+  };
+  msgs.answers = {ui::Answer::Yes};
+  EXPECT_TRUE(DeleteHeldTickets());
+  ASSERT_EQ(msgs.shown.size(), 2u);
+  EXPECT_EQ(msgs.shown[1].text,
+            "删除成功！\r\r单据[P1]：本单已通过[支付宝]收款27元，没有删除，提单后可以继续落单！"
+            "\r单据[P2]：本单已通过[微信]收款20元，没有删除，提单后可以继续落单！");
+  EXPECT_EQ(msgs.shown[1].icon, ui::Icon::Warning);
+  for (const char* id : {"P1", "P2"}) {
+    EXPECT_EQ(count("XSD_ZB", id), 1) << id;
+    EXPECT_EQ(count("XSD_MX", id), 1) << id;
+    EXPECT_EQ(db().scalar("select count(*) from XSD_JS where ID=?", {QString::fromLatin1(id)}).toInt(),
+              QLatin1String(id) == u"P2" ? 2 : 1)
+        << id;
+  }
+  for (const char* t : {"XSD_ZB", "XSD_MX", "XSD_JS"})
+    for (const char* id : {"P3", "P4"}) EXPECT_EQ(count(t, id), 0) << t << id;
+  // They stay held tickets: unaudited, not counted by the handover, retrieved as held tickets.
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where ID in ('P1','P2') and SH='F'").toInt(), 2);
+  Handover h;
+  ASSERT_TRUE(h.open());
+  EXPECT_TRUE(h.header.value(0, "SL1").isNull());
+  // With only such tickets left, nothing is deleted and they are named.
+  msgs.clear();
+  msgs.answers = {ui::Answer::Yes};
+  EXPECT_TRUE(DeleteHeldTickets());
+  ASSERT_EQ(msgs.shown.size(), 2u);
+  EXPECT_TRUE(msgs.shown[1].text.startsWith("单据[P1]：本单已通过[支付宝]收款27元")) << msgs.shown[1].text.toStdString();
+  EXPECT_EQ(count("XSD_ZB", "P1"), 1);
+}
+
 // Two tills confirm a handover of the same cashier at once: the first holds the documents until
 // it commits; the second waits, then finds them handed over and saves nothing.
 TEST_P(HandoverTest, TwoTillsConfirmingAtOnceHandOverOnce) {
