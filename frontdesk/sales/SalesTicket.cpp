@@ -213,6 +213,8 @@ bool SalesTicket::CoverKeptPayment(const std::function<void()>& edit) {
     QuietHooks quiet(header_);
     totals_->RecalcTotals(false);
   }
+  // The customer saw the refused figures: the display shows the ticket's own again.
+  ShowOnCustomerDisplay(kDisplayTotal, headerNumber(u"YJS"_s));
   ui::warning(KeptPaymentRefusal(method, kept), u"提示："_s, ui_->window());
   return false;
 }
