@@ -442,6 +442,29 @@ TEST_P(CardIssueTest, TwoTillsOnOneMember) {
   EXPECT_NE(memberText("3020001", "DZ"), "不该写入");
 }
 
+// The code a category drew for a new member is a proposal: when another till saved a member
+// under it meanwhile, the save draws the next one, the first card (numbered by the code) follows
+// it, and the cashier is told the new code.
+TEST_P(CardIssueTest, ACodeAnotherTillTookMeanwhileIsDrawnAgainWithTheFirstCard) {
+  issue.openMember("");
+  issue.chooseCategory("302");
+  ASSERT_EQ(issue.memberCode(), "3020002");
+  issue.member().setText(0, "MC", "孙新卡");
+  const int second = issue.appendCard();
+  issue.cards().setText(second, "CARD", "6600100");
+  auto other = testDb().connect();
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3020002','别人的',3,'302','T')");
+  ASSERT_TRUE(issue.save(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(msgs.texts(), QStringList{"编码[3020002]已被其他收银台使用，改为[3020003]！"});
+  EXPECT_EQ(issue.memberCode(), "3020003");
+  EXPECT_EQ(memberText("3020002", "MC"), "别人的");
+  EXPECT_EQ(memberText("3020003", "MC"), "孙新卡");
+  EXPECT_EQ(cardText("3020003", "KHBM"), "3020003");
+  EXPECT_EQ(cardText("6600100", "KHBM"), "3020003");
+  EXPECT_EQ(cardCount("CARD=?", {"3020002"}), 0);
+  EXPECT_FALSE(issue.hasPendingChanges());
+}
+
 // The line breaks at each message of the save of a new member and his card in turn, before the
 // message reached the server or after the server answered it: the cashier reads the program's
 // words, which say what the database holds, and a member that was not saved is saved by saving
