@@ -7,6 +7,7 @@
 #include "frontdesk/stock/SplitOff.h"
 #include "tests/frontdesk/stock/GoodsDocsFixture.h"
 #include "tests/members/documents/MemberDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
 #include "tests/support/TcpProxy.h"
 
 #include <memory>
@@ -345,56 +346,43 @@ TEST_P(SplitOffTest, ALineBrokenAtAnyMessageOfTheAuditIsToldAsTheDatabaseHoldsIt
   };
   std::unique_ptr<SplitOffDocument> d;  // a new window each time
   int attempt = 0;
-  for (const bool auditing : {true, false}) {
-    SCOPED_TRACE(auditing ? "auditing" : "cancelling");
-    const QString action = auditing ? "审核通过" : "取消审核";
-    const QStringList notDone = {"保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！",
-                                 action + "失败！原因：与数据库的连接中断了，本单没有" + action + "，可以重新" + action + "！"};
-    QString mark;
-    double setsBefore = 0, partsBefore = 0;
-    const auto stored = [&] { return db().query("select ID,SH from CLD_ZB where BZ=?", {mark}); };
-    const int cuts = test::CutAtEachMessage(
-        proxy,
-        [&] {
-          mark = QStringLiteral("CUT%1").arg(++attempt);
-          d = std::make_unique<SplitOffDocument>();
-          openWithSet(*d);
-          d->setRemark(mark);
-          if (!auditing) {
-            ASSERT_TRUE(d->Audit(true));
-          }
-          setsBefore = sets();
-          partsBefore = parts();
-          msgs.clear();
-        },
-        [&] { return d->Audit(auditing); },
-        [&](const test::MessageCut&, bool acted) {
-          const db::Rows h = stored();
-          ASSERT_LE(h.size(), 1);
-          if (h.empty() || (h.text(0, "SH") == "T") != auditing) {
-            EXPECT_FALSE(acted);
-            EXPECT_DOUBLE_EQ(sets(), setsBefore);
-            EXPECT_DOUBLE_EQ(parts(), partsBefore);
-            ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
-            EXPECT_TRUE(notDone.contains(msgs.shown[0].text)) << msgs.shown[0].text.toStdString();
-            msgs.clear();
-            ASSERT_TRUE(d->Audit(auditing)) << msgs.texts().join("\n").toStdString();
-          } else {
-            EXPECT_TRUE(acted);
-            EXPECT_EQ(msgs.texts(), QStringList{action + "成功！"});
-          }
-          const db::Rows again = stored();
-          ASSERT_EQ(again.size(), 1);
-          EXPECT_EQ(again.text(0, "SH"), auditing ? "T" : "F");
-          EXPECT_EQ(d->number(), again.text(0, "ID"));
-          EXPECT_EQ(d->audited(), auditing);
-          EXPECT_DOUBLE_EQ(sets(), setsBefore + (auditing ? -1 : 1));
-          EXPECT_DOUBLE_EQ(parts(), partsBefore + (auditing ? 2 : -2));
-          EXPECT_EQ(d->result().itemCode, "0901001");
-          EXPECT_EQ(d->result().componentCode, "0901002");
-        });
-    EXPECT_GT(cuts, 10);
-  }
+  QString mark;
+  double setsBefore = 0, partsBefore = 0;
+  const auto stored = [&] { return db().query("select ID,SH from CLD_ZB where BZ=?", {mark}); };
+  test::ApprovalCuts a;
+  a.prepare = [&](bool auditing) {
+    mark = QStringLiteral("CUT%1").arg(++attempt);
+    d = std::make_unique<SplitOffDocument>();
+    openWithSet(*d);
+    d->setRemark(mark);
+    if (!auditing) {
+      ASSERT_TRUE(d->Audit(true));
+    }
+    setsBefore = sets();
+    partsBefore = parts();
+  };
+  a.act = [&](bool auditing) { return d->Audit(auditing); };
+  a.storedState = [&] {
+    const db::Rows h = stored();
+    EXPECT_LE(h.size(), 1);
+    return h.empty() ? QString() : h.text(0, "SH");
+  };
+  a.unchanged = [&](bool) {
+    EXPECT_DOUBLE_EQ(sets(), setsBefore);
+    EXPECT_DOUBLE_EQ(parts(), partsBefore);
+  };
+  a.done = [&](bool auditing) {
+    const db::Rows h = stored();
+    ASSERT_EQ(h.size(), 1);
+    EXPECT_EQ(d->number(), h.text(0, "ID"));
+    EXPECT_EQ(d->audited(), auditing);
+    EXPECT_DOUBLE_EQ(sets(), setsBefore + (auditing ? -1 : 1));
+    EXPECT_DOUBLE_EQ(parts(), partsBefore + (auditing ? 2 : -2));
+    EXPECT_EQ(d->result().itemCode, "0901001");
+    EXPECT_EQ(d->result().componentCode, "0901002");
+  };
+  a.fewestCuts = 10;
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SplitOffTest, TILL_ENGINES);

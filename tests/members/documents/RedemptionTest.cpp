@@ -6,6 +6,7 @@
 #include "members/documents/Redemption.h"
 #include "members/documents/Voucher.h"
 #include "tests/members/documents/MemberDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
 #include "tests/support/TcpProxy.h"
 
 using namespace till;
@@ -266,43 +267,27 @@ TEST_P(RedemptionTest, ALineBrokenAtAnyMessageOfTheApprovalIsToldAsTheDatabaseHo
   db::ConnectParams p = testDb().params();
   p.port = proxy.port();
   ASSERT_TRUE(db().open(p));
-  for (const bool approving : {true, false}) {
-    SCOPED_TRACE(approving ? "approving" : "unapproving");
-    const QString action = approving ? "审核通过" : "取消审核";
-    const QStringList notDone = {"保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！",
-                                 action + "失败！原因：与数据库的连接中断了，本单没有" + action + "，可以重新" + action + "！"};
-    QString id;
-    double before = 0;
-    const int cuts = test::CutAtEachMessage(
-        proxy,
-        [&] {
-          id = saved("9001", "1");
-          if (!approving) {
-            ASSERT_TRUE(doc.SH(1));
-          }
-          before = partnerValue("9001", "SYJF");
-          msgs.clear();
-        },
-        [&] { return doc.SH(approving ? 1 : 0); },
-        [&](const test::MessageCut&, bool acted) {
-          if ((stored("DFD_ZB", id).text(0, "SH") == "T") != approving) {
-            EXPECT_FALSE(acted);
-            EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), before);
-            ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
-            EXPECT_TRUE(notDone.contains(msgs.shown[0].text)) << msgs.shown[0].text.toStdString();
-            msgs.clear();
-            ASSERT_TRUE(doc.SH(approving ? 1 : 0)) << msgs.texts().join("\n").toStdString();
-          } else {
-            EXPECT_TRUE(acted);
-            EXPECT_EQ(msgs.texts(), QStringList{action + "成功！"});
-          }
-          EXPECT_EQ(doc.audited(), approving);
-          const double after = approving ? before - 1 : before + 1;
-          EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), after);
-          EXPECT_DOUBLE_EQ(doc.remainingPoints(), after);
-        });
-    EXPECT_GT(cuts, 10);
-  }
+  QString id;
+  double before = 0;
+  test::ApprovalCuts a;
+  a.prepare = [&](bool approving) {
+    id = saved("9001", "1");
+    if (!approving) {
+      ASSERT_TRUE(doc.SH(1));
+    }
+    before = partnerValue("9001", "SYJF");
+  };
+  a.act = [&](bool approving) { return doc.SH(approving ? 1 : 0); };
+  a.storedState = [&] { return stored("DFD_ZB", id).text(0, "SH"); };
+  a.unchanged = [&](bool) { EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), before); };
+  a.done = [&](bool approving) {
+    EXPECT_EQ(doc.audited(), approving);
+    const double after = approving ? before - 1 : before + 1;
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), after);
+    EXPECT_DOUBLE_EQ(doc.remainingPoints(), after);
+  };
+  a.fewestCuts = 10;
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RedemptionTest, TILL_ENGINES);

@@ -12,6 +12,7 @@
 #include "members/documents/TopUp.h"
 #include "members/notices/Notices.h"
 #include "tests/members/documents/MemberDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TemplateTexts.h"
@@ -579,52 +580,38 @@ TEST_P(TopUpTest, ALineBrokenAtAnyMessageOfTheApprovalIsToldAsTheDatabaseHoldsIt
     for (const auto& r : gw.received()) n += r.target.contains(text) ? 1 : 0;
     return n;
   };
-  for (const bool approving : {true, false}) {
-    SCOPED_TRACE(approving ? "approving" : "unapproving");
-    const QString action = approving ? "审核通过" : "取消审核";
-    const QStringList notDone = {"保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！",
-                                 action + "失败！原因：与数据库的连接中断了，本单没有" + action + "，可以重新" + action + "！"};
-    QString id;
-    double before = 0;
-    const int cuts = test::CutAtEachMessage(
-        proxy,
-        [&] {
-          id = saved("9001", 100, 0);
-          if (!approving) {
-            ASSERT_TRUE(doc.SH(1));
-          }
-          before = balance();
-          msgs.clear();
-        },
-        [&] { return doc.SH(approving ? 1 : 0); },
-        [&](const test::MessageCut&, bool acted) {
-          const double after = approving ? before + 100 : before - 100;
-          if (approving) {
-            EXPECT_EQ(noticesWith(after), acted ? 1 : 0);
-          }
-          if ((stored("CZD_ZB", id).text(0, "SH") == "T") != approving) {
-            EXPECT_FALSE(acted);
-            EXPECT_DOUBLE_EQ(balance(), before);
-            ASSERT_EQ(msgs.shown.size(), 1u) << msgs.texts().join("\n").toStdString();
-            EXPECT_TRUE(notDone.contains(msgs.shown[0].text)) << msgs.shown[0].text.toStdString();
-            EXPECT_EQ(doc.audited(), !approving);
-            msgs.clear();
-            ASSERT_TRUE(doc.SH(approving ? 1 : 0)) << msgs.texts().join("\n").toStdString();
-          } else {
-            EXPECT_TRUE(acted);
-            QStringList told{action + "成功！"};
-            if (approving) told << "恭喜你第1次成功发送1条短信！";  // the gateway took the notice
-            EXPECT_EQ(msgs.texts(), told);
-          }
-          EXPECT_EQ(doc.audited(), approving);
-          EXPECT_EQ(doc.text("SH"), approving ? "T" : "F");
-          EXPECT_DOUBLE_EQ(balance(), after);
-          if (approving) {
-            EXPECT_EQ(noticesWith(after), 1);
-          }
-        });
-    EXPECT_GT(cuts, 10);
-  }
+  QString id;
+  double before = 0;
+  const auto after = [&](bool approving) { return approving ? before + 100 : before - 100; };
+  test::ApprovalCuts a;
+  a.prepare = [&](bool approving) {
+    id = saved("9001", 100, 0);
+    if (!approving) {
+      ASSERT_TRUE(doc.SH(1));
+    }
+    before = balance();
+  };
+  a.act = [&](bool approving) { return doc.SH(approving ? 1 : 0); };
+  a.storedState = [&] { return stored("CZD_ZB", id).text(0, "SH"); };
+  a.unchanged = [&](bool approving) {
+    EXPECT_EQ(doc.audited(), !approving);
+    EXPECT_DOUBLE_EQ(balance(), before);
+    if (approving) {
+      EXPECT_EQ(noticesWith(after(approving)), 0);
+    }
+  };
+  a.done = [&](bool approving) {
+    EXPECT_EQ(doc.audited(), approving);
+    EXPECT_EQ(doc.text("SH"), approving ? "T" : "F");
+    EXPECT_DOUBLE_EQ(balance(), after(approving));
+    if (approving) {
+      EXPECT_EQ(noticesWith(after(approving)), 1);
+    }
+  };
+  // The gateway took the notice.
+  a.alsoTold = [](bool approving) { return approving ? QStringList{"恭喜你第1次成功发送1条短信！"} : QStringList(); };
+  a.fewestCuts = 10;
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, TILL_ENGINES);
