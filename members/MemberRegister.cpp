@@ -93,6 +93,7 @@ QString MemberRegister::receivableColumns() { return QStringLiteral("YUSYE,YINSY
 
 void MemberRegister::attachRules() {
   AttachCodeAndNameRules(rows_, QStringLiteral("BM_WLDW"), [this] { return window_; }, kMemberWord);
+  AddDrawnCodeField(rows_);
   // A level of the list brings its price level, discount and flags; another code brings nothing.
   rows_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
     const int level = levels_.find(kCode, rs.text(row, QStringLiteral("HYJB")));
@@ -242,6 +243,7 @@ int MemberRegister::insertRow() {
   inserting_ = false;
   const auto set = [this, row](const char* field, const QVariant& v) { rows_.setValue(row, QString::fromLatin1(field), v); };
   set("BM", code);
+  MarkDrawnCode(rows_, row);
   set("LB", category_);
   set("XB", sex_);
   set("DH", QString());
@@ -312,7 +314,13 @@ bool MemberRegister::save() {
     rows_.setCurrentRow(failedRow_);
     return false;
   }
-  if (!SaveRowSets(window_, {&rows_}, false, [this](db::Database& db) { checkDeletions(db); })) return false;
+  QStringList drawnAgain;
+  if (!SaveRowSets(window_, {&rows_}, false, [&](db::Database& db) {
+        drawnAgain = ClaimDrawnCodes(rows_, QStringLiteral("BM_WLDW"), QStringLiteral("BM_DWLB"), db);
+        checkDeletions(db);
+      }))
+    return false;
+  if (!drawnAgain.isEmpty()) ui::info(drawnAgain.join(u'\r'), QStringLiteral("提示："), window_);
   deleted_.clear();
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;

@@ -35,6 +35,7 @@ DbError::DbError(Kind kind, const QString& text, QString serverText, QString cod
       code_(std::move(code)) {}
 
 QString FailedActionText(const DbError& e) {
+  if (e.outcomeUnknown()) return e.text() + QStringLiteral("，无法确认刚才的操作是否已经完成，请重新连接数据库后查看！");
   if (e.connectionLost()) return e.text() + QStringLiteral("，刚才的操作没有完成，请重新操作！");
   return e.text();
 }

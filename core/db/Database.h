@@ -97,7 +97,8 @@ class DbError : public std::runtime_error {
 };
 
 // What a form shows of a failed database action that has no message of its own: the error's text
-// and, after a lost connection, that the action was not done.
+// and, after a lost connection, that the action was not done (or, when the line broke at a commit
+// whose outcome could not be read, that this cannot be told).
 QString FailedActionText(const DbError& e);
 
 class Dialect;

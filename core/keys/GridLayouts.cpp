@@ -243,7 +243,7 @@ bool SaveRowSets(QWidget* window, std::initializer_list<db::RowSet*> sets, bool 
     for (db::RowSet* rs : sets) rs->applyUpdates(db);
     tx.commit();
   } catch (const db::DbError& e) {
-    ui::warning(QStringLiteral("保存失败！原因：") + e.text(), QStringLiteral("提示："), window);
+    ui::warning(QStringLiteral("保存失败！原因：") + db::FailedActionText(e), QStringLiteral("提示："), window);
     return false;
   }
   for (db::RowSet* rs : sets) rs->commitUpdates();

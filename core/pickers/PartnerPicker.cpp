@@ -33,6 +33,7 @@ QString PartnerKindCaption(int kind) {
 PartnerPicker::PartnerPicker() {
   rows_.setTable(QStringLiteral("BM_WLDW"));
   AttachCodeAndNameRules(rows_, QStringLiteral("BM_WLDW"), [this] { return window_; });
+  AddDrawnCodeField(rows_);
   pageSize_ = ReadPageSize(QString::fromLatin1(kLayoutName), app().settings.PageSize4);
   level_.doublePoints = QStringLiteral("F");
   level_.upgrade = QStringLiteral("F");
@@ -131,6 +132,7 @@ int PartnerPicker::insertRow() {
   const int row = rows_.appendRow();
   const auto set = [this, row](const char* field, const QVariant& v) { rows_.setValue(row, QString::fromLatin1(field), v); };
   set("BM", code);
+  MarkDrawnCode(rows_, row);
   set("LB", category_);
   set("DH", QString());
   set("SJ", QString());
@@ -182,7 +184,13 @@ void PartnerPicker::checkWriting(db::Database& db) const { RefuseRemovedCodesInU
 
 bool PartnerPicker::SavePartners(bool silent) {
   if (!mayWrite()) return false;
-  if (!SaveRowSets(window_, {&rows_}, silent, [this](db::Database& db) { checkWriting(db); })) return false;
+  QStringList drawnAgain;
+  if (!SaveRowSets(window_, {&rows_}, silent, [&](db::Database& db) {
+        drawnAgain = ClaimDrawnCodes(rows_, QStringLiteral("BM_WLDW"), QStringLiteral("BM_DWLB"), db);
+        checkWriting(db);
+      }))
+    return false;
+  if (!drawnAgain.isEmpty()) ui::info(drawnAgain.join(u'\r'), QStringLiteral("提示："), window_);
   cursor_.clear();  // the rows changed: the next page counts them again
   return true;
 }

@@ -40,10 +40,11 @@ bool toCount(const QString& s, qulonglong& v) {
 
 QString padded(qulonglong v, int width) { return QString::number(v).rightJustified(width, u'0'); }
 
-}  // namespace
+// A code after `b` in NextCode's order: longer, or the same length and greater.
+bool after(const QString& a, const QString& b) { return a.toUtf8() > b.toUtf8() || a.size() > b.size(); }
 
-void NextCode(QString& code, const QString& prefix, const QString& templ, const QString& table, const QString& kind) {
-  db::Database& db = mainDb();
+void nextCodeOn(db::Database& db, QString& code, const QString& prefix, const QString& templ, const QString& table,
+                const QString& kind) {
   checkName(table);
   QString sql = QStringLiteral("select max(BM) from ") + table;
   QVariantList args;
@@ -53,7 +54,7 @@ void NextCode(QString& code, const QString& prefix, const QString& templ, const 
     args << prefix;
   }
   QString m = db.scalar(sql, args).toString();
-  if (code.toUtf8() > m.toUtf8() || code.size() > m.size()) {
+  if (after(code, m)) {
     m = code;
   } else if (m.isEmpty()) {
     code = (prefix == u"*" ? QString() : prefix) + templ;
@@ -70,6 +71,65 @@ void NextCode(QString& code, const QString& prefix, const QString& templ, const 
   }
   if (!result.isEmpty() && rowExists(db, table, QStringLiteral("BM"), result)) result.clear();
   code = result;
+}
+
+}  // namespace
+
+void NextCode(QString& code, const QString& prefix, const QString& templ, const QString& table, const QString& kind) {
+  nextCodeOn(mainDb(), code, prefix, templ, table, kind);
+}
+
+QString DrawnCodeField() { return QStringLiteral("BM_DRAWN"); }
+
+void AddDrawnCodeField(db::RowSet& rows) {
+  db::FieldInfo f;
+  f.name = DrawnCodeField();
+  f.type = db::FieldType::Text;
+  f.visible = false;
+  rows.addClientField(f);
+}
+
+void MarkDrawnCode(db::RowSet& rows, int row) {
+  const QString code = rows.text(row, QStringLiteral("BM"));
+  rows.setValue(row, DrawnCodeField(), code.isEmpty() ? QVariant() : QVariant(code));
+}
+
+QStringList ClaimDrawnCodes(db::RowSet& rows, const QString& table, const QString& categoryTable, db::Database& db) {
+  const QString bm = QStringLiteral("BM"), lb = QStringLiteral("LB");
+  if (!rows.hasField(DrawnCodeField()) || !rows.hasField(bm) || !rows.hasField(lb)) return {};
+  std::vector<int> drawn;
+  QStringList categories;
+  for (int r = 0; r < rows.rowCount(); ++r) {
+    const QString code = rows.text(r, bm);
+    if (rows.state(r) != db::RowState::Inserted || code.isEmpty() || code != rows.text(r, DrawnCodeField())) continue;
+    drawn.push_back(r);
+    categories << rows.text(r, lb);
+  }
+  if (drawn.empty()) return {};
+  checkName(categoryTable);
+  categories.removeDuplicates();
+  categories.sort();
+  for (const QString& c : categories)
+    db.query(QStringLiteral("select BM from ") + categoryTable + QStringLiteral(" where BM=?") + db.dialect().forUpdate(), {c});
+  QStringList told;
+  for (const int r : drawn) {
+    const QString code = rows.text(r, bm);
+    if (!rowExists(db, table, bm, code)) continue;
+    // After the codes of the category the list holds as well: two new rows never meet.
+    const QString prefix = rows.text(r, lb);
+    QString next = code;
+    for (int o = 0; o < rows.rowCount(); ++o)
+      if (const QString c = rows.text(o, bm); c.startsWith(prefix) && after(c, next)) next = c;
+    nextCodeOn(db, next, prefix, QStringLiteral("0001"), table, QStringLiteral("lb"));
+    if (next.isEmpty() || rows.find(bm, next) >= 0) continue;
+    const bool hooks = rows.hooksEnabled();
+    rows.setHooksEnabled(false);
+    rows.setValue(r, bm, next);
+    rows.setValue(r, DrawnCodeField(), next);
+    rows.setHooksEnabled(hooks);
+    told << QStringLiteral("编码[") + code + QStringLiteral("]已被其他收银台使用，改为[") + next + QStringLiteral("]！");
+  }
+  return told;
 }
 
 bool CodeExists(QWidget* window, const QString& table, const QString& code) {

@@ -23,6 +23,22 @@ class RowSet;
 void NextCode(QString& code, const QString& prefix, const QString& templ, const QString& table,
               const QString& kind = {});
 
+// A code NextCode drew for a new row of a list is a proposal, as a drawn document number is: the
+// row's save claims it. The list keeps the drawn code in a client field of the row (added by
+// AddDrawnCodeField, set by MarkDrawnCode); a code typed over it is the user's own and is not
+// drawn again.
+QString DrawnCodeField();
+void AddDrawnCodeField(db::RowSet& rows);
+void MarkDrawnCode(db::RowSet& rows, int row);
+// Inside the save's transaction on `db`, before the rows are written: every new row whose code BM
+// is still the one drawn for it, and which `table` holds by now (another till saved a row under it
+// meanwhile), takes the next free code of its category LB, after the codes of the other rows of
+// the list. The categories' rows of `categoryTable` are locked first, in code order, so tills
+// claiming codes of one category take them one after the other. Returns what the user is told,
+// one text per code drawn again ("编码[old]已被其他收银台使用，改为[new]！"); a row whose next code
+// cannot be drawn keeps its code, and the save fails on it.
+QStringList ClaimDrawnCodes(db::RowSet& rows, const QString& table, const QString& categoryTable, db::Database& db);
+
 // True (after "该编码已存在!") when `table` has a row with code BM = `code`.
 bool CodeExists(QWidget* window, const QString& table, const QString& code);
 

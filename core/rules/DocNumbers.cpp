@@ -334,4 +334,18 @@ bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QStr
   return false;
 }
 
+bool RunApproval(const QString& kind, const QString& id, bool approved, const QString& action,
+                 const std::function<bool()>& book, QWidget* window, db::Database& db) {
+  try {
+    return book();
+  } catch (const db::DbError& e) {
+    // After a lost connection the change may still have been committed: the message follows what
+    // the database holds.
+    QString reason;
+    if (CommittedAfterAll(e, kind, id, approved, action, reason, db)) return true;
+    ui::warning(action + QStringLiteral("失败！原因：") + reason, QStringLiteral("提示："), window);
+    return false;
+  }
+}
+
 }  // namespace till

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace till {
@@ -113,5 +115,15 @@ bool DrawNumberAgain(const QString& kind, const db::DbError& failure, QString& n
 // after "原因：" (DocFailureReason).
 bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QString& id, bool approved,
                        const QString& action, QString& reason, db::Database& db);
+
+// The approval (`approved`) or its cancellation of the document `id` of `kind`, named `action`
+// ("审核通过", "取消审核"): `book` makes its checks and its one transaction, throwing what the
+// database refuses, or returns false after a refusal it has shown itself. A failure is told as
+// "<action>失败！原因：" and the program's reason (title "提示：", warning) — unless the line broke
+// at the commit and the document's stored state shows that it was committed after all. True when
+// the database holds the change: what the caller does after it (the message of success, the
+// notice) must then not depend on reading the database again.
+bool RunApproval(const QString& kind, const QString& id, bool approved, const QString& action,
+                 const std::function<bool()>& book, QWidget* window, db::Database& db);
 
 }  // namespace till

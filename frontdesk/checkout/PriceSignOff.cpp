@@ -129,13 +129,13 @@ bool PriceSignOff::coversOutsidePayment(QWidget* window) {
 bool PriceSignOff::Confirm(const QString& password, QWidget* window) {
   focus_ = Focus::None;
   if (header_.rowCount() == 0) return false;
-  if (!coversOutsidePayment(window)) return false;
-  if (CheckRequired(window, code_, u"签单人"_s)) {
-    focus_ = Focus::Signer;
-    return false;
-  }
   QString signer;
   try {
+    if (!coversOutsidePayment(window)) return false;
+    if (CheckRequired(window, code_, u"签单人"_s)) {
+      focus_ = Focus::Signer;
+      return false;
+    }
     const db::Rows staff = db_.query(u"select MC,MM,QX_QT,QY_FLAG from BM_YG where BM=?"_s, {code_});
     // The password as the login compares it; a staff member the login would turn away signs nothing.
     if (staff.empty() || !staff.flag(0, u"QY_FLAG"_s) || staff.text(0, u"MM"_s) != password) {

@@ -213,6 +213,8 @@ bool SalesTicket::CoverKeptPayment(const std::function<void()>& edit) {
     QuietHooks quiet(header_);
     totals_->RecalcTotals(false);
   }
+  // The customer saw the refused figures: the display shows the ticket's own again.
+  ShowOnCustomerDisplay(kDisplayTotal, headerNumber(u"YJS"_s));
   ui::warning(KeptPaymentRefusal(method, kept), u"提示："_s, ui_->window());
   return false;
 }
@@ -706,6 +708,24 @@ double SalesTicket::storedProgramPayments() const {
   }
 }
 
+void SalesTicket::readSignedOffTicket() {
+  // The sign-off may have changed the stored ticket: header and lines are read again together.
+  try {
+    const db::Rows h = db_.query(u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
+    const db::Rows l = db_.query(u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
+    header_.load(h);
+    lines_.load(l);
+  } catch (const db::DbError& e) {
+    // What the window holds may not be the prices stored any more, and must not be finalized:
+    // the ticket is held as it was saved before the sign-off, and is retrieved from there.
+    CloseTicket();
+    MsgBoxReason(ui_->window(), u"本单没有重新读取！"_s, e.text() + u"，本单已经挂单保存，请提单后继续！"_s);
+    StartNextTicket(u"本单已经挂单保存"_s);
+    return;
+  }
+  totals_->RecalcTotals(false);
+}
+
 QVariantList SalesTicket::ticketValues() const { return RowSetValues({&header_, &lines_}); }
 
 bool SalesTicket::CanShowConsumption() {
@@ -770,10 +790,7 @@ bool SalesTicket::RunAction(int xh) {
     case a::PriceSignOff:
       if (save_->SaveTicket(false)) {
         ui_->signOffPrices(TicketId);
-        // The sign-off changed the stored ticket: read it again.
-        header_.open(db_, u"select * from "_s + kind_.headerTable + u" where ID=?"_s, {TicketId});
-        lines_.open(db_, u"select * from "_s + kind_.lineTable + u" where ID=? order by XH"_s, {TicketId});
-        totals_->RecalcTotals(false);
+        readSignedOffTicket();
       }
       return true;
     case a::PayExact: save_->Finalize(true); return true;

@@ -213,6 +213,8 @@ class SalesTicket {
   bool CoverKeptPayment(const std::function<void()>& edit);
 
  private:
+  // After the price sign-off: the ticket as stored now (a failure leaves it held, to be retrieved).
+  void readSignedOffTicket();
   struct Held;
   void readPosKeys();
   void readRights();

@@ -11,7 +11,9 @@
 #include "core/ui/Messages.h"
 #include "core/ui/MsgBox.h"
 #include "core/ui/WaitCursor.h"
+#include "frontdesk/checkout/Payment.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -316,17 +318,22 @@ bool Handover::confirm(const QString& password, QWidget* window) {
     ui::WaitCursor wait;
     commit(successor_);
   } catch (const db::DbError& e) {
-    QString reason = DocFailureReason(e, QStringLiteral("交班"), db_);
-    if (e.kind() == db::DbError::Kind::Conflict) {
-      try {
-        recount();
-        reason += QStringLiteral("，交班数据已重新统计，请核对后重新交班！");
-      } catch (const db::DbError&) {
-        // The counting failed too: the shown totals stay, the reason above is what matters.
+    // A commit whose answer the broken line took is looked up: the handover stored under its
+    // number is what the cashier is told.
+    QString reason;
+    if (!CommittedAfterAll(e, QStringLiteral("JBD"), number(), true, QStringLiteral("交班"), reason, db_)) {
+      if (e.kind() == db::DbError::Kind::Conflict) {
+        try {
+          recount();
+          reason += QStringLiteral("，交班数据已重新统计，请核对后重新交班！");
+        } catch (const db::DbError&) {
+          // The counting failed too: the shown totals stay, the reason above is what matters.
+        }
       }
+      MsgBoxReason(window, QStringLiteral("交(接)班失败！"), reason);
+      return false;
     }
-    MsgBoxReason(window, QStringLiteral("交(接)班失败！"), reason);
-    return false;
+    takeCommitted();
   }
   successorRow_ = who;
   confirmedPassword_ = password;
@@ -381,6 +388,10 @@ void Handover::commit(const QString& successorCode) {
   header.applyUpdates(db_);
   lines.applyUpdates(db_);
   tx.commit();
+  takeCommitted();
+}
+
+void Handover::takeCommitted() {
   header.commitUpdates();
   lines.commitUpdates();
   confirmed_ = true;
@@ -465,15 +476,36 @@ std::optional<QString> Handover::ReportVariable(const QString& name, const Recei
 bool DeleteHeldTickets(QWidget* window, db::Database& db) {
   if (LacksDocRight(QStringLiteral("XSD"), QStringLiteral("Delete"))) return false;
   if (!ui::askYesNo(QStringLiteral("您确信要删除所有被挂起的单据？"), QStringLiteral("提示"), false, window)) return false;
+  QStringList kept;  // the tickets left, in the words of the sales ticket
+  int deleted = 0;
   try {
     ui::WaitCursor wait;
     db::Database::Transaction tx(db);
     // The tickets are locked first, so none of them is finalized on another till between its
     // lines and its header; the settlement lines go with them.
-    const db::Rows held = db.query(QStringLiteral("select ID from XSD_ZB where ZDR=? and SH=?") + db.dialect().forUpdate(),
-                                   {app().login.StaffName, QStringLiteral("F")});
+    const db::Rows held =
+        db.query(QStringLiteral("select ID from XSD_ZB where ZDR=? and SH=? order by ID") + db.dialect().forUpdate(),
+                 {app().login.StaffName, QStringLiteral("F")});
+    // A ticket the payment program took money for stays held with its payment: it is the
+    // customer's, and the ticket is finalized later.
+    const db::Rows paid = db.query(
+        QStringLiteral("select J.ID,J.MC,J.SK from XSD_JS J where J.LX in (5,6) and J.SK>0 and exists (select 1 from "
+                       "XSD_ZB Z where Z.ID=J.ID and Z.ZDR=? and Z.SH=?) order by J.ID,J.XH"),
+        {app().login.StaffName, QStringLiteral("F")});
+    QStringList paidIds;
+    QHash<QString, std::pair<QString, double>> payments;  // ticket -> first method, amount
+    for (int r = 0; r < paid.size(); ++r) {
+      const QString id = paid.text(r, QStringLiteral("ID"));
+      auto it = payments.find(id);
+      if (it == payments.end()) {
+        paidIds << id;
+        it = payments.insert(id, {paid.text(r, QStringLiteral("MC")), 0.0});
+      }
+      it->second += paid.number(r, QStringLiteral("SK"));
+    }
     std::vector<QVariantList> ids;
-    for (int r = 0; r < held.size(); ++r) ids.push_back({held.text(r, QStringLiteral("ID"))});
+    for (int r = 0; r < held.size(); ++r)
+      if (const QString id = held.text(r, QStringLiteral("ID")); !payments.contains(id)) ids.push_back({id});
     if (!ids.empty()) {
       db.execBatch(QStringLiteral("delete from XSD_JS where ID=?"), ids);
       db.execBatch(QStringLiteral("delete from XSD_MX where ID=?"), ids);
@@ -481,11 +513,22 @@ bool DeleteHeldTickets(QWidget* window, db::Database& db) {
       db.execBatch(QStringLiteral("delete from XSD_ZB where ID=? and SH=?"), ids);
     }
     tx.commit();
+    deleted = int(ids.size());
+    for (const QString& id : paidIds) {
+      const auto& [method, amount] = payments.value(id);
+      kept << QStringLiteral("单据[") + id + QStringLiteral("]：") + frontdesk::KeptPaymentText(method, RoundMoney(QString(), amount)) +
+                  QStringLiteral("，没有删除，提单后可以继续落单！");
+    }
   } catch (const db::DbError& e) {
     MsgBoxReason(window, QStringLiteral("删除失败！"), db::FailedActionText(e));
     return false;
   }
-  ui::info(QStringLiteral("删除成功！"), QStringLiteral("提示："), window);
+  if (kept.isEmpty()) {
+    ui::info(QStringLiteral("删除成功！"), QStringLiteral("提示："), window);
+  } else {
+    if (deleted > 0) kept.prepend(QStringLiteral("删除成功！\r"));
+    ui::warning(kept.join(u'\r'), QStringLiteral("提示："), window);
+  }
   return true;
 }
 

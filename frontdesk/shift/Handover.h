@@ -117,6 +117,8 @@ class Handover {
 
  private:
   void count(bool keepTypedCash);
+  // The confirming transaction is committed: the record as written is the record as stored.
+  void takeCommitted();
   void setMoney(const QString& field, double value);  // empty when 0
 
   db::Database& db_;
@@ -130,8 +132,10 @@ class Handover {
 
 // "删除挂单" (btSCGDClick): after the document right Delete of kind XSD and the question, every
 // unaudited sales ticket made under the cashier's name is deleted with its lines and settlement
-// lines in one transaction, then "删除成功！". False when refused, answered No or failed (the
-// failure is shown).
+// lines in one transaction, then "删除成功！" — except a ticket holding a payment the payment
+// program took (settlement kinds 5 and 6): it stays held with its payment, and the message names
+// it as the sales ticket does ("单据[ID]：本单已通过[支付宝]收款27元，没有删除，…"). False when
+// refused, answered No or failed (the failure is shown).
 bool DeleteHeldTickets(QWidget* window = nullptr, db::Database& db = mainDb());
 
 }  // namespace till

@@ -269,9 +269,16 @@ bool GoodsDocument::Save(bool quiet) {
   header_.commitUpdates();
   new_ = false;
   number_ = header_.text(0, u"ID"_s);
-  const int current = lines_.currentRow();
-  openLines(number_);
-  lines_.setCurrentRow(current);
+  // The lines are stored as the window holds them, under the number the save claimed: nothing is
+  // read again, so a line that breaks after the commit changes nothing of what the save told.
+  {
+    const bool hooks = lines_.hooksEnabled();
+    lines_.setHooksEnabled(false);
+    for (int r = 0; r < lines_.rowCount(); ++r)
+      if (lines_.text(r, u"ID"_s) != number_) lines_.setValue(r, u"ID"_s, number_);
+    lines_.setHooksEnabled(hooks);
+    lines_.commitUpdates();
+  }
   if (!quiet) ui::info(u"保存成功！"_s, kTitle, window_);
   return true;
 }
@@ -289,7 +296,7 @@ bool GoodsDocument::Audit(bool approve) {
     return false;
   }
   const QString id = header_.text(0, u"ID"_s);
-  try {
+  const bool done = RunApproval(kind_, id, approve, action, [&] {
     if (!approve && stateChangedFirst()) return false;
     ui::WaitCursor wait;
     db::Database::Transaction tx(db());
@@ -300,16 +307,18 @@ bool GoodsDocument::Audit(bool approve) {
                  {approve ? u"T"_s : u"F"_s, app().login.StaffName, id, u"T"_s}, members::StateChangedText());
     moveStock(db(), approve, action);
     tx.commit();
-  } catch (const db::DbError& e) {
-    // A commit whose answer the broken line took is looked up after the reconnect: what the
-    // database holds is what the user is told.
-    QString reason;
-    if (!CommittedAfterAll(e, kind_, id, approve, action, reason, db())) {
-      ui::warning(action + u"失败！原因："_s + reason, kTitle, window_);
-      return false;
-    }
+    return true;
+  }, window_, db());
+  if (!done) return false;
+  // The window takes the state as stored; the lines are as they were: nothing is read again.
+  {
+    const bool hooks = header_.hooksEnabled();
+    header_.setHooksEnabled(false);
+    setField(u"SH"_s, approve ? u"T"_s : u"F"_s);
+    setField(u"SHR"_s, app().login.StaffName);
+    header_.setHooksEnabled(hooks);
+    header_.commitUpdates();
   }
-  openNumber(id);
   ui::info(action + u"成功！"_s, kTitle, window_);
   afterAudit(approve);
   return true;

@@ -44,6 +44,7 @@ CardIssue::CardIssue() {
   member_.setTable(QStringLiteral("BM_WLDW"));
   cards_.setTable(QStringLiteral("HY_CARD"));
   AttachCodeAndNameRules(member_, QStringLiteral("BM_WLDW"), [this] { return window_; });
+  AddDrawnCodeField(member_);
   member_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
     const int level = levels_.find(QStringLiteral("BM"), rs.text(row, QStringLiteral("HYJB")));
     if (level < 0) return;
@@ -170,6 +171,7 @@ void CardIssue::chooseCategory(const QString& code) {
   QString next;
   NextCode(next, code, QStringLiteral("0001"), QStringLiteral("BM_WLDW"), QStringLiteral("lb"));
   member_.setValue(0, QStringLiteral("BM"), next);
+  MarkDrawnCode(member_, 0);
   openCards(next);
 }
 
@@ -212,9 +214,23 @@ bool CardIssue::save(bool silent) {
     cards_.setValue(r, QStringLiteral("KHBM"), code);
     cards_.setValue(r, QStringLiteral("KHMC"), name);
   }
-  if (!SaveRowSets(window_, {&cards_, &member_}, silent,
-                   [this](db::Database& db) { RefuseRemovedCodesInUse(member_, QStringLiteral("BM_WLDW"), db); }))
+  QStringList drawnAgain;
+  if (!SaveRowSets(window_, {&cards_, &member_}, silent, [&](db::Database& db) {
+        drawnAgain = ClaimDrawnCodes(member_, QStringLiteral("BM_WLDW"), QStringLiteral("BM_DWLB"), db);
+        if (const QString now = member_.text(0, QStringLiteral("BM")); now != code) {
+          // Another till took the drawn code meanwhile: the cards go with the new one, and the
+          // first card, numbered by the code, takes the new number.
+          for (int r = 0; r < cards_.rowCount(); ++r) {
+            if (cards_.state(r) == db::RowState::Inserted && cards_.text(r, QStringLiteral("CARD")) == code)
+              cards_.setValue(r, QStringLiteral("CARD"), now);
+            cards_.setValue(r, QStringLiteral("KHBM"), now);
+          }
+        }
+        RefuseRemovedCodesInUse(member_, QStringLiteral("BM_WLDW"), db);
+      }))
     return false;
+  // Told even after a quiet save: the member is on file under the new code.
+  if (!drawnAgain.isEmpty()) ui::info(drawnAgain.join(u'\r'), kSaleTitle, window_);
   // The member is on file now: a category chosen later must not give it another code, which
   // would leave its cards behind under the old one.
   isNew_ = false;

@@ -135,8 +135,6 @@ bool MemberDocument::openDocument(const QString& number, bool readStored) {
   return true;
 }
 
-void MemberDocument::reopen(const QString& id) { openNumber(id); }
-
 bool MemberDocument::newDocument() {
   QString n;
   if (!NewDocumentNumber(kind_, n)) {
@@ -292,7 +290,8 @@ bool MemberDocument::SH(int sh) {
   if (LacksDocRight(kind_, approve ? QStringLiteral("OK") : QStringLiteral("Not OK"))) return false;
   if (approve && !Save(true)) return false;
   const QString id = header_.text(0, QStringLiteral("ID"));
-  try {
+  db::Rows stored, member;
+  const bool done = RunApproval(kind_, id, approve, action, [&] {
     if (!approve && !unapproveAllowed()) return false;
     db::Database::Transaction tx(db());
     // The state moves only from the one the window holds: a document another till approved or
@@ -310,21 +309,31 @@ bool MemberDocument::SH(int sh) {
       sql += unapproveCondition(args);
     }
     db().execOne(sql, args, StateChangedText());
-    moveMember(db(), approve, db().query(QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {id}));
+    stored = db().query(QStringLiteral("select * from ") + headerTable() + QStringLiteral(" where ID=?"), {id});
+    moveMember(db(), approve, stored);
+    // The member as the approval left him, for the window and the notice: after the commit
+    // nothing has to be read again, so a line that breaks then changes nothing of what is told.
+    member = db().query(QStringLiteral("select * from BM_WLDW where BM=?"), {stored.text(0, QStringLiteral("DWBM"))});
     tx.commit();
-  } catch (const db::DbError& e) {
-    // After a lost connection the change may still have been committed: the message follows what
-    // the database holds.
-    QString reason;
-    if (!CommittedAfterAll(e, kind_, id, approve, action, reason, db())) {
-      ui::warning(action + QStringLiteral("失败！原因：") + reason, kDocumentTitle, window_);
-      return false;
-    }
-  }
-  reopen(id);
+    return true;
+  }, window_, db());
+  if (!done) return false;
+  takeApproval(stored, member);
   ui::info(action + QStringLiteral("成功！"), kDocumentTitle, window_);
   if (approve) afterApproved();
   return true;
+}
+
+void MemberDocument::takeApproval(const db::Rows& stored, const db::Rows& member) {
+  // The window takes the state the approval stored (SH, and SHR where it sets it).
+  const bool hooks = header_.hooksEnabled();
+  header_.setHooksEnabled(false);
+  for (const QString& field : {QStringLiteral("SH"), QStringLiteral("SHR")})
+    if (!stored.empty() && stored.hasColumn(field) && header_.hasField(field)) setField(field, stored.value(0, field));
+  header_.setHooksEnabled(hooks);
+  header_.commitUpdates();
+  if (!member.empty()) member_ = member;
+  markUnchanged();
 }
 
 bool MemberDocument::remove() {

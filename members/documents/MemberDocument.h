@@ -176,8 +176,9 @@ class MemberDocument {
   void openStaffFor(const QString& dept);
   // Opens the number; a new document's number (not `readStored`) reads nothing stored under it.
   bool openDocument(const QString& number, bool readStored);
-  // Reads the header (and lines and member) of the number again, as stored.
-  void reopen(const QString& id);
+  // After a committed approval: the state as stored in the transaction, and the member as the
+  // transaction left him.
+  void takeApproval(const db::Rows& stored, const db::Rows& member);
   // Inside the save's transaction: the stored state is still the one the window read.
   void checkStoredState();
 

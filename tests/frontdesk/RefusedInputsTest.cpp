@@ -425,7 +425,8 @@ TEST_P(RefusedInputsTest, APaymentTheProgramMadeIsNeverLeftAboveTheAmountDue) {
   ASSERT_DOUBLE_EQ(tk.settlement().number(0, "SK"), due);
   const QString refusal = "本单已通过[微信]收款" + QString::number(due) + "元，[应收金额]不能小于已收款！";
   // Whatever would bring the due below it is undone: a lower quantity, a reduction, a deleted
-  // line, a whole-ticket discount.
+  // line, a whole-ticket discount, a member's prices. The customer display, which showed the
+  // refused due for a moment, shows the ticket's own again.
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"a lower quantity", [&] { lines().setText(0, "SL", "1"); }},
       {"a reduction", [&] { tk.header().setText(0, "TJE", "5"); }},
@@ -434,16 +435,21 @@ TEST_P(RefusedInputsTest, APaymentTheProgramMadeIsNeverLeftAboveTheAmountDue) {
          ui.inputs = {"90"};
          tk.CoverKeptPayment([&] { tk.totals().AskWholeTicketDiscount(); });
        }},
+      {"a member", [&] { tk.CoverKeptPayment([&] { tk.SetCustomerText("1001", false); }); }},
   };
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
     msgs.clear();
+    displayed.clear();
     change();
     EXPECT_EQ(msgs.texts(), QStringList{refusal});
     ASSERT_EQ(lines().rowCount(), 1);
     EXPECT_DOUBLE_EQ(lines().number(0, "SL"), 2);
     EXPECT_DOUBLE_EQ(head("YJS"), due);
     EXPECT_DOUBLE_EQ(head("TJE"), 0);
+    EXPECT_EQ(headText("DWBM"), "0001");
+    ASSERT_FALSE(displayed.empty());
+    EXPECT_EQ(displayed.back(), std::make_pair(int(kDisplayTotal), due));
   }
   // More goods are welcome, and the ticket can always be finished.
   msgs.clear();

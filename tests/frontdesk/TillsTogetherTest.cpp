@@ -7,8 +7,11 @@
 // and the next ticket failing to open after a booked sale is not shown as a failed sale.
 
 #include "core/db/Dialect.h"
+#include "core/keys/DocumentKeys.h"
+#include "core/pickers/PickerForm.h"
 #include "core/rules/Codes.h"
 #include "core/rules/DocNumbers.h"
+#include "frontdesk/checkout/PriceSignOff.h"
 #include "tests/frontdesk/returns/ReturnFixture.h"
 #include "tests/support/TcpProxy.h"
 
@@ -421,6 +424,64 @@ TEST_P(TillsOnServerTest, ALineBrokenAtAnyStatementOfTheFinalizeIsToldAsTheDatab
     }
   }
   EXPECT_GT(cuts, 20);  // every statement of the save and the booking, twice
+}
+
+// The line breaks at each message of the manager's price sign-off in turn (the ticket's save
+// before it, the dialog's reading, its confirmation, the ticket read again after it), before the
+// message reached the server or after the server answered it: the cashier reads the program's
+// words; the ticket shows the prices the database holds, or, when it could not be read again, is
+// left held to be retrieved with them; a sign-off that was not stored is stored by doing it again.
+TEST_P(TillsOnServerTest, ALineBrokenAtAnyMessageOfThePriceSignOffIsToldAsTheDatabaseHoldsIt) {
+  ui.signOff = [](const QString& id) {
+    // The dialog: its reading is guarded as the form guards it.
+    PriceSignOff s(id);
+    if (!RunGuarded(nullptr, [&] { s.Open(); })) return;
+    s.lines().setText(0, "ZK", "50");
+    s.SetSignerCode("0002");
+    s.Confirm("5678", nullptr);
+  };
+  const QStringList notSigned = {"保存失败！原因：与数据库的连接中断了，本单没有保存，可以重新保存！",
+                                 "与数据库的连接中断了，刚才的操作没有完成，请重新操作！"};
+  const QString leftHeld = "本单没有重新读取！原因：与数据库的连接中断了，本单已经挂单保存，请提单后继续！";
+  QString id;
+  double full = 0, half = 0;
+  const int cuts = test::CutAtEachMessage(
+      *proxy,
+      [&] {
+        SalesTicket& tk = open();
+        tk.entry().EntryBoxEnter("6900000000024");
+        ASSERT_TRUE(tk.saving().SaveTicket(false));
+        id = tk.TicketId;
+        full = lines().number(0, "JE");
+        half = lines().number(0, "YJ") / 2;  // the sign-off's discount goes on the original price
+        msgs.clear();
+      },
+      [&] { return t().RunAction(action::PriceSignOff); },
+      [&](const test::MessageCut&, bool) {
+        const auto signedOff = [&] { return storedText("select QDR from XSD_ZB where ID=?", {id}) == "李店长"; };
+        const QString told = msgs.texts().join("\n");
+        if (!signedOff()) {
+          EXPECT_DOUBLE_EQ(stored("select JE from XSD_MX where ID=?", {id}), full);
+          EXPECT_TRUE(notSigned.contains(told)) << told.toStdString();
+          EXPECT_EQ(t().TicketId, id);
+          EXPECT_DOUBLE_EQ(lines().number(0, "JE"), full);
+          msgs.clear();
+          t().RunAction(action::PriceSignOff);
+          EXPECT_EQ(msgs.texts(), QStringList());
+          ASSERT_TRUE(signedOff());
+        } else if (told == leftHeld) {
+          EXPECT_NE(t().TicketId, id);  // the next ticket
+          t().OpenNumber(id);
+        } else {
+          EXPECT_EQ(told, "");
+        }
+        EXPECT_DOUBLE_EQ(stored("select JE from XSD_MX where ID=?", {id}), half);
+        EXPECT_EQ(t().TicketId, id);
+        EXPECT_DOUBLE_EQ(lines().number(0, "JE"), half);
+        EXPECT_DOUBLE_EQ(head("YJS"), half);
+        EXPECT_EQ(headText("QDR"), "李店长");
+      });
+  EXPECT_GT(cuts, 10);
 }
 
 // A till frozen in the middle of booking a cash sale (its transaction open, its locks held) stops

@@ -280,24 +280,27 @@ TEST_P(MemberRegisterTest, SavingTheBatch) {
   ASSERT_EQ(msgs.shown.size(), 1u);
   EXPECT_TRUE(msgs.lastText().startsWith("对不起，您没有[编辑会员]！")) << msgs.lastText().toStdString();
   grant(test::kRegisterRights);
-  // A code another till took meanwhile: nothing written, the row still pending.
+  // A code typed for the row that another till took meanwhile: nothing written, the row still
+  // pending. (A code drawn for it is drawn again instead.)
+  r.setText(row, "BM", "3090009");
+  ASSERT_EQ(r.text(row, "BM"), "3090009");
   auto other = testDb().connect();
-  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3090001','别人的',3,'309','T')");
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3090009','别人的',3,'309','T')");
   msgs.clear();
   EXPECT_FALSE(reg.save());
   ASSERT_EQ(msgs.shown.size(), 1u);
   EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
   EXPECT_TRUE(r.hasPendingChanges());
-  EXPECT_EQ(memberText("3090001", "MC"), "别人的");
-  other->exec("delete from BM_WLDW where BM='3090001'");
+  EXPECT_EQ(memberText("3090009", "MC"), "别人的");
+  other->exec("delete from BM_WLDW where BM='3090009'");
   other->close();
   msgs.clear();
   EXPECT_TRUE(reg.save());
   EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
   EXPECT_EQ(msgs.shown.back().title, "提示：");
-  EXPECT_EQ(memberText("3090001", "MC"), "新会员");
-  EXPECT_EQ(memberText("3090001", "JP"), "XHY");
-  EXPECT_EQ(memberText("3090001", "HYJB"), "01");
+  EXPECT_EQ(memberText("3090009", "MC"), "新会员");
+  EXPECT_EQ(memberText("3090009", "JP"), "XHY");
+  EXPECT_EQ(memberText("3090009", "HYJB"), "01");
   EXPECT_FALSE(r.hasPendingChanges());
 }
 
@@ -544,6 +547,61 @@ TEST_P(MemberRegisterTest, TheImportsRowsBecomeMembersOfTheCategory) {
   const int rooted = r.appendRow();
   EXPECT_TRUE(r.value(rooted, "LB").isNull());
   EXPECT_EQ(r.integer(rooted, "DWLX"), 3);
+}
+
+// A code drawn for a new member is a proposal: one another till saved meanwhile is drawn again at
+// the save, after the codes of the page's other new members, and the cashier is told the new
+// code; a code typed over the drawn one is the cashier's own and is not drawn again.
+TEST_P(MemberRegisterTest, ACodeDrawnForANewMemberThatAnotherTillTookIsDrawnAgain) {
+  load("309", "309.测试会员");
+  db::RowSet& r = reg.rows();
+  const int first = reg.insertRow(), second = reg.insertRow();
+  r.setValue(first, "MC", "甲会员");
+  r.setValue(second, "MC", "乙会员");
+  ASSERT_EQ(r.text(first, "BM"), "3090001");
+  ASSERT_EQ(r.text(second, "BM"), "3090002");
+  auto other = testDb().connect();
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3090001','别人的',3,'309','T')");
+  msgs.clear();
+  ASSERT_TRUE(reg.save()) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(msgs.texts(), QStringList({"保存成功！", "编码[3090001]已被其他收银台使用，改为[3090003]！"}));
+  EXPECT_EQ(memberText("3090001", "MC"), "别人的");
+  EXPECT_EQ(memberText("3090002", "MC"), "乙会员");
+  EXPECT_EQ(memberText("3090003", "MC"), "甲会员");
+  EXPECT_EQ(r.text(first, "BM"), "3090003");
+  EXPECT_FALSE(r.hasPendingChanges());
+  // Drawn, then typed over: the cashier's code stays, and the save fails on it.
+  const int typed = reg.insertRow();
+  r.setValue(typed, "MC", "丙会员");
+  r.setText(typed, "BM", "3090008");
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3090008','别人的',3,'309','T')");
+  msgs.clear();
+  EXPECT_FALSE(reg.save());
+  EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
+  EXPECT_EQ(r.text(typed, "BM"), "3090008");
+}
+
+// Two tills save new members of one category at the same moment: the second waits for the first
+// one's claim and then draws the next code.
+TEST_P(MemberRegisterTest, TwoTillsSavingNewMembersOfOneCategoryGetTwoCodes) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "row locks between two server connections";
+  load("309", "309.测试会员");
+  db::RowSet& r = reg.rows();
+  const int row = reg.insertRow();
+  r.setValue(row, "MC", "甲会员");
+  ASSERT_EQ(r.text(row, "BM"), "3090001");
+  // The other till drew the same code and is saving it: it holds its claim until this save waits.
+  LockHolder other(testDb(), [](db::Database& db2) {
+    db2.query("select BM from BM_DWLB where BM='309' for update");
+    db2.exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3090001','别人的',3,'309','T')");
+  });
+  msgs.clear();
+  ASSERT_TRUE(reg.save()) << msgs.texts().join("\n").toStdString();
+  other.join();
+  ASSERT_EQ(other.error(), "");
+  EXPECT_EQ(msgs.lastText(), "编码[3090001]已被其他收银台使用，改为[3090002]！");
+  EXPECT_EQ(memberText("3090001", "MC"), "别人的");
+  EXPECT_EQ(memberText("3090002", "MC"), "甲会员");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberRegisterTest, TILL_ENGINES);

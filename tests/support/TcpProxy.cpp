@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
+
 namespace till::test {
 
 namespace {
@@ -163,6 +165,30 @@ bool TcpProxy::cutDone() {
       },
       Qt::BlockingQueuedConnection);
   return done;
+}
+
+int CutAtEachMessage(TcpProxy& proxy, const std::function<void()>& prepare, const std::function<bool()>& act,
+                     const std::function<void(const MessageCut& cut, bool acted)>& check, int most) {
+  int cuts = 0;
+  for (const auto when : {TcpProxy::Cut::Before, TcpProxy::Cut::AfterReply}) {
+    for (int n = 0; n < most; ++n) {
+      SCOPED_TRACE(testing::Message() << (when == TcpProxy::Cut::Before ? "cut before message " : "cut after the reply to message ")
+                                      << n);
+      prepare();
+      proxy.cutAtMessage(n, when);
+      bool acted = false;
+      try {
+        acted = act();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the action let out: " << e.what();
+      }
+      const MessageCut cut{when, n, proxy.cutDone()};
+      check(cut, acted);
+      if (!cut.cut) break;
+      ++cuts;
+    }
+  }
+  return cuts;
 }
 
 }  // namespace till::test

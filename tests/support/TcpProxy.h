@@ -9,6 +9,8 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+
 class QEventLoop;
 
 namespace till::test {
@@ -56,5 +58,21 @@ class TcpProxy {
   int skip_ = 0;
   bool silentNew_ = false;
 };
+
+// Where an attempt of CutAtEachMessage had its line cut, and whether the cut came at all.
+struct MessageCut {
+  TcpProxy::Cut when = TcpProxy::Cut::Before;
+  int message = 0;  // the client's message of the attempt, from 0
+  bool cut = false;
+};
+
+// Runs an action once for each message its client sends, the line cut at that message: first
+// before the message reaches the server, then after the server answered it. `prepare` sets each
+// attempt up (its own messages are not counted), `act` runs the action (an exception it lets out
+// fails the test), and `check` looks at what the attempt left, after the cut is disarmed. A mode
+// ends with the attempt that was not cut, which `check` sees as well. Returns how many attempts
+// were cut.
+int CutAtEachMessage(TcpProxy& proxy, const std::function<void()>& prepare, const std::function<bool()>& act,
+                     const std::function<void(const MessageCut& cut, bool acted)>& check, int most = 300);
 
 }  // namespace till::test

@@ -120,12 +120,13 @@ TestDatabase::TestDatabase(Engine engine, Content content) {
     if (!postgresAvailable(&admin_, &error_)) return;
     db::Database admin;
     QString err;
-    // The template is made by one test program at a time while the others wait, for as long as
-    // a busy machine takes.
+    // One process builds a template at a time; the others wait on the advisory lock as long as
+    // the build takes on a loaded machine, neither the program's lock time-out for the rows of a
+    // till nor its answer time-out (the test's own time-out bounds the wait).
     db::ConnectParams patient = admin_;
+    patient.lockTimeoutMs = 0;
     patient.answerTimeoutMs = 0;
     if (!admin.open(patient, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
-    // One process builds a template at a time; the others wait on the advisory lock.
     admin.query(QStringLiteral("select pg_advisory_lock(774411)"));
     if (admin.scalar(QStringLiteral("select 1 from pg_database where datname=?"), {tpl}).isNull()) {
       const QString tmp = tpl + QStringLiteral("_new");

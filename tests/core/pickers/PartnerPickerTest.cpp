@@ -285,8 +285,11 @@ TEST_P(ChoiceWldwTest, TheBatchIsOneTransactionAndAConflictIsReported) {
   ASSERT_EQ(rows.text(b, "BM"), "4010003");
   rows.setText(a, "MC", "新客甲");
   rows.setText(b, "MC", "新客乙");
+  // A code typed for a row that another till took meanwhile (a drawn one would be drawn again).
+  rows.setText(b, "BM", "4010009");
+  ASSERT_EQ(rows.text(b, "BM"), "4010009");
   auto other = testDb().connect();
-  other->exec("insert into BM_WLDW(BM,MC,LB,DWLX) values('4010003','别家','401',4)");
+  other->exec("insert into BM_WLDW(BM,MC,LB,DWLX) values('4010009','别家','401',4)");
   EXPECT_FALSE(p.SavePartners(false));
   EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
   EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
@@ -309,6 +312,28 @@ TEST_P(ChoiceWldwTest, TheBatchIsOneTransactionAndAConflictIsReported) {
   other->exec("update BM_WLDW set YINSYE=YINSYE+50 where BM='4010001'");
   ASSERT_TRUE(r.SavePartners(true));
   EXPECT_DOUBLE_EQ(db::toNumber(db().scalar("select YINSYE from BM_WLDW where BM='4010001'")), 50);
+}
+
+// The codes drawn for new rows are claimed at the save: one another till took meanwhile is
+// drawn again after the list's own, and the user is told.
+TEST_P(ChoiceWldwTest, ACodeDrawnForANewRowThatAnotherTillTookIsDrawnAgain) {
+  PartnerPicker p;
+  show(p, 4, "401");
+  db::RowSet& rows = p.rows();
+  const int a = p.insertRow();
+  const int b = p.insertRow();
+  rows.setText(a, "MC", "新客甲");
+  rows.setText(b, "MC", "新客乙");
+  auto other = testDb().connect();
+  other->exec("insert into BM_WLDW(BM,MC,LB,DWLX) values('4010002','别家','401',4)");
+  msgs.clear();
+  ASSERT_TRUE(p.SavePartners(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(msgs.texts(), QStringList{"编码[4010002]已被其他收银台使用，改为[4010004]！"});
+  EXPECT_EQ(rows.text(a, "BM"), "4010004");
+  EXPECT_EQ(db().scalar("select MC from BM_WLDW where BM='4010002'").toString(), "别家");
+  EXPECT_EQ(db().scalar("select MC from BM_WLDW where BM='4010003'").toString(), "新客乙");
+  EXPECT_EQ(db().scalar("select MC from BM_WLDW where BM='4010004'").toString(), "新客甲");
+  EXPECT_FALSE(rows.hasPendingChanges());
 }
 
 TEST_P(ChoiceWldwTest, TheQuestionBeforeThePageChanges) {

@@ -473,7 +473,9 @@ TEST(ReportTemplates, TheShippedTemplatesLoadAndLayOut) {
     data.variables = {{"ALLROWS", "7"}};
     const ReportDocument doc = LayoutReport(*t, data);
     EXPECT_GE(doc.pageCount(), 1) << name;
-    if (t->page.roll()) EXPECT_EQ(doc.pageCount(), 1) << name;  // nine lines are one slip
+    if (t->page.roll()) {
+      EXPECT_EQ(doc.pageCount(), 1) << name;  // nine lines are one slip
+    }
     for (const ReportPage& p : doc.pages)
       for (const PlacedText& item : p.items) {
         EXPECT_LE(item.rect.right(), doc.pageSize().width() - t->page.right + 1e-9) << name;

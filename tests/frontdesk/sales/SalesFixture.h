@@ -96,7 +96,10 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
     if (!pay) return false;
     return pay(payment);
   }
-  void signOffPrices(const QString& id) override { signedOff << id; }
+  void signOffPrices(const QString& id) override {
+    signedOff << id;
+    if (signOff) signOff(id);
+  }
 
   QWidget owner;
   std::vector<Focus> focused;
@@ -123,6 +126,7 @@ class FakeTicketUi : public frontdesk::SalesTicketUi {
   int payments = 0;
   std::function<bool(frontdesk::SalesPayment&)> pay;  // the cashier in the payment dialog
   QStringList signedOff;
+  std::function<void(const QString& id)> signOff;  // the manager in the sign-off dialog
 };
 
 // A printer that counts what it printed.

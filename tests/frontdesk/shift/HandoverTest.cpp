@@ -9,8 +9,10 @@
 #include "core/rules/DocNumbers.h"
 #include "frontdesk/shift/Handover.h"
 #include "tests/frontdesk/shift/HandoverFixture.h"
+#include "tests/support/TcpProxy.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -250,7 +252,9 @@ TEST_P(HandoverTest, AShiftOfRefundsLeavesTheSuccessorNothingAndTakesZero) {
     msgs.clear();
     msgs.answers = {ui::Answer::Yes};
     EXPECT_EQ(h.confirm("Qq9"), !*c.message);
-    if (*c.message) EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    if (*c.message) {
+      EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    }
     EXPECT_DOUBLE_EQ(openingCash("0011"), c.successor);
   }
 }
@@ -588,6 +592,59 @@ TEST_P(HandoverTest, DeletingHeldTicketsTakesTheCashiersUnauditedTickets) {
   EXPECT_EQ(count("XSD_MX", "S1"), 1);
 }
 
+// A held ticket the payment program was paid for is the customer's money: the deletion leaves it
+// held with its lines and payment and names it; an amount the program did not take (no received
+// amount) does not keep a ticket.
+TEST_P(HandoverTest, DeletingHeldTicketsLeavesATicketThePaymentProgramWasPaidFor) {
+  const auto held = [this](const QString& id, std::vector<test::Pay> pays) {
+    Doc d{id};
+    d.sh = QStringLiteral("F");
+    d.shr.clear();
+    d.yjs = 27;
+    d.pays = std::move(pays);
+    d.lines = {{"0201001", 1, 27, 8, 19}};
+    addDoc("XSD", d);
+  };
+  held("P1", {{"ZF", "支付宝", 5, 27}});
+  held("P2", {{"01", "现金", 0, 7}, {"WX", "微信", 6, 20}});
+  held("P3", {{"ZF", "支付宝", 5, 27}});  // chosen, never paid
+  held("P4", {{"01", "现金", 0, 27}});
+  // What the program took is the received amount of its lines.
+  db().exec("update XSD_JS set SK=JSJE where ID in ('P1','P2')");
+  db().exec("update XSD_JS set SK=0 where ID='P3'");
+  const auto count = [this](const char* table, const char* id) {
+    return db().scalar(QStringLiteral("select count(*) from %1 where ID=?").arg(QLatin1String(table)), {QString::fromLatin1(id)}).toInt();
+  };
+  msgs.answers = {ui::Answer::Yes};
+  EXPECT_TRUE(DeleteHeldTickets());
+  ASSERT_EQ(msgs.shown.size(), 2u);
+  EXPECT_EQ(msgs.shown[1].text,
+            "删除成功！\r\r单据[P1]：本单已通过[支付宝]收款27元，没有删除，提单后可以继续落单！"
+            "\r单据[P2]：本单已通过[微信]收款20元，没有删除，提单后可以继续落单！");
+  EXPECT_EQ(msgs.shown[1].icon, ui::Icon::Warning);
+  for (const char* id : {"P1", "P2"}) {
+    EXPECT_EQ(count("XSD_ZB", id), 1) << id;
+    EXPECT_EQ(count("XSD_MX", id), 1) << id;
+    EXPECT_EQ(db().scalar("select count(*) from XSD_JS where ID=?", {QString::fromLatin1(id)}).toInt(),
+              QLatin1String(id) == u"P2" ? 2 : 1)
+        << id;
+  }
+  for (const char* t : {"XSD_ZB", "XSD_MX", "XSD_JS"})
+    for (const char* id : {"P3", "P4"}) EXPECT_EQ(count(t, id), 0) << t << id;
+  // They stay held tickets: unaudited, not counted by the handover, retrieved as held tickets.
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where ID in ('P1','P2') and SH='F'").toInt(), 2);
+  Handover h;
+  ASSERT_TRUE(h.open());
+  EXPECT_TRUE(h.header.value(0, "SL1").isNull());
+  // With only such tickets left, nothing is deleted and they are named.
+  msgs.clear();
+  msgs.answers = {ui::Answer::Yes};
+  EXPECT_TRUE(DeleteHeldTickets());
+  ASSERT_EQ(msgs.shown.size(), 2u);
+  EXPECT_TRUE(msgs.shown[1].text.startsWith("单据[P1]：本单已通过[支付宝]收款27元")) << msgs.shown[1].text.toStdString();
+  EXPECT_EQ(count("XSD_ZB", "P1"), 1);
+}
+
 // Two tills confirm a handover of the same cashier at once: the first holds the documents until
 // it commits; the second waits, then finds them handed over and saves nothing.
 TEST_P(HandoverTest, TwoTillsConfirmingAtOnceHandOverOnce) {
@@ -668,6 +725,66 @@ TEST_P(HandoverTest, TwoHandoversConfirmedAtOnceTakeTwoNumbers) {
   EXPECT_TRUE(other.confirmed());
   EXPECT_NE(other.number(), first.number());
   EXPECT_EQ(handoverCount(), 2);
+}
+
+// The line breaks at each message of the confirmation in turn, before the message reached the
+// server or after the server answered it: the cashier reads the program's words, which say what
+// the database holds; a handover the database holds is confirmed, and one it does not hold is
+// confirmed by doing it again, stamping the documents and moving the cash once.
+TEST_P(HandoverTest, ALineBrokenAtAnyMessageOfTheConfirmationIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  std::unique_ptr<Handover> h;  // a new window each time
+  QString sale;
+  int attempt = 0;
+  const int cuts = test::CutAtEachMessage(
+      proxy,
+      [&] {
+        // One cash sale of the cashier to hand over, his opening cash and his successor's.
+        sale = QStringLiteral("CUT%1").arg(++attempt);
+        Doc d{sale};
+        d.yjs = d.ejs = 10;
+        d.pays = {{"01", "现金", 0, 10}};
+        addDoc("XSD", d);
+        db().exec("update BM_YG set CSJE=? where BM=?", {150, "0010"});
+        db().exec("update BM_YG set CSJE=? where BM=?", {80, "0011"});
+        h = std::make_unique<Handover>();
+        ASSERT_TRUE(h->open());
+        h->chooseSuccessor("0011");
+        h->header.setValue(0, "BBYE", 60);
+        msgs.clear();
+        msgs.answers = {ui::Answer::Yes};
+      },
+      [&] { return h->confirm("Qq9"); },
+      [&](const test::MessageCut&, bool confirmed) {
+        const QString stamp = stampOf("XSD_ZB", sale);
+        if (stamp.isEmpty()) {
+          EXPECT_FALSE(confirmed);
+          EXPECT_FALSE(h->confirmed());
+          EXPECT_DOUBLE_EQ(openingCash("0010"), 150);
+          EXPECT_DOUBLE_EQ(openingCash("0011"), 80);
+          EXPECT_EQ(db().scalar("select count(*) from JBD_ZB where ID=?", {h->number()}).toInt(), 0);
+          // Broken before the question (reading the successor) or after it.
+          EXPECT_EQ(msgs.lastText(), "交(接)班失败！原因：与数据库的连接中断了，本单没有交班，可以重新交班！");
+          EXPECT_LE(msgs.shown.size(), 2u) << msgs.texts().join("\n").toStdString();
+          msgs.clear();
+          msgs.answers = {ui::Answer::Yes};
+          ASSERT_TRUE(h->confirm("Qq9")) << msgs.texts().join("\n").toStdString();
+        } else {
+          EXPECT_TRUE(confirmed);
+          EXPECT_EQ(msgs.texts(), QStringList({"您确信要交班吗？"}));
+        }
+        EXPECT_TRUE(h->confirmed());
+        EXPECT_EQ(stampOf("XSD_ZB", sale), h->number());
+        EXPECT_EQ(db().scalar("select count(*) from JBD_ZB where ID=?", {h->number()}).toInt(), 1);
+        EXPECT_EQ(db().scalar("select count(*) from JBD_MX where ID=?", {h->number()}).toInt(), 1);
+        EXPECT_DOUBLE_EQ(openingCash("0010"), 0);
+        EXPECT_DOUBLE_EQ(openingCash("0011"), 60);
+      });
+  EXPECT_GT(cuts, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HandoverTest, TILL_ENGINES);

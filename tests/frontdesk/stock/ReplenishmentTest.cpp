@@ -4,7 +4,11 @@
 
 #include "frontdesk/stock/Replenishment.h"
 #include "tests/frontdesk/stock/GoodsDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
+#include "tests/support/TcpProxy.h"
 #include "tests/support/TemplateTexts.h"
+
+#include <memory>
 
 using namespace till;
 using namespace till::frontdesk;
@@ -184,6 +188,49 @@ TEST_P(ReplenishmentTest, TheTemplatesThatComeWithTheProgramShowHeaderAndLines) 
     const QStringList texts = till::test::TemplateTexts(c.kind, c.fullName, data);
     for (const QString& want : c.shown) EXPECT_TRUE(texts.contains(want)) << c.kind << " " << want.toStdString();
   }
+}
+
+// The line breaks at each message of a new order's audit (its first save, which claims the
+// number, then the audit's transaction) and of the cancellation in turn, before the message
+// reached the server or after the server answered it: the cashier reads the program's words,
+// which say what the database holds, and an order the database does not hold audited is audited
+// by doing it again.
+TEST_P(ReplenishmentTest, ALineBrokenAtAnyMessageOfTheAuditIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  std::unique_ptr<ReplenishmentOrder> d;  // a new window each time
+  int attempt = 0;
+  QString mark;
+  const auto stored = [&] { return db().query("select ID,SH from BHD_ZB where BZ=?", {mark}); };
+  test::ApprovalCuts a;
+  a.prepare = [&](bool auditing) {
+    mark = QStringLiteral("CUT%1").arg(++attempt);
+    d = std::make_unique<ReplenishmentOrder>();
+    d->openLists();
+    ASSERT_TRUE(d->newDocument());
+    ASSERT_TRUE(d->entryText("690901001"));
+    d->setRemark(mark);
+    if (!auditing) {
+      ASSERT_TRUE(d->Audit(true));
+    }
+  };
+  a.act = [&](bool auditing) { return d->Audit(auditing); };
+  a.storedState = [&] {
+    const db::Rows h = stored();
+    EXPECT_LE(h.size(), 1);
+    return h.empty() ? QString() : h.text(0, "SH");
+  };
+  a.done = [&](bool auditing) {
+    const db::Rows h = stored();
+    ASSERT_EQ(h.size(), 1);
+    EXPECT_EQ(d->number(), h.text(0, "ID"));
+    EXPECT_EQ(d->audited(), auditing);
+    EXPECT_EQ(db().scalar("select count(*) from BHD_MX where ID=?", {h.text(0, "ID")}).toInt(), 1);
+  };
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReplenishmentTest, TILL_ENGINES);

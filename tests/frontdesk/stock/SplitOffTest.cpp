@@ -7,7 +7,10 @@
 #include "frontdesk/stock/SplitOff.h"
 #include "tests/frontdesk/stock/GoodsDocsFixture.h"
 #include "tests/members/documents/MemberDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
+#include "tests/support/TcpProxy.h"
 
+#include <memory>
 #include <vector>
 
 using namespace till;
@@ -320,6 +323,66 @@ TEST_P(SplitOffTest, TwoTillsAuditingTheSameSplitOffMoveItsStockOnce) {
   EXPECT_EQ(msgs.lastText(), "保存失败！原因：当前单据的审核状态已经发生变化，不能再执行该操作，请重新打开单据或进入再试！");
   EXPECT_EQ(stock("0901001").number(0, "KCSL"), 4);
   EXPECT_TRUE(stock("0901002").empty());
+}
+
+// The line breaks at each message of a new split-off's audit (its first save, which claims the
+// number, then the audit's transaction) and of the cancellation in turn, before the message
+// reached the server or after the server answered it: the cashier reads the program's words,
+// which say what the database holds; a split-off the database holds audited has moved its stock
+// once and hands the ticket its parts, and one it does not holds is audited by doing it again,
+// once.
+TEST_P(SplitOffTest, ALineBrokenAtAnyMessageOfTheAuditIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  define({{"0901002", 2, 100}});
+  db().exec("update KC_KCDTB set KCSL=1000,KCJE=100000 where BMBM='0101' and SPBM='0901001'");
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  const auto sets = [&] { return stock("0901001").number(0, "KCSL"); };
+  const auto parts = [&] {
+    const db::Rows r = stock("0901002");
+    return r.empty() ? 0.0 : r.number(0, "KCSL");
+  };
+  std::unique_ptr<SplitOffDocument> d;  // a new window each time
+  int attempt = 0;
+  QString mark;
+  double setsBefore = 0, partsBefore = 0;
+  const auto stored = [&] { return db().query("select ID,SH from CLD_ZB where BZ=?", {mark}); };
+  test::ApprovalCuts a;
+  a.prepare = [&](bool auditing) {
+    mark = QStringLiteral("CUT%1").arg(++attempt);
+    d = std::make_unique<SplitOffDocument>();
+    openWithSet(*d);
+    d->setRemark(mark);
+    if (!auditing) {
+      ASSERT_TRUE(d->Audit(true));
+    }
+    setsBefore = sets();
+    partsBefore = parts();
+  };
+  a.act = [&](bool auditing) { return d->Audit(auditing); };
+  a.storedState = [&] {
+    const db::Rows h = stored();
+    EXPECT_LE(h.size(), 1);
+    return h.empty() ? QString() : h.text(0, "SH");
+  };
+  a.unchanged = [&](bool) {
+    EXPECT_DOUBLE_EQ(sets(), setsBefore);
+    EXPECT_DOUBLE_EQ(parts(), partsBefore);
+  };
+  a.done = [&](bool auditing) {
+    const db::Rows h = stored();
+    ASSERT_EQ(h.size(), 1);
+    EXPECT_EQ(d->number(), h.text(0, "ID"));
+    EXPECT_EQ(d->audited(), auditing);
+    EXPECT_DOUBLE_EQ(sets(), setsBefore + (auditing ? -1 : 1));
+    EXPECT_DOUBLE_EQ(parts(), partsBefore + (auditing ? 2 : -2));
+    EXPECT_EQ(d->result().itemCode, "0901001");
+    EXPECT_EQ(d->result().componentCode, "0901002");
+  };
+  a.fewestCuts = 10;
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SplitOffTest, TILL_ENGINES);

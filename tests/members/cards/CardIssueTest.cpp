@@ -10,6 +10,7 @@
 #include "members/cards/CardIssue.h"
 #include "members/MemberForms.h"
 #include "tests/members/cards/CardFixture.h"
+#include "tests/support/TcpProxy.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -439,6 +440,72 @@ TEST_P(CardIssueTest, TwoTillsOnOneMember) {
   EXPECT_TRUE(msgs.lastText().startsWith("保存失败！原因：")) << msgs.lastText().toStdString();
   EXPECT_EQ(cardText("6600400", "KHBM"), "3010001");
   EXPECT_NE(memberText("3020001", "DZ"), "不该写入");
+}
+
+// The code a category drew for a new member is a proposal: when another till saved a member
+// under it meanwhile, the save draws the next one, the first card (numbered by the code) follows
+// it, and the cashier is told the new code.
+TEST_P(CardIssueTest, ACodeAnotherTillTookMeanwhileIsDrawnAgainWithTheFirstCard) {
+  issue.openMember("");
+  issue.chooseCategory("302");
+  ASSERT_EQ(issue.memberCode(), "3020002");
+  issue.member().setText(0, "MC", "孙新卡");
+  const int second = issue.appendCard();
+  issue.cards().setText(second, "CARD", "6600100");
+  auto other = testDb().connect();
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3020002','别人的',3,'302','T')");
+  ASSERT_TRUE(issue.save(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(msgs.texts(), QStringList{"编码[3020002]已被其他收银台使用，改为[3020003]！"});
+  EXPECT_EQ(issue.memberCode(), "3020003");
+  EXPECT_EQ(memberText("3020002", "MC"), "别人的");
+  EXPECT_EQ(memberText("3020003", "MC"), "孙新卡");
+  EXPECT_EQ(cardText("3020003", "KHBM"), "3020003");
+  EXPECT_EQ(cardText("6600100", "KHBM"), "3020003");
+  EXPECT_EQ(cardCount("CARD=?", {"3020002"}), 0);
+  EXPECT_FALSE(issue.hasPendingChanges());
+}
+
+// The line breaks at each message of the save of a new member and his card in turn, before the
+// message reached the server or after the server answered it: the cashier reads the program's
+// words, which say what the database holds, and a member that was not saved is saved by saving
+// again, once.
+TEST_P(CardIssueTest, ALineBrokenAtAnyMessageOfTheSaveIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  QString name;
+  int attempt = 0;
+  const auto saved = [&] { return db().query("select BM from BM_WLDW where MC=?", {name}); };
+  const int cuts = test::CutAtEachMessage(
+      proxy,
+      [&] {
+        name = QStringLiteral("断线%1").arg(++attempt);
+        issue.openMember("");
+        issue.chooseCategory("302");
+        issue.member().setText(0, "MC", name);
+        msgs.clear();
+      },
+      [&] { return issue.save(false); },
+      [&](const test::MessageCut&, bool done) {
+        if (saved().empty()) {
+          EXPECT_FALSE(done);
+          EXPECT_EQ(msgs.texts(), QStringList{"保存失败！原因：与数据库的连接中断了，刚才的操作没有完成，请重新操作！"});
+          EXPECT_TRUE(issue.hasPendingChanges());
+          msgs.clear();
+          ASSERT_TRUE(issue.save(false)) << msgs.texts().join("\n").toStdString();
+        } else {
+          EXPECT_TRUE(done);
+        }
+        EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+        const db::Rows m = saved();
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_EQ(m.text(0, "BM"), issue.memberCode());
+        EXPECT_EQ(cardCount("KHBM=?", {issue.memberCode()}), 1);
+        EXPECT_FALSE(issue.hasPendingChanges());
+      });
+  EXPECT_GT(cuts, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CardIssueTest, TILL_ENGINES);

@@ -6,6 +6,8 @@
 #include "members/documents/Redemption.h"
 #include "members/documents/Voucher.h"
 #include "tests/members/documents/MemberDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
+#include "tests/support/TcpProxy.h"
 
 using namespace till;
 using namespace till::members;
@@ -253,6 +255,39 @@ TEST_P(RedemptionTest, TwoRedemptionsOfOneMemberAtOnceAreBothKept) {
   other.join();
   ASSERT_EQ(other.error(), "");
   expectPoints(70, 30);
+}
+
+// The line breaks at each message of the approval and of the unapproval in turn, before the
+// message reached the server or after the server answered it: the cashier reads the program's
+// words, which say what the database holds, the window shows the member's remaining points as
+// stored, and what was not done is done by doing it again, once.
+TEST_P(RedemptionTest, ALineBrokenAtAnyMessageOfTheApprovalIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  QString id;
+  double before = 0;
+  test::ApprovalCuts a;
+  a.prepare = [&](bool approving) {
+    id = saved("9001", "1");
+    if (!approving) {
+      ASSERT_TRUE(doc.SH(1));
+    }
+    before = partnerValue("9001", "SYJF");
+  };
+  a.act = [&](bool approving) { return doc.SH(approving ? 1 : 0); };
+  a.storedState = [&] { return stored("DFD_ZB", id).text(0, "SH"); };
+  a.unchanged = [&](bool) { EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), before); };
+  a.done = [&](bool approving) {
+    EXPECT_EQ(doc.audited(), approving);
+    const double after = approving ? before - 1 : before + 1;
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), after);
+    EXPECT_DOUBLE_EQ(doc.remainingPoints(), after);
+  };
+  a.fewestCuts = 10;
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RedemptionTest, TILL_ENGINES);

@@ -10,7 +10,9 @@
 #include "core/print/ReportValues.h"
 #include "core/rules/DocNumbers.h"
 #include "members/documents/TopUp.h"
+#include "members/notices/Notices.h"
 #include "tests/members/documents/MemberDocsFixture.h"
+#include "tests/support/ApprovalCuts.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TemplateTexts.h"
@@ -551,6 +553,65 @@ TEST_P(TopUpTest, ALineBrokenAtTheApprovalsCommitIsToldAsItEnded) {
     EXPECT_TRUE(doc.SH(1)) << msgs.lastText().toStdString();
     EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + 100);
   }
+}
+
+// The line breaks at each message of the approval in turn (its own save first, then its
+// transaction), before the message reached the server or after the server answered it; then the
+// same for the unapproval. The cashier reads the program's words, which say what the database
+// holds: a top-up the database holds approved is approved in the window, credited once and its
+// notice (with the balance as the approval left it) sent once; one it does not is approved by
+// doing it again, once.
+TEST_P(TopUpTest, ALineBrokenAtAnyMessageOfTheApprovalIsToldAsTheDatabaseHoldsIt) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  LoopbackHttpServer gw([](const QString&, const QByteArray&) { return LoopbackHttpServer::Reply{200, "1", 0}; });
+  IniFile& ini = *app().DefaultIni;
+  ini.writeString("SMS", "UserId", "CORP01");
+  ini.writeString("SMS", "ProviderUrlA", gw.baseUrl());
+  ini.writeString("SMS", "Content1", "余额[充值余额]元");
+  ini.writeInteger("SMS", "SendWay1", 1);
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  ASSERT_TRUE(db().open(p));
+  const auto balance = [&] { return partnerValue("9001", "CARD_YE"); };
+  const auto noticesWith = [&](double b) {
+    const QString text = QString::fromLatin1(SmsUrlEncode(QStringLiteral("余额%1元").arg(b)));
+    int n = 0;
+    for (const auto& r : gw.received()) n += r.target.contains(text) ? 1 : 0;
+    return n;
+  };
+  QString id;
+  double before = 0;
+  const auto after = [&](bool approving) { return approving ? before + 100 : before - 100; };
+  test::ApprovalCuts a;
+  a.prepare = [&](bool approving) {
+    id = saved("9001", 100, 0);
+    if (!approving) {
+      ASSERT_TRUE(doc.SH(1));
+    }
+    before = balance();
+  };
+  a.act = [&](bool approving) { return doc.SH(approving ? 1 : 0); };
+  a.storedState = [&] { return stored("CZD_ZB", id).text(0, "SH"); };
+  a.unchanged = [&](bool approving) {
+    EXPECT_EQ(doc.audited(), !approving);
+    EXPECT_DOUBLE_EQ(balance(), before);
+    if (approving) {
+      EXPECT_EQ(noticesWith(after(approving)), 0);
+    }
+  };
+  a.done = [&](bool approving) {
+    EXPECT_EQ(doc.audited(), approving);
+    EXPECT_EQ(doc.text("SH"), approving ? "T" : "F");
+    EXPECT_DOUBLE_EQ(balance(), after(approving));
+    if (approving) {
+      EXPECT_EQ(noticesWith(after(approving)), 1);
+    }
+  };
+  // The gateway took the notice.
+  a.alsoTold = [](bool approving) { return approving ? QStringList{"恭喜你第1次成功发送1条短信！"} : QStringList(); };
+  a.fewestCuts = 10;
+  test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, TILL_ENGINES);
