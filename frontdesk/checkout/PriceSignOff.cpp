@@ -105,7 +105,7 @@ void PriceSignOff::writeChangedLines() {
   for (int r = 0; r < lines_.rowCount(); ++r) {
     if (lines_.state(r) != db::RowState::Modified) continue;
     QVariantList args;
-    for (const QString& c : columns) args << lines_.value(r, c);
+    for (const QString& c : columns) args << lines_.writtenValue(r, lines_.fieldIndex(c));
     args << id_ << lines_.value(r, u"XH"_s);
     db_.execOne(sql, args, u"[XSD_MX]中的记录["_s + id_ + u',' + lines_.text(r, u"XH"_s) +
                                u"]已被其他用户修改或删除，请重新打开后再保存！"_s);
