@@ -26,6 +26,7 @@ PriceSignOff::PriceSignOff(const QString& ticketId, db::Database& db)
 
 void PriceSignOff::Open() {
   header_.open(db_, u"select * from XSD_ZB  where ID=?"_s, {id_});
+  AddDiscountMemoFields(lines_);
   lines_.open(db_, u"select * from XSD_MX where ID=? order by XH"_s, {id_});
   SetLineNumberRanges(lines_);
   SetBCDSetText(lines_, LineNumberText);
