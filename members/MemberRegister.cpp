@@ -13,6 +13,7 @@
 #include "core/ui/Messages.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace till::members {
 
@@ -82,7 +83,8 @@ void MemberRegister::prepare() {
   rows_.addClientField(nameField(kDeptName, "所在部门|名称"));
   rows_.load(db.query(QStringLiteral("select * from BM_WLDW where 1=0")));
   // The member's discount is a discount of the whole ticket: above 0, at most 100.
-  rows_.setNumberRange(QStringLiteral("SYZK"), {NumberSign::Positive, kMemberDiscountAtMost, {}, {}, QStringLiteral("适用折扣")});
+  rows_.setNumberRange(QStringLiteral("SYZK"),
+                       {NumberSign::Positive, kMemberDiscountAtMost, {}, {}, QStringLiteral("适用折扣")});
   SetBCDSetText(rows_, FieldNumberEntry);
   attachRules();
   levels_.open(db, QStringLiteral("select * from BM_HYJB order by BM"));
@@ -109,7 +111,8 @@ void MemberRegister::attachRules() {
   rows_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
     const int level = levels_.find(kCode, rs.text(row, QStringLiteral("HYJB")));
     if (level >= 0)
-      for (const char* c : kLevelColumns) rs.setValue(row, QLatin1String(c), levels_.value(level, QLatin1String(levelSource(c))));
+      for (const char* c : kLevelColumns)
+        rs.setValue(row, QLatin1String(c), levels_.value(level, QLatin1String(levelSource(c))));
     fillNames(row);
   });
   rows_.setChangeHook(QStringLiteral("LLBM"), [this](db::RowSet&, int row, int) { fillNames(row); });
@@ -145,22 +148,17 @@ void MemberRegister::setImportMode(bool on) {
   // price level, discount and flags where the sheet left those out.
   for (int row = importFrom_; row < rows_.rowCount(); ++row) {
     if (rows_.state(row) != db::RowState::Inserted) continue;
-    QString level = rows_.text(row, QStringLiteral("HYJB"));
-    if (level.isEmpty()) {
-      level = level_;
-      if (level.isEmpty()) continue;
-      QVariantMap given;
-      for (const char* c : kLevelColumns) given.insert(QLatin1String(c), rows_.value(row, QLatin1String(c)));
-      rows_.setValue(row, QStringLiteral("HYJB"), level);  // brings the level's values
-      for (auto it = given.cbegin(); it != given.cend(); ++it)
-        if (!it.value().isNull() && !it.value().toString().isEmpty()) rows_.setValue(row, it.key(), it.value());
-    }
-    const int l = levels_.find(kCode, level);
+    const bool noLevel = rows_.text(row, QStringLiteral("HYJB")).isEmpty();
+    const int l = levels_.find(kCode, noLevel ? level_ : rows_.text(row, QStringLiteral("HYJB")));
     if (l < 0) continue;
-    for (const char* c : kLevelColumns) {
-      const QString column = QLatin1String(c);
-      const QVariant v = rows_.value(row, column);
-      if (v.isNull() || v.toString().isEmpty()) rows_.setValue(row, column, levels_.value(l, QLatin1String(levelSource(c))));
+    QVariantList given;
+    for (const char* c : kLevelColumns) given << rows_.value(row, QLatin1String(c));
+    if (noLevel) rows_.setValue(row, QStringLiteral("HYJB"), level_);  // with the level's name
+    for (size_t i = 0; i < std::size(kLevelColumns); ++i) {
+      const char* column = kLevelColumns[i];
+      const QVariant& v = given.at(qsizetype(i));
+      const bool empty = v.isNull() || v.toString().isEmpty();
+      rows_.setValue(row, QLatin1String(column), empty ? levels_.value(l, QLatin1String(levelSource(column))) : v);
     }
   }
 }

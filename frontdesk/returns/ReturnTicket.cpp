@@ -223,7 +223,8 @@ QStringList ReturnTicket::serialsInStock(const QStringList& serials) {
 
 double ReturnTicket::reductionShare() {
   double share = 0;
-  for (const auto& [sale, lines] : ReferencedLines(ticket_.lines())) share += ShareOut(soldTicket(sale), lines).reduction;
+  for (const auto& [sale, lines] : ReferencedLines(ticket_.lines()))
+    share += ShareOut(soldTicket(sale), lines).reduction;
   return RoundMoney(QString(), share);
 }
 

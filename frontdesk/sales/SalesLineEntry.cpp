@@ -125,7 +125,8 @@ QString LineAmountRefusal(const db::RowSet& lines, int row) {
   const double sl = lines.number(row, u"SL"_s);
   const int jd = app().settings.JD;
   QString refusal = RoundingRefusal(jd, lineColumnLabel(LineColumn::JE), sl * lines.number(row, u"DJ"_s));
-  if (refusal.isEmpty()) refusal = RoundingRefusal(jd, lineColumnLabel(LineColumn::HJ), sl * lines.number(row, u"DJ_HS"_s));
+  if (refusal.isEmpty())
+    refusal = RoundingRefusal(jd, lineColumnLabel(LineColumn::HJ), sl * lines.number(row, u"DJ_HS"_s));
   return refusal;
 }
 

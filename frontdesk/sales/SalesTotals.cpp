@@ -31,7 +31,8 @@ bool isGift(const db::RowSet& l, int r) { return l.text(r, u"ZP"_s) == u"T"; }
 double EarnedPoints(double base, double rulePoints, bool doublePoints) {
   const Settings& s = app().settings;
   const double rate = s.JF == 0 ? 1 : s.JF;
-  const double earned = RoundDecimals(4, QString(), RoundDecimals(s.PointsDecimals, QString(), base / rate) + rulePoints);
+  const double byRate = RoundDecimals(s.PointsDecimals, QString(), base / rate);
+  const double earned = RoundDecimals(4, QString(), byRate + rulePoints);
   return doublePoints ? earned * 2 : earned;
 }
 

@@ -165,34 +165,32 @@ TEST_P(RefusedInputsTest, AnEntryWhoseAmountTheRoundingCannotHoldIsRefusedWhereI
   // A line at 3000: a quantity of 5,000,000 would make its amount 15000000000, which the rounding
   // cannot hold (its range guard would make it 0); so would a price of 99999999 for 200 units. On
   // the sale and on the return, in the grid and in the entry box: refused, the line as it was.
-  enum class Way { Cell, EntryBox };
-  struct Case {
+  const struct {
     const char* what;
-    Way way;
-    const char* field;
-    const char* input;
-    const char* message;
+    int units;     // on the line before the input
+    QString cell;  // empty: typed into the entry box
+    QString input, refusal;
   } cases[] = {
-      {"a quantity typed", Way::Cell, "SL", "5000000", "[金额]的值[15000000000]超出允许范围！"},
-      {"a quantity in the entry box", Way::EntryBox, "", "+5000000", "[金额]的值[15000000000]超出允许范围！"},
-      {"a price typed", Way::Cell, "DJ", "99999999", "[金额]的值[19999999800]超出允许范围！"},
+      {"a quantity typed", 1, "SL", "5000000", "[金额]的值[15000000000]超出允许范围！"},
+      {"a quantity in the entry box", 1, {}, "+5000000", "[金额]的值[15000000000]超出允许范围！"},
+      {"a price typed", 200, "DJ", "99999999", "[金额]的值[19999999800]超出允许范围！"},
   };
   for (const bool sale : {true, false}) {
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
       SCOPED_TRACE(std::string(sale ? "sale, " : "return, ") + c.what);
       SalesTicket& tk = sale ? accessorySale() : accessoryReturn().ticket();
       db::RowSet& l = tk.lines();
       const auto enter = [&](const QString& text) { sale ? tk.entry().EntryBoxEnter(text) : ret->EntryBoxEnter(text); };
       enter("3000.00");
-      enter(QLatin1String(c.field) == u"DJ" ? "+200" : "+1");
+      enter("+" + QString::number(c.units));
       ASSERT_DOUBLE_EQ(l.number(0, TypedPriceColumn()), 3000);
       const double quantity = l.number(0, "SL"), total = tk.headerNumber("ZHJ");
       msgs.clear();
-      if (c.way == Way::Cell)
-        l.setText(0, QString::fromLatin1(c.field), c.input);
-      else
+      if (c.cell.isEmpty())
         enter(c.input);
-      EXPECT_EQ(msgs.texts(), QStringList{c.message});
+      else
+        l.setText(0, c.cell, c.input);
+      EXPECT_EQ(msgs.texts(), QStringList{c.refusal});
       EXPECT_EQ(msgs.shown.at(0).title, "提示");
       EXPECT_DOUBLE_EQ(l.number(0, "SL"), quantity);
       EXPECT_DOUBLE_EQ(l.number(0, TypedPriceColumn()), 3000);

@@ -42,7 +42,7 @@ TEST(Rounding, TheLastStepIsTheProductOfTheStepsWithP) {
   // values a neighbour of the double nearest to the rounded decimal, which a chain of roundings
   // goes on from (70 % of 17798.35 at three decimals lies above 12458.845, so its amount at two
   // is 12458.85).
-  const auto part = [](int d, double value) {
+  const auto asDefined = [](int d, double value) {
     const long double p = 1.0 / std::pow(10.0, d);
     const long double x = value;
     const long double steps = x > 0 ? std::trunc(x / p + 0.5L) : -std::trunc(-x / p + 0.5L);
@@ -52,7 +52,7 @@ TEST(Rounding, TheLastStepIsTheProductOfTheStepsWithP) {
   for (long long n = -200000; n <= 2000000; n += 7) {
     for (int d : {2, 3, 4}) {
       const double value = double(n) / 1000 + 0.0004;
-      EXPECT_EQ(RoundDecimals(d, "", value), part(d, value)) << value << " @" << d;
+      EXPECT_EQ(RoundDecimals(d, "", value), asDefined(d, value)) << value << " @" << d;
       neighbours += RoundDecimals(d, "", value) != AtColumnScale(RoundDecimals(d, "", value), d);
     }
   }
