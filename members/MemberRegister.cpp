@@ -13,6 +13,7 @@
 #include "core/ui/Messages.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace till::members {
 
@@ -45,6 +46,16 @@ const AccountColumn kAccount[] = {
     {"CARD_YE", "储值卡余额", true}, {"YUSYE", "预收账款", false},  {"YINSYE", "应收账款", false},
     {"YUFYE", "预付账款", false},   {"YINFYE", "应付账款", false},  {"WLYE", "往来余额", false}};
 
+// The member's columns a level gives him, and the level's column of each.
+const char* const kLevelColumns[] = {"SYJG", "SYZK", "SB_FLAG", "SJ_FLAG"};
+const char* levelSource(const char* column) {
+  const QLatin1String c(column);
+  return c == QLatin1String("SYJG") ? "JG" : c == QLatin1String("SYZK") ? "ZK" : column;
+}
+
+// The highest discount a member may be given (100 is none).
+constexpr double kMemberDiscountAtMost = 100;
+
 db::FieldInfo nameField(const QString& name, const char* label) {
   db::FieldInfo f;
   f.name = name;
@@ -71,6 +82,9 @@ void MemberRegister::prepare() {
   rows_.addClientField(nameField(kLevelName, "会员级别|名称"));
   rows_.addClientField(nameField(kDeptName, "所在部门|名称"));
   rows_.load(db.query(QStringLiteral("select * from BM_WLDW where 1=0")));
+  // The member's discount is a discount of the whole ticket: above 0, at most 100.
+  rows_.setNumberRange(QStringLiteral("SYZK"),
+                       {NumberSign::Positive, kMemberDiscountAtMost, {}, {}, QStringLiteral("适用折扣")});
   SetBCDSetText(rows_, FieldNumberEntry);
   attachRules();
   levels_.open(db, QStringLiteral("select * from BM_HYJB order by BM"));
@@ -97,12 +111,9 @@ void MemberRegister::attachRules() {
   // A level of the list brings its price level, discount and flags; another code brings nothing.
   rows_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
     const int level = levels_.find(kCode, rs.text(row, QStringLiteral("HYJB")));
-    if (level >= 0) {
-      rs.setValue(row, QStringLiteral("SYJG"), levels_.value(level, QStringLiteral("JG")));
-      rs.setValue(row, QStringLiteral("SYZK"), levels_.value(level, QStringLiteral("ZK")));
-      rs.setValue(row, QStringLiteral("SB_FLAG"), levels_.value(level, QStringLiteral("SB_FLAG")));
-      rs.setValue(row, QStringLiteral("SJ_FLAG"), levels_.value(level, QStringLiteral("SJ_FLAG")));
-    }
+    if (level >= 0)
+      for (const char* c : kLevelColumns)
+        rs.setValue(row, QLatin1String(c), levels_.value(level, QLatin1String(levelSource(c))));
     fillNames(row);
   });
   rows_.setChangeHook(QStringLiteral("LLBM"), [this](db::RowSet&, int row, int) { fillNames(row); });
@@ -123,6 +134,34 @@ void MemberRegister::attachRules() {
     else if (!inserting_)
       remember(row);
   });
+}
+
+void MemberRegister::setImportMode(bool on) {
+  if (on == importMode_) return;
+  importMode_ = on;
+  if (on) {
+    // The level a new row would take now: the last row's, else the default one.
+    importFrom_ = rows_.rowCount();
+    if (importFrom_ > 0) remember(importFrom_ - 1);
+    return;
+  }
+  // The rows the import appended take that level where the sheet left it out, and the level's
+  // price level, discount and flags where the sheet left those out.
+  for (int row = importFrom_; row < rows_.rowCount(); ++row) {
+    if (rows_.state(row) != db::RowState::Inserted) continue;
+    const bool noLevel = rows_.text(row, QStringLiteral("HYJB")).isEmpty();
+    const int l = levels_.find(kCode, noLevel ? level_ : rows_.text(row, QStringLiteral("HYJB")));
+    if (l < 0) continue;
+    QVariantList given;
+    for (const char* c : kLevelColumns) given << rows_.value(row, QLatin1String(c));
+    if (noLevel) rows_.setValue(row, QStringLiteral("HYJB"), level_);  // with the level's name
+    for (size_t i = 0; i < std::size(kLevelColumns); ++i) {
+      const char* column = kLevelColumns[i];
+      const QVariant& v = given.at(qsizetype(i));
+      const bool empty = v.isNull() || v.toString().isEmpty();
+      rows_.setValue(row, QLatin1String(column), empty ? levels_.value(l, QLatin1String(levelSource(column))) : v);
+    }
+  }
 }
 
 void MemberRegister::takeImportDefaults(int row) {
@@ -310,6 +349,7 @@ bool MemberRegister::save() {
   failedRow_ = CheckRequiredColumns(rows_, {{kCode, QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
                                     window_);
   if (failedRow_ < 0) failedRow_ = accountEdit();
+  if (failedRow_ < 0) failedRow_ = discountRefused();
   if (failedRow_ >= 0) {
     rows_.setCurrentRow(failedRow_);
     return false;
@@ -343,6 +383,19 @@ int MemberRegister::accountEdit() const {
       if (!written) continue;
       ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(a.label) + QStringLiteral("]不能修改！"),
                   QStringLiteral("提示："), window_);
+      return r;
+    }
+  }
+  return -1;
+}
+
+int MemberRegister::discountRefused() const {
+  const int c = rows_.fieldIndex(QStringLiteral("SYZK"));
+  for (int r = 0; c >= 0 && r < rows_.rowCount(); ++r) {
+    const db::RowState state = rows_.state(r);
+    if (state != db::RowState::Inserted && !(state == db::RowState::Modified && rows_.isChanged(r, c))) continue;
+    if (const QString refusal = rows_.numberRefusal(r); !refusal.isEmpty()) {
+      ui::warning(QStringLiteral("当前行的") + refusal, QStringLiteral("提示："), window_);
       return r;
     }
   }

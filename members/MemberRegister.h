@@ -119,8 +119,10 @@ class MemberRegister : public ListPages {
   int failedRow() const { return failedRow_; }
   // "数据还没有保存，您确信要退出吗？" while changes are pending.
   bool canClose();
-  // While the import dialog runs: the rows it appends take the category, kind 3 and the active flag.
-  void setImportMode(bool on) { importMode_ = on; }
+  // While the import dialog runs: the rows it appends take the category, kind 3 and the active
+  // flag; when it ends, a new member's level (and the level's price level, discount and flags)
+  // where the sheet gave none.
+  void setImportMode(bool on);
   bool importMode() const { return importMode_; }
 
   // The defaults of a new member: the sex and level of the row that was current last.
@@ -136,6 +138,9 @@ class MemberRegister : public ListPages {
   // The first row that would write a value of the member's account the operator may not type
   // (after the message), or -1.
   int accountEdit() const;
+  // The first new row, or row whose discount changed, whose discount is no discount (after the
+  // message), or -1.
+  int discountRefused() const;
 
   db::RowSet rows_;
   db::RowSet levels_;
@@ -154,6 +159,7 @@ class MemberRegister : public ListPages {
   bool opened_ = false;
   int failedRow_ = -1;
   bool importMode_ = false;
+  int importFrom_ = 0;  // the first row the running import appended
   bool inserting_ = false;
   QString sex_;
   QString level_;

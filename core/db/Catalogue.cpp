@@ -1,5 +1,7 @@
 #include "core/db/Catalogue.h"
 
+#include "core/rules/Numbers.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -270,6 +272,16 @@ QString Catalogue::fingerprint() const {
       h.addData(QStringLiteral("%1|%2|%3\n").arg(ix.name, ix.columns.join(u','), ix.unique ? "U" : "").toUtf8());
   }
   return QString::fromLatin1(h.result().toHex().left(16));
+}
+
+double StoredNumber(const QString& table, const QString& column, double value) {
+  const TableDef* t = Catalogue::builtIn().table(table);
+  const ColumnDef* c = t ? t->column(column) : nullptr;
+  if (!c) return value;
+  if (c->type.compare(u"money", Qt::CaseInsensitive) == 0) return AtColumnScale(value, 4);
+  if (c->type.compare(u"numeric", Qt::CaseInsensitive) == 0 || c->type.compare(u"decimal", Qt::CaseInsensitive) == 0)
+    return AtColumnScale(value, c->decimals);
+  return value;
 }
 
 }  // namespace till::db

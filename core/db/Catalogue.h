@@ -87,4 +87,10 @@ class Catalogue {
 
 bool isIdentifier(const QString& name);
 
+// A number as the program's catalogue says `table`.`column` keeps it, for a statement of the
+// program's own that writes it: at the column's decimals (AtColumnScale; money keeps four), so a
+// figure is stored as it was rounded, without binary noise, on both engines. A column that is no
+// decimal column of the catalogue takes the number as it is.
+double StoredNumber(const QString& table, const QString& column, double value);
+
 }  // namespace till::db

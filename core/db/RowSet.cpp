@@ -100,25 +100,6 @@ QString plainNumber(double d, int maxDecimals) {
   return s;
 }
 
-// The number as a numeric column of `scale` decimals keeps it: its shortest decimal text rounded
-// half away from zero, so a value typed or computed as 2.00005 (just below the half in binary)
-// becomes 2.0001 on both engines.
-double roundedToScale(double d, int scale) {
-  if (!std::isfinite(d) || scale < 0) return d;
-  const QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-  const qsizetype point = text.indexOf(u'.');
-  if (point < 0 || text.size() - point - 1 <= scale) return d;
-  QString digits = text.left(point) + text.mid(point + 1, scale);
-  if (text[point + 1 + scale] >= u'5') {
-    qsizetype i = digits.size() - 1;
-    for (; i >= 0 && digits[i] == u'9'; --i) digits[i] = u'0';
-    if (i < 0 || !digits[i].isDigit()) digits.insert(i + 1, u'1');
-    else digits[i] = QChar(digits[i].unicode() + 1);
-  }
-  if (scale > 0) digits.insert(digits.size() - scale, u'.');
-  return digits.toDouble() + 0.0;  // + 0.0: no negative zero
-}
-
 // Half a unit of the last decimal of a numeric column, as SQL text ("0.00005" for four decimals):
 // two values of the column that differ by less are the same value.
 QString halfUnitOfScale(int scale) {
@@ -126,8 +107,8 @@ QString halfUnitOfScale(int scale) {
 }
 
 // A value as it is written to its column: numbers of a numeric column at the column's scale.
-QVariant writtenValue(const FieldInfo& f, const QVariant& v) {
-  if (f.type == FieldType::Decimal && isNumeric(v)) return roundedToScale(v.toDouble(), std::max(f.decimals, 0));
+QVariant asWritten(const FieldInfo& f, const QVariant& v) {
+  if (f.type == FieldType::Decimal && isNumeric(v)) return AtColumnScale(v.toDouble(), std::max(f.decimals, 0));
   return v;
 }
 
@@ -421,6 +402,8 @@ QVariant RowSet::value(int row, int col) const {
 }
 
 QVariant RowSet::value(int row, const QString& name) const { return value(row, checkedField(name)); }
+
+QVariant RowSet::writtenValue(int row, int col) const { return asWritten(field(col), value(row, col)); }
 
 QVariant RowSet::originalValue(int row, int col) const {
   checkRow(row);
@@ -748,7 +731,7 @@ QVariant RowSet::whereValue(const FieldInfo& f, const QVariant& v) const {
   // Numbers go in as exact text, so the comparison does not depend on how a driver prints a double.
   if (f.type == FieldType::Decimal && isNumeric(v)) {
     const int scale = std::max(f.decimals, 0);
-    return QString::number(roundedToScale(v.toDouble(), scale), 'f', scale);
+    return QString::number(AtColumnScale(v.toDouble(), scale), 'f', scale);
   }
   if (f.type == FieldType::Float && isNumeric(v)) return QString::number(v.toDouble(), 'g', 17);
   return v;
@@ -802,7 +785,7 @@ void RowSet::writeUpdate(Database& db, Row& r, bool takeStored) {
       continue;
     }
     sets << col + QStringLiteral("=?");
-    args << writtenValue(f, r.values[c]);
+    args << asWritten(f, r.values[c]);
     if (!compared.contains(name, Qt::CaseInsensitive)) compared << name;
   }
   Where w;
@@ -908,7 +891,7 @@ void RowSet::writeInserts(Database& db, bool takeStored) {
       const QVariant& v = r.values[int(i)];
       if (isNull(v)) continue;  // the column's default applies
       rowNames << sqlColumnName(f.name, db.dialect());
-      rowArgs << writtenValue(f, v);
+      rowArgs << asWritten(f, v);
     }
     if (rowNames.isEmpty()) continue;
     if (rowNames != names || args.size() + rowArgs.size() > kMaxValues) flush();
@@ -984,7 +967,7 @@ void RowSet::commitUpdates() {
       const FieldInfo& f = fields_[c];
       QVariant& v = r.values[int(c)];
       if (f.type != FieldType::Decimal || !f.inTable || (!r.inserted && sameValue(v, r.original[int(c)]))) continue;
-      const QVariant w = writtenValue(f, v);
+      const QVariant w = asWritten(f, v);
       if (w == v) continue;
       v = w;
       emit valueChanged(i, int(c));

@@ -123,6 +123,9 @@ class RowSet : public QObject {
   QVariant value(int row, int col) const;
   QVariant value(int row, const QString& name) const;
   QVariant originalValue(int row, int col) const;  // as read; null for a new row
+  // The value as the row set writes it to its column (a number of a decimal column at the
+  // field's decimals, without binary noise), for a statement of the caller's own.
+  QVariant writtenValue(int row, int col) const;
   QVariantList deletedValues(int col) const;       // as read, of the rows deleted and not yet written
   bool isChanged(int row, int col) const;          // differs from the value as read
   QString text(int row, const QString& name) const;  // null → ""

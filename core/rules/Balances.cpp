@@ -157,18 +157,11 @@ void PartnerRow::post(db::Database& db) {
     throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("往来单位的余额只能在事务中保存"));
   QStringList sets, guards;
   QVariantList setArgs, guardArgs;
-  const db::TableDef* table = db::Catalogue::builtIn().table(QStringLiteral("BM_WLDW"));
   for (const QString& c : changedColumns()) {
     sets << c + QStringLiteral("=?");
-    // A number as its column keeps it, on both engines: rounded to the column's decimals (money
-    // keeps four).
-    const db::ColumnDef* column = table && numeric_.contains(c) ? table->column(c) : nullptr;
-    const bool money = column && column->type.compare(u"money", Qt::CaseInsensitive) == 0;
-    const bool numeric = column && (column->type.compare(u"numeric", Qt::CaseInsensitive) == 0 ||
-                                    column->type.compare(u"decimal", Qt::CaseInsensitive) == 0);
-    setArgs << (money || numeric ? QVariant(RoundDecimals(money ? 4 : column->decimals, QString(),
-                                                          db::toNumber(values_.value(c))))
-                                 : values_.value(c));
+    // A number as its column keeps it, on both engines.
+    const QVariant v = values_.value(c);
+    setArgs << (numeric_.contains(c) ? QVariant(db::StoredNumber(QStringLiteral("BM_WLDW"), c, db::toNumber(v))) : v);
     if (numeric_.contains(c)) {
       // The value this change was computed from must still be in the row.
       guards << QStringLiteral("abs(coalesce(%1,0)-?)<%2").arg(c).arg(kSameValue);

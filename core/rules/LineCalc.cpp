@@ -33,21 +33,26 @@ using C = LineColumn;
 
 // 1 + RT / 100. A rate of -100 or below (which no box takes, but a goods row may hold) would
 // divide the prices by zero or turn them negative: it is refused like any value out of range, the
-// rate becomes 0 and the line goes on without tax.
-double taxFactor(LineFields& line) {
+// rate becomes 0 and the line goes on without tax (`quiet`: without the message).
+double taxFactor(LineFields& line, bool quiet) {
   const double rt = line.value(C::RT);
   if (rt > kLowestTaxRate) return 1 + rt / 100;
-  ShowOutOfRange(lineColumnLabel(C::RT), rt);
+  if (!quiet) ShowOutOfRange(lineColumnLabel(C::RT), rt);
   line.setValue(C::RT, 0);
   return 1;
 }
 
+// Two rounded prices differ (by more than the binary noise of their rounding).
+double difference(double a, double b) { return RoundDecimals(6, QString(), a - b); }
+
 // One run of the engine over a line: the discount z and the tax factor e are read once at the
 // start; every other operand is read from the line when it is used, so a later step sees what an
-// earlier step wrote.
+// earlier step wrote. A trial run (`refusal` given) shows no message: the first figure out of
+// the rounding's range leaves its message in `refusal`.
 class Run {
  public:
-  explicit Run(LineFields& line) : line_(line), z_(line.value(C::ZK)), e_(taxFactor(line)), s_(app().settings) {}
+  explicit Run(LineFields& line, QString* refusal = nullptr)
+      : line_(line), refusal_(refusal), z_(line.value(C::ZK)), e_(taxFactor(line, refusal)), s_(app().settings) {}
 
   double operator[](C column) const { return line_.value(column); }
   double z() const { return z_; }
@@ -100,6 +105,22 @@ class Run {
     price(C::DJ, r[C::YJ] * z_ / 100);
     price(C::DJ_HS, r[C::DJ] * e_);
   }
+  // A discount given: the prices from YJ and z, but never dearer than the line's own price on the
+  // shop's basis, which it then keeps (its ZK following from it).
+  void discounted() {
+    const Run& r = *this;
+    const C basis = PricesWithTax() ? C::DJ_HS : C::DJ;
+    const double before = r[basis];
+    double own = before;
+    if (const std::optional<DiscountMemo> memo = line_.discountMemo(); memo && difference(memo->given, before) == 0)
+      own = memo->own;
+    fromZK();
+    if (difference(r[basis], own) > 0) {
+      line_.setValue(basis, own);
+      basis == C::DJ ? fromDJ() : fromDJ_HS(false);
+    }
+    line_.setDiscountMemo({own, r[basis]});
+  }
   void fromRT() {
     const Run& r = *this;
     price(C::YJ_HS, r[C::YJ] * e_);
@@ -135,10 +156,17 @@ class Run {
 
  private:
   void put(C column, int decimals, double x) {
-    line_.setValue(column, RoundDecimals(decimals, QString::fromUtf8(info(column).label), x));
+    const QString label = QString::fromUtf8(info(column).label);
+    if (refusal_) {
+      if (refusal_->isEmpty()) *refusal_ = RoundingRefusal(decimals, label, x);
+      line_.setValue(column, RoundDecimals(decimals, QString(), x));
+      return;
+    }
+    line_.setValue(column, RoundDecimals(decimals, label, x));
   }
 
   LineFields& line_;
+  QString* refusal_;
   const double z_;
   const double e_;
   const Settings& s_;
@@ -172,6 +200,10 @@ double& LineRecord::slot(LineColumn column) {
   return HJ;
 }
 
+LineRecord::LineRecord(const LineFields& line) : ZP(line.gift()), memo(line.discountMemo()) {
+  for (const ColumnInfo& c : kColumns) slot(c.column) = line.value(c.column);
+}
+
 double LineRecord::value(LineColumn column) const { return const_cast<LineRecord*>(this)->slot(column); }
 
 void LineRecord::setValue(LineColumn column, double value) {
@@ -179,10 +211,10 @@ void LineRecord::setValue(LineColumn column, double value) {
   if (changed) changed(column);
 }
 
-void RecalcLine(LineColumn changed, LineFields& line, bool& guard) {
-  if (!guard) return;
-  LineRecalcPause pause(guard);
-  Run run(line);
+namespace {
+
+void recalc(LineColumn changed, LineFields& line, QString* refusal) {
+  Run run(line, refusal);
   const bool amountChanged = changed == C::JE || changed == C::SE || changed == C::HJ;
   if (amountChanged && line.gift()) {
     // A gift line's amount, tax and total stay 0 whatever was typed; its prices stay.
@@ -194,7 +226,7 @@ void RecalcLine(LineColumn changed, LineFields& line, bool& guard) {
     case C::DJ: run.fromDJ(); break;
     case C::YJ_HS: run.fromYJ_HS(); break;
     case C::DJ_HS: run.fromDJ_HS(false); break;
-    case C::ZK: run.fromZK(); break;
+    case C::ZK: run.discounted(); break;
     case C::RT: run.fromRT(); break;
     case C::HJ: run.fromHJ(); return;  // amount and tax are set from the total
     case C::JE:
@@ -202,6 +234,22 @@ void RecalcLine(LineColumn changed, LineFields& line, bool& guard) {
     case C::SL: break;
   }
   run.amounts();
+}
+
+}  // namespace
+
+void RecalcLine(LineColumn changed, LineFields& line, bool& guard) {
+  if (!guard) return;
+  LineRecalcPause pause(guard);
+  recalc(changed, line, nullptr);
+}
+
+QString LineChangeRefusal(LineColumn changed, double value, const LineFields& line) {
+  LineRecord trial(line);
+  trial.setValue(changed, value);
+  QString refusal;
+  recalc(changed, trial, &refusal);
+  return refusal;
 }
 
 bool PricesWithTax() { return app().settings.SJ_GZFS.endsWith(QLatin1String("_HS")); }
@@ -221,8 +269,10 @@ void RecalcLineFrom(const QString& mode, LineFields& line) {
     run.fromYJ_HS();
   else if (basis == QLatin1String("DJ_HS"))
     run.fromDJ_HS(true);
+  else if (run.z() != 0 && mode == QLatin1String("ZK_XS"))
+    run.discounted();  // a discount given: YJ_HS stays
   else if (run.z() != 0)
-    run.fromZK();  // "ZK_XS", or a basis the engine does not know: YJ_HS stays
+    run.fromZK();  // a basis the engine does not know: priced from YJ and ZK, YJ_HS stays
   run.amounts();
 }
 

@@ -26,6 +26,15 @@ QString lineColumnName(LineColumn column);
 // "数量" for RT and SL, which the engine never computes).
 QString lineColumnLabel(LineColumn column);
 
+// What a line keeps of the discounts given to it since it was last priced otherwise: its own
+// price on the shop's basis before them, and the price the last of them left it. A discount given
+// while the line still has the price the last one left it is measured against that own price, so
+// a discount taken back (a whole-ticket 90 % set to 100 again) gives the line its price back.
+struct DiscountMemo {
+  double own = 0;
+  double given = 0;
+};
+
 // The current row of a line dataset as the engine sees it. A Null value reads as 0.
 class LineFields {
  public:
@@ -33,19 +42,30 @@ class LineFields {
   virtual double value(LineColumn column) const = 0;
   virtual void setValue(LineColumn column, double value) = 0;
   virtual bool gift() const = 0;  // ZP: a free gift line
+  // The line's DiscountMemo, when it keeps one (a line that keeps none measures a discount against
+  // the price it has).
+  virtual std::optional<DiscountMemo> discountMemo() const { return std::nullopt; }
+  virtual void setDiscountMemo(const DiscountMemo& memo) { (void)memo; }
 };
 
 // A widget-free line: the columns as plain values, with the change hook every write fires.
 class LineRecord : public LineFields {
  public:
+  LineRecord() = default;
+  // A copy of the line's columns, gift flag and memo (no change hook).
+  explicit LineRecord(const LineFields& line);
+
   double YJ = 0, YJ_HS = 0, ZK = 100, DJ = 0, DJ_HS = 0, RT = 0, SL = 0, JE = 0, SE = 0, HJ = 0;
   bool ZP = false;
+  std::optional<DiscountMemo> memo;
   // Fired after every write through setValue (by the user's edit or by the engine).
   std::function<void(LineColumn)> changed;
 
   double value(LineColumn column) const override;
   void setValue(LineColumn column, double value) override;
   bool gift() const override { return ZP; }
+  std::optional<DiscountMemo> discountMemo() const override { return memo; }
+  void setDiscountMemo(const DiscountMemo& m) override { memo = m; }
 
  private:
   double& slot(LineColumn column);
@@ -53,12 +73,23 @@ class LineRecord : public LineFields {
 
 // Recomputes the line after `changed` changed. Does nothing while the guard is false; otherwise
 // holds it false for the duration and sets it true again at the end.
+//
+// A discount is given to the line when ZK changes (and by RecalcLineFrom "ZK_XS"): its prices
+// follow from the list price and the discount, unless that makes the line dearer than its own
+// price on the shop's basis (DJ_HS when prices are kept with tax, else DJ; see DiscountMemo):
+// then the line keeps that price, and its ZK follows from it. A discount of 0 is a price of 0.
 void RecalcLine(LineColumn changed, LineFields& line, bool& guard);
 
 // Recomputes the whole line from the price basis SJ_GZFS (mode "SJ") or from YJ and ZK (mode
-// "ZK_XS"). Ignores the guard: callers hold it false around the call (LineRecalcPause) and
-// recompute the totals themselves.
+// "ZK_XS", a discount given as above). Ignores the guard: callers hold it false around the call
+// (LineRecalcPause) and recompute the totals themselves.
 void RecalcLineFrom(const QString& mode, LineFields& line);
+
+// The refusal of a change of `changed` to `value` on the line: the out-of-range message of the
+// first figure the engine would then compute that the rounding cannot hold (a quantity of
+// 5,000,000 at 2399 gives an amount of 11995000000), "" when there is none. The line is not
+// touched: the entry refuses the value where it is typed instead of letting the figure become 0.
+QString LineChangeRefusal(LineColumn changed, double value, const LineFields& line);
 
 // True when the shop keeps its prices with tax: the sales price basis SJ_GZFS is "YJ_HS" or
 // "DJ_HS". The price lists' values (LSJ, ZDJ, the price levels) are then prices with tax, and a

@@ -2,6 +2,8 @@
 
 #include "core/ui/Messages.h"
 
+#include <QLocale>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -22,10 +24,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("提示");
 
-void showNumberMessage(const QString& text) {
-  ui::messages().show(ui::Message{text, kTitle, ui::Icon::None, ui::Buttons::Ok, ui::Answer::Ok}, nullptr);
-}
-
 QString outOfRangeText(const QString& label, const QString& value) {
   return QStringLiteral("[%1]的值[%2]超出允许范围！").arg(label, value);
 }
@@ -39,7 +37,7 @@ struct EntryRefusal {
     if (rangeWarning)
       ui::warning(text);
     else
-      showNumberMessage(text);
+      ShowNumberMessage(text);
   }
 };
 
@@ -79,7 +77,7 @@ const std::array<double, kExactPowers>& powersOfTen() {
   return table;
 }
 
-// The double nearest to 10^-d.
+// The double nearest to 10^-d (the quotient of two exact doubles is the nearest one).
 double tenToMinus(int d) {
   if (d >= 0 && d < kExactPowers) return 1.0 / powersOfTen()[static_cast<std::size_t>(d)];
   const std::string text = "1e" + std::to_string(-d);
@@ -99,23 +97,17 @@ bool outsideRounding(double rounded, QString* text) {
   return outside;
 }
 
-// Half away from zero to d decimals, without the range guard.
+// Half away from zero to d decimals, without the range guard: the count of 10^-d steps times p,
+// the double nearest to 10^-d. The quotient, the addition and the product are computed in extended
+// precision (so 1.125 at 2 decimals is 112 steps, p lying just above 0.01), and only the product
+// is stored as a double: for about one value in eight that is a neighbour of the double nearest to
+// the rounded decimal, and a chain of roundings (a price, then the amount of that price) goes on
+// from it. Where a figure is written, AtColumnScale takes the noise off.
 double roundHalfAway(int d, double value) {
   const long double p = tenToMinus(d);
   const long double x = value;
-  // The count of 10^-d steps: the quotient and the addition in extended precision, so 1.125 at 2
-  // decimals is 112 steps (p lies just above 0.01).
   const long double steps = x > 0 ? std::trunc(x / p + 0.5L) : -std::trunc(-x / p + 0.5L);
-  double rounded;
-  if (d >= 0 && d < kExactPowers && std::fabs(steps) < 0x1p53L) {
-    // The steps over the exact power of ten: the double nearest to the rounded decimal, never one
-    // of its neighbours, which the product with p gives for about one value in eight (and which a
-    // file account set would store and show as 1155.5800000000002).
-    rounded = static_cast<double>(steps) / powersOfTen()[static_cast<std::size_t>(d)];
-  } else {
-    rounded = static_cast<double>(steps * p);
-  }
-  return rounded + 0.0;  // no negative zero
+  return static_cast<double>(steps * p) + 0.0;  // no negative zero
 }
 
 }  // namespace
@@ -229,7 +221,7 @@ double RoundDecimals(int decimals, const QString& label, double value) {
   const double rounded = roundHalfAway(decimals, value);
   QString text;
   if (!outsideRounding(rounded, label.isEmpty() ? nullptr : &text)) return rounded;
-  if (!label.isEmpty()) showNumberMessage(outOfRangeText(label, text));
+  if (!label.isEmpty()) ShowNumberMessage(outOfRangeText(label, text));
   return 0;
 }
 
@@ -237,8 +229,35 @@ bool RoundingHolds(int decimals, double value) { return !outsideRounding(roundHa
 
 double RoundMoney(const QString& label, double value) { return RoundDecimals(2, label, value); }
 
+double AtColumnScale(double value, int decimals) {
+  if (!std::isfinite(value) || decimals < 0) return value;
+  const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+  const qsizetype point = text.indexOf(u'.');
+  if (point < 0 || text.size() - point - 1 <= decimals) return value + 0.0;
+  QString digits = text.left(point) + text.mid(point + 1, decimals);
+  if (text[point + 1 + decimals] >= u'5') {
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits[i] == u'9'; --i) digits[i] = u'0';
+    if (i < 0 || !digits[i].isDigit())
+      digits.insert(i + 1, u'1');
+    else
+      digits[i] = QChar(digits[i].unicode() + 1);
+  }
+  if (decimals > 0) digits.insert(digits.size() - decimals, u'.');
+  return digits.toDouble() + 0.0;  // no negative zero
+}
+
+void ShowNumberMessage(const QString& text) {
+  ui::messages().show(ui::Message{text, kTitle, ui::Icon::None, ui::Buttons::Ok, ui::Answer::Ok}, nullptr);
+}
+
+QString RoundingRefusal(int decimals, const QString& label, double value) {
+  QString text;
+  return outsideRounding(roundHalfAway(decimals, value), &text) ? outOfRangeText(label, text) : QString();
+}
+
 void ShowOutOfRange(const QString& label, double value) {
-  showNumberMessage(outOfRangeText(label, generalNumberText(value)));
+  ShowNumberMessage(outOfRangeText(label, generalNumberText(value)));
 }
 
 bool IsDecimalText(const QString& text) {

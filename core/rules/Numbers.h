@@ -78,16 +78,29 @@ bool ParseNumber(const DecimalField& field, const QString& text, const QString& 
 // fit an int.
 int StrToIntSafe(const QString& text);
 
-// Half away from zero to `decimals` places, in extended precision, given as the double nearest to
-// the rounded decimal. A result whose general text is longer than 10 characters without a point
-// or 12 with one (or that is not finite) is out of range: the result is 0, after
-// "[label]的值[text]超出允许范围！" when a label is given.
+// Half away from zero to `decimals` places: the count of steps of p, the double nearest to
+// 10^-decimals, times p, in extended precision, stored as a double (which may lie a binary digit
+// off the double nearest to the rounded decimal: a figure is written through AtColumnScale). A
+// result whose general text is longer than 10 characters without a point or 12 with one (or that
+// is not finite) is out of range: the result is 0, after "[label]的值[text]超出允许范围！" when a
+// label is given.
 double RoundDecimals(int decimals, const QString& label, double value);
 // True when RoundDecimals to `decimals` places can hold the value (it would not give 0 for it).
 bool RoundingHolds(int decimals, double value);
 // The out-of-range message of the rounding, "[label]的值[value]超出允许范围！", for a value the
 // caller refuses by the same rule.
 void ShowOutOfRange(const QString& label, double value);
+// The message RoundDecimals would show for the value ("[label]的值[rounded]超出允许范围！"), without
+// showing it; "" when the rounding holds it.
+QString RoundingRefusal(int decimals, const QString& label, double value);
+// Shows a message of the number entry and the rounding (title "提示", OK, no icon).
+void ShowNumberMessage(const QString& text);
+// The number as a decimal column of `decimals` places keeps it, where a figure is written: its
+// shortest decimal text rounded half away from zero at that place, as the double nearest to that
+// decimal (what the server makes of the number, and what a file account set then holds too). A
+// figure the rounding gave, 1155.5800000000002, is written 1155.58; a value computed as 2.00005
+// (just below the half in binary) is written 2.0001 at four places. Not finite values stay.
+double AtColumnScale(double value, int decimals);
 // RoundDecimals to 2 decimals.
 double RoundMoney(const QString& label, double value);
 // RoundMoney of an amount no message names: out of range it is 0 without a word.

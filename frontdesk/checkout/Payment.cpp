@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Process.h"
 #include "core/db/Dialect.h"
+#include "core/rules/LineCalc.h"
 #include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
 #include "frontdesk/checkout/CustomerDisplay.h"
@@ -295,7 +296,8 @@ void SalesPayment::voucherHints() {
   if (!optionFlag(options_, "DJQ_QY")) return;
   VouchersOn = true;
   VoucherByNumber = optionFlag(options_, "DJQ_BH");
-  double spend = header_.number(0, u"ZJE"_s);
+  // The spend is read on the shop's price basis, as the voucher's figures are.
+  double spend = header_.number(0, PricesWithTax() ? u"ZHJ"_s : u"ZJE"_s);
   if (optionFlag(options_, "DJQ_DZ")) spend -= NonDiscountAmount;
   spend = RoundMoney(spend);
   const bool allowed = !optionFlag(options_, "DJQ_HY") || IsMember;

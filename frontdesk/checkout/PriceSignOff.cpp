@@ -26,6 +26,7 @@ PriceSignOff::PriceSignOff(const QString& ticketId, db::Database& db)
 
 void PriceSignOff::Open() {
   header_.open(db_, u"select * from XSD_ZB  where ID=?"_s, {id_});
+  AddDiscountMemoFields(lines_);
   lines_.open(db_, u"select * from XSD_MX where ID=? order by XH"_s, {id_});
   SetLineNumberRanges(lines_);
   SetBCDSetText(lines_, LineNumberText);
@@ -105,7 +106,7 @@ void PriceSignOff::writeChangedLines() {
   for (int r = 0; r < lines_.rowCount(); ++r) {
     if (lines_.state(r) != db::RowState::Modified) continue;
     QVariantList args;
-    for (const QString& c : columns) args << lines_.value(r, c);
+    for (const QString& c : columns) args << lines_.writtenValue(r, lines_.fieldIndex(c));
     args << id_ << lines_.value(r, u"XH"_s);
     db_.execOne(sql, args, u"[XSD_MX]中的记录["_s + id_ + u',' + lines_.text(r, u"XH"_s) +
                                u"]已被其他用户修改或删除，请重新打开后再保存！"_s);

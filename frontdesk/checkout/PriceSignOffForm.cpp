@@ -2,6 +2,7 @@
 
 #include "core/keys/GridLayouts.h"
 #include "core/keys/KeyFilter.h"
+#include "core/rules/LineCalc.h"
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
@@ -58,12 +59,14 @@ TFormXS_QDYH::TFormXS_QDYH(QWidget* owner, const QString& ticketId) : QDialog(ow
       gridColumn("JLDW", "单位", 40),     gridColumn("SL", "数量", 60),        gridColumn("YJ", "原价", 70, true),
       gridColumn("YJ_HS", "含税原价", 70, true), gridColumn("ZK", "折扣%", 60, true), gridColumn("DJ", "单价", 70, true),
       gridColumn("DJ_HS", "含税单价", 70, true), gridColumn("JE", "金额", 80, true), gridColumn("SE", "税额", 70),
-      gridColumn("HJ", "合计", 80),
+      gridColumn("HJ", "合计", 80, true),
   };
   SetDiscountUpDown(cols);
-  for (const char* hidden : {"YJ_HS", "DJ_HS", "SE", "HJ"})
-    for (ui::GridColumn& c : cols)
-      if (c.fieldName == QLatin1String(hidden)) c.visible = false;
+  // The manager signs the prices the customer pays: those of the shop's price basis, with tax
+  // when the shop keeps its prices with tax.
+  const QString hidden = PricesWithTax() ? u"YJ,DJ,JE,SE"_s : u"YJ_HS,DJ_HS,SE,HJ"_s;
+  for (ui::GridColumn& c : cols)
+    if (FieldListHolds(hidden, c.fieldName)) c.visible = false;
   cols[2].footer = {ui::FooterKind::Text, u"合计"_s, {}};
   grid = new ui::DataGrid(this);
   grid->setRowSet(&logic_.lines(), cols);

@@ -59,9 +59,10 @@ SoldTicket ReadSoldTicket(db::Database& db, const QString& saleId, const QString
   SoldTicket s;
   s.id = saleId;
   if (lock) db.query(u"select ID from XSD_ZB where ID=?"_s + db.dialect().forUpdate(), {saleId});
-  const db::Rows head = db.query(u"select ZHJ,TJE from XSD_ZB where ID=?"_s, {saleId});
+  const db::Rows head = db.query(u"select ZHJ,TJE,BCJF from XSD_ZB where ID=?"_s, {saleId});
   s.total = head.number(0, u"ZHJ"_s);
   s.reduction = head.number(0, u"TJE"_s);
+  s.points = head.number(0, u"BCJF"_s);
   s.rows = db.query(u"select * from XSD_MX where ID=? order by XH"_s, {saleId});
   for (int r = 0; r < s.rows.size(); ++r) {
     SoldLine l;
@@ -97,6 +98,19 @@ SoldTicket ReadSoldTicket(db::Database& db, const QString& saleId, const QString
     taken[size_t(i)] = l.backQuantity;
   }
   s.returnedGross = money(s.returnedGross);
+  // The points of its other audited returns: of a return that also took back other goods, the
+  // part of its amount that came back against this ticket.
+  const db::Rows points = db.query(
+      u"select Z.ID,Z.BCJF,sum(case when M.ID_XSD=? then M.HJ else 0 end) as OWN,sum(M.HJ) as ALLHJ from XTD_ZB Z,"
+      u"XTD_MX M where Z.ID=M.ID and Z.SH=? and Z.ID<>? and Z.BCJF>0 and Z.ID in (select ID from XTD_MX where "
+      u"ID_XSD=?) group by Z.ID,Z.BCJF"_s,
+      {saleId, u"T"_s, returnId, saleId});
+  for (int r = 0; r < points.size(); ++r) {
+    const double all = points.number(r, u"ALLHJ"_s), own = points.number(r, u"OWN"_s);
+    const double bcjf = points.number(r, u"BCJF"_s);
+    s.returnedPoints += all > 0 && own < all ? bcjf * own / all : bcjf;
+  }
+  s.returnedPoints = RoundDecimals(4, QString(), s.returnedPoints);
   return s;
 }
 
@@ -223,6 +237,15 @@ QString ShareRefusal(const SoldTicket& sold, const std::vector<ReferencedLine>& 
 
 QString ReductionRefusal(const ReferencedBySale& lines, double booked, double needed) {
   if (lines.empty() || RoundDecimals(6, QString(), needed - booked) <= 0.005) return {};
+  return changedText(lines.begin()->first);
+}
+
+double PointsLeft(const SoldTicket& sold) {
+  return std::max(0.0, RoundDecimals(4, QString(), sold.points - sold.returnedPoints));
+}
+
+QString PointsRefusal(const ReferencedBySale& lines, double booked, double atMost) {
+  if (lines.empty() || RoundDecimals(4, QString(), booked - atMost) <= 0) return {};
   return changedText(lines.begin()->first);
 }
 

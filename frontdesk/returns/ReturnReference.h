@@ -16,6 +16,9 @@
 //   returns took back against it in line amounts and G this return's, the return refunds
 //   R(G0 + G) − R(G0) with R(x) = round(T × x / ZHJ) (to the cent, and T once x reaches ZHJ), so
 //   its share of the reduction is G less that.
+// - the points the ticket earned (BCJF): its returns take back no more than it earned, less what
+//   its other audited returns took back (each of them its BCJF in the part of its amount that came
+//   back against this ticket).
 
 #include "core/db/Database.h"
 #include "core/db/RowSet.h"
@@ -39,9 +42,11 @@ struct SoldLine {
 
 struct SoldTicket {
   QString id;
-  double total = 0;          // ZHJ
-  double reduction = 0;      // TJE
-  double returnedGross = 0;  // HJ of every line its other audited returns took back against it
+  double total = 0;           // ZHJ
+  double reduction = 0;       // TJE
+  double points = 0;          // BCJF
+  double returnedGross = 0;   // HJ of every line its other audited returns took back against it
+  double returnedPoints = 0;  // the points its other audited returns took back against it
   std::vector<SoldLine> lines;
   db::Rows rows;  // its lines as stored, in line order: rows row i is lines[i]
 };
@@ -83,5 +88,10 @@ ReturnShares ShareOut(const SoldTicket& sold, const std::vector<ReferencedLine>&
 QString ShareRefusal(const SoldTicket& sold, const std::vector<ReferencedLine>& lines, double& reduction);
 // The refusal of a return whose reduction `booked` is below its tickets' shares (`needed`).
 QString ReductionRefusal(const ReferencedBySale& lines, double booked, double needed);
+
+// The points a ticket's returns may still take back.
+double PointsLeft(const SoldTicket& sold);
+// The refusal of a return whose points `booked` are more than it may take back (`atMost`).
+QString PointsRefusal(const ReferencedBySale& lines, double booked, double atMost);
 
 }  // namespace till::frontdesk

@@ -15,6 +15,7 @@
 #include "frontdesk/stock/StockMove.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,10 @@ namespace {
 
 const QString kPrintDJ = u"PrintDJ"_s;
 
+QString serialInStockText(const QStringList& serials) {
+  return u"串号卡号["_s + serials.join(u',') + u"]已在库存中，不能退货！"_s;
+}
+
 // ---------------------------------------------------------------- the approval's transaction
 
 void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::function<void(db::Database&)>& beforeCommit) {
@@ -33,12 +38,16 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   // Against a sales ticket no more is taken back than it sold less what its returns took, for no
   // more than the lines' shares of what it took; its header is locked first (the tickets in
   // number order), so a second return of it waits and counts this one.
-  double reduction = 0;
-  for (const auto& [sale, lines] : b.referenced)
-    if (const QString refusal = ShareRefusal(ReadSoldTicket(db, sale, b.ticketId, true), lines, reduction);
-        !refusal.isEmpty())
+  double reduction = 0, points = b.freePoints;
+  for (const auto& [sale, lines] : b.referenced) {
+    const SoldTicket sold = ReadSoldTicket(db, sale, b.ticketId, true);
+    if (const QString refusal = ShareRefusal(sold, lines, reduction); !refusal.isEmpty())
       throw db::DbError(db::DbError::Kind::Conflict, refusal);
+    points += PointsLeft(sold);
+  }
   if (const QString refusal = ReductionRefusal(b.referenced, b.reduction, reduction); !refusal.isEmpty())
+    throw db::DbError(db::DbError::Kind::Conflict, refusal);
+  if (const QString refusal = PointsRefusal(b.referenced, b.member.BCJF, points); !refusal.isEmpty())
     throw db::DbError(db::DbError::Kind::Conflict, refusal);
   // No negative-stock test; a stock row the return creates is dated with the return.
   StockMoveOptions options;
@@ -77,9 +86,16 @@ void ReturnTicket::installHooks() {
     rs.setCurrentRow(row);
     if (!text.isEmpty()) LookupGoods(text, 2);
   });
-  // A serial typed into the grid is taken as it is: the approval checks it against the stock.
+  // A serial typed into the grid is taken unless it is in stock already (the approval checks it
+  // against the stock again).
   l.setTextHook(u"CHKH"_s, [this](db::RowSet& rs, int row, int col, const QString& text) {
-    if (!keptFromSale(row, u"串号卡号"_s)) rs.setValue(row, col, text);
+    if (keptFromSale(row, u"串号卡号"_s)) return;
+    if (const QStringList refused = serialsInStock({text}); !refused.isEmpty()) {
+      ui::warning(serialInStockText(refused), u"提示："_s, ticket_.ui().window());
+      ticket_.ui().focus(Focus::StepBack);
+      return;
+    }
+    rs.setValue(row, col, text);
   });
   // A line copied from a sales ticket takes back no more than the ticket has left.
   l.setTextHook(u"SL"_s, [this](db::RowSet& rs, int row, int col, const QString& text) { quantityText(rs, row, col, text); });
@@ -106,6 +122,7 @@ void ReturnTicket::installHooks() {
   // The line's cost stays what the goods or the copied sale gave it.
   l.setChangeHook(u"YSBM"_s, {});
   ticket_.totals().BeforeTotals = [this] { applyShares(); };
+  ticket_.totals().PointsAtMost = [this] { return pointsAtMost(); };
 }
 
 bool ReturnTicket::keptFromSale(int row, const QString& label) {
@@ -185,6 +202,64 @@ QString ReturnTicket::shareRefusal() {
   for (const auto& [sale, lines] : referenced)
     if (const QString refusal = ShareRefusal(soldTicket(sale), lines, reduction); !refusal.isEmpty()) return refusal;
   return ReductionRefusal(referenced, ticket_.headerNumber(u"TJE"_s), reduction);
+}
+
+QStringList ReturnTicket::serialsInStock(const QStringList& serials) {
+  QStringList asked;
+  for (const QString& s : serials)
+    if (!s.isEmpty() && !asked.contains(s)) asked << s;
+  if (asked.isEmpty() || app().settings.ALLOW_Repeat) return {};
+  QVariantList args;
+  for (const QString& s : asked) args << s;
+  const db::Rows found = ticket_.database().query(
+      u"select distinct CHKH from KC_KCDTB where KCSL>0 and CHKH in ("_s +
+          QStringList(QList<QString>(asked.size(), u"?"_s)).join(u',') + u')',
+      args);
+  QStringList inStock;
+  for (const QString& s : asked)
+    for (int r = 0; r < found.size(); ++r)
+      if (found.text(r, u"CHKH"_s) == s) {
+        inStock << s;
+        break;
+      }
+  return inStock;
+}
+
+double ReturnTicket::reductionShare() {
+  double share = 0;
+  for (const auto& [sale, lines] : ReferencedLines(ticket_.lines()))
+    share += ShareOut(soldTicket(sale), lines).reduction;
+  return RoundMoney(QString(), share);
+}
+
+void ReturnTicket::ReductionEntered() {
+  if (!editing() || ReferencedLines(ticket_.lines()).empty()) return;
+  const double share = reductionShare();
+  if (RoundMoney(QString(), share - ticket_.headerNumber(u"TJE"_s)) <= 0) return;
+  ticket_.setHeaderValue(u"TJE"_s, share);
+  const QString amount = QString::number(share, 'f', 2);
+  ui::warning(u"[调减]不能少于参考销售单分摊到本单的调减("_s + amount + u")，已改为"_s + amount + u"！"_s, u"提示："_s,
+              ticket_.ui().window());
+}
+
+double ReturnTicket::freePoints() {
+  const db::RowSet& l = ticket_.lines();
+  double base = 0, rule = 0;
+  for (int r = 0; r < l.rowCount(); ++r) {
+    if (!l.text(r, u"ID_XSD"_s).isEmpty()) continue;
+    const LinePoints p = PointsOfLine(l, r);
+    base += p.base;
+    rule += p.rule;
+  }
+  return base == 0 && rule == 0 ? 0 : EarnedPoints(base, rule, ticket_.DoublePoints);
+}
+
+double ReturnTicket::pointsAtMost() {
+  const ReferencedBySale referenced = ReferencedLines(ticket_.lines());
+  if (referenced.empty()) return std::numeric_limits<double>::infinity();
+  double points = freePoints();
+  for (const auto& [sale, lines] : referenced) points += PointsLeft(soldTicket(sale));
+  return points;
 }
 
 void ReturnTicket::Create(const QString& number) {
@@ -322,6 +397,12 @@ void ReturnTicket::EnterSerials() {
   if (!AllowSerialInput(nullptr, l.text(row, u"SXBM"_s), false) || keptFromSale(row, u"串号卡号"_s)) return;
   QStringList serials;
   if (!dialogs_->enterSerials(l.text(row, u"CHKH"_s), serials) || serials.isEmpty()) return;
+  // The serials in stock already are refused here, the others taken.
+  if (const QStringList refused = serialsInStock(serials); !refused.isEmpty()) {
+    ui::warning(serialInStockText(refused), u"提示："_s, ticket_.ui().window());
+    for (const QString& s : refused) serials.removeAll(s);
+    if (serials.isEmpty()) return;
+  }
   {
     GuardOff off(ticket_.RecalcOn);
     const QVariantList before = ticket_.entry().LineValues(row);
@@ -470,6 +551,7 @@ ReturnBooking ReturnTicket::Booking() {
   b.goods = DocumentLineGoods(t.lines());
   b.referenced = ReferencedLines(t.lines());
   b.reduction = t.headerNumber(u"TJE"_s);
+  b.freePoints = freePoints();
   return b;
 }
 

@@ -69,12 +69,14 @@ struct ReturnBooking {
   std::vector<LineGoods> goods;          // every line's goods, held in the catalogue while it books
   ReferencedBySale referenced;  // the lines copied from sales tickets
   double reduction = 0;         // TJE
+  double freePoints = 0;        // the points the lines not copied from a sales ticket earn
 };
 
 // The approval's transaction on `db`: against each sales ticket no line or serial taken back
-// beyond what it has left and no more paid back than the lines' shares (its header locked first),
-// the customer's row, every line's goods still in the catalogue (HoldLineGoods), every line back
-// into stock (a serial still in stock anywhere refuses the approval), YINFYE,
+// beyond what it has left, no more paid back than the lines' shares and no more points taken back
+// than it has left to take back (its header locked first), the customer's row, every line's goods
+// still in the catalogue (HoldLineGoods), every line back into stock (a serial still in stock
+// anywhere refuses the approval), YINFYE,
 // the member account reversed, the audit (a conditional update that must find the return not
 // audited). `beforeCommit` runs last inside the transaction. Throws db::DbError after rolling
 // everything back.
@@ -114,6 +116,9 @@ class ReturnTicket {
   // their shares of what was paid (frontdesk/returns/ReturnReference.h) whenever the totals are computed;
   // only their quantity, colour and goods can be changed, and a cash-off line goes with its goods.
   void Reference();
+  // The reduction "调减" once typed (its box left): below the copied lines' share of their sales
+  // tickets' reductions it is raised to that share, and the cashier is told so.
+  void ReductionEntered();
   // Hot key 801: deletes a line; a copied cash-off line goes only with the last line of its goods.
   bool DeleteLine(int row);
   // "消费[&X]".
@@ -150,6 +155,16 @@ class ReturnTicket {
   void applyShares();
   // The refusal of what the copied lines take back, against the tickets as last read.
   QString shareRefusal();
+  // The copied lines' share of their sales tickets' reductions, against the tickets as last read.
+  double reductionShare();
+  // Of these serials, the ones the return may not take back: in stock somewhere already (returned
+  // before, or never sold), unless repeats are allowed.
+  QStringList serialsInStock(const QStringList& serials);
+  // The points the return may take back: what its sales tickets have left to take back, and what
+  // its other lines earn; no bound without copied lines.
+  double pointsAtMost();
+  // The points the lines not copied from a sales ticket earn.
+  double freePoints();
 
   ReturnDialogs defaultDialogs_;
   ReturnDialogs* dialogs_;

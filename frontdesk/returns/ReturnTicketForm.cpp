@@ -356,7 +356,7 @@ void TFormXS_THD_POS::connectWidgets() {
     if (ticket().isOpen() && !ticket().isAudited()) ticket().setHeaderValue(u"BZ"_s, text);
   });
   connect(Edit_TJE, &QLineEdit::editingFinished, this, [this] {
-    Edit_TJE->commit();
+    if (Edit_TJE->commit()) guarded([this] { ret_->ReductionEntered(); });
     refresh();
   });
   connect(Check_PrintDJ, &QCheckBox::toggled, this, [this](bool on) { ret_->PrintAfterApproval = on; });
@@ -468,7 +468,7 @@ void TFormXS_THD_POS::focusOn(Focus f) {
 
 void TFormXS_THD_POS::commitBoxes() {
   CommitGridEdit(grid);
-  Edit_TJE->commit();
+  if (Edit_TJE->commit()) guarded([this] { ret_->ReductionEntered(); });
   if (Edit_DWBM->isModified()) {
     Edit_DWBM->setModified(false);
     guarded([this] { ticket().SetCustomerText(Edit_DWBM->text().trimmed(), true); });

@@ -31,6 +31,32 @@ double RowSetLine::value(LineColumn column) const { return rows_.number(row_, li
 void RowSetLine::setValue(LineColumn column, double value) { rows_.setValue(row_, lineColumnName(column), value); }
 bool RowSetLine::gift() const { return rows_.text(row_, u"ZP"_s) == u"T"; }
 
+namespace {
+const QString kDiscountOwn = u"DJ_ZKQ"_s;    // the price before the discounts
+const QString kDiscountGiven = u"DJ_ZKH"_s;  // the price the last discount left
+}  // namespace
+
+std::optional<DiscountMemo> RowSetLine::discountMemo() const {
+  if (!rows_.hasField(kDiscountOwn) || rows_.value(row_, kDiscountOwn).isNull()) return std::nullopt;
+  return DiscountMemo{rows_.number(row_, kDiscountOwn), rows_.number(row_, kDiscountGiven)};
+}
+
+void RowSetLine::setDiscountMemo(const DiscountMemo& memo) {
+  if (!rows_.hasField(kDiscountOwn)) return;
+  rows_.setValue(row_, kDiscountOwn, memo.own);
+  rows_.setValue(row_, kDiscountGiven, memo.given);
+}
+
+void AddDiscountMemoFields(db::RowSet& lines) {
+  for (const QString& name : {kDiscountOwn, kDiscountGiven}) {
+    if (lines.hasField(name)) continue;
+    db::FieldInfo f;
+    f.name = name;
+    f.type = db::FieldType::Float;
+    lines.addClientField(f);
+  }
+}
+
 // ---------------------------------------------------------------- hooks
 
 const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns() {
@@ -53,19 +79,16 @@ DecimalField decimalFieldOf(const db::RowSet& rs, int row, int col) {
 }  // namespace
 
 void SetLineNumberRanges(db::RowSet& lines) {
-  // A line sells (or takes back) a quantity above 0; its prices, amounts and tax are never
-  // negative and its discount is above 0. A gift line may hand out nothing, and a line priced 0
-  // has the discount 0 that price gives it. Only a promotion's own cash-off line (a gift of
-  // quantity 0) carries a negative amount, and it is never typed.
+  // A line sells (or takes back) a quantity above 0; its prices, amounts, tax and discount are
+  // never negative (a discount of 0 is a price of 0). A gift line may hand out nothing. Only a
+  // promotion's own cash-off line (a gift of quantity 0) carries a negative amount, and it is
+  // never typed.
   for (const auto& [name, column] : LineRecalcColumns()) {
     if (QLatin1String(name) == u"ZP") continue;
-    const NumberSign sign = column == LineColumn::SL || column == LineColumn::ZK ? NumberSign::Positive
-                                                                                  : NumberSign::NotNegative;
+    const NumberSign sign = column == LineColumn::SL ? NumberSign::Positive : NumberSign::NotNegative;
     NumberRange range{sign, std::nullopt, {}, {}, lineColumnLabel(column)};
     if (column == LineColumn::SL)
       range.zeroAllowed = [](const db::RowSet& rs, int row) { return rs.text(row, u"ZP"_s) == u"T"; };
-    if (column == LineColumn::ZK)
-      range.zeroAllowed = [](const db::RowSet& rs, int row) { return rs.number(row, u"DJ"_s) == 0; };
     lines.setNumberRange(QString::fromLatin1(name), range);
   }
 }
@@ -90,18 +113,38 @@ bool IsCashOffLine(const db::RowSet& lines, int row) {
   return lines.text(row, u"ZP"_s) == u"T" && lines.number(row, u"SL"_s) == 0;
 }
 
+bool RefuseLineChange(db::RowSet& rs, int row, LineColumn column, double value) {
+  const QString refusal = LineChangeRefusal(column, value, RowSetLine(rs, row));
+  if (refusal.isEmpty()) return false;
+  ShowNumberMessage(refusal);
+  return true;
+}
+
+QString LineAmountRefusal(const db::RowSet& lines, int row) {
+  if (lines.text(row, u"ZP"_s) == u"T") return {};  // a gift line's amounts are 0
+  const double sl = lines.number(row, u"SL"_s);
+  const int jd = app().settings.JD;
+  QString refusal = RoundingRefusal(jd, lineColumnLabel(LineColumn::JE), sl * lines.number(row, u"DJ"_s));
+  if (refusal.isEmpty())
+    refusal = RoundingRefusal(jd, lineColumnLabel(LineColumn::HJ), sl * lines.number(row, u"DJ_HS"_s));
+  return refusal;
+}
+
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text) {
   DecimalField d = decimalFieldOf(rs, row, col);
   if (InvalidNumber(d, text)) return;
   SetFieldNumber(d, text);
-  if (lineColumnByName(rs.field(col).name) == LineColumn::SL && !d.value.isNull() &&
+  const std::optional<LineColumn> column = lineColumnByName(rs.field(col).name);
+  if (column == LineColumn::SL && !d.value.isNull() &&
       ShowRefusal(nullptr, LineQuantityRefusal(rs, row, d.value.toDouble())))
     return;
+  if (column && RefuseLineChange(rs, row, *column, d.value.toDouble())) return;
   rs.setValue(row, col, d.value);  // also the same number again: the line is recomputed
 }
 
 void SalesLineEntry::InstallHooks() {
   db::RowSet& l = t_.lines();
+  AddDiscountMemoFields(l);
   // The fields of the lines (the hooks stay with their names when the lines are opened again).
   if (!l.active()) l.open(t_.database(), u"select * from "_s + t_.kind().lineTable + u" where ID=?"_s, {QString()});
   // Every decimal line column but ZK takes typed numbers through the number entry.
@@ -504,7 +547,9 @@ void SalesLineEntry::DiscountText(const QString& text) {
   }
   // An emptied discount keeps the line as it is.
   if (text.trimmed().isEmpty()) return;
-  l.setValue(row, u"ZK"_s, parsePlainDecimal(QStringView(text).trimmed()).value_or(100));
+  const double zk = parsePlainDecimal(QStringView(text).trimmed()).value_or(100);
+  if (RefuseLineChange(l, row, LineColumn::ZK, zk)) return;
+  l.setValue(row, u"ZK"_s, zk);
 }
 
 void SalesLineEntry::PlanText(const QString& text) {

@@ -19,13 +19,16 @@ class SalesTicket;
 struct TicketKind;
 
 // One line of a row set as the line engine sees it; every write goes through the row set and
-// fires the column's change hook.
+// fires the column's change hook. A row set with the fields of AddDiscountMemoFields keeps the
+// line's DiscountMemo in them.
 class RowSetLine : public LineFields {
  public:
   RowSetLine(db::RowSet& rows, int row) : rows_(rows), row_(row) {}
   double value(LineColumn column) const override;
   void setValue(LineColumn column, double value) override;
   bool gift() const override;
+  std::optional<DiscountMemo> discountMemo() const override;
+  void setDiscountMemo(const DiscountMemo& memo) override;
 
  private:
   db::RowSet& rows_;
@@ -45,19 +48,29 @@ class GuardOff {
   bool old_;
 };
 
+// The client-only fields in which the ticket's lines keep their DiscountMemo: the price before
+// the discounts given to the line, and the price the last of them left it.
+void AddDiscountMemoFields(db::RowSet& lines);
+
 // The line columns whose change recomputes the line, with the engine's column (ZP counts as a
 // quantity change).
 const std::vector<std::pair<const char*, LineColumn>>& LineRecalcColumns();
 // The number entry of a decimal line column: typed text checked and rounded to the field's
 // decimals, or refused with the number-entry message or the column's range.
 void LineNumberText(db::RowSet& rs, int row, int col, const QString& text);
+// True (after the rounding's message) when changing the line's `column` to `value` would make a
+// price or an amount of the line leave the rounding's range (LineChangeRefusal).
+bool RefuseLineChange(db::RowSet& rs, int row, LineColumn column, double value);
+// The refusal of a line whose amounts the rounding cannot hold ("" when it can): its quantity
+// times its prices, which the range guard would have made 0.
+QString LineAmountRefusal(const db::RowSet& lines, int row);
 // The ranges of the line columns of a sale or a return (and of the sign-off's lines).
 void SetLineNumberRanges(db::RowSet& lines);
 // The refusal of a line's quantity beyond its range ("" when allowed): goods that take a serial
 // or card number go one unit to a line, unless it is a gift line handing out none.
 QString LineQuantityRefusal(const db::RowSet& lines, int row, double quantity);
-// A typed discount (a line's, the whole ticket's) is above 0 and at most 100; a price above the
-// list price may still give a line more than 100.
+// A typed discount is at most 100 (a line's of 0 is a price of 0, the whole ticket's is above 0);
+// a price above the list price may still give a line more than 100.
 inline constexpr double kTypedDiscountAtMost = 100;
 // The lines one ticket holds at most: its approval reads and locks the stock rows of all its
 // lines in one statement, five values a serial line, and SQLite takes at most 32,766 values a

@@ -120,14 +120,34 @@ SaleBooking SalesSave::Booking() const {
 // ---------------------------------------------------------------- A: save
 
 void SalesSave::reopenTicket() {
-  // The rows as stored (with the database's defaults), so the next save compares with them.
-  const int current = t_.lines().currentRow();
+  // The rows as stored (with the database's defaults), so the next save compares with them. What
+  // the lines keep only on the till (the discount memo of SalesLineEntry.h) stays with them, by
+  // their line number, as it does where the written rows are kept.
+  db::RowSet& l = t_.lines();
+  const int current = l.currentRow();
+  std::vector<int> clientColumns;
+  for (int c = 0; c < l.fieldCount(); ++c)
+    if (l.field(c).client) clientColumns.push_back(c);
+  QHash<QString, QVariantList> kept;
+  for (int r = 0; r < l.rowCount() && !clientColumns.empty(); ++r) {
+    QVariantList values;
+    for (int c : clientColumns) values << l.value(r, c);
+    kept.insert(l.text(r, u"XH"_s), values);
+  }
   db::Database& db = t_.database();
   const TicketKind& k = t_.kind();
   t_.header().open(db, u"select * from "_s + k.headerTable + u" where ID=?"_s, {t_.TicketId});
-  t_.lines().open(db, u"select * from "_s + k.lineTable + u" where ID=? order by XH"_s, {t_.TicketId});
+  l.open(db, u"select * from "_s + k.lineTable + u" where ID=? order by XH"_s, {t_.TicketId});
   t_.settlement().open(db, u"select * from "_s + k.settlementTable + u" where ID=? order by XH"_s, {t_.TicketId});
-  t_.lines().setCurrentRow(current);
+  if (!kept.isEmpty()) {
+    const bool hooks = l.hooksEnabled();
+    l.setHooksEnabled(false);
+    for (int r = 0; r < l.rowCount(); ++r)
+      if (const auto it = kept.constFind(l.text(r, u"XH"_s)); it != kept.cend())
+        for (size_t i = 0; i < clientColumns.size(); ++i) l.setValue(r, clientColumns[i], it->at(qsizetype(i)));
+    l.setHooksEnabled(hooks);
+  }
+  l.setCurrentRow(current);
 }
 
 void SalesSave::takeNumber(const QString& number) {
@@ -322,10 +342,12 @@ bool SalesSave::CheckLines() {
       t_.ui().focus(focus);
       return false;
     }
-    // A quantity below 0 or of more than one serial, a negative price or amount, a discount of 0:
-    // whatever way they came in.
+    // A quantity below 0 or of more than one serial, a negative price or amount: whatever way
+    // they came in.
     QString refusal = handsOut ? l.numberRefusal(r) : QString();
     if (refusal.isEmpty() && handsOut) refusal = LineQuantityRefusal(l, r, l.number(r, u"SL"_s));
+    // An amount the rounding could not hold, which its range guard made 0.
+    if (refusal.isEmpty() && handsOut) refusal = LineAmountRefusal(l, r);
     if (!refusal.isEmpty()) {
       l.setCurrentRow(r);
       ui::warning(u"当前行的"_s + refusal, u"提示："_s, w);
@@ -362,6 +384,13 @@ bool SalesSave::checkAmounts() {
   // A ticket never books a negative amount due; the reduction lies between 0 and the total.
   QWidget* w = t_.ui().window();
   const NumberRange due{NumberSign::NotNegative};
+  // Totals of the lines the rounding cannot hold, which its range guard made 0.
+  const db::RowSet& l = t_.lines();
+  for (const auto& [column, label] : {std::pair{u"JE"_s, u"总金额"_s}, std::pair{u"HJ"_s, u"总合计"_s}}) {
+    double sum = 0;
+    for (int r = 0; r < l.rowCount(); ++r) sum += l.number(r, column);
+    if (ShowRefusal(w, RoundingRefusal(2, label, sum))) return false;
+  }
   if (ShowRefusal(w, NumberRangeText(t_.kind().dueLabel, t_.headerNumber(u"YJS"_s), due))) return false;
   if (ShowRefusal(w, t_.header().numberRefusal(0))) {
     t_.ui().focus(Focus::Reduction);

@@ -11,6 +11,7 @@
 #include "frontdesk/sales/SalesLineEntry.h"
 #include "frontdesk/sales/SalesTicket.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,31 @@ bool isGift(const db::RowSet& l, int r) { return l.text(r, u"ZP"_s) == u"T"; }
 
 }  // namespace
 
+double EarnedPoints(double base, double rulePoints, bool doublePoints) {
+  const Settings& s = app().settings;
+  const double rate = s.JF == 0 ? 1 : s.JF;
+  const double byRate = RoundDecimals(s.PointsDecimals, QString(), base / rate);
+  const double earned = RoundDecimals(4, QString(), byRate + rulePoints);
+  return doublePoints ? earned * 2 : earned;
+}
+
+LinePoints PointsOfLine(const db::RowSet& l, int r, const QString& label) {
+  if (l.text(r, u"SPBM"_s).isEmpty() || l.text(r, u"JF"_s) != u"T") return {};
+  const double amount = l.number(r, BasisAmountColumn());
+  const QString rule = l.text(r, u"JFGZ"_s);
+  if (!rule.contains(u'-')) return {amount, 0};
+  const double v = parsePlainDecimal(QStringView(rule).mid(2, 10)).value_or(0);
+  if (v <= 0) return {};
+  const int decimals = app().settings.PointsDecimals;
+  switch (rule.at(0).unicode()) {
+    case u'1': return {0, RoundDecimals(decimals, QString(), amount / v)};
+    case u'2': return {0, RoundDecimals(decimals, label, v * l.number(r, u"SL"_s))};
+    case u'3': return {0, RoundDecimals(decimals, label, v * amount / 100)};
+    case u'4': return {0, RoundDecimals(decimals, label, v * l.number(r, u"XSML"_s) / 100)};
+    default: return {};
+  }
+}
+
 // ---------------------------------------------------------------- A: totals
 
 void SalesTotals::RecalcTotals(bool withPromotions) {
@@ -39,14 +65,16 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
   }
   if (BeforeTotals) BeforeTotals();
   const Settings& s = app().settings;
-  // The benefit compares the retail price with what the line comes to on the same basis: with
-  // tax when the shop's prices are kept with tax.
+  // What the line comes to on the shop's price basis (with tax when its prices are kept with
+  // tax): the benefit compares the retail price with it, and the points and the vouchers' spend
+  // are counted on it, as the amounts the customer is told.
   const QString paid = BasisAmountColumn();
   double sSL = 0, sJE = 0, sSE = 0, sHJ = 0, sZKJE = 0, sXSCB = 0, sXSML = 0, benefit = 0;
   for (int r = 0; r < l.rowCount(); ++r) {
     if (l.text(r, u"SPBM"_s).isEmpty()) continue;
     const double sl = l.number(r, u"SL"_s);
     const double je = l.number(r, u"JE"_s);
+    const double amount = l.number(r, paid);
     const double xscb = RoundMoney(u"销售成本"_s, l.number(r, u"CBJJ"_s) * sl);
     l.setValue(r, u"XSCB"_s, xscb);
     const double xsml = RoundMoney(u"销售毛利"_s, je - xscb);
@@ -54,7 +82,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     const double zkje = RoundMoney(RoundMoney(l.number(r, u"YJ"_s) * sl) - je);
     const bool noDiscount = isGift(l, r) || l.number(r, u"ZK"_s) == 100 || zkje <= 0;
     l.setValue(r, u"ZKJE"_s, noDiscount ? QVariant() : QVariant(zkje));
-    if (l.text(r, u"DZ"_s) != u"T") nonDiscount_ += je;
+    if (l.text(r, u"DZ"_s) != u"T") nonDiscount_ += amount;
     sSL += sl;
     sJE += je;
     sSE += l.number(r, u"SE"_s);
@@ -62,23 +90,10 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
     sXSCB += xscb;
     sXSML += xsml;
     sZKJE += noDiscount ? 0 : zkje;
-    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - l.number(r, paid);
-    if (l.text(r, u"JF"_s) != u"T") continue;
-    const QString rule = l.text(r, u"JFGZ"_s);
-    if (!rule.contains(u'-')) {
-      pointsBase_ += je;
-      continue;
-    }
-    const double v = parsePlainDecimal(QStringView(rule).mid(2, 10)).value_or(0);
-    if (v <= 0) continue;
-    const QString label = u"积分合计"_s;
-    switch (rule.at(0).unicode()) {
-      case u'1': rulePoints_ += RoundDecimals(s.PointsDecimals, QString(), je / v); break;
-      case u'2': rulePoints_ += RoundDecimals(s.PointsDecimals, label, v * sl); break;
-      case u'3': rulePoints_ += RoundDecimals(s.PointsDecimals, label, v * je / 100); break;
-      case u'4': rulePoints_ += RoundDecimals(s.PointsDecimals, label, v * xsml / 100); break;
-      default: break;
-    }
+    if (t_.kind().sale) benefit += RoundMoney(l.number(r, u"DJ_LSJ"_s) * sl) - amount;
+    const LinePoints points = PointsOfLine(l, r, u"积分合计"_s);
+    pointsBase_ += points.base;
+    rulePoints_ += points.rule;
   }
   nonDiscount_ = RoundMoney(nonDiscount_);
   t_.setHeaderValue(u"ZSL"_s, RoundMoney(u"总数量"_s, sSL));
@@ -130,12 +145,14 @@ void SalesTotals::ApplyGiftPromotion(int row) {
       pr = i;
   if (pr < 0) return;
 
+  // The amount threshold is a price list's figure, read on the shop's price basis.
   const QString goods = l.text(row, u"SPBM"_s);
+  const QString paid = BasisAmountColumn();
   double q = 0, a = 0;
   for (int r = 0; r < l.rowCount(); ++r)
     if (l.text(r, u"SPBM"_s) == goods && !isGift(l, r)) {
       q += l.number(r, u"SL"_s);
-      a += l.number(r, u"JE"_s);
+      a += l.number(r, paid);
     }
   const double mzsl = p.number(pr, u"MZSL"_s), mzje = p.number(pr, u"MZJE"_s);
   const bool byQuantity = mzsl > 0 && q >= mzsl;
@@ -239,13 +256,15 @@ void SalesTotals::ApplyTieredPromotion() {
   db::RowSet& l = t_.lines();
   if (l.rowCount() == 0) return;
   const db::Rows& p = t_.promotions();
+  // The spend thresholds are read on the shop's price basis, as the customer is told them.
+  const QString paid = BasisAmountColumn();
   double reduction = 0;
   for (int i = 0; i < p.size(); ++i) {
     if (p.text(i, u"LX"_s) != u"1") continue;
     const QString code = p.text(i, u"BM"_s);
     double b = 0;
     for (int r = 0; r < l.rowCount(); ++r)
-      if (l.text(r, u"ZPCX"_s) == code) b += l.number(r, u"JE"_s);
+      if (l.text(r, u"ZPCX"_s) == code) b += l.number(r, paid);
     if (b <= 0) continue;
     const auto tier = [&](int n) {
       const double je = p.number(i, u"JE"_s + QString::number(n));
@@ -342,10 +361,9 @@ bool SalesTotals::CheckSettlement() {
   t_.setHeaderValue(u"CZJE"_s, RoundMoney(card));
   t_.setHeaderValue(u"DXJF"_s, redeemed);
   t_.setHeaderValue(u"BCJF"_s, QVariant());
-  const double rate = s.JF == 0 ? 1 : s.JF;
-  double earned = RoundDecimals(s.PointsDecimals, QString(), (pointsBase_ - pointsCash - vouchers) / rate) + rulePoints_;
-  earned = RoundDecimals(4, QString(), earned);
-  if (t_.IsMember && earned > 0) t_.setHeaderValue(u"BCJF"_s, t_.DoublePoints ? earned * 2 : earned);
+  double earned = EarnedPoints(pointsBase_ - pointsCash - vouchers, rulePoints_, t_.DoublePoints);
+  if (PointsAtMost) earned = std::min(earned, PointsAtMost());
+  if (t_.IsMember && earned > 0) t_.setHeaderValue(u"BCJF"_s, earned);
   return true;
 }
 

@@ -5,6 +5,8 @@
 // discount, and the points a member earns and redeems with the card amount, computed from the
 // settlement lines by every save.
 
+#include "core/db/RowSet.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,6 +14,19 @@
 namespace till::frontdesk {
 
 class SalesTicket;
+
+// The points one line earns (none on a line without goods or whose JF is not "T"): its amount on
+// the shop's price basis into the points base, or, when its goods have a points rule "n-v", the
+// rule's points (kind 1: the amount / v, 2: v per unit, 3: v % of the amount, 4: v % of the
+// margin XSML), to the points decimals; `label` names a figure out of range.
+struct LinePoints {
+  double base = 0;
+  double rule = 0;
+};
+LinePoints PointsOfLine(const db::RowSet& lines, int row, const QString& label = {});
+// The points of a points base (what earns points by the general rate JF) and rule points, doubled
+// for a member who earns double points.
+double EarnedPoints(double base, double rulePoints, bool doublePoints);
 
 class SalesTotals {
  public:
@@ -38,6 +53,8 @@ class SalesTotals {
   // Runs at the start of every computation of an open ticket, after the promotions (the return
   // gives the lines it copied from a sales ticket their shares).
   std::function<void()> BeforeTotals;
+  // The most points the ticket may book (the return: no more than its sales tickets earned).
+  std::function<double()> PointsAtMost;
 
   // The accumulators of the last computation.
   double pointsBase() const { return pointsBase_; }

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/FormLinks.h"
 #include "core/db/Dialect.h"
+#include "core/rules/LineCalc.h"
 #include "core/rules/Numbers.h"
 #include "core/rules/Rights.h"
 
@@ -205,8 +206,8 @@ void BuildCashierGoods(db::RowSet& table, CashierRange range, const QString& cat
     QVariantList args{QStringLiteral("T")};
     args << filterArgs;
     return db.query(QStringLiteral("select S.BM,S.MC,S.PZMC,S.CDMC,S.JLDW,sum(M.SL) as SL,sum(M.JE) as JE,"
-                                   "sum(M.XSCB) as XSCB,sum(M.XSML) as XSML from %1 Z,%2 M,BM_SP S where Z.ID=M.ID "
-                                   "and Z.SH=? and M.SPBM=S.BM")
+                                   "sum(M.HJ) as HJ,sum(M.XSCB) as XSCB,sum(M.XSML) as XSML from %1 Z,%2 M,BM_SP S "
+                                   "where Z.ID=M.ID and Z.SH=? and M.SPBM=S.BM")
                             .arg(QLatin1String(header), QLatin1String(lines)) +
                         filter + QStringLiteral(" group by S.BM,S.MC,S.PZMC,S.CDMC,S.JLDW"),
                     args);
@@ -221,11 +222,16 @@ void BuildCashierGoods(db::RowSet& table, CashierRange range, const QString& cat
     }
     return it->second;
   };
+  // The amounts are those the tickets and the drawer hold, on the shop's price basis (with tax
+  // when its prices are kept with tax). Cost and margin are kept without tax, so the margin rate
+  // is taken on the net amount without tax, summed apart under "NET".
+  const QString amount = BasisAmountColumn();
   const db::Rows sales = sums("XSD_ZB", "XSD_MX");
   for (int i = 0; i < sales.size(); ++i) {
     GoodsRow& g = rowOf(sales, i);
     g.n["XSSL"] += sales.number(i, QStringLiteral("SL"));
-    g.n["XSJE"] += sales.number(i, QStringLiteral("JE"));
+    g.n["XSJE"] += sales.number(i, amount);
+    g.n["NET"] += sales.number(i, QStringLiteral("JE"));
     g.n["XSCB"] += sales.number(i, QStringLiteral("XSCB"));
     g.n["XSML"] += sales.number(i, QStringLiteral("XSML"));
   }
@@ -233,7 +239,8 @@ void BuildCashierGoods(db::RowSet& table, CashierRange range, const QString& cat
   for (int i = 0; i < returns.size(); ++i) {
     GoodsRow& g = rowOf(returns, i);
     g.n["THSL"] += returns.number(i, QStringLiteral("SL"));
-    g.n["THJE"] += returns.number(i, QStringLiteral("JE"));
+    g.n["THJE"] += returns.number(i, amount);
+    g.n["NET"] -= returns.number(i, QStringLiteral("JE"));
     g.n["XSCB"] -= returns.number(i, QStringLiteral("XSCB"));
     g.n["XSML"] -= returns.number(i, QStringLiteral("XSML"));
   }
@@ -261,8 +268,9 @@ void BuildCashierGoods(db::RowSet& table, CashierRange range, const QString& cat
       if (addToTotals) totals[QLatin1String(f)] += v;
       if (v != 0) out.insert(QLatin1String(f), v);
     }
-    const double amount = q4(n["SXJE"]);
-    if (amount > 0) out.insert(QStringLiteral("XSMLL"), marginRate(q4(n["XSML"]), amount));
+    if (addToTotals) totals["NET"] += q4(n["NET"]);
+    const double net = q4(n["NET"]);
+    if (q4(n["SXJE"]) > 0 && net > 0) out.insert(QStringLiteral("XSMLL"), marginRate(q4(n["XSML"]), net));
     return out;
   };
 

@@ -4,6 +4,7 @@
 #include "core/OperationLog.h"
 #include "core/Settings.h"
 #include "core/SmallServices.h"
+#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/rules/DocNumbers.h"
 #include "core/rules/Numbers.h"
@@ -382,9 +383,11 @@ void Handover::commit(const QString& successorCode) {
     db_.exec(QStringLiteral("update BM_YG set CSJE=? where BM=?"), {0, l.StaffCode});
   }
   const QVariant left = header.value(0, QStringLiteral("BBYE"));
-  if (!left.isNull())
-    db_.execOne(QStringLiteral("update BM_YG set CSJE=? where BM=?"), {money(db::toNumber(left)), successorCode},
+  if (!left.isNull()) {
+    const double csje = db::StoredNumber(QStringLiteral("BM_YG"), QStringLiteral("CSJE"), money(db::toNumber(left)));
+    db_.execOne(QStringLiteral("update BM_YG set CSJE=? where BM=?"), {csje, successorCode},
                 QStringLiteral("[接班人]已不存在"));
+  }
   header.applyUpdates(db_);
   lines.applyUpdates(db_);
   tx.commit();

@@ -233,7 +233,10 @@ void GoodsDocument::writeLines(const QString& id) {
                       QStringList(QList<QString>(cols.size(), u"?"_s)).join(u',') + u")"_s;
   for (int r = 0; r < lines_.rowCount(); ++r) {
     QVariantList args;
-    for (int c : idx) args << (lines_.field(c).name.compare(u"ID"_s, Qt::CaseInsensitive) == 0 ? QVariant(id) : lines_.value(r, c));
+    for (int c : idx) {
+      const bool isId = lines_.field(c).name.compare(u"ID"_s, Qt::CaseInsensitive) == 0;
+      args << (isId ? QVariant(id) : lines_.writtenValue(r, c));
+    }
     db().exec(sql, args);
   }
 }

@@ -1,6 +1,7 @@
 #include "frontdesk/stock/StockMove.h"
 
 #include "core/AppState.h"
+#include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/RowSet.h"
 #include "core/rules/Numbers.h"
@@ -56,6 +57,12 @@ struct StockLevel {
     if (options.negative == NegativeStock::AsConfigured && !app().settings.ALLOW_FKC && kcsl < 0)
       throw StockMoveError(action + u"后，"_s + options.subject + u"的库存数量("_s + generalNumberText(oldQuantity) +
                            u")将为负数！"_s);
+  }
+  // KCSL, KCJE and CBJJ as the stock row keeps them.
+  QVariantList written() const {
+    const QString table = u"KC_KCDTB"_s;
+    return {db::StoredNumber(table, u"KCSL"_s, kcsl), db::StoredNumber(table, u"KCJE"_s, kcje),
+            db::StoredNumber(table, u"CBJJ"_s, cbjj)};
   }
 };
 
@@ -156,7 +163,7 @@ void MoveStockLines(db::Database& db, const QString& stockDept, const std::vecto
     const QString colourName = options.writeColourName ? u",YSMC=?"_s : QString();
     for (const auto& [key, row] : rows) {
       if (!row.moved) continue;
-      QVariantList rowArgs{row.last->SXBM, row.level.kcsl, row.level.kcje, row.level.cbjj};
+      QVariantList rowArgs = QVariantList{row.last->SXBM} + row.level.written();
       if (options.writeColourName) rowArgs << row.last->YSMC;
       rowArgs << stockDept << std::get<1>(key) << std::get<2>(key) << std::get<3>(key);
       db.execOne(u"update KC_KCDTB set SXBM=?,KCSL=?,KCJE=?,CBJJ=?"_s + colourName +
@@ -175,8 +182,7 @@ void MoveStockLines(db::Database& db, const QString& stockDept, const std::vecto
     if (firstGoods.isEmpty()) firstGoods = std::get<1>(key);
     values << (options.writeColourName ? u"(?,?,?,?,cast(? as numeric),cast(? as numeric),cast(? as numeric),?)"_s
                                        : u"(?,?,?,?,cast(? as numeric),cast(? as numeric),cast(? as numeric))"_s);
-    args << std::get<1>(key) << std::get<2>(key) << std::get<3>(key) << row.last->SXBM << row.level.kcsl
-         << row.level.kcje << row.level.cbjj;
+    args << std::get<1>(key) << std::get<2>(key) << std::get<3>(key) << row.last->SXBM << row.level.written();
     if (options.writeColourName) args << row.last->YSMC;
   }
   const QString colourName = options.writeColourName ? u",YSMC=V.column8"_s : QString();
@@ -195,7 +201,7 @@ void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line
   StockLevel level{row.number(0, u"KCSL"_s), row.number(0, u"KCJE"_s), row.number(0, u"CBJJ"_s)};
   level.move(quantity, amount, direction, action, options);
   QString set = u"SXBM=?,KCSL=?,KCJE=?,CBJJ=?"_s;
-  QVariantList args{line.SXBM, level.kcsl, level.kcje, level.cbjj};
+  QVariantList args = QVariantList{line.SXBM} + level.written();
   if (options.writeColourName) {
     set += u",YSMC=?"_s;
     args << line.YSMC;

@@ -1,7 +1,9 @@
 #include "members/documents/TopUp.h"
 
 #include "core/AppState.h"
+#include "core/db/Dialect.h"
 #include "core/lists/Lists.h"
+#include "core/rules/Balances.h"
 #include "core/rules/DocNumbers.h"
 #include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
@@ -156,6 +158,17 @@ void TopUpDocument::moveMember(db::Database& db, bool approve, const db::Rows& s
   const QString code = stored.text(0, QStringLiteral("DWBM"));
   const double total = RoundMoney({}, stored.number(0, QStringLiteral("HJ")));
   const double d = approve ? total : -total;
+  if (d < 0) {
+    // What is taken off the card must still be on it: a top-up whose value was spent is not
+    // undone. The member's row stays locked from this test to the end of the transaction.
+    const db::Rows member =
+        db.query(QStringLiteral("select BM,MC,CARD_YE from BM_WLDW where BM=?") + db.dialect().forUpdate(), {code});
+    const double balance = member.empty() ? 0 : member.number(0, QStringLiteral("CARD_YE"));
+    if (!member.empty() && RoundMoney({}, balance + d) < 0)
+      throw MemberAccountError(member.text(0, QStringLiteral("MC")) + u'(' + code + QStringLiteral(")的储值卡余额(") +
+                               QString::number(balance, 'f', 2) + QStringLiteral(")不足本单合计(") +
+                               QString::number(-d, 'f', 2) + QStringLiteral(")！"));
+  }
   // Relative to what is stored now, so top-ups and card payments of other tills are kept.
   db.execOne(QStringLiteral("update BM_WLDW set CARD_CZ=round(coalesce(CARD_CZ,0)+CAST(? AS NUMERIC(12,2)),2),"
                             "CARD_YE=round(coalesce(CARD_YE,0)+CAST(? AS NUMERIC(12,2)),2),"

@@ -67,7 +67,7 @@ TEST_P(RefusedInputsTest, SalesTicket) {
       {"a negative price typed", Way::Cell, "DJ", "-5", "[单价]不能小于零！"},
       {"a negative amount typed", Way::Cell, "JE", "-10", "[金额]不能小于零！"},
       {"a negative total typed", Way::Cell, "HJ", "-10", "[价税合计]不能小于零！"},
-      {"a discount of 0 typed", Way::Cell, "ZK", "0", "[折扣]不能为零！"},
+      {"a negative discount typed", Way::Cell, "ZK", "-5", "[折扣]不能小于零！"},
       {"a discount above 100 typed", Way::Cell, "ZK", "150", "[折扣]不能大于100！"},
       {"a negative reduction", Way::Reduction, "TJE", "-5", "[调减]不能小于零！"},
       {"a reduction above the total", Way::Reduction, "TJE", "99999", "[调减]不能大于[总合计]！"},
@@ -81,7 +81,9 @@ TEST_P(RefusedInputsTest, SalesTicket) {
       {"a negative quantity on the line", Way::SetOnLine, "SL", "-2", "当前行的[数量]不能小于零！"},
       {"a negative price on the line", Way::SetOnLine, "DJ", "-5", "当前行的[单价]不能小于零！"},
       {"a negative amount on the line", Way::SetOnLine, "JE", "-5", "当前行的[金额]不能小于零！"},
-      {"a discount of 0 on the line", Way::SetOnLine, "ZK", "0", "当前行的[折扣]不能为零！"},
+      {"a negative discount on the line", Way::SetOnLine, "ZK", "-5", "当前行的[折扣]不能小于零！"},
+      {"an amount the range guard made 0", Way::SetOnLine, "SL", "500000000",
+       "当前行的[金额]的值[13500000000]超出允许范围！"},
       {"a reduction above the total on the header", Way::SetOnHeader, "TJE", "99999", "[应收金额]不能小于零！"},
       {"a negative reduction on the header", Way::SetOnHeader, "TJE", "-5", "[调减]不能小于零！"},
       {"a whole-ticket discount of 250 on the header", Way::SetOnHeader, "ZDZK", "250", "[整单折扣]不能大于100！"},
@@ -131,6 +133,94 @@ TEST_P(RefusedInputsTest, SalesTicket) {
     EXPECT_DOUBLE_EQ(stored("select sum(SL) from XSD_MX where ID=?", {id}), 1);
     EXPECT_DOUBLE_EQ(stored("select YJS from XSD_ZB where ID=?", {id}), total);
   }
+}
+
+TEST_P(RefusedInputsTest, ALineDiscountOfZeroIsAPriceOfZero) {
+  // Typed as a discount or as a price, the line then costs nothing; the finalize refuses it below
+  // the goods' minimum price either way, and books nothing.
+  for (const char* typed : {"ZK", "DJ"}) {
+    SCOPED_TRACE(typed);
+    SalesTicket& tk = accessorySale();
+    const QString id = tk.TicketId;
+    lines().setText(0, typed, "0");
+    EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(lines().number(0, "ZK"), 0);
+    EXPECT_DOUBLE_EQ(lines().number(0, "DJ"), 0);
+    EXPECT_DOUBLE_EQ(lines().number(0, "HJ"), 0);
+    EXPECT_DOUBLE_EQ(head("ZHJ"), 0);
+    ui.pay = [](SalesPayment& p) { return p.Confirm(); };
+    EXPECT_FALSE(tk.saving().Finalize(true));
+    EXPECT_EQ(msgs.lastText(), "落单失败！原因：当前行商品的售价低于最低售价(10)！");
+    EXPECT_NE(storedText("select SH from XSD_ZB where ID=?", {id}), "T");
+    EXPECT_DOUBLE_EQ(stock("0201001"), 50);
+    // A discount of 100 again gives the line back the price it had before the discount; a price
+    // typed is the line's own price.
+    lines().setText(0, "ZK", "100");
+    EXPECT_EQ(lines().number(0, "DJ") > 0, QLatin1String(typed) == u"ZK");
+    msgs.clear();
+  }
+}
+
+TEST_P(RefusedInputsTest, AnEntryWhoseAmountTheRoundingCannotHoldIsRefusedWhereItIsTyped) {
+  // A line at 3000: a quantity of 5,000,000 would make its amount 15000000000, which the rounding
+  // cannot hold (its range guard would make it 0); so would a price of 99999999 for 200 units. On
+  // the sale and on the return, in the grid and in the entry box: refused, the line as it was.
+  const struct {
+    const char* what;
+    int units;     // on the line before the input
+    QString cell;  // empty: typed into the entry box
+    QString input, refusal;
+  } cases[] = {
+      {"a quantity typed", 1, "SL", "5000000", "[金额]的值[15000000000]超出允许范围！"},
+      {"a quantity in the entry box", 1, {}, "+5000000", "[金额]的值[15000000000]超出允许范围！"},
+      {"a price typed", 200, "DJ", "99999999", "[金额]的值[19999999800]超出允许范围！"},
+  };
+  for (const bool sale : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(sale ? "sale, " : "return, ") + c.what);
+      SalesTicket& tk = sale ? accessorySale() : accessoryReturn().ticket();
+      db::RowSet& l = tk.lines();
+      const auto enter = [&](const QString& text) { sale ? tk.entry().EntryBoxEnter(text) : ret->EntryBoxEnter(text); };
+      enter("3000.00");
+      enter("+" + QString::number(c.units));
+      ASSERT_DOUBLE_EQ(l.number(0, TypedPriceColumn()), 3000);
+      const double quantity = l.number(0, "SL"), total = tk.headerNumber("ZHJ");
+      msgs.clear();
+      if (c.cell.isEmpty())
+        enter(c.input);
+      else
+        l.setText(0, c.cell, c.input);
+      EXPECT_EQ(msgs.texts(), QStringList{c.refusal});
+      EXPECT_EQ(msgs.shown.at(0).title, "提示");
+      EXPECT_DOUBLE_EQ(l.number(0, "SL"), quantity);
+      EXPECT_DOUBLE_EQ(l.number(0, TypedPriceColumn()), 3000);
+      EXPECT_DOUBLE_EQ(tk.headerNumber("ZHJ"), total);
+      msgs.clear();
+    }
+  }
+}
+
+TEST_P(RefusedInputsTest, ATotalTheRoundingCannotHoldIsNotBooked) {
+  // Each line's amount fits, their total does not: the range guard made it 0, and the finalize
+  // refuses the ticket rather than book it for nothing.
+  SalesTicket& tk = accessorySale();
+  const QString id = tk.TicketId;
+  for (int line = 0; line < 2; ++line) {
+    if (line > 0) tk.entry().EntryBoxEnter(kCableBarcode);
+    tk.entry().EntryBoxEnter("100.00");
+    tk.entry().EntryBoxEnter("+60000000");
+  }
+  ASSERT_EQ(lines().rowCount(), 2);
+  EXPECT_DOUBLE_EQ(lines().number(1, "HJ"), 6000000000.0);
+  EXPECT_DOUBLE_EQ(head("ZHJ"), 0);
+  msgs.clear();
+  ui.pay = paying({{"01", "99999"}});
+  const int paymentsBefore = ui.payments;
+  EXPECT_FALSE(tk.saving().Finalize(false));
+  EXPECT_EQ(msgs.texts(), QStringList{"[总金额]的值[12000000000]超出允许范围！"});
+  EXPECT_EQ(ui.payments, paymentsBefore);
+  EXPECT_EQ(count("XSD_ZB", id), 0);
+  EXPECT_DOUBLE_EQ(stock("0201001"), 50);
 }
 
 // ---------------------------------------------------------------- the payment dialog
@@ -213,6 +303,8 @@ TEST_P(RefusedInputsTest, ReturnTicket) {
       {"a reduction above the total", Way::Reduction, "TJE", "99999", "[调减]不能大于[总合计]！"},
       {"a negative quantity on the line", Way::SetOnLine, "SL", "-2", "当前行的[数量]不能小于零！"},
       {"a negative amount on the line", Way::SetOnLine, "JE", "-5", "当前行的[金额]不能小于零！"},
+      {"an amount the range guard made 0", Way::SetOnLine, "SL", "500000000",
+       "当前行的[金额]的值[13500000000]超出允许范围！"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -29,6 +29,9 @@ class MemberRegisterTest : public test::MemberRegisterFixture {
     ASSERT_TRUE(reg.reload()) << msgs.lastText().toStdString();
   }
   int rowOf(const QString& code) { return reg.rows().find("BM", code); }
+  double memberNumber(const QString& code, const char* column) {
+    return db::toNumber(db().scalar(QStringLiteral("select %1 from BM_WLDW where BM=?").arg(QLatin1String(column)), {code}));
+  }
 
   MemberRegister reg;
 };
@@ -602,6 +605,74 @@ TEST_P(MemberRegisterTest, TwoTillsSavingNewMembersOfOneCategoryGetTwoCodes) {
   EXPECT_EQ(msgs.lastText(), "编码[3090001]已被其他收银台使用，改为[3090002]！");
   EXPECT_EQ(memberText("3090001", "MC"), "别人的");
   EXPECT_EQ(memberText("3090002", "MC"), "甲会员");
+}
+
+TEST_P(MemberRegisterTest, TheMembersDiscountTakesOnlyWhatADiscountMayBe) {
+  load();
+  db::RowSet& r = reg.rows();
+  const int row = rowOf("3010001");
+  ASSERT_GE(row, 0);
+  const double before = r.number(row, "SYZK");
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {{"-10", "[适用折扣]不能小于零！"},
+               {"150", "[适用折扣]不能大于100！"},
+               {"100000", "[适用折扣]不能大于100！"},
+               {"0", "[适用折扣]不能为零！"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    msgs.clear();
+    r.setText(row, "SYZK", c.typed);
+    EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    EXPECT_DOUBLE_EQ(r.number(row, "SYZK"), before);
+  }
+  msgs.clear();
+  r.setText(row, "SYZK", "100");
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+  EXPECT_DOUBLE_EQ(r.number(row, "SYZK"), 100);
+  // A value that came in another way (a sheet, a paste) is refused by the save, nothing written.
+  r.setValue(row, "SYZK", 150);
+  EXPECT_FALSE(reg.save());
+  EXPECT_EQ(msgs.texts(), QStringList{"当前行的[适用折扣]不能大于100！"});
+  EXPECT_EQ(reg.failedRow(), row);
+  EXPECT_DOUBLE_EQ(memberNumber("3010001", "SYZK"), before);
+  r.setValue(row, "SYZK", 95);
+  msgs.clear();
+  EXPECT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  EXPECT_DOUBLE_EQ(memberNumber("3010001", "SYZK"), 95);
+}
+
+TEST_P(MemberRegisterTest, AnImportedRowTakesTheLevelANewRowTakes) {
+  load("309", "309.测试会员");
+  db::RowSet& r = reg.rows();
+  reg.setImportMode(true);
+  const auto imported = [&](const char* code, const char* level, QVariant discount) {
+    const int row = r.appendRow();
+    r.setValue(row, "BM", code);
+    r.setValue(row, "MC", QString::fromLatin1(code));
+    if (level) r.setValue(row, "HYJB", level);
+    if (!discount.isNull()) r.setValue(row, "SYZK", discount);
+  };
+  imported("3095001", nullptr, {});  // a sheet without the level's columns
+  imported("3095002", "02", {});     // the level the sheet gives
+  imported("3095003", nullptr, 90);  // a discount of its own
+  reg.setImportMode(false);
+  msgs.clear();
+  ASSERT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  struct Expected {
+    const char* code;
+    const char* level;
+    double discount;
+  } expected[] = {{"3095001", "01", 98}, {"3095002", "02", 95}, {"3095003", "01", 90}};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.code);
+    EXPECT_EQ(memberText(e.code, "HYJB"), e.level);
+    EXPECT_EQ(memberText(e.code, "SYJG"), "会员价");
+    EXPECT_DOUBLE_EQ(memberNumber(e.code, "SYZK"), e.discount);
+    EXPECT_EQ(memberText(e.code, "SJ_FLAG"), "T");
+    EXPECT_EQ(memberText(e.code, "SB_FLAG"), "F");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberRegisterTest, TILL_ENGINES);

@@ -270,6 +270,84 @@ TEST_F(LineCalc, TicketDiscountReprices) {
   EXPECT_EQ(f.totals, 0);
 }
 
+TEST_F(LineCalc, ADiscountNeverMakesTheLineDearer) {
+  // Two cables of list price 29 sold at their department price 27, RT 17: a whole-ticket 95 %
+  // would price them 27.55, so they keep 27; 80 % makes them cheaper, and 100 % again gives the
+  // line back its own price. On both price bases, the basis price is the one kept.
+  for (const char* basis : {"DJ", "DJ_HS"}) {
+    SCOPED_TRACE(basis);
+    app().settings.SJ_GZFS = basis;
+    const bool withTax = QLatin1String(basis) == u"DJ_HS";
+    const C kept = withTax ? C::DJ_HS : C::DJ;
+    FormLine f(17, 100, 2);
+    f.type(withTax ? C::YJ_HS : C::YJ, 29);
+    f.type(kept, 27);
+    ASSERT_DOUBLE_EQ(f.line.value(kept), 27);
+    const double zk = f.line.ZK;
+    f.reprice("ZK_XS", C::ZK, 95);
+    expectLine(f.line, {{kept, 27}, {C::ZK, zk}, {withTax ? C::HJ : C::JE, 54}}, "95");
+    f.reprice("ZK_XS", C::ZK, 80);
+    expectLine(f.line, {{kept, 23.2}, {C::ZK, 80}, {withTax ? C::HJ : C::JE, 46.4}}, "80");
+    f.reprice("ZK_XS", C::ZK, 100);
+    expectLine(f.line, {{kept, 27}, {C::ZK, zk}, {withTax ? C::HJ : C::JE, 54}}, "100");
+    // A discount typed on the line follows the same rule.
+    f.type(C::ZK, 95);
+    expectLine(f.line, {{kept, 27}, {C::ZK, zk}}, "95 typed");
+    f.type(C::ZK, 90);
+    expectLine(f.line, {{kept, 26.1}, {C::ZK, 90}}, "90 typed");
+    // A price typed by hand is the line's own price from then on.
+    f.type(kept, 28);
+    f.type(C::ZK, 100);
+    expectLine(f.line, {{kept, 28}}, "100 after a typed price");
+    EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+  }
+}
+
+TEST_F(LineCalc, ADiscountOfZeroIsAPriceOfZero) {
+  for (const char* basis : {"DJ", "DJ_HS"}) {
+    SCOPED_TRACE(basis);
+    app().settings.SJ_GZFS = basis;
+    FormLine f(17, 100, 2);
+    f.type(C::YJ, 100);
+    f.type(C::ZK, 0);
+    expectLine(f.line, {{C::ZK, 0}, {C::DJ, 0}, {C::DJ_HS, 0}, {C::JE, 0}, {C::HJ, 0}, {C::SE, 0}, {C::YJ, 100}}, "ZK 0");
+    f.type(C::ZK, 100);
+    expectLine(f.line, {{C::DJ, 100}, {C::DJ_HS, 117}, {C::JE, 200}}, "ZK 100");
+  }
+}
+
+TEST_F(LineCalc, AChainOfRoundingsTakesTheProductWithP) {
+  // Price decimals 3, line decimals 2: 70 % of 17798.35 is 12458.845 (as the product of its steps
+  // with p holds it, a little above the decimal), so the amount is 12458.85 and the tax 2118.00.
+  app().settings.PriceDecimals = 3;
+  FormLine f(17, 70, 1);
+  f.type(C::YJ, 17798.35);
+  EXPECT_DOUBLE_EQ(f.line.DJ, 12458.845);
+  EXPECT_DOUBLE_EQ(f.line.JE, 12458.85);
+  EXPECT_DOUBLE_EQ(f.line.SE, 2118.00);
+}
+
+TEST_F(LineCalc, AChangeWhoseFiguresTheRoundingCannotHoldIsNamed) {
+  FormLine f(17, 100, 1);
+  f.type(C::DJ, 2399);
+  const LineRecord before = f.line;
+  EXPECT_EQ(LineChangeRefusal(C::SL, 5000000, f.line), "[金额]的值[11995000000]超出允许范围！");
+  EXPECT_EQ(LineChangeRefusal(C::DJ, 1e10, f.line), "[含税单价]的值[11700000000]超出允许范围！");
+  EXPECT_EQ(LineChangeRefusal(C::SL, 4000, f.line), "");
+  EXPECT_EQ(LineChangeRefusal(C::ZK, 0, f.line), "");
+  // Nothing of the trial reached the line, and no message was shown.
+  expectLine(f.line, {{C::SL, before.SL}, {C::DJ, 2399}, {C::JE, before.JE}, {C::HJ, before.HJ}}, "after the trials");
+  // A discount taken back gives the line its own price again, whose amount may not fit either.
+  FormLine g(0, 100, 1);
+  g.type(C::YJ, 29);
+  g.type(C::ZK, 50);
+  g.type(C::SL, 6e8);
+  ASSERT_DOUBLE_EQ(g.line.JE, 8.7e9);
+  EXPECT_EQ(LineChangeRefusal(C::ZK, 100, g.line), "[金额]的值[17400000000]超出允许范围！");
+  EXPECT_EQ(LineChangeRefusal(C::ZK, 55, g.line), "");  // 15.95 a unit: 9570000000
+  EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(LineCalc, ColumnNames) {
   EXPECT_EQ(lineColumnByName("dj_hs"), C::DJ_HS);
   EXPECT_EQ(lineColumnByName("HJ"), C::HJ);

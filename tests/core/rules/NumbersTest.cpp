@@ -37,18 +37,57 @@ TEST(Rounding, HalfAwayFromZeroInExtendedPrecision) {
   EXPECT_FALSE(std::signbit(RoundDecimals(2, "", 0.0)));
 }
 
-TEST(Rounding, GivesTheDoubleOfTheRoundedDecimalItself) {
-  // Money and points are written and shown as rounded: never a neighbour of the decimal, which a
-  // file account set stores and shows as it is (1155.5800000000002).
-  EXPECT_EQ(RoundDecimals(4, "", 1000 + 155.58), 1155.58);
-  EXPECT_EQ(QString::number(RoundDecimals(4, "", 1000 + 155.58), 'g', QLocale::FloatingPointShortest), "1155.58");
-  EXPECT_EQ(RoundDecimals(2, "", 1730.37), 1730.37);
+TEST(Rounding, TheLastStepIsTheProductOfTheStepsWithP) {
+  // The count of steps times p (the double nearest to 10^-d), in extended precision: for some
+  // values a neighbour of the double nearest to the rounded decimal, which a chain of roundings
+  // goes on from (70 % of 17798.35 at three decimals lies above 12458.845, so its amount at two
+  // is 12458.85).
+  const auto asDefined = [](int d, double value) {
+    const long double p = 1.0 / std::pow(10.0, d);
+    const long double x = value;
+    const long double steps = x > 0 ? std::trunc(x / p + 0.5L) : -std::trunc(-x / p + 0.5L);
+    return static_cast<double>(steps * p) + 0.0;
+  };
   int neighbours = 0;
   for (long long n = -200000; n <= 2000000; n += 7) {
-    neighbours += RoundDecimals(2, "", double(n) / 100) != double(n) / 100;
-    neighbours += RoundDecimals(4, "", double(n) / 10000) != double(n) / 10000;
+    for (int d : {2, 3, 4}) {
+      const double value = double(n) / 1000 + 0.0004;
+      EXPECT_EQ(RoundDecimals(d, "", value), asDefined(d, value)) << value << " @" << d;
+      neighbours += RoundDecimals(d, "", value) != AtColumnScale(RoundDecimals(d, "", value), d);
+    }
+  }
+  EXPECT_GT(neighbours, 0);
+  EXPECT_EQ(RoundDecimals(4, "", 1000 + 155.58), 1155.5800000000002);
+  EXPECT_EQ(RoundDecimals(2, "", RoundDecimals(3, "", 17798.35 * 70 / 100)), 12458.85);
+}
+
+TEST(Rounding, AFigureIsWrittenAtItsColumnsDecimals) {
+  // Where a figure is written: the double nearest to the decimal, never one of its neighbours
+  // (which a file account set stores and shows as it is, 1155.5800000000002).
+  EXPECT_EQ(AtColumnScale(RoundDecimals(4, "", 1000 + 155.58), 4), 1155.58);
+  EXPECT_EQ(QString::number(AtColumnScale(RoundDecimals(4, "", 1000 + 155.58), 2), 'g', QLocale::FloatingPointShortest),
+            "1155.58");
+  EXPECT_EQ(AtColumnScale(2.00005, 4), 2.0001);  // its shortest text is at the half
+  EXPECT_EQ(AtColumnScale(-2.5, 0), -3);
+  EXPECT_EQ(AtColumnScale(9.995, 2), 10);
+  EXPECT_EQ(AtColumnScale(-9.995, 2), -10);
+  EXPECT_EQ(AtColumnScale(1730.37, 2), 1730.37);
+  EXPECT_FALSE(std::signbit(AtColumnScale(-0.0001, 2)));
+  EXPECT_TRUE(std::isinf(AtColumnScale(std::numeric_limits<double>::infinity(), 2)));
+  int neighbours = 0;
+  for (long long n = -200000; n <= 2000000; n += 7) {
+    neighbours += AtColumnScale(RoundDecimals(2, "", double(n) / 100), 2) != double(n) / 100;
+    neighbours += AtColumnScale(RoundDecimals(4, "", double(n) / 10000), 4) != double(n) / 10000;
   }
   EXPECT_EQ(neighbours, 0);
+}
+
+TEST(Rounding, TheRefusalOfTheRoundingWithoutAMessage) {
+  ui::ScopedRecordingMessages msgs;
+  EXPECT_EQ(RoundingRefusal(2, "金额", 11995000000), "[金额]的值[11995000000]超出允许范围！");
+  EXPECT_EQ(RoundingRefusal(2, "金额", 1234567890.004), "");
+  EXPECT_EQ(RoundingRefusal(2, "金额", 99.999), "");
+  EXPECT_TRUE(msgs.shown.empty());
 }
 
 TEST(Rounding, WhatTheRoundingHolds) {

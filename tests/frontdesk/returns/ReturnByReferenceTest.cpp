@@ -338,6 +338,87 @@ TEST_P(ReturnByReferenceTest, APriceOfZeroAndAGiftOfNoUnitsAreTakenOnAReturnLine
   }
 }
 
+TEST_P(ReturnByReferenceTest, AReturnTakesBackNoMorePointsThanItsSaleEarned) {
+  // The member 1001 pays 9.50 of two cables with his 950 points and earns the rest at 10 a point.
+  // The cables come back in cash, at once or one by one: the returns take back what the sale
+  // earned and no more, and the member ends at 0 points, never below. On both price bases.
+  app().settings.PointsDecimals = 2;
+  for (const char* basis : {"DJ_HS", "DJ"}) {
+    for (const bool oneByOne : {false, true}) {
+      SCOPED_TRACE(std::string(basis) + (oneByOne ? " one by one" : " at once"));
+      app().settings.SJ_GZFS = basis;
+      db().exec("update BM_WLDW set LJJF=950, DXJF=0, SYJF=950 where BM='1001'");
+      db().exec("update KC_KCDTB set KCSL=50 where BMBM='0101' and SPBM='0201001'");
+      SalesTicket& tk = open();
+      tk.SetCustomerText("1001", false);
+      ASSERT_TRUE(tk.IsMember);
+      tk.entry().EntryBoxEnter(kCable);
+      tk.entry().EntryBoxEnter("+2");
+      const QString sale = tk.TicketId;
+      const double due = head("YJS");
+      ui.pay = [due](SalesPayment& p) {
+        p.PayWithPoints();
+        p.lines().setText(p.lines().find("BM", "01"), "SK", cash(due - 9.5));
+        return p.Confirm();
+      };
+      ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+      msgs.clear();
+      const double earned = stored("select BCJF from XSD_ZB where ID=?", {sale});
+      EXPECT_DOUBLE_EQ(earned, RoundDecimals(2, {}, (due - 9.5) / 10));
+      ASSERT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), earned);
+      if (oneByOne) {
+        giveBack(sale, [&] { rlines().setText(row("0201001"), "SL", "1"); });
+        EXPECT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), RoundDecimals(2, {}, earned - due / 20));
+      }
+      giveBack(sale, {});
+      EXPECT_DOUBLE_EQ(stored("select sum(BCJF) from XTD_ZB where SH='T' and ID in (select ID from XTD_MX where "
+                              "ID_XSD=?)",
+                              {sale}),
+                       earned);
+      EXPECT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), 0);
+      ret.reset();
+      ticket.reset();
+    }
+  }
+}
+
+TEST_P(ReturnByReferenceTest, AReductionTypedBelowTheReturnsShareIsRaisedWhenTyped) {
+  const QString sale = sell({kCable, "+3"}, {}, "4");
+  const double took = stored("select YJS from XSD_ZB where ID=?", {sale});
+  const double total = stored("select ZHJ from XSD_ZB where ID=?", {sale});
+  ReturnTicket& r = openReturn();
+  const QString id = rt().TicketId;
+  dialogs.reference = sale;
+  r.Reference();
+  rlines().setText(row("0201001"), "SL", "1");
+  const double gross = rhead("ZHJ");
+  const double share = m(gross - m(took * gross / total));
+  ASSERT_GT(share, 0.5);
+  msgs.clear();
+  rt().header().setText(0, "TJE", "0.5");
+  ASSERT_DOUBLE_EQ(rhead("TJE"), 0.5);
+  r.ReductionEntered();
+  EXPECT_EQ(msgs.texts(),
+            QStringList{"[调减]不能少于参考销售单分摊到本单的调减(" + cash(share) + ")，已改为" + cash(share) + "！"});
+  EXPECT_DOUBLE_EQ(rhead("TJE"), share);
+  EXPECT_DOUBLE_EQ(rhead("YJS"), m(gross - share));
+  // A reduction at or above the share stands as typed.
+  msgs.clear();
+  rt().header().setText(0, "TJE", cash(share + 1));
+  r.ReductionEntered();
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(rhead("TJE"), share + 1);
+  rt().header().setText(0, "TJE", cash(share));
+  r.ReductionEntered();
+  EXPECT_TRUE(msgs.shown.empty());
+  // What the cashier was shown is what the approval pays back.
+  const double shown = rhead("YJS");
+  dialogs.settleWith = settling({{"01", cash(shown)}});
+  ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(stored("select YJS from XTD_ZB where ID=?", {id}), shown);
+  EXPECT_DOUBLE_EQ(stored("select TJE from XTD_ZB where ID=?", {id}), share);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReturnByReferenceTest, TILL_ENGINES);
 
 }  // namespace

@@ -104,6 +104,9 @@ TEST_P(ReturnTicketTest, SerialsEnteredForOneLineGiveOneLineEach) {
 }
 
 TEST_P(ReturnTicketTest, ASerialStillInStockRefusesTheApprovalUnlessRepeatsAreAllowed) {
+  // Refused where it is entered (below); one that reached the stock after it was entered (another
+  // till's return) is refused by the approval.
+  const QString laterInStock = QStringLiteral("860000000000999");
   struct Case {
     bool allowRepeat;
     bool approved;
@@ -114,7 +117,10 @@ TEST_P(ReturnTicketTest, ASerialStillInStockRefusesTheApprovalUnlessRepeatsAreAl
     app().settings.ALLOW_Repeat = c.allowRepeat;
     ReturnTicket& r = openReturn();
     const QString id = rt().TicketId;
-    enterHandset({kHandsetInStock});
+    const QString serial = c.allowRepeat ? kHandsetInStock : laterInStock;
+    enterHandset({serial});
+    EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+    if (!c.allowRepeat) db().exec("update KC_KCDTB set CHKH=? where CHKH=?", {laterInStock, kHandsetInStock});
     dialogs.settleWith = settling({{"01", "2399"}});
     EXPECT_EQ(r.Approve(), c.approved);
     if (c.approved) {
@@ -125,10 +131,39 @@ TEST_P(ReturnTicketTest, ASerialStillInStockRefusesTheApprovalUnlessRepeatsAreAl
       EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {id}), "F");
       EXPECT_DOUBLE_EQ(stored("select XJS from XTD_ZB where ID=?", {id}), 2399);
     }
-    EXPECT_DOUBLE_EQ(stockOf(kHandsetInStock), c.stockAfter);
-    EXPECT_DOUBLE_EQ(stockOf(kHandsetInStock, "CBJJ"), c.costAfter);
+    EXPECT_DOUBLE_EQ(stockOf(serial), c.stockAfter);
+    EXPECT_DOUBLE_EQ(stockOf(serial, "CBJJ"), c.costAfter);
+    if (!c.allowRepeat) db().exec("update KC_KCDTB set CHKH=? where CHKH=?", {kHandsetInStock, laterInStock});
     msgs.clear();
   }
+}
+
+TEST_P(ReturnTicketTest, ASerialStillInStockIsRefusedWhereItIsEntered) {
+  const QString refusal = "串号卡号[" + kHandsetInStock + "]已在库存中，不能退货！";
+  // Through the serial list: the one in stock is refused, the others are taken.
+  openReturn();
+  const QString id = rt().TicketId;
+  enterHandset({kHandsetInStock, "S1"});
+  EXPECT_EQ(msgs.texts(), QStringList{refusal});
+  ASSERT_EQ(rlines().rowCount(), 1);
+  EXPECT_EQ(rline("CHKH", 0), "S1");
+  // Typed into the grid: refused, the line keeps its serial and the cursor goes back to it.
+  msgs.clear();
+  rlines().setText(0, "CHKH", kHandsetInStock);
+  EXPECT_EQ(msgs.texts(), QStringList{refusal});
+  EXPECT_EQ(rline("CHKH", 0), "S1");
+  EXPECT_TRUE(focusedOn(SalesTicketUi::Focus::StepBack));
+  // A serial not in stock is taken.
+  msgs.clear();
+  rlines().setText(0, "CHKH", kSoldHandset);
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(rline("CHKH", 0), kSoldHandset);
+  EXPECT_DOUBLE_EQ(stored("select count(*) from XTD_ZB where ID=?", {id}), 0);
+  // With repeats allowed the serial in stock is taken where it is entered too.
+  app().settings.ALLOW_Repeat = true;
+  rlines().setText(0, "CHKH", kHandsetInStock);
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(rline("CHKH", 0), kHandsetInStock);
 }
 
 TEST_P(ReturnTicketTest, FeesNeverTouchTheStockAndANonPositiveRowKeepsItsCost) {

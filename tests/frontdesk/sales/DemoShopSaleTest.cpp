@@ -16,6 +16,7 @@
 #include "core/rules/Numbers.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FieldEdit.h"
+#include "frontdesk/checkout/PriceSignOffForm.h"
 #include "frontdesk/sales/SalesTicketDialogs.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
@@ -103,6 +104,168 @@ class DemoShopSaleTest : public test::SalesFixture {
     const QStringList texts = textsOf(report::LayoutReport(*report::ReportTemplate::load(format.path), *data));
     EXPECT_TRUE(texts.contains("应收：" + money(due))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("合计：" + money(due)));
+  }
+
+  // The demo's cable carries the promotion P41 of this kind and these figures only.
+  void promotion(const QString& kind, const QString& columns, const QVariantList& values) {
+    db().exec("delete from BM_ZPCX where BM='P41'");
+    db().exec("insert into BM_ZPCX (BM,LX,QSSJ,JZSJ,QY_FLAG," + columns + ") values ('P41',?,?,?,'T'" +
+                  QString(",?").repeated(int(values.size())) + ")",
+              QVariantList{kind, QDateTime(today.addDays(-1), QTime()), QDateTime(today.addDays(1), QTime())} + values);
+    db().exec("update BM_SP set ZPCX='P41' where BM='0201001'");
+  }
+  // A ticket of this many cables at their shelf price 27, the customer's when given.
+  SalesTicket& cables(int count, const QString& customer = {}) {
+    SalesTicket& tk = open();
+    if (!customer.isEmpty()) tk.SetCustomerText(customer, false);
+    tk.entry().EntryBoxEnter("6900000000024");
+    if (count > 1) tk.entry().EntryBoxEnter("+" + QString::number(count));
+    lines().setCurrentRow(0);
+    return tk;
+  }
+  std::unique_ptr<SalesPayment> payment() {
+    auto p = std::make_unique<SalesPayment>(t().header(), t().settlement(), t().paymentMethods(), t().systemOptions(),
+                                            [](int, double) {}, &ui);
+    p->IsMember = t().IsMember;
+    p->NonDiscountAmount = t().totals().nonDiscountAmount();
+    p->Show();
+    return p;
+  }
+
+  // What the customer pays is what the promotions, the vouchers and the points read: four cables
+  // cost 108 on the shop's basis whatever the tax under it.
+  void thresholdsOnTheBasis() {
+    const QString paid = BasisAmountColumn();
+    const char* const amount = PricesWithTax() ? "HJ" : "JE";
+    ASSERT_EQ(paid, QLatin1String(amount));
+    // Spend 100, 5 off.
+    promotion("1", "JE1,ZS1", {100, 5});
+    cables(4);
+    ASSERT_DOUBLE_EQ(lineNumber(amount, 0), 108);
+    EXPECT_DOUBLE_EQ(head("TJE"), 5);
+    EXPECT_DOUBLE_EQ(head("YJS"), RoundMoney(head("ZHJ") - 5));
+    // Spend 100, a case free.
+    promotion("0", "MZJE,ZPBM,ZPSL", {100, "0301001", 1});
+    cables(4);
+    ASSERT_EQ(lines().rowCount(), 2);
+    EXPECT_EQ(lineText("SPBM", 1), "0301001");
+    EXPECT_EQ(lineText("ZP", 1), "T");
+    EXPECT_DOUBLE_EQ(lineNumber("SL", 1), 1);
+    cables(3);  // 81: no case
+    EXPECT_EQ(lines().rowCount(), 1);
+    db().exec("update BM_SP set ZPCX=NULL where BM='0201001'");
+    // Vouchers: 10 for every 100 spent.
+    db().exec("update GG_XTBL set DJQ_QY='T', DJQ_MZJE=100, DJQ_DKJE=10");
+    struct Voucher {
+      int cables;
+      double max;
+      QString hints;
+    } vouchers[] = {{4, 10, " 消费已满108元，可抵扣代金券10元。若再消费92元，即可抵扣代金券20元。"},
+                    {8, 20, " 消费已满216元，可抵扣代金券20元。若再消费84元，即可抵扣代金券30元。"},
+                    {3, 0, "无提示信息"}};
+    for (const Voucher& v : vouchers) {
+      SCOPED_TRACE(v.cables);
+      cables(v.cables);
+      auto p = payment();
+      EXPECT_DOUBLE_EQ(p->VoucherMax, v.max);
+      EXPECT_EQ(p->Hints, v.hints);
+      p->Close();
+    }
+    db().exec("update GG_XTBL set DJQ_QY='F'");
+    // Points: the member pays 24 for a cable and earns 2.4 at 10 a point; 4.00 of it paid by
+    // points earns none.
+    app().settings.PointsDecimals = 2;
+    for (const double byPoints : {0.0, 4.0}) {
+      SCOPED_TRACE(byPoints);
+      SalesTicket& tk = cables(1, "1001");
+      ASSERT_TRUE(tk.IsMember);
+      ASSERT_DOUBLE_EQ(lineNumber(amount, 0), 24);
+      if (byPoints > 0) {
+        const int r = t().settlement().appendRow();
+        t().settlement().setValue(r, "XH", 1);
+        t().settlement().setValue(r, "LX", 8);
+        t().settlement().setValue(r, "JSJE", byPoints);
+      }
+      ASSERT_TRUE(tk.totals().CheckSettlement()) << msgs.texts().join("\n").toStdString();
+      EXPECT_DOUBLE_EQ(head("BCJF"), byPoints > 0 ? 2 : 2.4);
+    }
+  }
+
+  // A discount never makes a line dearer: two cables at their shelf price 27 (list 29) with 5
+  // off stay 49 at a whole-ticket 95 %; a case at 22 (list 25) stays 22 at 90 %, costs 20 at 80 %
+  // and 22 again at 100 %.
+  void discountsNeverRaiseAPrice() {
+    const QString basis = TypedPriceColumn();
+    const char* const price = PricesWithTax() ? "DJ_HS" : "DJ";
+    // What the lines come to on the basis (the amount due, with tax on a shop with tax).
+    const auto onTheBasis = [this] {
+      double sum = 0;
+      for (int r = 0; r < lines().rowCount(); ++r) sum += lineNumber(BasisAmountColumn().toLatin1().constData(), r);
+      return RoundMoney(sum);
+    };
+    promotion("0", "MZSL,ZSJE", {2, 5});
+    SalesTicket& tk = cables(2);
+    ASSERT_DOUBLE_EQ(onTheBasis(), 49);
+    const double due = head("YJS");
+    ui.inputs = {"95"};
+    tk.totals().AskWholeTicketDiscount();
+    EXPECT_DOUBLE_EQ(lineNumber(price, 0), 27);
+    EXPECT_DOUBLE_EQ(onTheBasis(), 49);
+    EXPECT_DOUBLE_EQ(head("YJS"), due);
+    ASSERT_EQ(basis, QLatin1String(price));
+    SalesTicket& cases = open();
+    cases.entry().EntryBoxEnter("6900000000031");
+    ASSERT_DOUBLE_EQ(lineNumber(price), 22);
+    struct Step {
+      const char* discount;
+      double price;
+    } steps[] = {{"90", 22}, {"80", 20}, {"100", 22}, {"95", 22}};
+    for (const Step& st : steps) {
+      SCOPED_TRACE(st.discount);
+      ui.inputs = {st.discount};
+      cases.totals().AskWholeTicketDiscount();
+      EXPECT_DOUBLE_EQ(lineNumber(price), st.price);
+      EXPECT_DOUBLE_EQ(onTheBasis(), st.price);
+    }
+    EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+  }
+
+  // The manager signs off the handset at 2000 on the shop's price basis: the sign-off shows the
+  // prices and amounts of that basis, and the customer pays 2000.
+  void signOffOnTheBasis() {
+    const bool withTax = PricesWithTax();
+    SalesTicket& tk = ticketOf("0101001");
+    ASSERT_TRUE(tk.saving().SaveTicket(false)) << msgs.texts().join("\n").toStdString();
+    const QString id = tk.TicketId;
+    ticket.reset();
+    TFormXS_QDYH f(nullptr, id);
+    test::activate(&f);
+    ui::DataGrid& grid = *f.grid;
+    const QStringList shown = withTax ? QStringList{"YJ_HS", "DJ_HS", "HJ"} : QStringList{"YJ", "DJ", "JE"};
+    const QStringList hidden = withTax ? QStringList{"YJ", "DJ", "JE", "SE"} : QStringList{"YJ_HS", "DJ_HS", "SE", "HJ"};
+    for (const QString& c : shown) EXPECT_TRUE(grid.column(grid.columnOf(c)).visible) << c.toStdString();
+    for (const QString& c : hidden) EXPECT_FALSE(grid.column(grid.columnOf(c)).visible) << c.toStdString();
+    const char* const price = withTax ? "DJ_HS" : "DJ";
+    const char* const amount = withTax ? "HJ" : "JE";
+    EXPECT_DOUBLE_EQ(f.signOff().lines().number(0, price), 2399);
+    f.signOff().lines().setText(0, price, "2000");
+    EXPECT_DOUBLE_EQ(f.signOff().lines().number(0, amount), 2000);
+    if (withTax) {
+      // The amount the customer pays can be typed too: the price follows from it.
+      f.signOff().lines().setText(0, amount, "1990");
+      EXPECT_DOUBLE_EQ(f.signOff().lines().number(0, price), 1990);
+      f.signOff().lines().setText(0, price, "2000");
+    }
+    f.Edit_QDR->setText("0002");
+    f.Edit_QDR->setModified(true);
+    f.Edit_Password->setText("5678");
+    msgs.clear();
+    f.confirm();
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("select %1 from XSD_MX where ID=?").arg(QLatin1String(price)), {id}), 2000);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("select %1 from XSD_MX where ID=?").arg(QLatin1String(amount)), {id}), 2000);
+    SalesTicket& again = open(id);
+    EXPECT_DOUBLE_EQ(again.headerNumber("YJS"), withTax ? 2000 : stored("select HJ from XSD_MX where ID=?", {id}));
   }
 
   // Every active goods item of the demo, at its shelf price and at its minimum price; a price
@@ -219,6 +382,27 @@ TEST_P(DemoShopSaleTest, EveryGoodsItemSellsAtItsShelfAndItsMinimumPrice) {
 TEST_P(DemoShopSaleTest, EveryGoodsItemSellsOnAnAccountSetKeptWithoutTax) {
   keptWithoutTax();
   sellEveryGoodsItem();
+}
+
+TEST_P(DemoShopSaleTest, PromotionsVouchersAndPointsReadWhatTheCustomerPays) { thresholdsOnTheBasis(); }
+
+TEST_P(DemoShopSaleTest, PromotionsVouchersAndPointsOnAnAccountSetKeptWithoutTax) {
+  keptWithoutTax();
+  thresholdsOnTheBasis();
+}
+
+TEST_P(DemoShopSaleTest, ADiscountNeverMakesALineDearer) { discountsNeverRaiseAPrice(); }
+
+TEST_P(DemoShopSaleTest, ADiscountNeverMakesALineDearerOnAnAccountSetKeptWithoutTax) {
+  keptWithoutTax();
+  discountsNeverRaiseAPrice();
+}
+
+TEST_P(DemoShopSaleTest, TheSignOffIsOnThePriceTheCustomerPays) { signOffOnTheBasis(); }
+
+TEST_P(DemoShopSaleTest, TheSignOffIsOnThePriceWithoutTaxOnAnAccountSetKeptWithoutTax) {
+  keptWithoutTax();
+  signOffOnTheBasis();
 }
 
 TEST_P(DemoShopSaleTest, TheStocksCostIsComparedWithThePriceWithoutTax) {

@@ -287,6 +287,20 @@ TEST_P(SalesFinalizeTest, StockMoveRule) {
   }
   // Outside a document's transaction nothing moves.
   EXPECT_THROW(MoveStock(db(), "0101", {"G1", "001", "", "", "P"}, 1, 1, StockDirection::Out, "落单"), db::DbError);
+  // The value is written as rounded, not as the sum of its binary figures (1000 + 155.58 is a
+  // neighbour of 1155.58), one line at a time and a document's lines at once.
+  for (const bool lineByLine : {true, false}) {
+    SCOPED_TRACE(lineByLine);
+    db().exec("update KC_KCDTB set KCSL=1,KCJE=1000,CBJJ=1000 where SPBM='G1' and YSBM='001'");
+    db::Database::Transaction tx(db());
+    if (lineByLine)
+      MoveStock(db(), "0101", {"G1", "001", "", "", "P"}, 2, 155.58, StockDirection::In, "审核");
+    else
+      MoveStockLines(db(), "0101", {{{"G1", "001", "", "", "P"}, 2, 155.58}}, StockDirection::In, "审核");
+    tx.commit();
+    EXPECT_EQ(stored("select KCJE from KC_KCDTB where SPBM='G1' and YSBM='001'"), 1155.58);
+    EXPECT_EQ(stored("select CBJJ from KC_KCDTB where SPBM='G1' and YSBM='001'"), 385.19);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesFinalizeTest, TILL_ENGINES);

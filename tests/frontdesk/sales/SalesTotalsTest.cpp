@@ -135,15 +135,20 @@ TEST_P(SalesTotalsTest, AWholeTicketDiscountKeepsTheCashOffThePurchaseStillEarns
   tk.entry().EntryBoxEnter("+2");
   ASSERT_EQ(giftLines(), 1);
   EXPECT_DOUBLE_EQ(head("YJS"), 49);  // 2 at 27, less 5
-  ui.inputs = {"95"};
+  ui.inputs = {"90"};
   tk.totals().AskWholeTicketDiscount();
-  EXPECT_DOUBLE_EQ(lines().number(0, "JE"), 55.1);  // 2 at 95 % of the list price 29
+  EXPECT_DOUBLE_EQ(lines().number(0, "JE"), 52.2);  // 2 at 90 % of the list price 29
   EXPECT_DOUBLE_EQ(lines().number(giftLine(), "JE"), -5);
-  EXPECT_DOUBLE_EQ(head("YJS"), 50.1);
+  EXPECT_DOUBLE_EQ(head("YJS"), 47.2);
   lines().setCurrentRow(0);
   tk.entry().EntryBoxEnter("+2");
   EXPECT_DOUBLE_EQ(lines().number(giftLine(), "JE"), -5);
-  EXPECT_DOUBLE_EQ(head("YJS"), 50.1);
+  EXPECT_DOUBLE_EQ(head("YJS"), 47.2);
+  // 95 % of the list price would be dearer than the shelf price 27: the cables keep it.
+  ui.inputs = {"95"};
+  tk.totals().AskWholeTicketDiscount();
+  EXPECT_DOUBLE_EQ(lines().number(0, "JE"), 54);
+  EXPECT_DOUBLE_EQ(head("YJS"), 49);
 }
 
 TEST_P(SalesTotalsTest, GiftGoodsPromotion) {

@@ -202,6 +202,36 @@ TEST_P(CashierReportsTest, MarginRateOnlyAboveZeroAndRoundedBothWays) {
   EXPECT_EQ(num(t, 0, "XSMLL"), -12.35);
 }
 
+TEST_P(CashierReportsTest, GoodsAmountsAreThoseOfTheShopsPriceBasis) {
+  // Two cables sold at 27 with tax (23.895 without), one returned: on a shop keeping its prices
+  // with tax the report shows what the tickets and the drawer hold; the margin rate stays the
+  // margin of the amount without tax.
+  Doc sale{QStringLiteral("S1")};
+  sale.lines = {{"0201001", 2, 47.79, 16, 31.79, 54}};
+  addDoc("XSD", sale);
+  Doc back{QStringLiteral("R1")};
+  back.lines = {{"0201001", 1, 23.89, 8, 15.89, 27}};
+  addDoc("XTD", back);
+  struct Case {
+    const char* basis;
+    double xsje, thje, sxje;
+  } cases[] = {{"DJ_HS", 54, 27, 27}, {"YJ_HS", 54, 27, 27}, {"DJ", 47.79, 23.89, 23.9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.basis);
+    app().settings.SJ_GZFS = c.basis;
+    db::RowSet t;
+    BuildCashierGoods(t, CashierRange::NotHandedOver, "%", "%");
+    ASSERT_EQ(ids(t, "SPBM"), QStringList({"", "0201001"}));
+    for (int r = 0; r < 2; ++r) {
+      EXPECT_DOUBLE_EQ(t.number(r, "XSJE"), c.xsje) << r;
+      EXPECT_DOUBLE_EQ(t.number(r, "THJE"), c.thje) << r;
+      EXPECT_DOUBLE_EQ(t.number(r, "SXJE"), c.sxje) << r;
+      EXPECT_DOUBLE_EQ(t.number(r, "XSML"), 15.9) << r;
+      EXPECT_DOUBLE_EQ(t.number(r, "XSMLL"), 66.53) << r;  // 15.90 of 23.90
+    }
+  }
+}
+
 TEST_P(CashierReportsTest, StockOfTheCashiersStockDepartment) {
   addShift();
   db().exec("insert into KC_KCDTB(BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ) values('0102','0201001','','',5,40,8)");

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace till::test {
@@ -24,6 +25,7 @@ struct Pay {
 struct GoodsLine {
   const char* spbm;
   double sl, je, xscb, xsml;
+  std::optional<double> hj = std::nullopt;  // the amount with tax; the amount when not given
 };
 
 struct Doc {
@@ -91,8 +93,8 @@ class HandoverFixture : public DbTest {
               {d.id, ++xh, QString::fromUtf8(p.bm), QString::fromUtf8(p.mc), p.lx, p.je});
     xh = 0;
     for (const GoodsLine& g : d.lines)
-      on.exec(QStringLiteral("insert into %1_MX(ID,XH,SPBM,SL,JE,XSCB,XSML) values(?,?,?,?,?,?,?)").arg(k),
-              {d.id, ++xh, QString::fromLatin1(g.spbm), g.sl, g.je, g.xscb, g.xsml});
+      on.exec(QStringLiteral("insert into %1_MX(ID,XH,SPBM,SL,JE,HJ,XSCB,XSML) values(?,?,?,?,?,?,?,?)").arg(k),
+              {d.id, ++xh, QString::fromLatin1(g.spbm), g.sl, g.je, g.hj.value_or(g.je), g.xscb, g.xsml});
   }
 
   // The shift of the tests that count: three sales, two returns, two top-ups of the cashier and

@@ -247,6 +247,30 @@ TEST_P(TopUpTest, ApprovalMovesTheCardBalanceAndUnapprovalRestoresIt) {
   EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), "F");
 }
 
+TEST_P(TopUpTest, ATopUpWhoseValueWasSpentIsNotUnapproved) {
+  // 50 on the card, 120 topped up, then 140 paid by the card: taking the 120 off again would
+  // leave the card at -90. The unapproval is refused naming the balance, and nothing moves.
+  const QString id = saved("9001", 100, 20);
+  ASSERT_TRUE(doc.SH(1));
+  db().exec("update BM_WLDW set CARD_XF=coalesce(CARD_XF,0)+140, CARD_YE=CARD_YE-140, YUSYE=YUSYE-140, "
+            "WLYE=WLYE+140 where BM='9001'");
+  const db::Rows before = partner("9001");
+  ASSERT_DOUBLE_EQ(before.number(0, "CARD_YE"), 30);
+  msgs.clear();
+  EXPECT_FALSE(doc.SH(0));
+  EXPECT_EQ(msgs.texts(), QStringList{"取消审核失败！原因：测试会员(9001)的储值卡余额(30.00)不足本单合计(120.00)！"});
+  EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), "T");
+  for (const char* col : {"CARD_CZ", "CARD_YE", "YUSYE", "WLYE"})
+    EXPECT_DOUBLE_EQ(partnerValue("9001", col), before.number(0, col)) << col;
+  // With the whole top-up still on the card it is undone, down to 0.
+  db().exec("update BM_WLDW set CARD_YE=120, YUSYE=120 where BM='9001'");
+  ASSERT_TRUE(doc.openNumber(id));
+  msgs.clear();
+  ASSERT_TRUE(doc.SH(0)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(msgs.lastText(), "取消审核成功！");
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 0);
+}
+
 TEST_P(TopUpTest, ANoticeFollowsTheApprovalAndItsFailureUndoesNothing) {
   LoopbackHttpServer gw([](const QString&, const QByteArray&) { return LoopbackHttpServer::Reply{200, "1", 0}; });
   IniFile& ini = *app().DefaultIni;
