@@ -118,7 +118,12 @@ ConnectPlan planConnect(const AccountSet& set) {
     plan.message = QStringLiteral("当前所选账套没有配置数据库文件！\r\r") + howTo;
     return plan;
   }
-  const QString path = till::accountSetFilePath(set.DBName1);
+  QString refusal;
+  const QString path = till::accountSetFilePath(set.DBName1, &refusal);
+  if (path.isEmpty()) {
+    plan.message = refusal + QStringLiteral("\r\r") + howTo;
+    return plan;
+  }
   if (!QFileInfo(path).isFile()) {
     plan.message = QStringLiteral("当前所选账套配置的数据库文件[") + path + QStringLiteral("]不存在！") +
                    QStringLiteral("\r\r") + howTo;
