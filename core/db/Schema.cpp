@@ -125,6 +125,7 @@ bool createTables(Database& db, const QList<const TableDef*>& tables, const Cont
   }
   createSearchStructures(db);
   if (cmMax > 0) addSizeColumns(db, cmMax);
+  refreshStatistics(db);
   return true;
 }
 
@@ -346,6 +347,7 @@ bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const Contin
     if (!ask || !ask(QStringLiteral("导入GG_PZ失败！原因：") + e.text() + QStringLiteral("。继续吗？"))) return false;
   }
   copyCatalogueToAccountSet(db, cat);
+  refreshStatistics(db);
   return true;
 }
 

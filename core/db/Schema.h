@@ -19,7 +19,7 @@ QString sqlColumnName(const QString& name, const Dialect& d);
 using ContinueQuestion = std::function<bool(const QString& question)>;
 
 // Drops and creates every table of `tables` in order, then their indexes (index errors ignored)
-// and the structures of the substring searches (Search.h).
+// and the structures of the substring searches (Search.h), then the statistics (refreshStatistics).
 // A failed table asks "创建系统表<name>失败！原因：<reason>继续吗？"; no answer ends with false.
 // With `cmMax` above 0 the line tables get the size columns as well (addSizeColumns).
 bool createTables(Database& db, const QList<const TableDef*>& tables, const ContinueQuestion& ask, int cmMax = 0);
@@ -69,7 +69,7 @@ bool isBaseTable(const QString& table);
 // Loads the initial-data file of every table (":/ShareDATA/<table>.csv", or `dataDir`/<table>.csv
 // when a folder is given), one transaction per table, copying the fields the table has.
 // A failed table asks "导入<name>失败！原因：<reason>。继续吗？". Then copies the catalogue into
-// GG_TB_ZB / GG_TB_MX when the database has them.
+// GG_TB_ZB / GG_TB_MX when the database has them and gathers the statistics.
 bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const ContinueQuestion& ask,
                      const QString& dataDir = {});
 

@@ -268,6 +268,7 @@ void upgradeLookupIndexes(Database& db) {
   }
   // Structures already complete stay: refilling one reads the whole table again.
   makeSearchStructures(db, true);
+  refreshStatistics(db);
 }
 
 QString ContainsPattern(const QString& text) { return u'%' + TypedText(text, kWidestBoxText) + u'%'; }
