@@ -4,7 +4,8 @@
 // losing a value, so it holds less than any earlier version made: every structure beside the
 // catalogue's tables and their keys (indexes, triggers, the search tables and the partners'
 // pieces; on the server also functions and extensions), every catalogue table without rows, and
-// every column that holds nothing but NULL or its default (keys and identities stay).
+// every column that may be NULL and holds nothing but NULL or its default (keys, identities and
+// not-null columns stay).
 
 #include "core/db/Database.h"
 
