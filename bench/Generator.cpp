@@ -3,6 +3,7 @@
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/db/Search.h"
 #include "core/text/Pinyin.h"
 
 #include <QCryptographicHash>
@@ -21,7 +22,7 @@ namespace till::bench {
 namespace {
 
 // Bump when the generated rows change, so cached sets are made again.
-constexpr int kGeneratorVersion = 3;
+constexpr int kGeneratorVersion = 4;
 
 const char* const kBrands[] = {"星辰", "华彩", "青柠", "极光", "蓝海", "金盾", "飞鸿", "天成", "雷霆", "白鹭"};
 struct Kind {
@@ -505,7 +506,6 @@ void generate(db::Database& d, const Sizes& s) {
   timed("member levels", [&] { inTransaction(d, [&] { fillMemberLevels(d); }); });
   timed("department prices", [&] { inTransaction(d, [&] { fillDepartmentPrices(d, s, goods); }); });
   timed("special prices", [&] { inTransaction(d, [&] { fillSpecialPrices(d, s, goods); }); });
-  timed("statistics", [&] { d.exec(QStringLiteral("ANALYZE")); });
   progress("total", all);
 }
 
@@ -596,6 +596,9 @@ db::Database& benchDatabase(Engine engine) {
     auto d = std::make_unique<db::Database>();
     QString err;
     if (!d->open(p, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
+    // As a shop's account set is upgraded: the indexes and search structures made since the set
+    // was generated, and the statistics the upgrade gathers (the generator gathers none).
+    db::upgradeLookupIndexes(*d);
     slot = std::move(d);
   }
   return *slot;

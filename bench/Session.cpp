@@ -44,7 +44,8 @@ db::Database& openSession(Engine engine) {
   FormDM = s.dm.get();
   QString err;
   if (!s.dm->MainConnection.open(params, &err)) throw db::DbError(db::DbError::Kind::Connect, err);
-  // The set is upgraded as a shop's account set is (indexes made since it was generated).
+  // The set is upgraded as a shop's account set is (indexes and search structures made since it
+  // was generated, and the statistics the upgrade gathers).
   db::upgradeLookupIndexes(s.dm->MainConnection);
   s.engine = engine;
   LoginState& l = app().login;

@@ -41,20 +41,31 @@ QString appFile(const QString& path) {
   return QDir::cleanPath(app().AppPath + p);
 }
 
-QString accountSetFilePath(const QString& dbName1) {
+QString accountSetFilePath(const QString& dbName1, QString* refusal) {
   QString p = dbName1.trimmed();
   p.replace(u'\\', u'/');
   if (p.isEmpty()) return {};
-  // Account-set files stay inside the data root: a path that leads out of it ("/etc/passwd",
-  // "../../etc/passwd", a drive of another computer) names the file of that name in DATA/.
-  const QString data = dataDir();
-  p = p.contains(u'/') ? appFile(p) : data + p;
-  if (!p.startsWith(app().AppPath)) {
-    const QString name = safeFileName(p);
-    if (name.isEmpty()) return {};
-    p = data + name;
+  p = p.contains(u'/') ? appFile(p) : dataDir() + p;
+  const QString name = p.mid(p.lastIndexOf(u'/') + 1);
+  if (!name.isEmpty() && !name.contains(u'.')) p += QStringLiteral(".db");
+  // Account-set files stay inside the data root: a path that leads out of it ("/srv/till/shop.db",
+  // "../../etc/passwd", a drive of another computer) is refused, never taken for another file.
+  if (!p.startsWith(app().AppPath) || safeFileName(p).isEmpty()) {
+    if (refusal)
+      *refusal = QStringLiteral("数据库文件[%1]不在本机的数据目录[%2]之内！\r\r账套的数据库文件只能放在数据目录之内"
+                                "（通常是其中的DATA文件夹），请把文件移到那里，再重新选择。")
+                     .arg(QDir::cleanPath(p), app().AppPath);
+    return {};
   }
-  if (!p.mid(p.lastIndexOf(u'/') + 1).contains(u'.')) p += QStringLiteral(".db");
+  // The local file holds the list of account sets and the remembered logins, never an account set.
+  const QString local = localFilePath();
+  const QString canonical = QFileInfo(p).canonicalFilePath();
+  if (p.compare(local, Qt::CaseInsensitive) == 0 ||
+      (!canonical.isEmpty() && canonical == QFileInfo(local).canonicalFilePath())) {
+    if (refusal)
+      *refusal = QStringLiteral("数据库文件[%1]是本机的账套列表文件，不能用作账套的数据库！请换一个文件名。").arg(p);
+    return {};
+  }
   return p;
 }
 

@@ -18,10 +18,10 @@ void setAppPath(const QString& root);
 // taken under the data root; a leading "data" folder is the DATA folder.
 QString appFile(const QString& path);
 // The file of a file account set (`DBName1`), always inside the data root: a bare name lives in
-// the DATA folder, a path inside the root (as appFile() reads it) stays, a path that leads out of
-// it is reduced to its file name in the DATA folder; a name without an extension gets ".db".
-// Empty when no file name is left.
-QString accountSetFilePath(const QString& dbName1);
+// the DATA folder, a path (as appFile() reads it) stays; a name without an extension gets ".db".
+// Empty for an empty name, and, with `refusal` saying why (naming the path and the data root),
+// for a path that leads out of the data root and for the local account-set file.
+QString accountSetFilePath(const QString& dbName1, QString* refusal = nullptr);
 // The DATA folder, with a trailing "/".
 QString dataDir();
 // The local account-set file.

@@ -318,7 +318,17 @@ ZTSetup::PageState ZTSetup::ShowDatabase() const {
   return s;
 }
 
-QString ZTSetup::databaseFile() const { return accountSetFilePath(field(QStringLiteral("DBName1")).toString().trimmed()); }
+QString ZTSetup::databaseFile(QString* refusal) const {
+  return accountSetFilePath(field(QStringLiteral("DBName1")).toString().trimmed(), refusal);
+}
+
+bool ZTSetup::refuseFile(QString& path) const {
+  QString refusal;
+  path = databaseFile(&refusal);
+  if (!path.isEmpty()) return false;
+  ui::warning(refusal, QStringLiteral("提示："), window_);
+  return true;
+}
 
 bool ZTSetup::ask(const QString& text, const QString& title) const { return ui::askYesNo(text, title, false, window_); }
 
@@ -329,7 +339,8 @@ bool ZTSetup::ConnectAccessDB(bool openIt) {
     ui::warning(QStringLiteral("[数据库]没有填写！"), QStringLiteral("提示："), window_);
     return false;
   }
-  const QString path = databaseFile();
+  QString path;
+  if (refuseFile(path)) return false;
   if (!QFileInfo(path).isFile()) {
     ui::warning(QStringLiteral("数据库") + path + QStringLiteral("不存在！"), QStringLiteral("提示："), window_);
     return false;
@@ -413,7 +424,8 @@ bool ZTSetup::CreateAccessDB() {
     ui::warning(QStringLiteral("[数据库文件]没有填写！"), QStringLiteral("提示："), window_);
     return false;
   }
-  const QString path = databaseFile();
+  QString path;
+  if (refuseFile(path)) return false;
   if (QFileInfo::exists(path)) {
     if (!ask(QStringLiteral("数据库") + path + QStringLiteral("已存在，您确信要重新创建吗?"))) return false;
     FormDM->MainConnection.close();

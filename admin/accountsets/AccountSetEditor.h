@@ -79,8 +79,10 @@ class ZTSetup : public QObject {
   bool serverRow() const;
 
   // ---- operations on the current row's database
-  // The file of the row: a bare name lives in DATA, a name without extension gets ".db".
-  QString databaseFile() const;
+  // The file of the row: a bare name lives in DATA, a name without extension gets ".db"; empty,
+  // with the reason in `refusal`, for a path outside the data root or the local file
+  // (accountSetFilePath).
+  QString databaseFile(QString* refusal = nullptr) const;
   bool ConnectAccessDB(bool openIt);
   bool CreateAccessDB();
   // Mode 0: the maintenance database "postgres" as "sa"/"admin"; 1: the row's database as
@@ -115,6 +117,8 @@ class ZTSetup : public QObject {
   db::Catalogue catalogue() const;
   bool connectServer(const QString& database);
   bool ask(const QString& text, const QString& title = QStringLiteral("提示：")) const;
+  // The row's file in `path`; true after the refusal when it may not be used.
+  bool refuseFile(QString& path) const;
   void renumberFrom(int row);
 
   QWidget* window_;

@@ -350,6 +350,12 @@ void TFormZT_Setup::btBrowseClick() {
   d.filter = QStringLiteral("SQLite files (*.db)");
   const QString path = ui::messages().chooseFile(d, this);
   if (path.isEmpty()) return;
+  // A file the account set may not use (outside the data root, the local file) is said at once.
+  QString refusal;
+  if (accountSetFilePath(path, &refusal).isEmpty()) {
+    ui::warning(refusal, QStringLiteral("提示："), this);
+    return;
+  }
   logic_.setField(QStringLiteral("DBName1"), path);
   fillEdits();
 }

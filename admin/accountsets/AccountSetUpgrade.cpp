@@ -1,10 +1,12 @@
 #include "admin/accountsets/AccountSetUpgrade.h"
 
+#include "admin/accountsets/NavigatorPages.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
 #include "core/db/Schema.h"
+#include "core/db/Search.h"
 #include "core/print/PrintFormats.h"
 #include "core/text/Gbk.h"
 
@@ -284,6 +286,82 @@ void storeMissingPrintFormats(db::Database& db, UpgradeResult& result) {
   } catch (const db::DbError& e) {
     result.failures.push_back({0, QStringLiteral("GG_PZ"), e.text()});
   }
+}
+
+namespace {
+
+// The account set's own catalogue lists a table or column the upgrade added (rows already there,
+// the back office's, stay as they are).
+void catalogueAddition(db::Database& db, const db::TableDef& t, const QList<const db::ColumnDef*>& columns, bool wholeTable) {
+  if (!db.tableExists(QStringLiteral("GG_TB_ZB")) || !db.tableExists(QStringLiteral("GG_TB_MX"))) return;
+  if (wholeTable && db.scalar(QStringLiteral("select count(*) from GG_TB_ZB where upper(TableName)=upper(?)"), {t.name}).toInt() == 0) {
+    int id = t.id;
+    if (db.scalar(QStringLiteral("select count(*) from GG_TB_ZB where ID=?"), {id}).toInt() > 0)
+      id = db.scalar(QStringLiteral("select coalesce(max(ID),0)+1 from GG_TB_ZB")).toInt();
+    db.tryExec(QStringLiteral("insert into GG_TB_ZB(ID,TableName,DisplayName,IsType,IsUse,IsExecute,IsEnd,UpDownFlag,BillName) "
+                              "values(?,?,?,?,?,?,?,?,?)"),
+               {id, t.name, t.displayName, t.isType, t.isUse, t.isExecute, t.isEnd, t.upDownFlag, t.billName});
+  }
+  for (const db::ColumnDef* c : columns) {
+    if (db.scalar(QStringLiteral("select count(*) from GG_TB_MX where upper(TableName)=upper(?) and upper(MC)=upper(?)"),
+                  {t.name, c->name})
+            .toInt() > 0)
+      continue;
+    const int xh = db.scalar(QStringLiteral("select coalesce(max(XH),0)+1 from GG_TB_MX where TableName=?"), {t.name}).toInt();
+    db.tryExec(QStringLiteral("insert into GG_TB_MX(TableName,XH,MC,LX,KD,XSW,AllowNull,MR,SM) values(?,?,?,?,?,?,?,?,?)"),
+               {t.name, xh, c->name, c->type, c->width, c->decimals, c->allowNull ? 1 : 0, c->defaultClause, c->remark});
+  }
+}
+
+// The tables of the account set's schema (PostgreSQL: those the upgrade makes are shared).
+QStringList serverTables(db::Database& db) {
+  QStringList names;
+  if (db.engine() != db::Engine::PostgreSQL) return names;
+  const db::Rows r = db.query(QStringLiteral("select tablename from pg_tables where schemaname = current_schema()"));
+  for (int i = 0; i < r.size(); ++i) names << r.text(i, QStringLiteral("tablename"));
+  return names;
+}
+
+}  // namespace
+
+void upgradeTables(db::Database& db, UpgradeResult& result) {
+  const db::Catalogue& cat = db::Catalogue::builtIn();
+  const db::TablesBroughtUp up = db::bringTablesUp(db, cat.accountSetTables());
+  for (const db::TablesBroughtUp::Failure& f : up.failures) result.failures.push_back({0, f.statement, f.reason});
+  result.madeTables << up.madeTables;
+  result.addedColumns << up.addedColumns;
+  for (const QString& name : up.madeTables) {
+    const db::TableDef* t = cat.table(name);
+    QList<const db::ColumnDef*> columns;
+    for (const db::ColumnDef& c : t->columns) columns << &c;
+    catalogueAddition(db, *t, columns, true);
+  }
+  for (const QString& added : up.addedColumns) {
+    const db::TableDef* t = cat.table(added.section(u'.', 0, 0));
+    catalogueAddition(db, *t, {t->column(added.section(u'.', 1))}, false);
+  }
+}
+
+UpgradeResult UpgradeAccountSet(db::Database& db, db::Database* zt, const QStringList& script) {
+  const QStringList before = serverTables(db);
+  UpgradeResult r;
+  upgradeTables(db, r);
+  const UpgradeResult ran = runUpgradeScript(script, db, zt);
+  r.ran = ran.ran;
+  r.skipped = ran.skipped;
+  r.alreadyDone = ran.alreadyDone;
+  r.failures << ran.failures;
+  QString widenError;
+  if (!widenNumberColumns(db, &widenError)) r.failures.push_back({0, QStringLiteral("单号字段加宽"), widenError});
+  db::upgradeLookupIndexes(db);
+  QStringList made;
+  for (const QString& t : serverTables(db))
+    if (!before.contains(t)) made << t;
+  db::shareWithAccountSetLogins(db, made);
+  UnpackNavigator(app().AppPath);
+  stampSoftVersion(db);
+  storeMissingPrintFormats(db, r);
+  return r;
 }
 
 bool ExecuteStatement(const QString& sql) { return mainDb().tryExec(sql); }

@@ -26,6 +26,8 @@ struct UpgradeResult {
   int skipped = 0;      // "[ZT]" statements while the local file was closed
   int alreadyDone = 0;  // statements that failed because their change is there already
   QList<ScriptFailure> failures;  // statements that failed for any other reason
+  QStringList madeTables;         // tables of the catalogue the account set lacked
+  QStringList addedColumns;       // "TABLE.COLUMN" of the catalogue the account set's tables lacked
 };
 
 // True when a statement failed because what it adds is there already (a column, table, index or
@@ -51,6 +53,17 @@ bool stampSoftVersion(db::Database& db);
 // Gives every front-desk kind missing a global format the one that comes with the program
 // (StoreShippedPrintFormats); a failure is noted in the result.
 void storeMissingPrintFormats(db::Database& db, UpgradeResult& result);
+
+// Brings the account set's tables up to the program's catalogue: the tables, columns and indexes
+// it lacks (bringTablesUp), each also listed in the account set's own catalogue (GG_TB_ZB /
+// GG_TB_MX) where it is not yet. The back office's own tables, columns and rows stay as they are.
+void upgradeTables(db::Database& db, UpgradeResult& result);
+
+// The whole of "开始升级[&S]" on the account set's database `db`, the "[ZT]" lines going to `zt`:
+// the tables (upgradeTables), the script, the document numbers widened, the indexes, search
+// structures and statistics (upgradeLookupIndexes), the tables the upgrade made shared with the
+// account set's logins, the navigator pages, the version stamp and the missing print formats.
+UpgradeResult UpgradeAccountSet(db::Database& db, db::Database* zt, const QStringList& script);
 
 // Runs one statement on MainConnection; false on any error.
 bool ExecuteStatement(const QString& sql);

@@ -1,9 +1,7 @@
 #include "admin/accountsets/AccountSetUpgradeForm.h"
 
-#include "admin/accountsets/NavigatorPages.h"
 #include "core/AppState.h"
 #include "core/DataModule.h"
-#include "core/db/Search.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
@@ -75,13 +73,7 @@ void TFormZT_UpdateDB::showScript(bool show) {
 void TFormZT_UpdateDB::btStartClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   db::Database* zt = FormDM ? &FormDM->ZTConnection : nullptr;
-  result_ = runUpgradeScript(Memo1->toPlainText().split(u'\n'), mainDb(), zt);
-  QString widenError;
-  if (!widenNumberColumns(mainDb(), &widenError)) result_.failures.push_back({0, QStringLiteral("单号字段加宽"), widenError});
-  db::upgradeLookupIndexes(mainDb());
-  UnpackNavigator(app().AppPath);
-  stampSoftVersion(mainDb());
-  storeMissingPrintFormats(mainDb(), result_);
+  result_ = UpgradeAccountSet(mainDb(), zt, Memo1->toPlainText().split(u'\n'));
   QApplication::restoreOverrideCursor();
   if (result_.failures.isEmpty()) ui::info(upgradeReport(result_), QStringLiteral("提示："), this);
   else ui::warning(upgradeReport(result_), QStringLiteral("提示："), this);

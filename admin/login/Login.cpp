@@ -4,6 +4,8 @@
 #include "core/DataModule.h"
 #include "core/SecretStore.h"
 #include "core/Settings.h"
+#include "core/db/Catalogue.h"
+#include "core/db/Schema.h"
 #include "core/text/StoredText.h"
 #include "core/ui/Messages.h"
 
@@ -118,7 +120,12 @@ ConnectPlan planConnect(const AccountSet& set) {
     plan.message = QStringLiteral("当前所选账套没有配置数据库文件！\r\r") + howTo;
     return plan;
   }
-  const QString path = till::accountSetFilePath(set.DBName1);
+  QString refusal;
+  const QString path = till::accountSetFilePath(set.DBName1, &refusal);
+  if (path.isEmpty()) {
+    plan.message = refusal + QStringLiteral("\r\r") + howTo;
+    return plan;
+  }
   if (!QFileInfo(path).isFile()) {
     plan.message = QStringLiteral("当前所选账套配置的数据库文件[") + path + QStringLiteral("]不存在！") +
                    QStringLiteral("\r\r") + howTo;
@@ -309,8 +316,33 @@ bool AccountSetSession::startConnect() {
 
 void AccountSetSession::abortConnect() { connector_.abort(); }
 
+QString AccountSetSession::notUpgradedText(const QStringList& missing) {
+  const int shown = std::min<int>(int(missing.size()), 6);
+  QString list = missing.mid(0, shown).join(QStringLiteral("、"));
+  if (missing.size() > shown) list += QStringLiteral("等%1项").arg(missing.size());
+  return QStringLiteral("当前所选账套的数据库缺少本程序需要的表或字段（") + list +
+         QStringLiteral("），还没有升级到本程序的版本！\r\r请在当前窗口中点击[账套]按钮，在弹出的[账套管理]窗口中选中当前账套，"
+                        "然后点击[升级数据库]按钮，升级之后再登录。");
+}
+
 void AccountSetSession::connectDone(bool ok, const QString& reason) {
   if (ok) {
+    // An account set the back office made, or an earlier version, may lack what this program
+    // writes: said here once, before any document could fail on it.
+    QString refusal;
+    try {
+      const QStringList missing = db::missingFromDatabase(FormDM->MainConnection, db::Catalogue::builtIn().accountSetTables());
+      if (!missing.isEmpty()) refusal = notUpgradedText(missing);
+    } catch (const db::DbError& e) {
+      refusal = QStringLiteral("数据库连接失败！原因：") + e.text();
+    }
+    if (!refusal.isEmpty()) {
+      FormDM->MainConnection.close();
+      connected_ = false;
+      ui::warning(refusal, QStringLiteral("提示："));
+      emit connectFinished(false);
+      return;
+    }
     SetCommandTimeouts(FormDM->MainConnection);
     connected_ = true;
   } else {

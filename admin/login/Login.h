@@ -141,6 +141,9 @@ class AccountSetSession : public QObject {
   // (noAccountSetText()): there is nothing to log in to until an account set is made.
   bool reloadAccountSets();
   static QString noAccountSetText();
+  // Said instead of connecting to an account set that lacks tables or columns of the program's
+  // catalogue (names as missingFromDatabase gives them): run "升级数据库" first.
+  static QString notUpgradedText(const QStringList& missing);
 
   const QList<AccountSet>& accountSets() const { return sets_; }
   int defaultIndex() const { return defaultIndex_; }
@@ -154,7 +157,8 @@ class AccountSetSession : public QObject {
 
   // Starts connecting MainConnection to the chosen account set. False when nothing started (no
   // account set, a refusal message shown, or the address lookup gave up); otherwise
-  // `connectFinished` follows, perhaps before this returns.
+  // `connectFinished` follows, perhaps before this returns. An account set that lacks what the
+  // program needs is closed again after notUpgradedText (the connect fails).
   bool startConnect();
   void abortConnect();
 

@@ -345,6 +345,23 @@ void Database::closeConnection() {
 }
 
 void Database::close() {
+  if (isOpen() && engine() == Engine::SQLite && !params_.readOnly && txDepth_ == 0) {
+    // A file account set keeps its statistics current as it grows: SQLite analyses the tables
+    // this connection's statements used whose statistics are missing or far behind, a bounded
+    // sample of each. Another till writing makes it give up at once rather than wait. A
+    // connection taken out of WAL (the compaction, whose copy has taken the file's place) leaves
+    // the file alone.
+    clearStatementCache();
+    QSqlQuery mode(db_);
+    if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
+        mode.value(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0) {
+      mode = QSqlQuery();
+      for (const char* sql : {"PRAGMA busy_timeout=0", "PRAGMA analysis_limit=400", "PRAGMA optimize"}) {
+        QSqlQuery q(db_);
+        q.exec(QLatin1String(sql));
+      }
+    }
+  }
   closeConnection();
   lostDepth_ = 0;
 }

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace till::db {
 namespace {
@@ -122,6 +125,7 @@ bool createTables(Database& db, const QList<const TableDef*>& tables, const Cont
   }
   createSearchStructures(db);
   if (cmMax > 0) addSizeColumns(db, cmMax);
+  refreshStatistics(db);
   return true;
 }
 
@@ -136,24 +140,119 @@ void addSizeColumns(Database& db, int cmMax) {
   }
 }
 
-void ensureTables(Database& db, const QList<const TableDef*>& tables) {
+TablesBroughtUp bringTablesUp(Database& db, const QList<const TableDef*>& tables) {
+  TablesBroughtUp r;
+  const auto run = [&](const QString& sql) {
+    QString err;
+    if (db.tryExec(sql, {}, &err)) return true;
+    r.failures.push_back({sql, err});
+    return false;
+  };
   for (const TableDef* t : tables) {
+    QString sql;
+    try {
+      sql = createTableSql(*t, db.dialect());
+    } catch (const DbError& e) {
+      r.failures.push_back({t->name, e.text()});
+      continue;
+    }
     if (!db.tableExists(t->name)) {
-      db.exec(createTableSql(*t, db.dialect()));
+      if (!run(sql)) continue;
+      r.madeTables << t->name;
     } else {
       const QStringList have = db.columnNames(t->name);
       for (const ColumnDef& c : t->columns) {
-        bool found = false;
-        for (const QString& h : have)
-          if (h.compare(c.name, Qt::CaseInsensitive) == 0) found = true;
-        if (found) continue;
+        if (have.contains(c.name, Qt::CaseInsensitive)) continue;
         ColumnDef added = c;
         added.allowNull = true;  // a column added to a table that holds rows cannot start not-null
         if (added.type == u"identity") added.type = QStringLiteral("integer");
-        db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t->name, columnSql(added, *t, db.dialect(), false)));
+        if (run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t->name, columnSql(added, *t, db.dialect(), false))))
+          r.addedColumns << t->name + u'.' + c.name;
       }
     }
     for (const QString& ix : createIndexSql(*t)) db.tryExec(ix);
+  }
+  return r;
+}
+
+void ensureTables(Database& db, const QList<const TableDef*>& tables) {
+  const TablesBroughtUp r = bringTablesUp(db, tables);
+  if (!r.failures.isEmpty())
+    throw DbError(DbError::Kind::Statement, r.failures.front().reason, r.failures.front().statement);
+}
+
+QStringList missingFromDatabase(Database& db, const QList<const TableDef*>& tables) {
+  // Every column of every table of the database, in one statement.
+  const Rows r = db.query(db.engine() == Engine::PostgreSQL
+                              ? QStringLiteral("select lower(table_name) as t, lower(column_name) as c from "
+                                               "information_schema.columns where table_schema = current_schema()")
+                              : QStringLiteral("select lower(m.name) as t, lower(p.name) as c from sqlite_master m "
+                                               "join pragma_table_info(m.name) p where m.type='table'"));
+  QHash<QString, QSet<QString>> have;
+  for (int i = 0; i < r.size(); ++i) have[r.text(i, QStringLiteral("t"))].insert(r.text(i, QStringLiteral("c")));
+  QStringList missing;
+  for (const TableDef* t : tables) {
+    const auto it = have.constFind(t->name.toLower());
+    if (it == have.constEnd()) {
+      missing << t->name;
+      continue;
+    }
+    for (const ColumnDef& c : t->columns)
+      if (!it->contains(c.name.toLower())) missing << t->name + u'.' + c.name;
+  }
+  return missing;
+}
+
+void shareWithAccountSetLogins(Database& db, const QStringList& tables, const QStringList& functions) {
+  if (db.engine() != Engine::PostgreSQL) return;
+  // The account set's tables belong to the login that made it; the logins of the login upkeep
+  // hold their rights on each of them (GG_XTBL stands for all). Names come quoted from the server.
+  const QVariant owner =
+      db.scalar(QStringLiteral("select quote_ident(pg_get_userbyid(relowner)) from pg_class where oid = to_regclass('gg_xtbl')"));
+  if (owner.isNull()) return;
+  const Rows grants = db.query(QStringLiteral(
+      "select case when a.grantee = 0 then 'PUBLIC' else quote_ident(pg_get_userbyid(a.grantee)) end as who, "
+      "string_agg(distinct a.privilege_type, ',') as what from pg_class c, aclexplode(c.relacl) a "
+      "where c.oid = to_regclass('gg_xtbl') and a.grantee <> c.relowner group by a.grantee"));
+  // `object` as a statement names it; `ownerOf` reads its owner by `name`.
+  const auto share = [&](const QString& object, const QString& ownerOf, const QString& name, bool table) {
+    const QVariant current = db.scalar(ownerOf, {name});
+    if (current.isNull()) return;  // not there
+    const QString all = table ? QStringLiteral("ALL") : QStringLiteral("EXECUTE");
+    if (current != owner && !db.tryExec(QStringLiteral("ALTER %1 OWNER TO %2").arg(object, owner.toString())))
+      db.tryExec(QStringLiteral("GRANT %1 ON %2 TO %3 WITH GRANT OPTION").arg(all, object, owner.toString()));
+    for (int i = 0; i < grants.size(); ++i)
+      db.tryExec(QStringLiteral("GRANT %1 ON %2 TO %3")
+                     .arg(table ? grants.text(i, QStringLiteral("what")) : all, object, grants.text(i, QStringLiteral("who"))));
+  };
+  const QString tableOwner = QStringLiteral(
+      "select quote_ident(pg_get_userbyid(relowner)) from pg_class where oid = to_regclass(CAST(? AS text))");
+  const QString functionOwner = QStringLiteral(
+      "select quote_ident(pg_get_userbyid(proowner)) from pg_proc where oid = to_regprocedure(CAST(? AS text))");
+  for (const QString& t : tables)
+    if (isIdentifier(t)) share(QStringLiteral("TABLE ") + t, tableOwner, t.toLower(), true);
+  for (const QString& f : functions)
+    if (isIdentifier(f)) share(QStringLiteral("FUNCTION %1()").arg(f), functionOwner, f.toLower() + QStringLiteral("()"), false);
+}
+
+void refreshStatistics(Database& db) {
+  if (db.engine() != Engine::SQLite) return;
+  // The tables of the account set, not those a virtual table keeps its own rows in (the search
+  // structures' "<name>_data", "<name>_idx", …): statistics taken there while they are small make
+  // every later write of the searched table slower as they grow.
+  QStringList virtualTables, tables;
+  try {
+    const Rows r = db.query(QStringLiteral("select name, sql like 'CREATE VIRTUAL TABLE%' as v from sqlite_master "
+                                           "where type='table' and name not like 'sqlite\\_%' escape '\\'"));
+    for (int i = 0; i < r.size(); ++i) (r.value(i, QStringLiteral("v")).toInt() ? virtualTables : tables) << r.text(i, QStringLiteral("name"));
+  } catch (const DbError&) {
+    return;
+  }
+  for (const QString& t : tables) {
+    const bool keptByVirtual = std::any_of(virtualTables.cbegin(), virtualTables.cend(), [&](const QString& v) {
+      return t.startsWith(v + u'_', Qt::CaseInsensitive);
+    });
+    if (!keptByVirtual) db.tryExec(QStringLiteral("ANALYZE \"%1\"").arg(QString(t).replace(u'"', QStringLiteral("\"\""))));
   }
 }
 
@@ -248,6 +347,7 @@ bool loadInitialData(Database& db, const Catalogue& cat, bool demo, const Contin
     if (!ask || !ask(QStringLiteral("导入GG_PZ失败！原因：") + e.text() + QStringLiteral("。继续吗？"))) return false;
   }
   copyCatalogueToAccountSet(db, cat);
+  refreshStatistics(db);
   return true;
 }
 

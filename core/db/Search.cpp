@@ -101,7 +101,7 @@ const QStringList& pieceColumns() {
   return columns;
 }
 const char* const kPieceTriggersSqlite[] = {"_AI", "_AD", "_AU"};
-const char* const kPieceTriggersPg[] = {"_KEEP", "_KEEP_AU"};
+const char* const kPieceTriggersPg[] = {"_KEEP", "_KEEP_AU", "_KEEP_TR"};
 
 // "old.MC is not new.MC or …" (SQLite) / "OLD.MC is distinct from NEW.MC or …" (PostgreSQL): an
 // update that changes what the pieces hold.
@@ -151,10 +151,16 @@ QStringList piecesSql(Database& db) {
                 .arg(kPieces, pieces.arg(QStringLiteral("W."), values(QStringLiteral("W.")),
                                          QStringLiteral("BM_WLDW W cross join lateral "))),
             QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (KIND,PIECE,CODE)").arg(kPieces), byCode,
+            // Every write of the partners: rows inserted (COPY too), updated or deleted, and the
+            // whole table emptied (TRUNCATE, as the back office does before it loads its partners
+            // again). A piece that is there already stays (a row written while the triggers were
+            // off, or twice by one statement).
             QStringLiteral("CREATE OR REPLACE FUNCTION %1_KEEP() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
                            "SET search_path = %2, pg_temp AS $$ BEGIN "
+                           "IF TG_OP = 'TRUNCATE' THEN TRUNCATE %1; RETURN NULL; END IF; "
                            "IF TG_OP <> 'INSERT' THEN DELETE FROM %1 WHERE CODE = OLD.BM; END IF; "
-                           "IF TG_OP <> 'DELETE' AND NEW.BM IS NOT NULL THEN INSERT INTO %1(KIND,PIECE,CODE) %3; END IF; "
+                           "IF TG_OP <> 'DELETE' AND NEW.BM IS NOT NULL THEN INSERT INTO %1(KIND,PIECE,CODE) %3 "
+                           "ON CONFLICT DO NOTHING; END IF; "
                            "RETURN NULL; END $$")
                 .arg(kPieces, schema, pieces.arg(QStringLiteral("NEW."), values(QStringLiteral("NEW.")), QString())),
             QStringLiteral("CREATE TRIGGER %1_KEEP AFTER INSERT OR DELETE ON BM_WLDW FOR EACH ROW EXECUTE FUNCTION %1_KEEP()")
@@ -162,6 +168,8 @@ QStringList piecesSql(Database& db) {
             QStringLiteral("CREATE TRIGGER %1_KEEP_AU AFTER UPDATE OF %2,DWLX ON BM_WLDW FOR EACH ROW WHEN (%3) "
                            "EXECUTE FUNCTION %1_KEEP()")
                 .arg(kPieces, pieceColumns().join(u','), piecesChanged(QStringLiteral("is distinct from"))),
+            QStringLiteral("CREATE TRIGGER %1_KEEP_TR AFTER TRUNCATE ON BM_WLDW FOR EACH STATEMENT EXECUTE FUNCTION %1_KEEP()")
+                .arg(kPieces),
             QStringLiteral("ANALYZE ") + kPieces};
   }
   // Triggers cannot number the characters with a recursive query: json_each of a list as long as
@@ -200,7 +208,10 @@ void createPieces(Database& db) {
     tx.commit();
   } catch (const DbError&) {
     dropPieces(db);
+    return;
   }
+  // Every login of the account set searches them, and the back office's logins write them.
+  shareWithAccountSetLogins(db, {kPieces}, {kPieces + QStringLiteral("_KEEP")});
 }
 
 // The pieces and all their triggers are there (a table of the partners made again has lost its
@@ -208,9 +219,10 @@ void createPieces(Database& db) {
 bool piecesComplete(Database& db) {
   if (db.engine() == Engine::PostgreSQL)
     return db.scalar(QStringLiteral("select count(*) from pg_trigger where tgrelid = to_regclass('bm_wldw') and "
-                                    "tgname in ('bm_wldw_search_pieces_keep','bm_wldw_search_pieces_keep_au') and "
+                                    "tgname in ('bm_wldw_search_pieces_keep','bm_wldw_search_pieces_keep_au',"
+                                    "'bm_wldw_search_pieces_keep_tr') and "
                                     "tgenabled <> 'D' and to_regclass('bm_wldw_search_pieces') is not null"))
-               .toInt() == 2;
+               .toInt() == 3;
   QVariantList names{kPieces};
   for (const char* tr : kPieceTriggersSqlite) names << kPieces + QLatin1String(tr);
   return db.scalar(QStringLiteral("select count(*) from sqlite_master where (type='table' and name=?) or "
@@ -256,6 +268,7 @@ void upgradeLookupIndexes(Database& db) {
   }
   // Structures already complete stay: refilling one reads the whole table again.
   makeSearchStructures(db, true);
+  refreshStatistics(db);
 }
 
 QString ContainsPattern(const QString& text) { return u'%' + TypedText(text, kWidestBoxText) + u'%'; }

@@ -34,7 +34,8 @@ const QList<SearchedTable>& searchedTables();
 void createSearchStructures(Database& db);
 
 // The indexes of the catalogue's account-set tables that are missing (errors ignored) and the
-// search structures: what an existing account set is upgraded with.
+// search structures, then the statistics of a file account set: what an existing account set is
+// upgraded with.
 void upgradeLookupIndexes(Database& db);
 
 // The substring test "<alias.>c1 <like> ? or <alias.>c2 <like> ? …" of one pattern (bound once

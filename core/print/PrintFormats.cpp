@@ -67,34 +67,42 @@ QString globalCopy(const QString& kind, const db::Rows& row) {
   return path;
 }
 
-// The formats earlier versions of the program came with, by the SHA-256 of their bytes. A file or
-// a global format that still holds one was never changed by the shop: the format the program
-// comes with now takes its place.
-const char* const kEarlierShippedFormats[] = {
-    "6513a76f7e36f3b9ab122fa59c77bd20a49cc68c5a3efdad1f3e285c87a48b48",  // BHD.rtpl, a sheet
-    "8c7a8010957995ab70323b66e873ba4646d4dfabfeaafb1e483a416423bf0264",  // CLD.rtpl, a sheet
-    "37be26d8249a21337c68014e92f761a4efef47a52d6d25a49b68531b824ce318",  // CZD.rtpl, a sheet
-    "06afd026529a37bf42106ad34c8b8950d0315f11f5517365b5f3ba7f9eb8b97f",  // DFD.rtpl, a sheet
-    "4c7447d9b44dea8f2034d8823cd8f3e170abf5fcabaa2dbfcf71217a1accc8f9",  // HYK.rtpl, a card
-    "44c97ba8b2c02167fa9a180ff81fb3e3240ea4503158fdb510a92168ad07dea5",  // JBD.rtpl, a sheet
-    "6ffac01ebf5511338068df2336ff9933ba5fa4216ed18a0e6054cf173e65341b",  // XSD_POS.rtpl, 150 mm pages
-    "094fd0043e6c25d7f02218e2267ff208c58577587d08482b83170c5d004cb0ec",  // XSD_POS.rtpl
-    "e79bc980d49d69762af667649bbb61f9b50b9b92dab79e57a44ba2ebb943325f",  // XSD_POS.rtpl
-    "a292b516556fedb9078f3b82c1249841b03da7541a0832a194877795be5103bc",  // XSD_POS.xpf
-    "f43af534d16afd3ff2c4bd1a832eb15cd6b7e0866385e0d33c33fa8581851dbc",  // XSD_POS_58.rtpl, 150 mm pages
-    "2977b9431f6cb3680be17def85c43263ad860b35d96479f608303f7bd12373ae",  // XSD_POS_58.rtpl
-    "dd3d05f5a9dbf23a240463a6216d2082ddcaaf338db7d103d07a88bfb187b13a",  // XTD_POS.rtpl, 150 mm pages
-    "845e99c4c3583c490de55f616bfa50b95b4b4d8e3783ef734f5cfea36b801558",  // XTD_POS.rtpl
-    "eeeb4c36e90bd623a32c28df6af6b7b9090273c92a0dd3307813d5346a03147a",  // XTD_POS.rtpl
-    "f749f9b2d3fdebe22659267b5e5bd5f3d45dce9d5dbfdc09dd2224b800992de3",  // XTD_POS.xpf
-    "e48d8c31edf5c1d5ddef5e0566ac23188f2424a564c7f75ac4c0295e53f1a428",  // XTD_POS_58.rtpl, 150 mm pages
-    "0e5a49815af70447fb01af7373eebd1870c5e6426517309fd04160306cf9c9e4",  // XTD_POS_58.rtpl
+// The formats earlier versions of the program came with under their file names, by the SHA-256 of
+// their bytes. A file or a global format of that name that still holds one was put there by the
+// program and never changed by the shop: the format the program comes with now takes its place.
+// A format of another name is the shop's choice, even with the same bytes (a sheet that was once
+// the default and now ships as "<kind>_sheet").
+struct ShippedFormat {
+  const char* file;
+  const char* sha256;
+};
+const ShippedFormat kEarlierShippedFormats[] = {
+    {"BHD.rtpl", "6513a76f7e36f3b9ab122fa59c77bd20a49cc68c5a3efdad1f3e285c87a48b48"},  // a sheet
+    {"CLD.rtpl", "8c7a8010957995ab70323b66e873ba4646d4dfabfeaafb1e483a416423bf0264"},  // a sheet
+    {"CZD.rtpl", "37be26d8249a21337c68014e92f761a4efef47a52d6d25a49b68531b824ce318"},  // a sheet
+    {"DFD.rtpl", "06afd026529a37bf42106ad34c8b8950d0315f11f5517365b5f3ba7f9eb8b97f"},  // a sheet
+    {"HYK.rtpl", "4c7447d9b44dea8f2034d8823cd8f3e170abf5fcabaa2dbfcf71217a1accc8f9"},  // a card
+    {"JBD.rtpl", "44c97ba8b2c02167fa9a180ff81fb3e3240ea4503158fdb510a92168ad07dea5"},  // a sheet
+    {"XSD_POS.rtpl", "6ffac01ebf5511338068df2336ff9933ba5fa4216ed18a0e6054cf173e65341b"},  // 150 mm pages
+    {"XSD_POS.rtpl", "094fd0043e6c25d7f02218e2267ff208c58577587d08482b83170c5d004cb0ec"},
+    {"XSD_POS.rtpl", "e79bc980d49d69762af667649bbb61f9b50b9b92dab79e57a44ba2ebb943325f"},
+    {"XSD_POS.xpf", "a292b516556fedb9078f3b82c1249841b03da7541a0832a194877795be5103bc"},
+    {"XSD_POS_58.rtpl", "f43af534d16afd3ff2c4bd1a832eb15cd6b7e0866385e0d33c33fa8581851dbc"},  // 150 mm pages
+    {"XSD_POS_58.rtpl", "2977b9431f6cb3680be17def85c43263ad860b35d96479f608303f7bd12373ae"},
+    {"XTD_POS.rtpl", "dd3d05f5a9dbf23a240463a6216d2082ddcaaf338db7d103d07a88bfb187b13a"},  // 150 mm pages
+    {"XTD_POS.rtpl", "845e99c4c3583c490de55f616bfa50b95b4b4d8e3783ef734f5cfea36b801558"},
+    {"XTD_POS.rtpl", "eeeb4c36e90bd623a32c28df6af6b7b9090273c92a0dd3307813d5346a03147a"},
+    {"XTD_POS.xpf", "f749f9b2d3fdebe22659267b5e5bd5f3d45dce9d5dbfdc09dd2224b800992de3"},
+    {"XTD_POS_58.rtpl", "e48d8c31edf5c1d5ddef5e0566ac23188f2424a564c7f75ac4c0295e53f1a428"},  // 150 mm pages
+    {"XTD_POS_58.rtpl", "0e5a49815af70447fb01af7373eebd1870c5e6426517309fd04160306cf9c9e4"},
 };
 
-bool isEarlierShippedFormat(const QByteArray& bytes) {
+bool isEarlierShippedFormat(const QString& fileName, const QByteArray& bytes) {
+  const QString name = safeFileName(fileName);
   const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-  return std::any_of(std::begin(kEarlierShippedFormats), std::end(kEarlierShippedFormats),
-                     [&digest](const char* d) { return digest == d; });
+  return std::any_of(std::begin(kEarlierShippedFormats), std::end(kEarlierShippedFormats), [&](const ShippedFormat& f) {
+    return name.compare(QLatin1String(f.file), Qt::CaseInsensitive) == 0 && digest == f.sha256;
+  });
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -203,7 +211,7 @@ QString InstallDefaultFormat(const QString& kind, const QString& fullName) {
   // The formats beside the default one (the narrow slip, the sheet, the text receipt) go in with
   // it, so the chooser offers them; a file the shop has changed stays as it is.
   for (const QString& file : shipped)
-    if (!QFileInfo::exists(dir + file) || isEarlierShippedFormat(fileBytes(dir + file)))
+    if (!QFileInfo::exists(dir + file) || isEarlierShippedFormat(file, fileBytes(dir + file)))
       ExtractResourceToFile(QStringLiteral("PrintFormatDJ"), file, dir + file);
   return QFileInfo::exists(dir + name) ? dir + name : QString();
 }
@@ -222,9 +230,9 @@ int StoreShippedPrintFormats(db::Database& db) {
   db::Database::Transaction tx(db);
   for (size_t n = 1; n < records.size(); ++n) {
     const QStringList& r = records[n];
-    const QString kind = col(r, "ShortName"), fileName = col(r, "FileName");
-    QFile tpl(QStringLiteral(":/PrintFormatDJ/") + safeFileName(fileName));
-    if (kind.isEmpty() || fileName.isEmpty() || !tpl.open(QIODevice::ReadOnly)) continue;
+    const QString kind = col(r, "ShortName"), defaultFile = col(r, "FileName");
+    if (kind.isEmpty() || defaultFile.isEmpty() || !QFile::exists(QStringLiteral(":/PrintFormatDJ/") + safeFileName(defaultFile)))
+      continue;  // a kind the program carries no format for
     if (db.scalar(QStringLiteral("select count(*) from GG_PZ where ShortName=?"), {kind}).toInt() == 0) {
       int id = col(r, "ID").toInt();
       if (id <= 0 || db.scalar(QStringLiteral("select count(*) from GG_PZ where ID=?"), {id}).toInt() > 0)
@@ -232,10 +240,19 @@ int StoreShippedPrintFormats(db::Database& db) {
       db.exec(QStringLiteral("insert into GG_PZ(ID,ShortName,FullName,Attribute,Preview,AllRows,AllCopies) values(?,?,?,'',?,?,?)"),
               {id, kind, col(r, "FullName"), col(r, "Preview").toInt(), col(r, "AllRows").toInt(), col(r, "AllCopies").toInt()});
     }
-    // Only a kind whose global format holds no file, or one an earlier version came with, takes
-    // the shipped one: an upload stays.
-    const QByteArray data = db.scalar(QStringLiteral("select FileData from GG_PZ where ShortName=?"), {kind}).toByteArray();
-    if (!data.isEmpty() && !isEarlierShippedFormat(data)) continue;
+    // A kind whose global format holds no file takes the shipped file it names (the sheet or the
+    // card the administrator chose) or else the default; one that holds the default an earlier
+    // version put there takes today's default. Anything else is the shop's and stays.
+    const db::Rows row = db.query(QStringLiteral("select FileName,FileData from GG_PZ where ShortName=?"), {kind});
+    const QString chosen = safeFileName(row.text(0, QStringLiteral("FileName")));
+    const QByteArray data = row.value(0, QStringLiteral("FileData")).toByteArray();
+    if (!data.isEmpty() && !isEarlierShippedFormat(chosen, data)) continue;
+    QString fileName = safeFileName(defaultFile);
+    if (data.isEmpty())
+      for (const QString& shipped : ShippedFormatFiles(kind))
+        if (shipped.compare(chosen, Qt::CaseInsensitive) == 0) fileName = shipped;
+    QFile tpl(QStringLiteral(":/PrintFormatDJ/") + fileName);
+    if (!tpl.open(QIODevice::ReadOnly)) continue;
     db.exec(QStringLiteral("update GG_PZ set FileName=?,FileData=?,AddDate=? where ShortName=?"),
             {fileName, tpl.readAll(), QDateTime::currentDateTime(), kind});
     ++stored;

@@ -9,6 +9,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QUrlQuery>
 
@@ -162,8 +163,7 @@ TEST(AppPaths, DataRootAndFileNames) {
   EXPECT_EQ(accountSetFilePath("shop"), scope.appPath() + "DATA/shop.db");
   EXPECT_EQ(accountSetFilePath("demo.db"), scope.appPath() + "DATA/demo.db");
   EXPECT_EQ(accountSetFilePath(""), "");
-  // Whatever the path, the file stays inside the data root; one leading out of it is taken by its
-  // name in the DATA folder.
+  // A path inside the data root names its file there.
   const struct {
     QString name;
     QString file;  // under the data root
@@ -172,13 +172,43 @@ TEST(AppPaths, DataRootAndFileNames) {
                 {"sub/branch", "sub/branch.db"},
                 {scope.appPath() + "DATA/shop.db", "DATA/shop.db"},
                 {"D:\\data\\shop.db", "D:/data/shop.db"},
-                {"/srv/till/shop", "DATA/shop.db"},
-                {"/etc/passwd", "DATA/passwd.db"},
-                {"../../etc/passwd", "DATA/passwd.db"},
-                {"DATA/../../etc/passwd", "DATA/passwd.db"},
-                {"..\\..\\shop.db", "DATA/shop.db"}};
-  for (const auto& c : inside) EXPECT_EQ(accountSetFilePath(c.name), scope.appPath() + c.file) << c.name.toStdString();
-  EXPECT_EQ(accountSetFilePath("/etc/.."), "");
+                {"DATA/zt2.db", "DATA/zt2.db"}};
+  for (const auto& c : inside) {
+    QString refusal;
+    EXPECT_EQ(accountSetFilePath(c.name, &refusal), scope.appPath() + c.file) << c.name.toStdString();
+    EXPECT_EQ(refusal, "") << c.name.toStdString();
+  }
+  // A path that leads out of the data root is refused, naming the path and the root, never taken
+  // for a file of that name inside it; so is the local account-set file, whatever its spelling.
+  const struct {
+    QString name;
+    QString path;  // named in the refusal
+  } outside[] = {{"/srv/till/shop", "/srv/till/shop.db"},
+                 {"/etc/passwd", "/etc/passwd.db"},
+                 {"../../etc/passwd", QDir::cleanPath(scope.appPath() + "../../etc/passwd.db")},
+                 {"DATA/../../etc/passwd", QDir::cleanPath(scope.appPath() + "../etc/passwd.db")},
+                 {"..\\..\\shop.db", QDir::cleanPath(scope.appPath() + "../../shop.db")},
+                 {"/etc/..", "/"}};
+  for (const auto& c : outside) {
+    QString refusal;
+    EXPECT_EQ(accountSetFilePath(c.name, &refusal), "") << c.name.toStdString();
+    EXPECT_EQ(refusal, "数据库文件[" + c.path + "]不在本机的数据目录[" + scope.appPath() +
+                           "]之内！\r\r账套的数据库文件只能放在数据目录之内（通常是其中的DATA文件夹），请把文件移到那里，再重新选择。")
+        << c.name.toStdString();
+  }
+  for (const QString& name : {QString("zt"), QString("zt.db"), QString("ZT.DB"), QString("data\\zt"),
+                              scope.appPath() + "DATA/zt.db", QString("DATA/./zt.db")}) {
+    QString refusal;
+    EXPECT_EQ(accountSetFilePath(name, &refusal), "") << name.toStdString();
+    EXPECT_TRUE(refusal.contains("]是本机的账套列表文件，不能用作账套的数据库！请换一个文件名。")) << refusal.toStdString();
+  }
+  // A link to the local file is the local file.
+  QFile::link(localFilePath(), dataDir() + "shop-link.db");
+  {
+    QFile f(localFilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(accountSetFilePath("shop-link"), "");
   EXPECT_EQ(safeFileName("..\\..\\etc\\passwd"), "passwd");
   EXPECT_EQ(safeFileName("PrintFormatDJ/全局打印格式/x.frf"), "x.frf");
   EXPECT_EQ(safeFileName(".."), "");

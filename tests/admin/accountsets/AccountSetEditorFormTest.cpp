@@ -138,6 +138,15 @@ TEST_P(ZTSetupFormTest, CtrlDeleteRemovesTheRowAndBrowseFillsTheFile) {
   EXPECT_EQ(msgs.fileDialogs[0].directory, dataDir());
   EXPECT_EQ(msgs.fileDialogs[0].defaultSuffix, "db");
   EXPECT_EQ(form.findChild<QLineEdit*>("Edit_DBName1")->text(), appPath() + "elsewhere/mine.db");
+  // A file outside the data root, or the local file, is said at once and not taken.
+  for (const QString& file : {QString("/srv/till/shop.db"), dataDir() + "zt.db"}) {
+    msgs.clear();
+    msgs.files = {file};
+    form.findChild<QPushButton*>("btBrowse")->click();
+    ASSERT_EQ(msgs.shown.size(), 1u) << file.toStdString();
+    EXPECT_TRUE(msgs.lastText().startsWith("数据库文件[" + file + "]")) << msgs.lastText().toStdString();
+    EXPECT_EQ(form.findChild<QLineEdit*>("Edit_DBName1")->text(), appPath() + "elsewhere/mine.db");
+  }
   form.reject();
   EXPECT_EQ(zt().scalar("select DBName1 from GG_ZT").toString(), appPath() + "elsewhere/mine.db");
 }

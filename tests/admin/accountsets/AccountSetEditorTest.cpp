@@ -226,6 +226,20 @@ TEST_P(ZTSetupList, ServerFieldsAndTheUserRuleAreCheckedBeforeConnecting) {
   s.setField("DBName1", "missing");
   EXPECT_FALSE(s.ConnectAccessDB(false));
   EXPECT_EQ(msgs.lastText(), "数据库" + dataDir() + "missing.db不存在！");
+  // The local file's name never becomes an account set's database, and a path outside the data
+  // root is never taken for a file of that name in DATA: neither is created, connected or asked
+  // about, and the local file keeps its list.
+  for (const char* name : {"zt", "DATA/zt.db", "/srv/till/shop.db"}) {
+    msgs.clear();
+    s.setField("DBName1", QString::fromUtf8(name));
+    EXPECT_FALSE(s.CreateAccessDB()) << name;
+    EXPECT_FALSE(s.ConnectAccessDB(true)) << name;
+    ASSERT_EQ(msgs.shown.size(), 2u) << name;
+    EXPECT_EQ(msgs.shown[0].text, msgs.shown[1].text);
+    EXPECT_TRUE(msgs.lastText().startsWith("数据库文件[")) << msgs.lastText().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(dataDir() + "shop.db"));
+  EXPECT_EQ(zt().scalar("select count(*) from sqlite_master where name='GG_ZT'").toInt(), 1);
 }
 
 TEST_P(ZTSetupList, CompactKeepsTheDataAndTheFileName) {

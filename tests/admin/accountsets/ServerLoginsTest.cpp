@@ -1,9 +1,11 @@
 // Server logins as roles of the real test server: a login made, used, given a new password and
 // dropped; names and passwords with quotes and spaces; the md5 rule; the checks of the boxes; the
-// dialog under key events.
+// dialog under key events; what one login's upgrade makes, used by every login of the account set.
 
+#include "admin/accountsets/AccountSetUpgrade.h"
 #include "admin/accountsets/ServerLogins.h"
 #include "admin/accountsets/ServerLoginsForm.h"
+#include "core/db/Search.h"
 #include "core/text/StoredText.h"
 #include "tests/admin/accountsets/AccountSetFixture.h"
 
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <memory>
 
 using namespace till;
 using admin::ServerLogins;
@@ -195,5 +199,91 @@ TEST_P(RoleLoginTest, DialogUnderKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, RoleLoginTest, testing::Values(db::Engine::PostgreSQL), test::engineName);
+
+// An account set "sa" made, with logins of its login upkeep; one of them runs "升级数据库" on it
+// while it lacks the partners' pieces and a table of the catalogue. What that login makes is the
+// account set's like its other tables: every other login, one made afterwards too, searches the
+// partners by one character, writes them (the pieces follow, a TRUNCATE too) and uses the table.
+class SharedStructuresTest : public test::AccountSetTest {
+ protected:
+  void TearDown() override {
+    FormDM->MainConnection.close();
+    for (db::Database* d : {&upgrader_, &other_}) d->close();
+    made_.reset();  // the account set goes first: the logins hold rights on it
+    db::ConnectParams p;
+    std::string why;
+    db::Database admin;
+    if (test::postgresAvailable(&p, &why) && admin.open(p))
+      for (const QString& r : roles_)
+        admin.tryExec(admin.scalar("select format('DROP ROLE IF EXISTS %I', CAST(? AS text))", {r}).toString());
+    test::AccountSetTest::TearDown();
+  }
+  bool openAs(db::Database& d, const QString& user) {
+    db::ConnectParams p = FormDM->MainConnection.params();
+    p.user = user;
+    p.password = kPassword;
+    QString err;
+    const bool ok = d.open(p, &err);
+    EXPECT_TRUE(ok) << user.toStdString() << ": " << err.toStdString();
+    return ok;
+  }
+  static constexpr const char* kPassword = "Pw-shared1";
+  std::unique_ptr<test::ServerDatabases> made_ = std::make_unique<test::ServerDatabases>();
+  QStringList roles_;
+  db::Database upgrader_, other_;
+};
+
+TEST_P(SharedStructuresTest, WhatOneLoginsUpgradeMakesEveryLoginOfTheAccountSetUses) {
+  admin::ZTSetup s;
+  ASSERT_TRUE(s.open());
+  s.appendRow();
+  pointAtServer(s, made_->add("shared"));
+  msgs.answers = {ui::Answer::Yes};  // 您确信要新建数据库吗?
+  ASSERT_TRUE(s.createDatabase(false, "创建正式数据库")) << msgs.texts().join(" | ").toStdString();
+  db::Database& sa = FormDM->MainConnection;
+  ServerLogins logins(sa);
+  const QString suffix = QString::number(QCoreApplication::applicationPid());
+  const QString upgrader = "up_a" + suffix, other = "up_b" + suffix, later = "up_c" + suffix;
+  roles_ << upgrader << other << later;
+  for (const QString& r : {upgrader, other}) ASSERT_TRUE(logins.addLogin(r, kPassword, kPassword)) << msgs.lastText().toStdString();
+  // As an older account set: no pieces, no split definitions.
+  for (const char* t : {"_KEEP", "_KEEP_AU", "_KEEP_TR"})
+    sa.exec(QString("DROP TRIGGER BM_WLDW_SEARCH_PIECES%1 ON BM_WLDW").arg(t));
+  sa.exec("DROP FUNCTION BM_WLDW_SEARCH_PIECES_KEEP()");
+  sa.exec("DROP TABLE BM_WLDW_SEARCH_PIECES");
+  sa.exec("DROP TABLE SP_SPLIT");
+
+  ASSERT_TRUE(openAs(upgrader_, upgrader));
+  const admin::UpgradeResult r = admin::UpgradeAccountSet(upgrader_, nullptr, admin::builtInUpgradeScript(db::Engine::PostgreSQL));
+  EXPECT_EQ(r.madeTables, QStringList{"SP_SPLIT"});
+  ASSERT_TRUE(db::partnerShortSearch(upgrader_, 3, {"MC"}, "%东%").has_value());
+  upgrader_.close();
+  ASSERT_TRUE(logins.addLogin(later, kPassword, kPassword)) << msgs.lastText().toStdString();
+
+  const auto exercise = [](db::Database& d) {
+    const auto search = db::partnerShortSearch(d, 3, {"MC"}, "%东%");
+    ASSERT_TRUE(search.has_value());
+    const auto found = [&] {
+      return d.scalar("select count(*) from " + search->from + " where " + search->pieces.sql, search->pieces.args).toInt();
+    };
+    EXPECT_EQ(found(), 0);
+    d.exec("insert into BM_WLDW (BM,MC,DWLX,QY_FLAG) values ('S1','城东会员',3,'T')");
+    EXPECT_EQ(found(), 1);
+    d.exec("TRUNCATE BM_WLDW");
+    EXPECT_EQ(d.scalar("select count(*) from BM_WLDW_SEARCH_PIECES").toInt(), 0);
+    d.exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values ('A','B','部件',1,100)");
+    d.exec("delete from SP_SPLIT");
+  };
+  for (const QString& user : {other, later}) {
+    SCOPED_TRACE(user.toStdString());
+    ASSERT_TRUE(openAs(other_, user));
+    exercise(other_);
+    other_.close();
+  }
+  SCOPED_TRACE("sa");
+  exercise(sa);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, SharedStructuresTest, testing::Values(db::Engine::PostgreSQL), test::engineName);
 
 }  // namespace

@@ -421,6 +421,13 @@ TEST_F(LoginLocalTest, FileAccountSets) {
       {"data\\shop", "", dataDir() + "shop.db"},  // "data" is the DATA folder, "\" reads as "/"
       {"sub/branch.db", "", app().AppPath + "sub/branch.db"},
       {app().AppPath + "sub/branch.db", "", app().AppPath + "sub/branch.db"},
+      // Never another file than the one listed: one outside the data root (even with a file of
+      // its name in DATA) is refused, and so is the local file.
+      {"/srv/till/shop.db",
+       "数据库文件[/srv/till/shop.db]不在本机的数据目录[" + app().AppPath +
+           "]之内！\r\r账套的数据库文件只能放在数据目录之内（通常是其中的DATA文件夹），请把文件移到那里，再重新选择。\r\r" + howTo,
+       ""},
+      {"zt", "数据库文件[" + localFilePath() + "]是本机的账套列表文件，不能用作账套的数据库！请换一个文件名。\r\r" + howTo, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dbName1.toStdString());

@@ -141,6 +141,28 @@ TEST_P(SchemaTest, SizeColumnsForTheLineTables) {
   EXPECT_EQ(db().scalar("select C3 from KC_KCDTB where SPBM='S'").toInt(), 7);
 }
 
+TEST_P(SchemaTest, AFileAccountSetKeepsItsStatistics) {
+  if (engine() != Engine::SQLite) GTEST_SKIP() << "the server gathers its own statistics";
+  {
+    Database::Transaction tx(db());
+    for (int i = 0; i < 200; ++i)
+      db().exec("insert into BM_SP(BM, TM, MC) values(?, ?, ?)", {QString("G%1").arg(i), QString("69%1").arg(i), QString("数据线%1").arg(i)});
+    tx.commit();
+  }
+  // What the program builds ends with the statistics of every table that holds rows, and none of
+  // the rows the search tables keep for themselves.
+  refreshStatistics(db());
+  EXPECT_EQ(db().scalar("select stat from sqlite_stat1 where tbl='BM_SP' and idx='INDEX_BM_SP_TM'").toString().section(' ', 0, 0), "200");
+  EXPECT_EQ(db().scalar("select count(*) from sqlite_stat1 where tbl like 'BM\\_SP\\_SEARCH\\_%' escape '\\'").toInt(), 0);
+  // A connection that looked goods up in a table without statistics leaves them when it closes.
+  db().exec("delete from sqlite_stat1 where tbl='BM_SP'");
+  Database other;
+  ASSERT_TRUE(other.open(testDb().params()));
+  EXPECT_EQ(other.query("select BM from BM_SP where TM=?", {"6917"}).size(), 1);
+  other.close();
+  EXPECT_GT(db().scalar("select count(*) from sqlite_stat1 where tbl='BM_SP'").toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, TILL_ENGINES);
 
 TEST(CatalogueDdl, StatementsForBothEngines) {

@@ -1,11 +1,15 @@
 // The partner lists' searches of one or two characters, read through the partners' pieces: the
 // same rows in the same pages as the plain LIKE, after inserts, updates and deletes of the
-// partners (the triggers), and the plain LIKE again where the pieces are not complete.
+// partners (the triggers) and after the back office reloads them (TRUNCATE and COPY on the
+// server), and the plain LIKE again where the pieces are not complete.
 
 #include "core/db/Search.h"
 #include "core/lists/Filters.h"
 #include "core/pickers/PickerLogic.h"
 #include "tests/support/TestDb.h"
+
+#include <QDir>
+#include <QTemporaryFile>
 
 using namespace till;
 using namespace till::db;
@@ -139,6 +143,47 @@ TEST_P(ShortPartnerSearchTest, IncompletePiecesAreLeftAloneUntilTheUpgradeMakesT
   upgradeLookupIndexes(db());
   expectSameAsPlain("after the upgrade");
   EXPECT_TRUE(plain("全部", "城东", 2, 3).contains("P007"));
+}
+
+// The back office reloads its partners: it empties the table (TRUNCATE on the server) and loads
+// them again (COPY on the server), one of them with pieces that are there already. The pieces
+// follow, and nothing is refused.
+TEST_P(ShortPartnerSearchTest, TheBackOfficeReloadingThePartnersKeepsThePiecesInStep) {
+  const QString columns = "BM,MC,DZ,SJ,SR,JP,DWLX,QY_FLAG";
+  const Rows kept = db().query("select " + columns + " from BM_WLDW order by BM");
+  db().exec(engine() == Engine::PostgreSQL ? "TRUNCATE BM_WLDW" : "delete from BM_WLDW");
+  EXPECT_EQ(db().scalar("select count(*) from BM_WLDW_SEARCH_PIECES").toInt(), 0);
+  ASSERT_TRUE(PartnerFilterShortSearch("全部", "城东", 2, 3));
+  expectSameAsPlain("emptied");
+  // Pieces of a partner that is not there yet (written while the pieces did not follow).
+  db().exec("insert into BM_WLDW_SEARCH_PIECES(KIND,PIECE,CODE) values (3,'城','P002'),(3,'p0','P002')");
+
+  if (engine() == Engine::PostgreSQL) {
+    // COPY's rows as the server reads them: CSV, an empty field NULL, "" an empty text.
+    QTemporaryFile csv(QDir::tempPath() + "/till-partners-XXXXXX.csv");
+    ASSERT_TRUE(csv.open());
+    for (int r = 0; r < kept.size(); ++r) {
+      QStringList fields;
+      for (int c = 0; c < kept.columns().size(); ++c) {
+        const QVariant v = kept.value(r, c);
+        fields << (v.isNull() ? QString() : u'"' + v.toString().replace("\"", "\"\"") + u'"');
+      }
+      csv.write((fields.join(',') + '\n').toUtf8());
+    }
+    csv.flush();
+    csv.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);  // the server reads it
+    db().exec(QString("COPY BM_WLDW (%1) FROM '%2' WITH (FORMAT csv)").arg(columns, csv.fileName()));
+  } else {
+    Database::Transaction tx(db());
+    for (int r = 0; r < kept.size(); ++r) {
+      QVariantList args;
+      for (int c = 0; c < kept.columns().size(); ++c) args << kept.value(r, c);
+      db().exec("insert into BM_WLDW (" + columns + ") values (?,?,?,?,?,?,?,?)", args);
+    }
+    tx.commit();
+  }
+  EXPECT_EQ(db().scalar("select count(*) from BM_WLDW").toInt(), kept.size());
+  expectSameAsPlain("reloaded");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShortPartnerSearchTest, TILL_ENGINES);

@@ -409,6 +409,53 @@ TEST_P(PrintFormatsTest, FormatsAnEarlierVersionShippedGiveWayToTheSlips) {
   EXPECT_TRUE(report::ReportTemplate::load(format.path)->page.roll());
 }
 
+// The administrator chose the sheet or the card of a kind as its global format: its bytes are
+// those the default of an earlier version had, but its name is the sheet's, so every upgrade
+// leaves it. Only a format under the default's name with an earlier default's bytes gives way; a
+// chosen sheet whose bytes were never stored gets the sheet's bytes, not the slip.
+TEST_P(PrintFormatsTest, AChosenSheetOrCardStaysWhateverItsBytes) {
+  const auto resource = [](const QString& name) {
+    QFile f(":/PrintFormatDJ/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+  };
+  const auto choose = [this](const char* kind, const QString& file, const QByteArray& bytes) {
+    db().exec("update GG_PZ set FileName=?,FileData=?,AddDate=? where ShortName=?",
+              {file, bytes.isNull() ? QVariant() : QVariant(bytes), QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
+               QString::fromLatin1(kind)});
+  };
+  const struct {
+    const char* kind;
+    QString file;        // FileName as the administrator left it
+    QByteArray bytes;    // FileData (null: none stored)
+    QString fileAfter;
+    QByteArray bytesAfter;
+  } cases[] = {
+      {"BHD", "BHD_sheet.rtpl", resource("BHD_sheet.rtpl"), "BHD_sheet.rtpl", resource("BHD_sheet.rtpl")},
+      {"HYK", "HYK_card.rtpl", resource("HYK_card.rtpl"), "HYK_card.rtpl", resource("HYK_card.rtpl")},
+      {"CLD", "cld_SHEET.rtpl", resource("CLD_sheet.rtpl"), "cld_SHEET.rtpl", resource("CLD_sheet.rtpl")},
+      {"DFD", "DFD_sheet.rtpl", QByteArray(), "DFD_sheet.rtpl", resource("DFD_sheet.rtpl")},
+      {"CZD", "CZD.rtpl", resource("CZD_sheet.rtpl"), "CZD.rtpl", resource("CZD.rtpl")},  // an earlier default
+      {"JBD", "JBD.rtpl", resource("JBD_58.rtpl"), "JBD.rtpl", resource("JBD_58.rtpl")},  // the shop's own
+  };
+  for (const auto& c : cases) choose(c.kind, c.file, c.bytes);
+  for (int run = 0; run < 2; ++run) {
+    StoreShippedPrintFormats(db());
+    for (const auto& c : cases) {
+      EXPECT_EQ(db().scalar("select FileName from GG_PZ where ShortName=?", {c.kind}).toString(), c.fileAfter) << c.kind;
+      EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName=?", {c.kind}).toByteArray(), c.bytesAfter)
+          << c.kind << " run " << run;
+    }
+  }
+  // The kind's folder keeps the sheet the program put there beside the new slip.
+  const QString sheets = root + "补货单/";
+  putFormatFile(sheets + "BHD_sheet.rtpl", resource("BHD_sheet.rtpl"));
+  putFormatFile(sheets + "BHD.rtpl", resource("BHD_sheet.rtpl"));  // the earlier default
+  InstallDefaultFormat("BHD", "补货单");
+  EXPECT_EQ(till::test::readFileBytes(sheets + "BHD.rtpl"), resource("BHD.rtpl"));
+  EXPECT_EQ(till::test::readFileBytes(sheets + "BHD_sheet.rtpl"), resource("BHD_sheet.rtpl"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PrintFormatsTest, TILL_ENGINES);
 
 TEST(GetFileDate, TwoSecondStepsAndMissingFiles) {
