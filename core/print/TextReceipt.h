@@ -102,6 +102,13 @@ QByteArray BuildTextReceipt(const ReceiptRecord& header, const ReceiptLines& lin
 // standing on their first line.
 bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const IniFile& format);
 
+// The member card a slip or text receipt names: the card the document was paid with when its
+// header carries one (HYKH), else the customer's card in use (STATE "在用"), one still valid on
+// the business date before an expired one and the latest issued first; "" when he has none in
+// use or when the lookup fails (which spoils no transaction). A lost or stopped card is never
+// printed.
+QString MemberCardOf(const ReceiptRecord& header);
+
 // True for a receipt-format file: any extension but the report templates' ".frf", ".rmf" and
 // ".rtpl" (case ignored).
 bool IsReceiptFormatFile(const QString& path);
