@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -105,9 +106,9 @@ bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const In
 // The member card a slip or text receipt names: the card the document was paid with when its
 // header carries one (HYKH), else the customer's card in use (STATE "在用"), one still valid on
 // the business date before an expired one and the latest issued first; "" when he has none in
-// use or when the lookup fails (which spoils no transaction). A lost or stopped card is never
-// printed.
-QString MemberCardOf(const ReceiptRecord& header);
+// use. A lost or stopped card is never printed. nullopt with the reason when the lookup fails,
+// which spoils no transaction.
+std::optional<QString> MemberCardOf(const ReceiptRecord& header, QString* error = nullptr);
 
 // True for a receipt-format file: any extension but the report templates' ".frf", ".rmf" and
 // ".rtpl" (case ignored).

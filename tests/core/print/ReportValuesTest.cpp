@@ -150,7 +150,7 @@ TEST_P(ReportValuesTest, TheCardInUseIsPrintedNeverALostOne) {
   EXPECT_EQ(printedCard(header()), "8800300");
   db().exec("update HY_CARD set STATE='挂失' where CARD in ('8800300','8800400')");
   EXPECT_EQ(printedCard(header()), "8800200");  // only expired ones left: the latest issued
-  db().exec("update HY_CARD set STATE='停用' where CARD='8800200'");
+  db().exec("update HY_CARD set STATE='停用' where STATE='在用'");
   EXPECT_EQ(printedCard(header()), "");  // none in use
 
   ReceiptRecord paid = header();
