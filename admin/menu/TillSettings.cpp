@@ -4,6 +4,8 @@
 #include "core/devices/CashDrawer.h"
 #include "core/text/InputMethod.h"
 
+#include <algorithm>
+
 namespace till::admin {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 const QString kPublic = QStringLiteral("Public");
 const QString kPos = QStringLiteral("POS");
 const QString kCardLibrary = QStringLiteral("CardLibrary");
+const QString kDevices = QStringLiteral("Devices");
+const QString kCardReader = QStringLiteral("CardReader");
 
 QStringList numbered(const QString& prefix, int from, int to) {
   QStringList l;
@@ -33,8 +37,15 @@ PosSetup currentPosSetup() {
   p.CardType = s.CardType;
   p.CardPort = s.CardPort;
   p.CardLibrary = cardLibraryPath(p.CardType);
+  p.QXDevice = portDevice(p.QXFS);
+  p.GXDevice = portDevice(p.GXPort);
   if (const IniFile* ini = app().DefaultIni.get()) {
     p.CardClockValue = ini->readString(kPublic, QStringLiteral("CardClockValue"));
+    p.CardFolder = ini->readString(kCardReader, QStringLiteral("CardFolder"));
+    // The values the devices and the payment use, within what the boxes offer.
+    p.WriteTimeout = std::clamp(devices::writeTimeoutMs(), 1, kMaxWriteTimeoutMs);
+    p.PayProgram = ini->readString(kPublic, QStringLiteral("PayProgram"));
+    p.PayTimeout = frontdesk::PayTimeoutMs() / 1000;
     p.DH = ini->readBool(kPos, QStringLiteral("DH"), true);
     p.QX = ini->readBool(kPos, QStringLiteral("QX"), false);
     p.DY = ini->readBool(kPos, QStringLiteral("DY"), false);
@@ -48,6 +59,14 @@ QString cardLibraryPath(const QString& cardType) {
   const IniFile* ini = app().DefaultIni.get();
   return ini && !cardType.trimmed().isEmpty() ? ini->readString(kCardLibrary, cardType.trimmed()) : QString();
 }
+
+QString portDevice(const QString& port) {
+  const IniFile* ini = app().DefaultIni.get();
+  const QString key = devices::devicePortKey(port);
+  return ini && !key.isEmpty() ? ini->readString(kDevices, key) : QString();
+}
+
+QString usualPortDevice(const QString& port) { return devices::defaultDevicePath(port); }
 
 bool savePosSetup(const PosSetup& p, QString* error) {
   IniFile* ini = app().DefaultIni.get();
@@ -71,7 +90,14 @@ bool savePosSetup(const PosSetup& p, QString* error) {
   text("CardClockValue", p.CardClockValue);
   if (!p.CardType.trimmed().isEmpty())
     ok = ini->writeString(kCardLibrary, p.CardType.trimmed(), p.CardLibrary.trimmed()) && ok;
+  ok = ini->writeString(kCardReader, QStringLiteral("CardFolder"), p.CardFolder.trimmed()) && ok;
+  for (const auto& [port, device] : {std::pair{&p.QXFS, &p.QXDevice}, {&p.GXPort, &p.GXDevice}})
+    if (const QString key = devices::devicePortKey(*port); !key.isEmpty())
+      ok = ini->writeString(kDevices, key, device->trimmed()) && ok;
+  ok = ini->writeInteger(kDevices, QStringLiteral("WriteTimeout"), std::clamp(p.WriteTimeout, 1, kMaxWriteTimeoutMs)) && ok;
   text("JSFS", p.JSFS);
+  text("PayProgram", p.PayProgram.trimmed());
+  ok = ini->writeInteger(kPublic, QStringLiteral("PayTimeout"), std::clamp(p.PayTimeout, 1, frontdesk::kMaxPayTimeoutSeconds)) && ok;
   flag("DH", p.DH);
   flag("QX", p.QX);
   flag("DY", p.DY);

@@ -1,13 +1,22 @@
 #pragma once
 // What the front-desk settings dialog decides, without widgets: the device and behaviour keys of
 // this computer in Default.ini (cash drawer, customer display, card reader, input method, default
-// payment method, the five ticket flags of section POS), the choices its boxes offer, and the
-// drawer test with the values on screen.
+// payment method, the five ticket flags of section POS), what this system needs beside them (the
+// device file behind the drawer's and the display's port, the devices' write time-out, the
+// payment program and its time limit, the card reader's library, its clock value and the folder
+// of the reader kept in files), the choices its boxes offer, and the drawer test with the values
+// on screen.
+
+#include "core/devices/DevicePort.h"
+#include "frontdesk/checkout/Payment.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace till::admin {
+
+// The longest device write time-out the dialog offers.
+inline constexpr int kMaxWriteTimeoutMs = 60000;
 
 // The values the dialog edits, as its boxes show them.
 struct PosSetup {
@@ -22,6 +31,12 @@ struct PosSetup {
   QString CardPort;  // Public/CardPort
   QString CardLibrary;     // CardLibrary/<CardType>: the reader's library, absolute or in the program's folder
   QString CardClockValue;  // Public/CardClockValue: the six digits of the card time clock
+  QString CardFolder;      // CardReader/CardFolder: the reader kept in files (no library), absolute or in the data root
+  QString QXDevice;        // Devices/<QXFS>: the drawer port's device file ("" the usual one)
+  QString GXDevice;        // Devices/<GXPort>: the display port's device file
+  int WriteTimeout = devices::kDefaultWriteTimeoutMs;  // Devices/WriteTimeout, milliseconds
+  QString PayProgram;      // Public/PayProgram: the payment program, absolute or in the folder Ali_Wx_Pay
+  int PayTimeout = frontdesk::kDefaultPayTimeoutSeconds;  // Public/PayTimeout, seconds
   bool DH = true;    // POS/DH: a ticket draws its next number by itself
   bool QX = false;   // POS/QX: open the drawer after a sale
   bool DY = false;   // POS/DY: print the receipt after a sale
@@ -34,9 +49,15 @@ struct PosSetup {
 PosSetup currentPosSetup();
 // The library path stored for a reader kind ("" for none).
 QString cardLibraryPath(const QString& cardType);
-// Writes the Public keys, the library path of the reader kind (when a kind is chosen), then the
-// five POS flags. False with the reason when Default.ini could
-// not be written.
+// The device file stored for a port name (Devices/<port>; "" when none is, or the text names no
+// port) and the one used without it ("/dev/ttyS0" for COM1; "" for a route that is no port).
+QString portDevice(const QString& port);
+QString usualPortDevice(const QString& port);
+// Writes the Public keys, the library path of the reader kind (when a kind is chosen), the device
+// files of the drawer's and the display's ports (when they name a port; the display's last, so
+// on a port they share it wins), the write time-out, the payment program and its time-out, the
+// reader's folder, then the five POS flags. False with the reason when Default.ini could not be
+// written.
 bool savePosSetup(const PosSetup& setup, QString* error);
 // Puts the route, command and baud rate into the program-wide values and opens the drawer with
 // them; nothing is saved (closing the dialog reloads the settings).

@@ -7,16 +7,19 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "frontdesk/checkout/Payment.h"
 #include "members/notices/Notices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace till::admin {
@@ -32,6 +35,21 @@ QComboBox* choiceBox(QWidget* parent, const char* name, const QStringList& choic
   b->setCompleter(nullptr);  // the typed text stays as typed
   b->addItems(choices);
   b->setCurrentIndex(-1);
+  return b;
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name, const QString& hint) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setPlaceholderText(hint);
+  return e;
+}
+
+QSpinBox* numberBox(QWidget* parent, const char* name, int min, int max, const QString& unit) {
+  auto* b = new QSpinBox(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setRange(min, max);
+  b->setSuffix(unit);
   return b;
 }
 
@@ -87,6 +105,12 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   Edit_Card_Clock = new QLineEdit(this);
   Edit_Card_Clock->setObjectName(QStringLiteral("Edit_Card_Clock"));
   Edit_Card_Clock->setMaxLength(6);
+  Edit_Card_Folder = textBox(this, "Edit_Card_Folder", QStringLiteral("未设接口库时读卡的目录，默认Cards"));
+  Edit_QX_Device = textBox(this, "Edit_QX_Device", QString());
+  Edit_GX_Device = textBox(this, "Edit_GX_Device", QString());
+  Spin_WriteTimeout = numberBox(this, "Spin_WriteTimeout", 1, kMaxWriteTimeoutMs, QStringLiteral(" 毫秒"));
+  Edit_PayProgram = textBox(this, "Edit_PayProgram", QDir::toNativeSeparators(frontdesk::PayProgram()));
+  Spin_PayTimeout = numberBox(this, "Spin_PayTimeout", 1, frontdesk::kMaxPayTimeoutSeconds, QStringLiteral(" 秒"));
   CheckBox1 = flagBox(this, "CheckBox1", QStringLiteral("自动新增单号"));
   CheckBox2 = flagBox(this, "CheckBox2", QStringLiteral("自动弹出钱箱"));
   CheckBox3 = flagBox(this, "CheckBox3", QStringLiteral("自动打印小票"));
@@ -100,16 +124,22 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   btSms->setObjectName(QStringLiteral("btSms"));
   for (QPushButton* b : {btSave, btTest, btSms}) b->setAutoDefault(false);
 
+  // Two columns, so the window fits a screen of 800×600: the program-wide values and the drawer
+  // on the left, the display and the card reader on the right.
   auto* general = new QFormLayout;
   general->addRow(QStringLiteral("汉字输入法："), ComboBox_srf);
   auto* payment = new QHBoxLayout;
   payment->addWidget(DBLookupComboboxEh_JSFS);
   payment->addWidget(st_jsfsmc);
   general->addRow(QStringLiteral("结算方式："), payment);
+  general->addRow(QStringLiteral("支付程序："), Edit_PayProgram);
+  general->addRow(QStringLiteral("支付超时："), Spin_PayTimeout);
+  general->addRow(QStringLiteral("设备写入超时："), Spin_WriteTimeout);
 
   auto* drawer = new QGroupBox(this);
   auto* drawerForm = new QFormLayout(drawer);
   drawerForm->addRow(QStringLiteral("弹出方式(端口)："), ComboBox_QX_FS);
+  drawerForm->addRow(QStringLiteral("设备文件："), Edit_QX_Device);
   drawerForm->addRow(QStringLiteral("波特率："), ComboBox_QX_BTL);
   drawerForm->addRow(QStringLiteral("控 制 符(指令)："), ComboBox_QX_KZF);
   drawerForm->addRow(QString(), btTest);
@@ -118,6 +148,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   auto* displayForm = new QFormLayout(display);
   displayForm->addRow(QStringLiteral("型号："), ComboBox_GX_XH);
   displayForm->addRow(QStringLiteral("端口："), ComboBox_GX_DK);
+  displayForm->addRow(QStringLiteral("设备文件："), Edit_GX_Device);
 
   auto* card = new QGroupBox(QStringLiteral("磁卡.IC卡读写器配置"), this);
   auto* cardForm = new QFormLayout(card);
@@ -125,6 +156,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   cardForm->addRow(QStringLiteral("端口："), ComboBox_Card_DK);
   cardForm->addRow(QStringLiteral("接口库："), Edit_Card_Lib);
   cardForm->addRow(QStringLiteral("卡钟值："), Edit_Card_Clock);
+  cardForm->addRow(QStringLiteral("读卡目录："), Edit_Card_Folder);
 
   auto* flags = new QGridLayout;
   int i = 0;
@@ -137,19 +169,42 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   buttons->addStretch();
   buttons->addWidget(btSave);
 
+  auto* left = new QVBoxLayout;
+  left->addLayout(general);
+  left->addWidget(drawer);
+  left->addStretch();
+  auto* right = new QVBoxLayout;
+  right->addWidget(display);
+  right->addWidget(card);
+  right->addStretch();
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right);
   auto* top = new QVBoxLayout(this);
-  top->addLayout(general);
-  top->addWidget(drawer);
-  top->addWidget(display);
-  top->addWidget(card);
+  top->addLayout(columns);
   top->addLayout(flags);
   top->addLayout(buttons);
+
+  // Tab and Enter go through the boxes as they stand: down the left column, then the right one.
+  const QList<QWidget*> order{ComboBox_srf,     DBLookupComboboxEh_JSFS, Edit_PayProgram, Spin_PayTimeout,
+                              Spin_WriteTimeout, ComboBox_QX_FS,         Edit_QX_Device,  ComboBox_QX_BTL,
+                              ComboBox_QX_KZF,   btTest,                  ComboBox_GX_XH,  ComboBox_GX_DK,
+                              Edit_GX_Device,    ComboBox_Card_XH,        ComboBox_Card_DK, Edit_Card_Lib,
+                              Edit_Card_Clock,   Edit_Card_Folder,        CheckBox1,       CheckBox2,
+                              CheckBox3,         CheckBox4,               CheckBox5,       btSms,
+                              btSave};
+  for (qsizetype n = 1; n < order.size(); ++n) setTabOrder(order[n - 1], order[n]);
 
   ui::installEnterToNext(this);
   connect(DBLookupComboboxEh_JSFS, &ui::LookupCombo::keyValueChanged, this, &TFormSetupPosCS::paymentChosen);
   // Each reader kind keeps its own library: choosing a kind shows the one stored for it.
   connect(ComboBox_Card_XH, &QComboBox::currentTextChanged, this,
           [this](const QString& kind) { Edit_Card_Lib->setText(cardLibraryPath(kind)); });
+  // Each port keeps its own device file: choosing a port shows the one stored for it.
+  connect(ComboBox_QX_FS, &QComboBox::currentTextChanged, this,
+          [this](const QString& port) { showPortDevice(Edit_QX_Device, port); });
+  connect(ComboBox_GX_DK, &QComboBox::currentTextChanged, this,
+          [this](const QString& port) { showPortDevice(Edit_GX_Device, port); });
   connect(btSave, &QPushButton::clicked, this, &TFormSetupPosCS::btSaveClick);
   connect(btTest, &QPushButton::clicked, this, &TFormSetupPosCS::btTestClick);
   // The SMS account and gateways live in Default.ini too: set up here before the first notice.
@@ -173,6 +228,12 @@ void TFormSetupPosCS::showSetup(const PosSetup& p) {
   setBoxText(ComboBox_Card_DK, p.CardPort);
   Edit_Card_Lib->setText(p.CardLibrary);
   Edit_Card_Clock->setText(p.CardClockValue);
+  Edit_Card_Folder->setText(p.CardFolder);
+  showPortDevice(Edit_QX_Device, p.QXFS);
+  showPortDevice(Edit_GX_Device, p.GXPort);
+  Spin_WriteTimeout->setValue(p.WriteTimeout);
+  Edit_PayProgram->setText(p.PayProgram);
+  Spin_PayTimeout->setValue(p.PayTimeout);
   CheckBox1->setChecked(p.DH);
   CheckBox2->setChecked(p.QX);
   CheckBox3->setChecked(p.DY);
@@ -193,12 +254,25 @@ PosSetup TFormSetupPosCS::onScreen() const {
   p.CardPort = ComboBox_Card_DK->currentText();
   p.CardLibrary = Edit_Card_Lib->text();
   p.CardClockValue = Edit_Card_Clock->text();
+  p.CardFolder = Edit_Card_Folder->text();
+  p.QXDevice = Edit_QX_Device->text();
+  p.GXDevice = Edit_GX_Device->text();
+  p.WriteTimeout = Spin_WriteTimeout->value();
+  p.PayProgram = Edit_PayProgram->text();
+  p.PayTimeout = Spin_PayTimeout->value();
   p.DH = CheckBox1->isChecked();
   p.QX = CheckBox2->isChecked();
   p.DY = CheckBox3->isChecked();
   p.LJ = CheckBox4->isChecked();
   p.BX = CheckBox5->isChecked();
   return p;
+}
+
+void TFormSetupPosCS::showPortDevice(QLineEdit* device, const QString& port) {
+  const QString usual = usualPortDevice(port);
+  device->setEnabled(!usual.isEmpty());
+  device->setPlaceholderText(usual.isEmpty() ? QStringLiteral("不使用端口") : usual);
+  device->setText(portDevice(port));
 }
 
 void TFormSetupPosCS::paymentChosen() {

@@ -1,7 +1,9 @@
 #pragma once
 // The front-desk settings "参数配置" of the main menu's button 9: this computer's cash drawer,
-// customer display, card reader, input method, default payment method and ticket flags. Closing,
-// saved or not, reloads the settings. The decisions live in admin/menu/TillSettings.h.
+// customer display, card reader, input method, default payment method and ticket flags, with the
+// device files behind the ports, the devices' write time-out, the payment program and the card
+// reader's library and folder. Closing, saved or not, reloads the settings. The decisions live in
+// admin/menu/TillSettings.h. The window fits a screen of 800×600.
 // The window's class TFormSetupPosCS keeps the form's code, the name the back office knows it by.
 
 #include "admin/menu/TillSettings.h"
@@ -12,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace till::db {
 class RowSet;
@@ -36,6 +39,9 @@ class TFormSetupPosCS : public QDialog {
  private:
   void showSetup(const PosSetup& p);
   void paymentChosen();
+  // The device box of a port box: the device file stored for the port shown, the usual one as
+  // the hint; disabled for a route that is no port.
+  static void showPortDevice(QLineEdit* device, const QString& port);
   void btSaveClick();
   void btTestClick();
 
@@ -53,6 +59,12 @@ class TFormSetupPosCS : public QDialog {
   QComboBox* ComboBox_Card_DK;
   QLineEdit* Edit_Card_Lib;    // CardLibrary/<kind>
   QLineEdit* Edit_Card_Clock;  // Public/CardClockValue
+  QLineEdit* Edit_Card_Folder;  // CardReader/CardFolder
+  QLineEdit* Edit_QX_Device;    // Devices/<drawer port>
+  QLineEdit* Edit_GX_Device;    // Devices/<display port>
+  QSpinBox* Spin_WriteTimeout;  // Devices/WriteTimeout
+  QLineEdit* Edit_PayProgram;   // Public/PayProgram
+  QSpinBox* Spin_PayTimeout;    // Public/PayTimeout
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
   QCheckBox* CheckBox3;

@@ -61,20 +61,30 @@ void waitWritable(int fd, int ms) {
 
 }  // namespace
 
-QString devicePath(const QString& portName) {
+QString devicePortKey(const QString& portName) {
   static const QRegularExpression re(QStringLiteral("^\\s*(COM|LPT|USB)([0-9]{1,3})\\s*$"),
                                      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = re.match(portName);
   if (!m.hasMatch()) return {};
-  const QString kind = m.captured(1).toUpper();
   const int n = m.captured(2).toInt();
-  if (n < 1) return {};
-  const QString configured = setting(kind + QString::number(n));
-  if (!configured.isEmpty()) return configured;
-  const QString index = QString::number(n - 1);
+  return n < 1 ? QString() : m.captured(1).toUpper() + QString::number(n);
+}
+
+QString defaultDevicePath(const QString& portName) {
+  const QString key = devicePortKey(portName);
+  if (key.isEmpty()) return {};
+  const QString kind = key.left(3);
+  const QString index = QString::number(key.mid(3).toInt() - 1);
   if (kind == u"COM") return QStringLiteral("/dev/ttyS") + index;
   if (kind == u"LPT") return QStringLiteral("/dev/lp") + index;
   return usbPrinterDir() + QStringLiteral("/lp") + index;
+}
+
+QString devicePath(const QString& portName) {
+  const QString key = devicePortKey(portName);
+  if (key.isEmpty()) return {};
+  const QString configured = setting(key);
+  return configured.isEmpty() ? defaultDevicePath(portName) : configured;
 }
 
 QString usbPrinterDir() {
@@ -85,8 +95,9 @@ QString usbPrinterDir() {
 }
 
 int writeTimeoutMs() {
-  const int ms = app().DefaultIni ? app().DefaultIni->readInteger(kSection, QStringLiteral("WriteTimeout"), 3000) : 3000;
-  return ms < 1 ? 3000 : ms;
+  const int ms = app().DefaultIni ? app().DefaultIni->readInteger(kSection, QStringLiteral("WriteTimeout"), kDefaultWriteTimeoutMs)
+                               : kDefaultWriteTimeoutMs;
+  return ms < 1 ? kDefaultWriteTimeoutMs : ms;
 }
 
 DevicePort::~DevicePort() { close(); }

@@ -17,9 +17,15 @@ namespace till::devices {
 
 // The device file of a port name ("" when the text names no port). Names ignore case.
 QString devicePath(const QString& portName);
+// The key of a port name in the section Devices ("COM3" for " com03 "); "" when the text names
+// no port.
+QString devicePortKey(const QString& portName);
+// The device file of a port name when Devices holds none for it.
+QString defaultDevicePath(const QString& portName);
 // Devices/USBDir: the folder of the USB printer devices.
 QString usbPrinterDir();
 // Devices/WriteTimeout in milliseconds (values below 1 give the default 3000).
+inline constexpr int kDefaultWriteTimeoutMs = 3000;
 int writeTimeoutMs();
 
 class DevicePort {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -307,13 +308,19 @@ bool GoodsPictures::keep(int row, const QByteArray& bytes, const QString& path) 
   if (mode_ == 1) {
     const QString name = safeFileName(QFileInfo(path).fileName());
     if (name.isEmpty()) return false;
-    const QString target = pictureFolder() + name;
-    // The picture is looked for in the Picture folder by its name: one from elsewhere is copied in.
-    if (QFileInfo(target).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
+    QString stored = storedName(path);
+    // The picture is looked for in the Picture folder by its name: one from elsewhere is copied
+    // in, under a name of its own when its name there already holds another picture (camA/1.jpg
+    // and camB/1.jpg of two goods stay two pictures).
+    if (QFileInfo(pictureFolder() + name).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
       QDir().mkpath(pictureFolder());
-      if (!writeFileAtomically(target, bytes)) return false;
+      const QString own = nameInPictureFolder(name, bytes);
+      if (own.isEmpty()) return false;
+      const QString target = pictureFolder() + own;
+      if (!QFileInfo::exists(target) && !writeFileAtomically(target, bytes)) return false;
+      if (own != name) stored = storedName(target);
     }
-    rows_.setValue(row, QStringLiteral("FileName"), storedName(path));
+    rows_.setValue(row, QStringLiteral("FileName"), stored);
   } else {
     rows_.setValue(row, QStringLiteral("PIC"), bytes);
   }
@@ -321,12 +328,47 @@ bool GoodsPictures::keep(int row, const QByteArray& bytes, const QString& path) 
   return true;
 }
 
+QString GoodsPictures::nameInPictureFolder(const QString& name, const QByteArray& bytes) {
+  const QFileInfo fi(name);
+  const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+  const QString stem = suffix.isEmpty() ? name : name.chopped(suffix.size());
+  for (int n = 0; n <= kMaxPictureNameTries; ++n) {
+    const QString candidate = n == 0 ? name : stem + QStringLiteral("(%1)").arg(n) + suffix;
+    QFile existing(pictureFolder() + candidate);
+    if (!existing.exists()) return candidate;
+    // The same picture already there is taken as it is.
+    if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes) return candidate;
+  }
+  return {};
+}
+
+bool GoodsPictures::fileNamedElsewhere(int row, const QString& file) const {
+  const QString name = QFileInfo(file).fileName();
+  const QString goods = rows_.text(row, QStringLiteral("SPBM"));
+  const qint64 number = rows_.integer(row, QStringLiteral("XH"));
+  // Rows whose FileName ends in the name (LIKE may take in more; the exact name decides) ...
+  const db::Rows named = mainDb().query(
+      QStringLiteral("select FileName from SP_PIC where FileName like ? and not (SPBM=? and XH=?)"),
+      {u'%' + name, goods, number});
+  for (int r = 0; r < named.size(); ++r)
+    if (safeFileName(named.text(r, QStringLiteral("FileName"))) == name) return true;
+  // ... and the row without a FileName whose default name "<goods>-<n>.JPG" it is.
+  static const QRegularExpression defaultName(QStringLiteral("^(.+)-([1-5])\\.JPG$"));
+  const QRegularExpressionMatch m = defaultName.match(name);
+  if (!m.hasMatch() || (m.captured(1) == goods && m.captured(2).toLongLong() == number)) return false;
+  return mainDb()
+             .scalar(QStringLiteral("select count(*) from SP_PIC where SPBM=? and XH=? and (FileName is null or FileName='')"),
+                     {m.captured(1), m.captured(2).toInt()})
+             .toInt() > 0;
+}
+
 int GoodsPictures::remove() {
   const int row = rowOf(current_);
   if (row < 0) return current_;
   if (mode_ == 1) {
+    // A file another goods item's picture (or another number's) names too stays for that one.
     const QString file = fileOf(row);
-    if (!file.isEmpty()) QFile::remove(file);
+    if (!file.isEmpty() && !fileNamedElsewhere(row, file)) QFile::remove(file);
   }
   rows_.deleteRow(row);
   save();

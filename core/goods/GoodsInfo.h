@@ -84,9 +84,12 @@ class GoodsPictures {
   QImage show(int n);
   // A chosen JPEG file becomes picture n: mode 1 stores its name (bare with a server account
   // set, the full path with a file account set) and puts a copy into the Picture folder when it
-  // lies elsewhere; mode 0 stores the bytes. False when the file is no picture.
+  // lies elsewhere; where the Picture folder holds another picture by that name, the copy takes a
+  // name of its own ("1(1).jpg"), which is stored (bare, or the copy's full path). Mode 0 stores
+  // the bytes. False when the file is no picture.
   bool choose(const QString& path);
-  // Deletes picture n (and its file in mode 1); returns the number shown next.
+  // Deletes picture n and, in mode 1, its file unless another picture row names that file too;
+  // returns the number shown next.
   int remove();
   // Stores a JPEG for the current number: mode 0 in PIC; mode 1 written to `path` (in the Picture
   // folder) with its name in FileName. False when it could not be written.
@@ -96,6 +99,12 @@ class GoodsPictures {
 
  private:
   QString storedName(const QString& path) const;
+  // The name under which `bytes` go into the Picture folder: `name`, or "<stem>(n)<.ext>" when a
+  // different picture has it; a file holding the same bytes is taken. "" when no name is free.
+  static QString nameInPictureFolder(const QString& name, const QByteArray& bytes);
+  static constexpr int kMaxPictureNameTries = 999;
+  // True when a picture row other than `row` keeps its picture in `file`.
+  bool fileNamedElsewhere(int row, const QString& file) const;
   // The picture bytes into the row (mode 0) or its file name, with a copy in the Picture folder
   // when `path` lies elsewhere (mode 1); written.
   bool keep(int row, const QByteArray& bytes, const QString& path);

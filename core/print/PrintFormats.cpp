@@ -353,8 +353,8 @@ bool PrintDocument(const DocumentPrintFormat& format, DocumentReportData& data, 
     return false;
   }
   data.setCurrentLine(0);
-  QPrinter defaultPrinter(QPrinter::HighResolution);
-  QPrinter& target = printer ? *printer : defaultPrinter;
+  const std::unique_ptr<QPrinter> defaultPrinter = printer ? nullptr : report::NewPrinter();
+  QPrinter& target = printer ? *printer : *defaultPrinter;
   if (format.preview) {
     report::PreviewReport(doc, target, parent);
     return true;

@@ -54,12 +54,17 @@ struct BlankLines {
 };
 std::array<BlankLines, 2> blankLines(const ReceiptFormat& f) { return {{{"表头空行", f.KH_BT}, {"表尾空行", f.KH_BW}}}; }
 
+QString blankLinesOutOfRange(const BlankLines& b) {
+  return QString::fromUtf8(b.name) + QStringLiteral("超出范围(0～%1)：").arg(kMaxReceiptBlankLines) + b.value.trimmed();
+}
+
 bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 }  // namespace
 
-int ReceiptFormat::blankLinesBefore() const { return wholeNumber(KH_BT); }
-int ReceiptFormat::blankLinesAfter() const { return wholeNumber(KH_BW); }
+// A count below 0 feeds no blank line: such files have always printed.
+int ReceiptFormat::blankLinesBefore() const { return std::max(0, wholeNumber(KH_BT)); }
+int ReceiptFormat::blankLinesAfter() const { return std::max(0, wholeNumber(KH_BW)); }
 
 QString ReceiptFormat::problem() const {
   if (!readProblem.isEmpty()) return readProblem;
@@ -68,15 +73,17 @@ QString ReceiptFormat::problem() const {
       return QString::fromUtf8(a.name) + QStringLiteral("行数超出范围(最多%1行)：").arg(kMaxReceiptAreaLines) +
              QString::number((this->*a.lines).size());
   for (const BlankLines& b : blankLines(*this))
-    if (const auto n = writtenWholeNumber(b.value); n && (*n < 0 || *n > kMaxReceiptBlankLines))
-      return QString::fromUtf8(b.name) + QStringLiteral("超出范围(0～%1)：").arg(kMaxReceiptBlankLines) + b.value.trimmed();
+    if (const auto n = writtenWholeNumber(b.value); n && *n > kMaxReceiptBlankLines) return blankLinesOutOfRange(b);
   return {};
 }
 
 QString ReceiptFormat::editProblem() const {
-  for (const BlankLines& b : blankLines(*this))
+  for (const BlankLines& b : blankLines(*this)) {
     if (!b.value.trimmed().isEmpty() && !writtenWholeNumber(b.value))
       return QString::fromUtf8(b.name) + QStringLiteral("必须是0～%1的整数").arg(kMaxReceiptBlankLines);
+    // A file may hold a count below 0 (it prints as 0); the editor writes none.
+    if (const auto n = writtenWholeNumber(b.value); n && *n < 0) return blankLinesOutOfRange(b);
+  }
   return problem();
 }
 

@@ -42,14 +42,15 @@ struct ReceiptFormat {
   // What the file asked for beyond the bounds while it was read ("" when nothing).
   QString readProblem;
 
-  // KH_BT / KH_BW as whole numbers (0 when they are none, as the shop's files have them).
+  // KH_BT / KH_BW as whole numbers (0 when they are none or below 0, as the shop's files have
+  // them).
   int blankLinesBefore() const;
   int blankLinesAfter() const;
-  // Why the format cannot be printed: an area of more than kMaxReceiptAreaLines lines, blank lines
-  // outside 0..kMaxReceiptBlankLines ("表尾空行超出范围(0～100)：2147483647"); "" when it can.
+  // Why the format cannot be printed: an area of more than kMaxReceiptAreaLines lines, more blank
+  // lines than kMaxReceiptBlankLines ("表尾空行超出范围(0～100)：2147483647"); "" when it can.
   QString problem() const;
   // The editor's check before saving: problem(), and blank lines that are no whole number
-  // ("表头空行必须是0～100的整数"); "" when it may be saved.
+  // ("表头空行必须是0～100的整数") or below 0; "" when it may be saved.
   QString editProblem() const;
 
   // Reads the file with the defaults above; an area reads at most kMaxReceiptAreaLines lines.

@@ -90,10 +90,21 @@ class Layouter {
     if (lastLine_ < 0) lastLine_ = lines - 1;
     finishPage();
     if (tpl_.page.roll()) {
-      // The roll is cut as long as the longest page; a page is at least as long as paper can be.
+      // Each slip is cut as long as what it prints, and never shorter than the roll is wide: a
+      // page wider than long is a landscape one to a print queue, which would turn the slip.
+      const double width = tpl_.page.width;
+      double longest = 0;
+      for (size_t p = 0; p < doc_.pages.size(); ++p) {
+        const double length = std::clamp(std::max(printEnds_[p] + tpl_.page.bottom, width), kMinPaperMm, kMaxPaperMm);
+        doc_.pages[p].size = QSizeF(width, length);
+        longest = std::max(longest, length);
+      }
+      doc_.roll = true;
       doc_.page.paper = QStringLiteral("Custom");
       doc_.page.landscape = false;
-      doc_.page.height = std::clamp(rollLength_ + tpl_.page.bottom, kMinPaperMm, kMaxPaperMm);
+      doc_.page.height = longest;
+    } else {
+      for (ReportPage& p : doc_.pages) p.size = doc_.page.size();
     }
     const QString total = QString::number(doc_.pages.size());
     for (ReportPage& p : doc_.pages)
@@ -141,7 +152,7 @@ class Layouter {
       if (!tpl_.page.roll()) y_ = bottom_ - b->height;
       place(*b);
     }
-    rollLength_ = std::max(rollLength_, y_);
+    printEnds_.push_back(y_);
   }
 
   void place(const Band& band) {
@@ -216,7 +227,7 @@ class Layouter {
   ReportData& data_;
   ReportDocument doc_;
   double top_ = 0, bottom_ = 0, limit_ = 0, y_ = 0, bodyTop_ = 0;
-  double rollLength_ = 0;  // the end of the longest page's print
+  std::vector<double> printEnds_;  // where each page's print ends
   int line_ = -1, lastLine_ = -1, linesOnPage_ = 0;
 };
 
@@ -227,24 +238,28 @@ int alignFlags(const PlacedText& t) {
   return f;
 }
 
-// The paper's portrait size and the orientation of the document's page.
-QPageLayout pageLayoutOf(const ReportDocument& doc) {
-  const QSizeF s = doc.pageSize();
-  const bool landscape = s.width() > s.height();
-  const QSizeF portrait = landscape ? s.transposed() : s;
-  return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
-bool paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, const std::vector<int>& pages) {
-  bool first = true;
+// Paints the pages one after the other, each on its own paper unless the device is the
+// preview's, whose pages keep the printer's paper. The device is left on the first page's paper.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, const std::vector<int>& pages,
+                bool ownPaper) {
+  int first = -1;
   for (int p : pages) {
     if (p < 0 || p >= doc.pageCount()) continue;
-    if (!first && !device.newPage()) return false;
-    first = false;
+    if (first >= 0) {
+      if (ownPaper) device.setPageLayout(PageLayoutOf(doc, p));
+      if (!device.newPage()) return false;
+    } else {
+      first = p;
+    }
     PaintPage(painter, doc, p);
   }
+  if (ownPaper && first >= 0) device.setPageLayout(PageLayoutOf(doc, first));
   return true;
+}
+
+std::function<std::unique_ptr<QPrinter>()>& printerFactory() {
+  static std::function<std::unique_ptr<QPrinter>()> f;
+  return f;
 }
 
 // The preview paints on the printer through a picture engine of its own.
@@ -261,7 +276,20 @@ std::vector<const PlacedText*> ReportPage::itemsOf(BandType band) const {
   return out;
 }
 
+QSizeF ReportDocument::pageSize(int p) const {
+  return p >= 0 && p < pageCount() && pages[size_t(p)].size.isValid() ? pages[size_t(p)].size : page.size();
+}
+
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data) { return Layouter(tpl, data).run(); }
+
+QPageLayout PageLayoutOf(const ReportDocument& doc, int page) {
+  const QSizeF s = doc.pageSize(page);
+  const bool landscape = !doc.roll && s.width() > s.height();
+  const QSizeF portrait = landscape ? s.transposed() : s;
+  // Exactly the size laid out: a near standard paper is not taken in its place.
+  return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
 
 void PaintPage(QPainter& painter, const ReportDocument& doc, int page) {
   if (page < 0 || page >= doc.pageCount()) return;
@@ -294,7 +322,7 @@ void PaintPage(QPainter& painter, const ReportDocument& doc, int page) {
 }
 
 QImage RenderPageImage(const ReportDocument& doc, int page, double dpi) {
-  const QSizeF mm = doc.pageSize();
+  const QSizeF mm = doc.pageSize(page);
   QImage image(std::max(1, int(std::lround(mm.width() * dpi / 25.4))), std::max(1, int(std::lround(mm.height() * dpi / 25.4))),
                QImage::Format_RGB32);
   image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
@@ -320,9 +348,9 @@ std::vector<int> PrintPlan(const QPrinter& printer, int pageCount) {
   return plan;
 }
 
-void SetupPage(QPagedPaintDevice& device, const ReportDocument& doc) {
+void SetupPage(QPagedPaintDevice& device, const ReportDocument& doc, int page) {
   if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setFullPage(true);
-  const QPageLayout layout = pageLayoutOf(doc);
+  const QPageLayout layout = PageLayoutOf(doc, page);
   if (!device.setPageLayout(layout)) {
     device.setPageSize(layout.pageSize());
     device.setPageOrientation(layout.orientation());
@@ -330,13 +358,14 @@ void SetupPage(QPagedPaintDevice& device, const ReportDocument& doc) {
 }
 
 bool RenderPages(const ReportDocument& doc, QPagedPaintDevice& device, const std::vector<int>& pages, QString* error) {
-  SetupPage(device, doc);
+  const auto first = std::find_if(pages.begin(), pages.end(), [&doc](int p) { return p >= 0 && p < doc.pageCount(); });
+  SetupPage(device, doc, first == pages.end() ? 0 : *first);
   QPainter painter;
   if (!painter.begin(&device)) {
     if (error) *error = QStringLiteral("没有正确安装打印机驱动程序！");
     return false;
   }
-  const bool ok = paintPages(painter, device, doc, pages);
+  const bool ok = paintPages(painter, device, doc, pages, true);
   painter.end();
   if (!ok && error) *error = QStringLiteral("打印机不能换页");
   return ok;
@@ -359,10 +388,17 @@ void PreviewReport(const ReportDocument& doc, QPrinter& printer, QWidget* parent
     }
     QPainter painter;
     if (!painter.begin(target)) return;
-    paintPages(painter, *target, doc, pages);
+    paintPages(painter, *target, doc, pages, !isPreviewPainting(target));
     painter.end();
   });
   dialog.exec();
 }
+
+std::unique_ptr<QPrinter> NewPrinter() {
+  if (printerFactory()) return printerFactory()();
+  return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+void setPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory) { printerFactory() = std::move(factory); }
 
 }  // namespace till::report

@@ -15,10 +15,13 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QImage;
+class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -61,15 +64,22 @@ struct PlacedText {
 
 struct ReportPage {
   std::vector<PlacedText> items;
+  // The paper of this page in millimetres, portrait: the document's paper, or on a roll the
+  // roll's width by as much as this page prints (never shorter than the roll is wide).
+  QSizeF size;
   // The texts of one band on this page, in the order they were placed.
   std::vector<const PlacedText*> itemsOf(BandType band) const;
 };
 
 struct ReportDocument {
   PageSpec page;
+  bool roll = false;  // laid out on a roll
   std::vector<ReportPage> pages;
   int pageCount() const { return int(pages.size()); }
+  // The paper of the document: on a roll its longest page.
   QSizeF pageSize() const { return page.size(); }
+  // The paper of one page (the document's for a page it does not have).
+  QSizeF pageSize(int page) const;
 };
 
 // Lays the template out: the title on the first page, page and column headers on top of every
@@ -77,7 +87,8 @@ struct ReportDocument {
 // footer, or when the page holds linesPerPage lines), the summary after the last line and the
 // page footer at the bottom of every page. A master-data band taller than the page still gets one
 // line per page. Always gives at least one page. On a roll the page footer follows the last band
-// and the document's page is a custom paper as long as its longest page.
+// and every page is a portrait paper of the roll's width as long as what it prints (at least as
+// long as the roll is wide, at most kMaxPaperMm); the document's page is its longest.
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data);
 
 // Paints one page with the painter's device resolution; (0,0) is the paper's top left corner.
@@ -89,16 +100,26 @@ QImage RenderPageImage(const ReportDocument& doc, int page, double dpi);
 // range), each repeated for the printer's copies unless the printer makes the copies itself;
 // collated copies repeat the whole range, uncollated ones each page.
 std::vector<int> PrintPlan(const QPrinter& printer, int pageCount);
-// The device's paper and orientation from the document, with zero margins (the document's own
-// margins are in its layout); a printer prints the full page.
-void SetupPage(QPagedPaintDevice& device, const ReportDocument& doc);
-// Sets the device's page up and paints the pages on it, one device page each. False with the
-// reason when the device cannot be painted on.
+// The paper and orientation of a page, with zero margins (the document's own margins are in its
+// layout): a page of a roll is always portrait, whatever its length; a sheet wider than long is
+// a landscape one.
+QPageLayout PageLayoutOf(const ReportDocument& doc, int page);
+// The device's paper and orientation for a page of the document; a printer prints the full page.
+void SetupPage(QPagedPaintDevice& device, const ReportDocument& doc, int page = 0);
+// Sets the device's page up and paints the pages on it, one device page each, each on its own
+// paper (a roll's pages differ in length). The job is left on the first page's paper: a print
+// queue takes the job's paper from the printer when the job ends. False with the reason when the
+// device cannot be painted on.
 bool RenderPages(const ReportDocument& doc, QPagedPaintDevice& device, const std::vector<int>& pages,
                  QString* error = nullptr);
 // Prints the document on the printer by its plan. False with the reason when it cannot print.
 bool PrintReport(const ReportDocument& doc, QPrinter& printer, QString* error = nullptr);
 // Shows the document in the print preview (modal); printing from there follows PrintReport.
 void PreviewReport(const ReportDocument& doc, QPrinter& printer, QWidget* parent = nullptr);
+
+// The printer a print goes to when its caller names none: the computer's default printer, unless
+// a test installed a factory of its own (nullptr restores the default).
+std::unique_ptr<QPrinter> NewPrinter();
+void setPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory);
 
 }  // namespace till::report

@@ -156,7 +156,7 @@ std::optional<QString> GetReportValue(const ReceiptRecord& h, const ReceiptLines
     const auto balance = customerNumber(h, "CARD_YE");
     return balance ? plainNumber(*balance - num(h, "HJ")) : QString();
   }
-  if (n == u"HYKH") return firstText(QStringLiteral("select CARD from HY_CARD where KHBM=?"), {customerCode(h)});
+  if (n == u"HYKH") return MemberCardOf(h).value_or(QString());  // a failed lookup prints nothing
   if (n == u"DWLB")
     return firstText(QStringLiteral("select L.MC from BM_WLDW W,BM_DWLB L where W.LB=L.BM and W.BM=?"), {customerCode(h)});
   if (n == u"HYJB")

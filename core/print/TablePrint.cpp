@@ -3,6 +3,7 @@
 #include "core/db/RowSet.h"
 #include "core/text/Gbk.h"
 #include "core/ui/DataGrid.h"
+#include "core/ui/Messages.h"
 
 #include <QPrinter>
 
@@ -166,7 +167,7 @@ report::ReportDocument LayoutTable(const TablePrintOptions& options, db::RowSet&
   return doc;
 }
 
-void PrintDataSet(const QString& title, const QString& header, const QString& footer, db::RowSet& rows, int paperSize,
+bool PrintDataSet(const QString& title, const QString& header, const QString& footer, db::RowSet& rows, int paperSize,
                   bool landscape, int titleAlign, int headerAlign, QWidget* parent, const std::vector<TableColumn>& columns) {
   TablePrintOptions o;
   o.title = title;
@@ -177,8 +178,11 @@ void PrintDataSet(const QString& title, const QString& header, const QString& fo
   o.titleAlign = titleAlign;
   o.headerAlign = headerAlign;
   const report::ReportDocument doc = LayoutTable(o, rows, columns);
-  QPrinter printer(QPrinter::HighResolution);
-  report::PreviewReport(doc, printer, parent);
+  const std::unique_ptr<QPrinter> printer = report::NewPrinter();
+  QString error;
+  if (report::PrintReport(doc, *printer, &error)) return true;
+  ui::warning(QStringLiteral("打印失败！原因：") + error, QStringLiteral("提示"), parent);
+  return false;
 }
 
 }  // namespace till

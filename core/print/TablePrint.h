@@ -2,7 +2,7 @@
 // The quick table print of the lists: the rows of a row set as a table with the title (黑体, bold)
 // on the first page, the page header text and the column titles (宋体) on top of every page and
 // the footer "第[PAGE#]页" (after the footer text and four blanks when there is one) at the bottom,
-// shown in the print preview from which the operator prints.
+// printed on the computer's default printer.
 
 #include "core/print/ReportEngine.h"
 
@@ -42,8 +42,9 @@ struct TablePrintOptions {
 // row set is set to its first row before and after.
 report::ReportDocument LayoutTable(const TablePrintOptions& options, db::RowSet& rows, std::vector<TableColumn> columns = {});
 
-// Lays the table out and shows it in the print preview.
-void PrintDataSet(const QString& title, const QString& header, const QString& footer, db::RowSet& rows, int paperSize,
+// Lays the table out and prints it on the default printer (report::NewPrinter). False after
+// "打印失败！原因：…" when it could not be printed.
+bool PrintDataSet(const QString& title, const QString& header, const QString& footer, db::RowSet& rows, int paperSize,
                   bool landscape, int titleAlign, int headerAlign, QWidget* parent = nullptr,
                   const std::vector<TableColumn>& columns = {});
 

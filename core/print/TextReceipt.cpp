@@ -245,8 +245,12 @@ class Filler {
         return firstText(QStringLiteral("select L.MC from BM_WLDW W,BM_DWLB L where W.LB=L.BM and W.BM=?"), {customerCode()});
       case Src::MemberLevel:
         return firstText(QStringLiteral("select J.MC from BM_WLDW W,BM_HYJB J where W.HYJB=J.BM and W.BM=?"), {customerCode()});
-      case Src::MemberCard:
-        return firstText(QStringLiteral("select CARD from HY_CARD where KHBM=?"), {customerCode()});
+      case Src::MemberCard: {
+        // A lookup that fails ends the print, as the other codes' do.
+        QString error;
+        if (const std::optional<QString> card = MemberCardOf(header_, &error)) return *card;
+        throw db::DbError(db::DbError::Kind::Statement, error);
+      }
       case Src::ZkAddTj: break;
     }
     return {};
@@ -413,6 +417,33 @@ bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const In
     return false;
   }
   return true;
+}
+
+std::optional<QString> MemberCardOf(const ReceiptRecord& header, QString* error) {
+  const QString paidWith = header.value("HYKH").toString().trimmed();
+  if (!paidWith.isEmpty()) return paidWith;
+  if (!receiptAccountSetOpen()) return QString();
+  db::Rows cards;
+  if (!mainDb().tryQuery(QStringLiteral("select CARD,FKRQ,YXQZ from HY_CARD where KHBM=? and STATE=? order by CARD"),
+                         {header.value("DWBM").toString(), QStringLiteral("在用")}, &cards, error))
+    return std::nullopt;
+  // The best card: valid before expired, then the latest issued (a card without an issue date
+  // counts as the oldest), then the first by number.
+  int best = -1;
+  bool bestValid = false;
+  QDateTime bestIssued;
+  for (int r = 0; r < cards.size(); ++r) {
+    const QDate lastDay = db::toDate(cards.value(r, QStringLiteral("YXQZ")));
+    const bool valid = lastDay.isValid() && lastDay >= app().BusinessDate;
+    const QDateTime issued = db::toDateTime(cards.value(r, QStringLiteral("FKRQ")));
+    const bool later = issued.isValid() && (!bestIssued.isValid() || issued > bestIssued);
+    if (best < 0 || (valid && !bestValid) || (valid == bestValid && later)) {
+      best = r;
+      bestValid = valid;
+      bestIssued = issued;
+    }
+  }
+  return best < 0 ? QString() : cards.text(best, QStringLiteral("CARD"));
 }
 
 bool IsReceiptFormatFile(const QString& path) {

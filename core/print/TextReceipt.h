@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,13 @@ QByteArray BuildTextReceipt(const ReceiptRecord& header, const ReceiptLines& lin
 // nothing is printed and false is returned; the document is never touched. The lines are left
 // standing on their first line.
 bool PrintTextReceipt(const ReceiptRecord& header, ReceiptLines& lines, const IniFile& format);
+
+// The member card a slip or text receipt names: the card the document was paid with when its
+// header carries one (HYKH), else the customer's card in use (STATE "在用"), one still valid on
+// the business date before an expired one and the latest issued first; "" when he has none in
+// use. A lost or stopped card is never printed. nullopt with the reason when the lookup fails,
+// which spoils no transaction.
+std::optional<QString> MemberCardOf(const ReceiptRecord& header, QString* error = nullptr);
 
 // True for a receipt-format file: any extension but the report templates' ".frf", ".rmf" and
 // ".rtpl" (case ignored).

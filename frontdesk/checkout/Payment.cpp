@@ -61,8 +61,9 @@ QString PayProgram() {
 }
 
 int PayTimeoutMs() {
-  const int s = app().DefaultIni ? app().DefaultIni->readInteger(kPaymentSection, u"PayTimeout"_s, 120) : 120;
-  return std::clamp(s, 1, 3600) * 1000;
+  const int s = app().DefaultIni ? app().DefaultIni->readInteger(kPaymentSection, u"PayTimeout"_s, kDefaultPayTimeoutSeconds)
+                               : kDefaultPayTimeoutSeconds;
+  return std::clamp(s, 1, kMaxPayTimeoutSeconds) * 1000;
 }
 
 QString PayRequestFileName(PayKind kind) { return kind == PayKind::Alipay ? u"AliPayIn.xml"_s : u"WxPayIn.xml"_s; }

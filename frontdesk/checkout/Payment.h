@@ -25,7 +25,9 @@ class SalesTicketUi;
 
 // The outside payment program's folder ("Ali_Wx_Pay" in the data root), the program (Default.ini
 // Public/PayProgram; a relative name lies in that folder; default "Ali_Wx_Pay") and the time-out
-// in seconds (Public/PayTimeout, default 120).
+// in seconds (Public/PayTimeout, default 120, at most 3600).
+inline constexpr int kDefaultPayTimeoutSeconds = 120;
+inline constexpr int kMaxPayTimeoutSeconds = 3600;
 QString PayFolder();
 QString PayProgram();
 int PayTimeoutMs();

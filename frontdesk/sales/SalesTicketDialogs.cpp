@@ -102,9 +102,12 @@ std::unique_ptr<DocumentReportData> SalesTicketReportData(SalesTicket& ticket) {
   ReceiptLines lines;
   const db::RowSet& l = ticket.lines();
   for (int r = 0; r < l.rowCount(); ++r) lines.rows.push_back(recordOf(l, r));
-  auto data = std::make_unique<DocumentReportData>(recordOf(ticket.header(), 0), std::move(lines),
-                                                   ticket.kind().reportTitle, ticket.headerNumber(u"YJS"_s));
   const SalesSave& save = ticket.saving();
+  ReceiptRecord header = recordOf(ticket.header(), 0);
+  // The card entered for the ticket is the one its text receipt names too (MemberCardOf).
+  if (const std::optional<QVariant> card = save.ReportVariable(u"HYKH"_s)) header.set(u"HYKH"_s, *card);
+  auto data = std::make_unique<DocumentReportData>(std::move(header), std::move(lines), ticket.kind().reportTitle,
+                                                   ticket.headerNumber(u"YJS"_s));
   const bool sale = ticket.kind().sale;
   data->setVariableHook([&save, sale, pages = save.PageSubtotals()](
                             const QString& name, const DocumentReportData& d) -> std::optional<QString> {

@@ -122,6 +122,12 @@ class ShippedFormatsTest : public test::SalesFixture {
     return lines;
   }
 
+  // A report template on a roll (a slip), not a sheet.
+  static bool isSlip(const QString& path) {
+    const auto tpl = report::ReportTemplate::load(path);
+    return tpl && tpl->page.roll();
+  }
+
   // A text holding each of `values` whole.
   static void expectShown(const QStringList& texts, const QStringList& values, const QString& format) {
     for (const QString& v : values)
@@ -160,7 +166,7 @@ TEST_P(ShippedFormatsTest, TheMembersHandsetSalePrintsWholeOnEveryFormat) {
   const std::unique_ptr<DocumentReportData> data = SalesTicketReportData(again);
   const QString lineTotal = money(lineNumber("HJ", 1));
   const QStringList formats = formatsOf("XSD_POS", "前台销售单");
-  EXPECT_EQ(formats.size(), 3);
+  EXPECT_EQ(formats.size(), 4);  // the 80 mm slip, the 58 mm one, the sheet and the text receipt
   for (const QString& path : formats) {
     SCOPED_TRACE(path.toStdString());
     if (printFormatType(path) == PrintFormatType::Receipt) {
@@ -174,6 +180,16 @@ TEST_P(ShippedFormatsTest, TheMembersHandsetSalePrintsWholeOnEveryFormat) {
       continue;
     }
     const QStringList texts = printed(path, *data);
+    if (!isSlip(path)) {
+      // The sheet: the lines in their cells, the totals, the payment and the member's figures.
+      expectShown(texts,
+                  {"单号：" + id, "客户：陈会员", "会员卡：" + kCard, kSerial, "12999.00", lineTotal,
+                   "应收：" + money(due), "合计：" + money(total), "其中税额：" + money(tax),
+                   "实收：" + money(cashTendered + 309.5), "找零：" + money(change), "使用积分：950",
+                   "剩余积分：" + generalNumberText(left), "储值卡余额：200.00", "大写金额：" + AmountInWords(due)},
+                  path);
+      continue;
+    }
     expectShown(texts,
                 {"串号：" + kSerial, "12999.00", lineTotal, "应收：" + money(due), "合计：" + money(total),
                  "其中税额：" + money(tax), "储值卡：300.00", "积分抵现：9.50", "现金：" + money(cash),
@@ -198,7 +214,7 @@ TEST_P(ShippedFormatsTest, TheMembersHandsetSalePrintsWholeOnEveryFormat) {
   ReceiptLines returned = data->lines();
   DocumentReportData ret(header, returned, "销售退货单", due);
   const QStringList returnFormats = formatsOf("XTD_POS", "前台退货单");
-  EXPECT_EQ(returnFormats.size(), 3);
+  EXPECT_EQ(returnFormats.size(), 4);
   for (const QString& path : returnFormats) {
     SCOPED_TRACE(path.toStdString());
     if (printFormatType(path) == PrintFormatType::Receipt) {
@@ -210,9 +226,13 @@ TEST_P(ShippedFormatsTest, TheMembersHandsetSalePrintsWholeOnEveryFormat) {
     }
     const QStringList texts = printed(path, ret);
     expectShown(texts,
-                {"串号：" + kSerial, "12999.00", "应退：" + money(due), "已退：" + money(cash), "其中退储值卡：300.00",
-                 "退还积分：950", "储值卡余额：200.00", "会员卡：" + kCard},
+                {"12999.00", "应退：" + money(due), "已退：" + money(cash), "其中退储值卡：300.00", "退还积分：950",
+                 "储值卡余额：200.00", "会员卡：" + kCard},
                 path);
+    if (isSlip(path))
+      expectShown(texts, {"串号：" + kSerial}, path);
+    else
+      expectShown(texts, {kSerial, "单号：R" + id, "大写金额：" + AmountInWords(due)}, path);
   }
 }
 

@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
   QDir().mkpath(home.path() + "/run");
   QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // Nothing a test prints reaches a printer of this computer: the print system is one that is not
+  // there, and a test that wants the pages installs a printer of its own (report::setPrinterFactory).
+  qputenv("CUPS_SERVER", (home.path() + "/run/no-print-system").toUtf8());
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   // Appended last, so it sees each test's end before the result is printed.

@@ -1,20 +1,27 @@
 // The front-desk settings dialog offscreen on both engines (its payment methods come from the
-// account set): what it shows, the keys it writes, the drawer test that saves nothing, an empty
-// display model, a settings file that cannot be written, and the input-method choices.
+// account set): what it shows, the keys it writes (with the device files, time-outs, payment
+// program and card folder beside their ports), the drawer test that saves nothing, an empty
+// display model, a settings file that cannot be written, the input-method choices and the window
+// on a screen of 800×600.
 
 #include "admin/menu/TillSettings.h"
 #include "admin/menu/TillSettingsForm.h"
 #include "core/Settings.h"
+#include "core/devices/DevicePort.h"
 #include "core/ui/LookupCombo.h"
+#include "frontdesk/checkout/Payment.h"
 #include "tests/support/FakePrograms.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestFiles.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace till;
@@ -22,6 +29,9 @@ using admin::TFormSetupPosCS;
 using till::test::DbTest;
 
 namespace {
+
+// The height a window manager's title bar takes of a small screen.
+constexpr int kTitleBar = 40;
 
 // The boxes of the dialog by key.
 struct SetupBoxes {
@@ -40,6 +50,14 @@ void showSetupForm(QWidget& w) {
   w.show();
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Replaces the text of a line or number box by typing (ASCII).
+template <class Box>
+void retype(Box* box, const char* text) {
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, text);
 }
 
 // Replaces the text of an editable box by typing.
@@ -168,12 +186,8 @@ TEST_P(SetupPosCSTest, TheReaderLibraryAndTheClockValueAreSetBesideTheKind) {
   showSetupForm(form);
   typeInto(b.box("ComboBox_Card_XH"), "JBC2900");
   EXPECT_EQ(lib->text(), "readers/libclock.so");
-  lib->setFocus();
-  lib->selectAll();
-  QTest::keyClicks(lib, "lib/libclock2.so");
-  clock->setFocus();
-  clock->selectAll();
-  QTest::keyClicks(clock, "654321");
+  retype(lib, "lib/libclock2.so");
+  retype(clock, "654321");
   QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
   EXPECT_EQ(msgs.lastText(), "保存成功！");
   const IniFile disk(ini().fileName());
@@ -182,6 +196,119 @@ TEST_P(SetupPosCSTest, TheReaderLibraryAndTheClockValueAreSetBesideTheKind) {
   EXPECT_EQ(disk.readString("CardLibrary", "HCE300"), "/opt/reader/libhce300.so");  // the other kind's stays
   EXPECT_EQ(disk.readString("Public", "CardClockValue"), "654321");
   QTest::keyClick(&form, Qt::Key_Escape);
+}
+
+// What this system needs beside a port, a reader and the payment method is set where they are:
+// the device file behind the drawer's and the display's port (each port keeps its own; a route
+// that is no port has none), the devices' write time-out, the payment program and its time limit,
+// and the folder of the reader kept in files. Saved, the till uses them.
+TEST_P(SetupPosCSTest, TheDeviceFilesTimeOutsPaymentProgramAndCardFolderAreSetBesideTheirPorts) {
+  configure();
+  ini().writeString("Devices", "LPT1", "/var/spool/drawer");
+  ini().writeString("Devices", "COM2", "/dev/ttyUSB1");
+  ini().writeString("Devices", "COM3", "/dev/ttyACM9");
+  ini().writeInteger("Devices", "WriteTimeout", 2500);
+  ini().writeString("Public", "PayProgram", "/opt/pay/pay-bridge");
+  ini().writeInteger("Public", "PayTimeout", 90);
+  ini().writeString("CardReader", "CardFolder", "cards");
+  TFormSetupPosCS form;
+  SetupBoxes b(form);
+  auto* drawerDevice = form.findChild<QLineEdit*>("Edit_QX_Device");
+  auto* displayDevice = form.findChild<QLineEdit*>("Edit_GX_Device");
+  auto* writeTimeout = form.findChild<QSpinBox*>("Spin_WriteTimeout");
+  auto* program = form.findChild<QLineEdit*>("Edit_PayProgram");
+  auto* payTimeout = form.findChild<QSpinBox*>("Spin_PayTimeout");
+  auto* folder = form.findChild<QLineEdit*>("Edit_Card_Folder");
+  ASSERT_TRUE(drawerDevice && displayDevice && writeTimeout && program && payTimeout && folder);
+  EXPECT_EQ(drawerDevice->text(), "/var/spool/drawer");
+  EXPECT_EQ(displayDevice->text(), "/dev/ttyUSB1");
+  EXPECT_EQ(writeTimeout->value(), 2500);
+  EXPECT_EQ(program->text(), "/opt/pay/pay-bridge");
+  EXPECT_EQ(payTimeout->value(), 90);
+  EXPECT_EQ(folder->text(), "cards");
+  showSetupForm(form);
+
+  // Each route shows its own device file, the usual one as the hint; a route that is no port none.
+  struct Route {
+    const char* route;
+    const char* device;
+    const char* usual;
+    bool enabled;
+  } routes[] = {{"COM3", "/dev/ttyACM9", "/dev/ttyS2", true}, {"LPT2", "", "/dev/lp1", true},
+                {"USB1", "", "/dev/usb/lp0", true},            {"指令", "", "不使用端口", false},
+                {"驱动", "", "不使用端口", false},              {"COM4", "", "/dev/ttyS3", true}};
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.route);
+    typeInto(b.box("ComboBox_QX_FS"), QString::fromUtf8(r.route));
+    EXPECT_EQ(drawerDevice->text(), QString::fromUtf8(r.device));
+    EXPECT_EQ(drawerDevice->placeholderText(), QString::fromUtf8(r.usual));
+    EXPECT_EQ(drawerDevice->isEnabled(), r.enabled);
+  }
+  retype(drawerDevice, "/dev/ttyACM0");
+  typeInto(b.box("ComboBox_GX_DK"), "COM5");
+  EXPECT_EQ(displayDevice->text(), "");
+  retype(displayDevice, "/dev/ttyUSB0");
+  // The time-outs take whole numbers in their range only: letters, a minus and a huge number
+  // leave what a box may hold.
+  for (QSpinBox* box : {writeTimeout, payTimeout}) {
+    retype(box, "-x99999999");
+    EXPECT_GE(box->value(), box->minimum());
+    EXPECT_LE(box->value(), box->maximum());
+  }
+  retype(writeTimeout, "1500");
+  EXPECT_EQ(writeTimeout->value(), 1500);
+  retype(payTimeout, "45");
+  EXPECT_EQ(payTimeout->value(), 45);
+  retype(program, "bridge");
+  retype(folder, "/srv/cards");
+  QTest::mouseClick(b.button("保存[&O]"), Qt::LeftButton);
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+
+  const IniFile disk(ini().fileName());
+  const struct { const char* section; const char* key; const char* value; } keys[] = {
+      {"Public", "QXFS", "COM4"},          {"Devices", "COM4", "/dev/ttyACM0"}, {"Devices", "COM5", "/dev/ttyUSB0"},
+      {"Devices", "LPT1", "/var/spool/drawer"},  // the port no longer chosen keeps its device
+      {"Devices", "COM3", "/dev/ttyACM9"}, {"Devices", "COM2", "/dev/ttyUSB1"}, {"Devices", "WriteTimeout", "1500"},
+      {"Public", "PayProgram", "bridge"},  {"Public", "PayTimeout", "45"},     {"CardReader", "CardFolder", "/srv/cards"},
+  };
+  for (const auto& k : keys)
+    EXPECT_EQ(disk.readString(k.section, k.key), QString::fromUtf8(k.value)) << k.section << "/" << k.key;
+  QTest::keyClick(&form, Qt::Key_Escape);
+  // The till uses what was saved.
+  EXPECT_EQ(devices::devicePath(app().settings.QXFS), "/dev/ttyACM0");
+  EXPECT_EQ(devices::devicePath(app().settings.GXPort), "/dev/ttyUSB0");
+  EXPECT_EQ(devices::writeTimeoutMs(), 1500);
+  EXPECT_EQ(frontdesk::PayProgram(), frontdesk::PayFolder() + "bridge");
+  EXPECT_EQ(frontdesk::PayTimeoutMs(), 45000);
+}
+
+// On the narrowest screen of a till (800×600) the whole window fits, with room for the window's
+// title bar, and no caption, box or button is cut.
+TEST_P(SetupPosCSTest, TheWindowFitsAScreenOf800By600) {
+  configure();
+  TFormSetupPosCS form;
+  showSetupForm(form);
+  const QSize size = form.frameGeometry().size();
+  EXPECT_LE(size.width(), 800) << size.width() << "x" << size.height();
+  EXPECT_LE(size.height(), 600 - kTitleBar) << size.width() << "x" << size.height();
+  int checked = 0;
+  for (QWidget* w : form.findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->parentWidget() == nullptr || qobject_cast<QComboBox*>(w->parentWidget()) ||
+        qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+      continue;
+    const bool captioned = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
+    const bool box = qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+    if (!captioned && !box) continue;
+    ++checked;
+    const QSize need = captioned ? w->sizeHint() : w->minimumSizeHint();
+    EXPECT_GE(w->width(), need.width()) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    EXPECT_GE(w->height(), need.height()) << w->objectName().toStdString();
+    EXPECT_TRUE(form.rect().contains(QRect(w->mapTo(&form, QPoint(0, 0)), w->size()))) << w->objectName().toStdString();
+  }
+  EXPECT_GT(checked, 30);
+  // The drawer's command, the longest choice, shows whole.
+  QComboBox* command = form.findChild<QComboBox*>("ComboBox_QX_KZF");
+  EXPECT_GE(command->width(), command->sizeHint().width());
 }
 
 TEST_P(SetupPosCSTest, AnEmptyDisplayModelIsWrittenEmpty) {

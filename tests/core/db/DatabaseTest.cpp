@@ -254,11 +254,11 @@ TEST_P(DatabaseTest, ValuesAreBoundNeverPasted) {
   db().exec("insert into BM_BM(BM, MC) values(?, ?)", {"99", tricky});
   EXPECT_EQ(db().scalar("select MC from BM_BM where BM=?", {"99"}).toString(), tricky);
   EXPECT_TRUE(db().tableExists("BM_BM"));
-  // Dates go in as text both engines compare correctly.
-  db().exec("update XSD_ZB set RQ=? where 1=0", {QDateTime(QDate(2024, 3, 5), QTime(10, 0))});
-  db().exec("insert into XSD_ZB(ID, RQ, ZDR) values(?, ?, ?)", {"X1", QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)), "a"});
-  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where RQ >= ? and RQ < ?", {QDate(2024, 3, 5), QDate(2024, 3, 6)}).toInt(), 1);
-  EXPECT_EQ(toDateTime(db().scalar("select RQ from XSD_ZB where ID='X1'")), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)));
+  // Dates go in as text both engines compare correctly (the demo has no sale of the day).
+  db().exec("update XSD_ZB set RQ=? where 1=0", {QDateTime(QDate(2024, 3, 6), QTime(10, 0))});
+  db().exec("insert into XSD_ZB(ID, RQ, ZDR) values(?, ?, ?)", {"X1", QDateTime(QDate(2024, 3, 6), QTime(23, 59, 59)), "a"});
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where RQ >= ? and RQ < ?", {QDate(2024, 3, 6), QDate(2024, 3, 7)}).toInt(), 1);
+  EXPECT_EQ(toDateTime(db().scalar("select RQ from XSD_ZB where ID='X1'")), QDateTime(QDate(2024, 3, 6), QTime(23, 59, 59)));
   // Searches ignore case on both engines.
   EXPECT_EQ(db().scalar("select count(*) from BM_YG where DLMC " + db().dialect().like() + " ?", {"ZHANG"}).toInt(), 1);
   // A null variant is NULL, an empty text is ''.

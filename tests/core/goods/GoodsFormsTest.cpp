@@ -16,7 +16,7 @@
 #include "core/sheets/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "tests/support/FormKeys.h"
-#include "tests/support/PrintPreview.h"
+#include "tests/support/PrintedPages.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
@@ -409,6 +409,9 @@ TEST_P(GoodsFormsTest, TheListOfATypedGoodsCode) {
 }
 
 TEST_P(GoodsFormsTest, HistoryFormLoadsFiltersSortsAndExports) {
+  // The history holds the test's sales only, none of the demo's.
+  db().exec("delete from XSD_MX");
+  db().exec("delete from XSD_ZB");
   const auto doc = [&](const char* id, int day, const QString& partner, double qty) {
     db().exec("insert into XSD_ZB(ID,RQ,BMBM,BMMC,DWMC,JBRMC,SH) values(?,?,'0101','人民路门店',?,'李店长','T')",
               {id, QDateTime(QDate(2024, 5, day), QTime(15, 0)), partner});
@@ -449,8 +452,11 @@ TEST_P(GoodsFormsTest, HistoryFormLoadsFiltersSortsAndExports) {
   for (size_t r = 1; r < sheet.rows.size(); ++r) exported << xlsCellText(sheet.rows[r].value(idColumn));
   EXPECT_EQ(exported, QStringList({"S3", "S1", "合  计"}));
   EXPECT_EQ(xlsCellText(sheet.rows[3].value(slColumn)), "3");
-  const int pages = test::previewPages([&] { form.printButton()->click(); });
-  EXPECT_EQ(pages, 1);
+  // "打印[&P]" prints the list as it stands, straight to the printer.
+  const test::Printed printed = test::printedBy([&] { form.printButton()->click(); });
+  EXPECT_FALSE(printed.windowShown);
+  EXPECT_EQ(printed.jobs, 1);
+  EXPECT_EQ(printed.pages.size(), 1u);
   activate(&form);
   form.filterEdit()->setFocus();
   form.filterEdit()->clear();

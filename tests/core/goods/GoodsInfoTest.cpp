@@ -3,7 +3,8 @@
 // first, the total row, filter and sorting), the stock per department with and without
 // SEE_ALL_KC, the goods lookup of a typed code, the pictures in the database and as files (names
 // from the database stay in the Picture folder, bare names on a server account set, deleting
-// shows the number before), the JPEG of quality 75 and the search among a document's lines.
+// shows the number before, two files of one name stay two pictures, a file another picture names
+// is not deleted), the JPEG of quality 75 and the search among a document's lines.
 
 #include "core/goods/GoodsInfo.h"
 #include "tests/support/TestDb.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <utility>
 
 using namespace till;
 using till::test::DbTest;
@@ -32,6 +35,9 @@ class GoodsInfoTest : public DbTest {
     app().BusinessDate = QDate(2024, 6, 18);
     app().login.LoginName = "admin";
     QDir().mkpath(appPath() + "Picture");
+    // The histories hold the test's documents only, none of the demo's sales.
+    db().exec("delete from XSD_MX");
+    db().exec("delete from XSD_ZB");
   }
   // A document of the kind with one line of the goods item.
   void addDoc(const char* kind, const QString& id, const QDateTime& when, const QString& dept, const QString& audited,
@@ -262,6 +268,66 @@ TEST_P(GoodsInfoTest, PictureFilesStayInThePictureFolder) {
   EXPECT_TRUE(d.hasPicture(3));
   EXPECT_EQ(db().scalar("select FileName from SP_PIC where SPBM='0301001' and XH=3").toString(), appPath() + "Picture/shot.jpg");
   EXPECT_FALSE(d.storeJpeg(shot, QString()));
+}
+
+TEST_P(GoodsInfoTest, TwoPicturesOfOneNameStayTwoFiles) {
+  app().login.DBType = 1;
+  db().exec("delete from SP_PIC");
+  QTemporaryDir cameras;
+  QDir(cameras.path()).mkpath("camA");
+  QDir(cameras.path()).mkpath("camB");
+  const QString a = cameras.path() + "/camA/1.jpg", b = cameras.path() + "/camB/1.jpg";
+  for (const auto& [path, colour] : {std::pair{a, QColor(Qt::red)}, std::pair{b, QColor(Qt::blue)}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpegOf(colour));
+  }
+  GoodsPictures phone("0101001", 1), cable("0201001", 1);
+  phone.open();
+  phone.show(1);
+  ASSERT_TRUE(phone.choose(a));
+  cable.open();
+  cable.show(1);
+  ASSERT_TRUE(cable.choose(b));
+  // The second picture of the name is copied under a name of its own, which is stored.
+  EXPECT_EQ(db().scalar("select FileName from SP_PIC where SPBM='0101001' and XH=1").toString(), "1.jpg");
+  EXPECT_EQ(db().scalar("select FileName from SP_PIC where SPBM='0201001' and XH=1").toString(), "1(1).jpg");
+  EXPECT_GT(qRed(phone.show(1).pixel(5, 5)), 200);
+  EXPECT_GT(qBlue(cable.show(1).pixel(5, 5)), 200);
+  // The same picture chosen again for another number takes the file it already has.
+  cable.show(2);
+  ASSERT_TRUE(cable.choose(b));
+  EXPECT_EQ(db().scalar("select FileName from SP_PIC where SPBM='0201001' and XH=2").toString(), "1(1).jpg");
+  EXPECT_FALSE(QFile::exists(appPath() + "Picture/1(2).jpg"));
+  // Deleting a picture keeps a file another picture names; the last one to name it deletes it.
+  cable.show(1);
+  cable.remove();
+  EXPECT_TRUE(QFile::exists(appPath() + "Picture/1(1).jpg"));
+  cable.show(2);
+  cable.remove();
+  EXPECT_FALSE(QFile::exists(appPath() + "Picture/1(1).jpg"));
+  EXPECT_TRUE(QFile::exists(appPath() + "Picture/1.jpg"));
+  EXPECT_GT(qRed(phone.show(1).pixel(5, 5)), 200);
+  // A file chosen from the Picture folder is named as it is, and deleting one goods item's
+  // picture leaves it to the other that names it too.
+  GoodsPictures cover("0301001", 1);
+  cover.open();
+  cover.show(1);
+  ASSERT_TRUE(cover.choose(appPath() + "Picture/1.jpg"));
+  EXPECT_EQ(db().scalar("select FileName from SP_PIC where SPBM='0301001' and XH=1").toString(), "1.jpg");
+  cover.remove();
+  EXPECT_TRUE(QFile::exists(appPath() + "Picture/1.jpg"));
+  EXPECT_FALSE(phone.show(1).isNull());
+  // A file that is another goods item's default name ("<goods>-<n>.JPG") stays too.
+  QFile::copy(a, appPath() + "Picture/0101001-2.JPG");
+  db().exec("insert into SP_PIC(SPBM,XH) values('0101001',2)");
+  cover.open();
+  cover.show(2);
+  ASSERT_TRUE(cover.choose(appPath() + "Picture/0101001-2.JPG"));
+  cover.remove();
+  EXPECT_TRUE(QFile::exists(appPath() + "Picture/0101001-2.JPG"));
+  phone.open();
+  EXPECT_TRUE(phone.hasPicture(2));
 }
 
 TEST_P(GoodsInfoTest, SnapshotsAreJpegOfQuality75) {

@@ -7,7 +7,7 @@
 #include "core/sheets/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
-#include "tests/support/PrintPreview.h"
+#include "tests/support/PrintedPages.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -216,9 +216,11 @@ TEST_P(HotKeyDefTest, PrintAndExportTheRowsShown) {
     EXPECT_EQ(xlsCellText(sheet.rows[size_t(r) + 1][0]), keys.text(r, "XH"));
     EXPECT_EQ(xlsCellText(sheet.rows[size_t(r) + 1][6]), keys.text(r, "KEY_LIST"));
   }
-  // "打印[&P]": the table print's preview of the same rows.
-  const int pages = test::previewPages([&] { form.printButton()->click(); });
-  EXPECT_GE(pages, 1);
+  // "打印[&P]": the same rows printed as a table, straight to the printer.
+  const test::Printed printed = test::printedBy([&] { form.printButton()->click(); });
+  EXPECT_FALSE(printed.windowShown);
+  EXPECT_EQ(printed.jobs, 1);
+  EXPECT_FALSE(printed.pages.empty());
 }
 
 TEST_P(HotKeyDefTest, EditHotKeysReloadsTheCallersKeys) {

@@ -425,6 +425,9 @@ TEST_P(ChoiceWldwTest, DeletingAPartnerThatDocumentsUse) {
   asCashier("'HY_SEE','HY_BJ','SEE_ALL_HY','HY_Delete'");
   EXPECT_FALSE(m.deleteRow(m.rows().find("BM", "3010001")));  // members with documents stay too
   EXPECT_EQ(msgs.lastText(), "该[往来单位]在[销售单]中已使用，不能删除！");
+  EXPECT_FALSE(m.deleteRow(m.rows().find("BM", "1001")));  // nor those with a top-up
+  EXPECT_EQ(msgs.lastText(), "该[往来单位]在[充值单]中已使用，不能删除！");
+  db().exec("delete from CZD_ZB where DWBM='1001'");
   EXPECT_FALSE(m.deleteRow(m.rows().find("BM", "1001")));  // nor those with a member card
   EXPECT_EQ(msgs.lastText(), "该[往来单位]在[会员卡]中已使用，不能删除！");
   ASSERT_TRUE(m.deleteRow(m.rows().find("BM", "3020001")));

@@ -4,6 +4,7 @@
 
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportTemplate.h"
+#include "tests/support/PrintedPages.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -462,7 +464,7 @@ TEST(ReportPrint, PreviewShowsEveryPageOnce) {
 
 TEST(ReportTemplates, TheShippedTemplatesLoadAndLayOut) {
   const QStringList files = QDir(":/PrintFormatDJ").entryList({"*.rtpl"}, QDir::Files);
-  EXPECT_EQ(files.size(), 22);  // a slip of 80 mm and one of 58 mm of every kind, and the sheets
+  EXPECT_EQ(files.size(), 24);  // a slip of 80 mm and one of 58 mm of every kind, and a sheet or a card beside them
   for (const QString& file : files) {
     const std::string name = file.toStdString();
     QString error;
@@ -497,7 +499,7 @@ TEST(ReportLayout, ARollIsAsLongAsItsContent) {
     int lines;
     int pages;
     double height;  // margins 10 + 10, title 10, headers 5 + 5, lines of 10, summary 10, footer 5
-  } cases[] = {{0, 1, 55}, {9, 1, 145}, {200, 2, 1195}};
+  } cases[] = {{0, 1, 100}, {9, 1, 145}, {200, 2, 1195}};  // never shorter than the roll's width
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
     FakeData data;
@@ -505,6 +507,7 @@ TEST(ReportLayout, ARollIsAsLongAsItsContent) {
     const ReportDocument doc = LayoutReport(t, data);
     ASSERT_EQ(doc.pageCount(), c.pages);
     EXPECT_EQ(doc.pageSize(), QSizeF(100, c.height));
+    EXPECT_EQ(doc.pageSize(0), QSizeF(100, c.height));
     const ReportPage& last = doc.pages.back();
     ASSERT_FALSE(last.itemsOf(BandType::PageFooter).empty());
     const double summaryEnd = last.itemsOf(BandType::Summary).front()->rect.bottom();
@@ -519,6 +522,76 @@ TEST(ReportLayout, ARollIsAsLongAsItsContent) {
   ASSERT_TRUE(RenderPages(doc, pdf, {0}));
   EXPECT_NEAR(pdf.pageLayout().fullRect(QPageLayout::Millimeter).height(), 145, 0.5);
   EXPECT_NEAR(pdf.pageLayout().fullRect(QPageLayout::Millimeter).width(), 100, 0.5);
+}
+
+// A slip on a roll reaches the print system as what it is, whatever its length: a portrait page
+// of the roll's width (a short slip of 80 x 45 mm was a landscape page "Custom.45x80mm" that the
+// print queue turned by 90°), at least as long as the roll is wide; past the longest paper the
+// next slip is only as long as what it holds. The printer's page layout, which a print queue
+// takes as the job's paper and orientation, is the first slip's; every page of the job has its
+// own length.
+TEST(ReportPrint, ARollSlipReachesThePrinterUprightAndEachSlipHasItsOwnLength) {
+  struct Case {
+    double width;
+    int lines;
+    std::vector<double> lengths;  // margins 10 + 10, title 10, headers 5 + 5, lines of 10, summary 10, footer 5
+    const char* paper;            // the printer's paper, as a print queue is given it
+  } cases[] = {
+      {80, 0, {80}, "Custom.80x80mm"},       // 55 mm of print on a page as long as it is wide
+      {58, 0, {58}, "Custom.58x58mm"},
+      {80, 3, {85}, "Custom.80x85mm"},
+      {80, 9, {145}, "Custom.80x145mm"},
+      {80, 200, {1195, 895}, "Custom.80x1195mm"},  // the second slip holds 85 lines, not 1195 mm of roll
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 mm, %2 lines").arg(c.width).arg(c.lines).toStdString());
+    ReportTemplate t = smallTemplate();
+    t.page.paper = "Roll";
+    t.page.width = c.width;
+    t.page.left = t.page.right = 0;
+    FakeData data;
+    data.addLines(c.lines);
+    const ReportDocument doc = LayoutReport(t, data);
+    ASSERT_EQ(doc.pageCount(), int(c.lengths.size()));
+    for (int p = 0; p < doc.pageCount(); ++p) {
+      EXPECT_EQ(doc.pageSize(p), QSizeF(c.width, c.lengths[size_t(p)])) << p;
+      const QPageLayout layout = PageLayoutOf(doc, p);
+      EXPECT_EQ(layout.orientation(), QPageLayout::Portrait) << p;
+      EXPECT_EQ(layout.fullRect(QPageLayout::Millimeter).size(), QSizeF(c.width, c.lengths[size_t(p)])) << p;
+    }
+
+    const QString file = dir.filePath(QStringLiteral("slip-%1-%2.pdf").arg(c.width).arg(c.lines));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageOrientation(QPageLayout::Landscape);  // whatever the printer was left on
+    QString error;
+    ASSERT_TRUE(PrintReport(doc, printer, &error)) << error.toStdString();
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(printer.pageLayout().pageSize().key(), QString::fromLatin1(c.paper));
+    EXPECT_EQ(printer.pageLayout().margins(), QMarginsF());
+    const std::vector<QSizeF> pages = test::pdfPageSizes(file);
+    ASSERT_EQ(pages.size(), c.lengths.size());
+    for (size_t p = 0; p < pages.size(); ++p) {
+      EXPECT_NEAR(pages[p].width(), c.width, test::kPdfPointMm) << p;
+      EXPECT_NEAR(pages[p].height(), c.lengths[p], test::kPdfPointMm) << p;
+    }
+  }
+}
+
+// A sheet keeps its paper and orientation: a landscape A4 list goes out as landscape A4.
+TEST(ReportPrint, ASheetKeepsItsPaperAndOrientation) {
+  ReportTemplate t = smallTemplate();
+  t.page.paper = "A4";
+  t.page.landscape = true;
+  FakeData data;
+  data.addLines(3);
+  const ReportDocument doc = LayoutReport(t, data);
+  EXPECT_EQ(doc.pageSize(0), QSizeF(297, 210));
+  const QPageLayout layout = PageLayoutOf(doc, 0);
+  EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(layout.pageSize().size(QPageSize::Millimeter), QSizeF(210, 297));
 }
 
 // A band that shrinks gives up the rows of the items hideZero left off, so a slip has no gaps

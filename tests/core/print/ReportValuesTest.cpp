@@ -127,6 +127,37 @@ TEST_P(ReportValuesTest, RefusesWhatItDoesNotKnowAndNeverPrintsPasswords) {
   EXPECT_EQ(GetReportValue(h, none, "HY_ZKL", "", 0), QString());
 }
 
+// A slip and a text receipt name the member's card in use, never a lost or stopped one that comes
+// first: a valid card before an expired one, the latest issued first; the card the document was
+// paid with when its header carries one; nothing when no card is in use.
+TEST_P(ReportValuesTest, TheCardInUseIsPrintedNeverALostOne) {
+  app().BusinessDate = QDate(2024, 3, 12);
+  const QString card = "insert into HY_CARD(CARD,KHBM,STATE,FKRQ,YXQZ) values(?,'9001',?,?,?)";
+  const auto day = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); };
+  db().exec(card, {"8800001", "挂失", day(2024, 1, 1), day(2099, 12, 31)});  // lost, and first by number
+  db().exec(card, {"8800002", "停用", day(2024, 2, 1), day(2099, 12, 31)});
+  db().exec(card, {"8800200", "在用", day(2024, 2, 1), day(2024, 3, 11)});   // expired yesterday
+  db().exec(card, {"8800300", "在用", day(2023, 6, 1), day(2024, 3, 12)});   // valid through today
+  db().exec(card, {"8800400", "在用", day(2023, 1, 1), day(2099, 12, 31)});  // valid, issued earlier
+  const auto printedCard = [this](const ReceiptRecord& h) {
+    const QString slip = GetReportValue(h, lines(), "HYKH", "", 0).value_or("(empty)");
+    app().settings.SeparatorL = "[";
+    app().settings.SeparatorR = "]";
+    const QString receipt = QString::fromLatin1(FillReceiptLine(h, {}, "[hykh]"));
+    EXPECT_EQ(receipt, slip);
+    return slip;
+  };
+  EXPECT_EQ(printedCard(header()), "8800300");
+  db().exec("update HY_CARD set STATE='挂失' where CARD in ('8800300','8800400')");
+  EXPECT_EQ(printedCard(header()), "8800200");  // only expired ones left: the latest issued
+  db().exec("update HY_CARD set STATE='停用' where STATE='在用'");
+  EXPECT_EQ(printedCard(header()), "");  // none in use
+
+  ReceiptRecord paid = header();
+  paid.set("HYKH", "8800400");
+  EXPECT_EQ(printedCard(paid), "8800400");
+}
+
 TEST_P(ReportValuesTest, FailedLookupsInsideATransactionSpoilNothing) {
   db::Database::Transaction tx(db());
   db().exec("update BM_WLDW set MC='改名' where BM='9001'");

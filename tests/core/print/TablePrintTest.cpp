@@ -4,10 +4,13 @@
 
 #include "core/db/RowSet.h"
 #include "core/print/TablePrint.h"
+#include "core/ui/Messages.h"
+#include "tests/support/PrintedPages.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -114,6 +117,41 @@ TEST(TablePrint, WithoutFooterTextOnlyThePageNumberAndColumnsFitThePaper) {
   const ReportDocument doc2 = LayoutTable(o, rs, odd);
   EXPECT_EQ(bandTexts(doc2.pages[0], BandType::ColumnHeader), (QStringList{"[TITLE#]", "无此字段"}));
   EXPECT_EQ(doc2.pages[0].itemsOf(BandType::MasterData)[1]->text, "");
+}
+
+// PrintDataSet prints: the table goes to the printer on its paper, no preview comes up; a printer
+// that cannot be written to is told, and nothing is left behind.
+TEST(TablePrint, PrintDataSetPrintsOnThePrinterWithoutAPreview) {
+  ui::ScopedRecordingMessages msgs;
+  db::RowSet rs;
+  fill(rs, 60);
+  const test::Printed portrait = test::printedBy([&] {
+    EXPECT_TRUE(PrintDataSet("销售出库记录", QString(), "制表日期：2024-03-12", rs, 9, false, 0, 0));
+  });
+  EXPECT_FALSE(portrait.windowShown);
+  EXPECT_EQ(portrait.jobs, 1);
+  ASSERT_EQ(portrait.pages.size(), 2u);
+  for (const QSizeF& page : portrait.pages) {
+    EXPECT_NEAR(page.width(), 210, test::kPdfPointMm);
+    EXPECT_NEAR(page.height(), 297, test::kPdfPointMm);
+  }
+  const test::Printed landscape = test::printedBy([&] { PrintDataSet("会员清单", QString(), QString(), rs, 8, true, 0, 0); });
+  ASSERT_FALSE(landscape.pages.empty());
+  EXPECT_NEAR(landscape.pages.front().width(), 420, test::kPdfPointMm);
+  EXPECT_NEAR(landscape.pages.front().height(), 297, test::kPdfPointMm);
+  EXPECT_TRUE(msgs.shown.empty());
+
+  QTemporaryDir dir;
+  report::setPrinterFactory([&dir] {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(dir.filePath("missing/folder/list.pdf"));
+    return printer;
+  });
+  EXPECT_FALSE(PrintDataSet("会员清单", QString(), QString(), rs, 9, false, 0, 0));
+  report::setPrinterFactory(nullptr);
+  ASSERT_EQ(msgs.shown.size(), 1u);
+  EXPECT_EQ(msgs.shown[0].text, "打印失败！原因：没有正确安装打印机驱动程序！");
 }
 
 }  // namespace

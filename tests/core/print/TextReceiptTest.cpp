@@ -201,7 +201,6 @@ TEST_F(ReceiptTest, HostileNumbersAreRefusedBeforeAnythingIsBuilt) {
       {"blank lines before", "Public", "KH_BT", "50000000", "表头空行超出范围(0～100)：50000000"},
       {"blank lines after", "Public", "KH_BW", "2147483647", "表尾空行超出范围(0～100)：2147483647"},
       {"beyond any integer", "Public", "KH_BW", "99999999999999999999999", "表尾空行超出范围(0～100)：99999999999999999999999"},
-      {"a minus", "Public", "KH_BT", "-5", "表头空行超出范围(0～100)：-5"},
       {"data lines", "Data", "Count", "30000000", "表体区行数超出范围(最多200行)：30000000"},
       {"head lines beyond any integer", "Title", "Count", "99999999999999999999", "表头区行数超出范围(最多200行)：99999999999999999999"},
       {"foot lines", "Footer", "Count", "201", "表尾区行数超出范围(最多200行)：201"},
@@ -220,6 +219,22 @@ TEST_F(ReceiptTest, HostileNumbersAreRefusedBeforeAnythingIsBuilt) {
     ASSERT_EQ(scope_msgs.shown.size(), 1u);
     EXPECT_EQ(scope_msgs.shown[0].text, "打印失败！原因：" + c.reason);
     EXPECT_EQ(readReceiptBytes(device), QByteArray());
+  }
+
+  // A count below 0 feeds what 0 does (one line break) and the receipt prints, as such files
+  // always did; a minus beyond any integer too.
+  for (const char* below : {"-1", "-5", "-99999999999999999999"}) {
+    SCOPED_TRACE(below);
+    writeReceiptBytes(path, formatFile());
+    writeReceiptBytes(device, {});
+    scope_msgs.clear();
+    IniFile file(path);
+    file.writeString("Public", "XPPort", "LPT1");
+    file.writeString("Public", "KH_BT", below);
+    file.writeString("Public", "KH_BW", below);
+    EXPECT_TRUE(PrintTextReceipt(header, lines, file)) << scope_msgs.lastText().toStdString();
+    EXPECT_TRUE(scope_msgs.shown.empty());
+    EXPECT_EQ(readReceiptBytes(device), expected());  // one line break before and after, as for 0
   }
 
   // The bounds themselves still print.
@@ -402,11 +417,12 @@ TEST_P(ReceiptDbTest, CustomerGoodsAndStockCodes) {
   ensureColumn("BM_SP", "HWBH", "varchar(10)");
   ensureTable("BM_DWLB", "BM varchar(15) not null, MC varchar(50)");
   ensureTable("BM_HYJB", "BM varchar(2) not null, MC varchar(20)");
-  ensureTable("HY_CARD", "CARD varchar(30) not null, KHBM varchar(15)");
+  ensureTable("HY_CARD", "CARD varchar(30) not null, KHBM varchar(15), STATE varchar(10)");
   db().exec("insert into BM_WLDW (BM,MC,DWLX,LB,HYJB,LJJF,SYJF,WLYE) values ('R900','甲',3,'R1','R9',120.5,80,350.25)");
   db().exec("insert into BM_DWLB (BM,MC) values ('R1','金牌客户')");
   db().exec("insert into BM_HYJB (BM,MC) values ('R9','钻石会员')");
-  db().exec("insert into HY_CARD (CARD,KHBM) values ('C0009','R900')");
+  db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C0009','R900','在用')");
+  db().exec("insert into HY_CARD (CARD,KHBM,STATE) values ('C0001','R900','挂失')");  // the card in use prints
   db().exec("update BM_SP set HWBH='A-01' where BM='0101001'");
 
   const QString templ = "[ljjf]|[syjf]|[qz_all]|[qz_prior]|[hwbh]|[kcsl]|[dwlb]|[hyjb]|[hykh,6]|[kcsl,4]";

@@ -126,7 +126,7 @@ TEST_P(DocNumbersTest, SequenceNeverWrapsPast9999) {
   }
   tx.rollback();
   EXPECT_EQ(stored(), 9999);
-  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where ID like '240305%'").toInt(), 1);
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where ID like '2403050012%'").toInt(), 1);
 }
 
 TEST_P(DocNumbersTest, SaveClaimsTheNextFreeSequenceAsATable) {
@@ -238,7 +238,7 @@ TEST_P(DocNumbersTest, TwoConnectionsDrawAndSaveAtOnce) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(std::set<QString>(saved.begin(), saved.end()),
             (std::set<QString>{"2403050012100001", "2403050012100002"}));
-  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where ID like '240305%'").toInt(), 2);
+  EXPECT_EQ(db().scalar("select count(*) from XSD_ZB where ID like '2403050012%'").toInt(), 2);
   EXPECT_EQ(stored(), 2);
   EXPECT_EQ(draw(), "2403050012100003");
 }

@@ -405,7 +405,7 @@ TEST_P(ReturnTicketTest, TheReferencePickerListsAuditedSalesOfTheDayOrEveryAudit
   EXPECT_EQ(p.list().rowCount(), 0);  // both held: nothing was sold that could come back
   EXPECT_FALSE(p.Choose());
   db().exec("update XSD_ZB set SH='T' where ID='240308020002'");
-  p.SetNumberText("2403");
+  p.SetNumberText("240308");
   p.LeaveNumberBox();
   ASSERT_EQ(p.list().rowCount(), 1);
   ASSERT_TRUE(p.Choose());

@@ -20,6 +20,7 @@
 #include "frontdesk/sales/SalesTicketDialogs.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
+#include "frontdesk/shift/ConsumptionRecord.h"
 #include "tests/support/FormKeys.h"
 
 #include <QImage>
@@ -519,6 +520,50 @@ TEST_P(DemoShopSaleTest, TheDemoWorksAsAShop) {
   ui.pay = paying({{"03", money(due)}});
   ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
   EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), RoundMoney(500 - due));
+}
+
+// Every balance of the demo's members has the documents that made it: what a member's
+// consumption record adds up from his top-ups, sales, returns, redemptions and opening balances is
+// what his row holds (consumption, points, stored value, advance received). After 陈会员 pays a
+// case by his card, his record shows the balance left on the card.
+TEST_P(DemoShopSaleTest, TheDemosBalancesHaveTheDocumentsThatMadeThem) {
+  const auto expectRecordHoldsTheRow = [this](const QString& member) {
+    SCOPED_TRACE(member.toStdString());
+    ConsumptionRecord r;
+    r.load(member);
+    const CarriedValues& c = r.carried();
+    const auto row = [this, &member](const char* column) {
+      return stored(QStringLiteral("select %1 from BM_WLDW where BM=?").arg(QLatin1String(column)), {member});
+    };
+    const double points = r.periodSum("BCJF"), redeemed = r.periodSum("DXJF");
+    const double topUps = r.periodSum("CZJE"), byCard = r.periodSum("CZXF");
+    EXPECT_DOUBLE_EQ(c.consumption + r.periodSum("YJS"), row("LJXF"));
+    EXPECT_DOUBLE_EQ(c.points[0] + points, row("LJJF"));
+    EXPECT_DOUBLE_EQ(c.points[1] + redeemed, row("DXJF"));
+    EXPECT_DOUBLE_EQ(c.points[2] + points - redeemed, row("SYJF"));
+    EXPECT_DOUBLE_EQ(c.stored[0] + topUps, row("CARD_CZ"));
+    EXPECT_DOUBLE_EQ(c.stored[1] + byCard, row("CARD_XF"));
+    EXPECT_DOUBLE_EQ(c.stored[2] + topUps - byCard, row("CARD_YE"));
+    EXPECT_DOUBLE_EQ(row("YUSYE"), row("CARD_YE"));  // a member's advance is what his card holds
+    EXPECT_DOUBLE_EQ(row("WLYE"), row("YINSYE") - row("YUSYE") - row("YINFYE") + row("YUFYE"));
+    return r.storedValueLines().value(2);
+  };
+  const db::Rows members = db().query("select BM from BM_WLDW where DWLX=3 order by BM");
+  ASSERT_GE(members.size(), 4);
+  for (int m = 0; m < members.size(); ++m) expectRecordHoldsTheRow(members.text(m, "BM"));
+  ASSERT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), 500);
+
+  // 陈会员 pays a case by his card.
+  asDemoCashier();
+  SalesTicket& tk = open();
+  tk.SetCustomerText("1001", false);
+  tk.entry().EntryBoxEnter("6900000000031");
+  const double due = head("YJS");
+  ASSERT_GT(due, 0);
+  ui.pay = paying({{"03", money(due)}});
+  ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+  const double left = RoundMoney(500 - due);
+  EXPECT_EQ(expectRecordHoldsTheRow("1001"), ConsumptionRecord::SummaryLine("当前余额：", 0, left));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DemoShopSaleTest, TILL_ENGINES);

@@ -27,7 +27,8 @@ class ConsumptionRecordTest : public DbTest {
     DbTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     app().BusinessDate = QDate(2024, 3, 20);  // the demo's audited opening balances are of 2024
-    // The demo member 1002 has an audited top-up (300) and redemption (200 points) of 2024-03-05.
+    // The demo member 1002 has an audited top-up (300), redemption (200 points) and card purchase
+    // (220, 22 points) of 2024-03-05; the test gives him its own opening balances.
     const QString sale = QStringLiteral(
         "insert into XSD_ZB (ID,RQ,DWBM,SH,ZSL,YJS,EJS,WJS,BCJF,DXJF,CZJE,BMMC,JBRMC,BZ) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     db().exec(sale, {QStringLiteral("240310020001"), QDateTime(QDate(2024, 3, 10), QTime(10, 0)), QStringLiteral("1002"),
@@ -45,10 +46,11 @@ class ConsumptionRecordTest : public DbTest {
                QStringLiteral("T"), 1, 200, 200, 0, 5, QStringLiteral("人民路门店"), QStringLiteral("李店长")});
     db().exec(QStringLiteral("insert into XTD_MX (ID,XH,SPBM,SL,JE) values (?,?,?,?,?)"),
               {QStringLiteral("240312020001"), 1, QStringLiteral("0201001"), 1, 200});
+    db().exec(QStringLiteral("delete from QCWLD_MX where DWBM='1002'"));
     const QString opening = QStringLiteral("insert into QCWLD_MX (ID,XH,DWBM,KXLX,YJS,EJS,WJS) values (?,?,?,?,?,?,?)");
-    db().exec(opening, {QStringLiteral("QC2401010001"), 3, QStringLiteral("1002"), QStringLiteral("累计消费"), 0, 0, 1000});
-    db().exec(opening, {QStringLiteral("QC2401010001"), 4, QStringLiteral("1002"), QStringLiteral("会员积分"), 100, 20, 80});
-    db().exec(opening, {QStringLiteral("QC2401010001"), 5, QStringLiteral("1002"), QStringLiteral("会员充值"), 50, 10, 40});
+    db().exec(opening, {QStringLiteral("QC2401010001"), 7, QStringLiteral("1002"), QStringLiteral("累计消费"), 0, 0, 1000});
+    db().exec(opening, {QStringLiteral("QC2401010001"), 8, QStringLiteral("1002"), QStringLiteral("会员积分"), 100, 20, 80});
+    db().exec(opening, {QStringLiteral("QC2401010001"), 9, QStringLiteral("1002"), QStringLiteral("会员充值"), 50, 10, 40});
   }
 
   static QStringList rowsOf(const ConsumptionRecord& r) {
@@ -65,34 +67,37 @@ TEST_P(ConsumptionRecordTest, ListsTheYearsDocumentsWithReturnsCountedAgainst) {
   ConsumptionRecord r;
   r.load(QStringLiteral("1002"));
   EXPECT_EQ(r.firstDay(), QDate(2024, 1, 1));
-  EXPECT_EQ(rowsOf(r), (QStringList{QStringLiteral("合  计  300 205"), QStringLiteral("会员充值单 240305020001 0 0"),
+  EXPECT_EQ(rowsOf(r), (QStringList{QStringLiteral("合  计  520 205"), QStringLiteral("会员充值单 240305020001 0 0"),
                                     QStringLiteral("兑现积分单 240305020001 0 200"),
+                                    QStringLiteral("销售出库单 240305020001 220 0"),
                                     QStringLiteral("销售出库单 240310020001 500 10"),
                                     QStringLiteral("销售退货单 240312020001 -200 -5")}));
   const db::RowSet& d = r.documents();
   EXPECT_TRUE(d.value(0, QStringLiteral("RQ")).isNull());
   EXPECT_TRUE(d.value(0, QStringLiteral("ZSL")).isNull());  // the quantity is not totalled
   EXPECT_EQ(d.number(0, QStringLiteral("CZJE")), 300);
-  EXPECT_EQ(d.number(0, QStringLiteral("CZXF")), 100);
+  EXPECT_EQ(d.number(0, QStringLiteral("CZXF")), 320);
   EXPECT_EQ(d.number(0, QStringLiteral("WJS")), 100);
-  EXPECT_EQ(d.number(4, QStringLiteral("ZSL")), -1);
-  EXPECT_EQ(d.number(4, QStringLiteral("EJS")), -200);
-  EXPECT_EQ(d.text(3, QStringLiteral("BZ")), QStringLiteral("欠款"));
-  EXPECT_EQ(d.text(4, QStringLiteral("JBRMC")), QStringLiteral("李店长"));
+  EXPECT_EQ(d.number(5, QStringLiteral("ZSL")), -1);
+  EXPECT_EQ(d.number(5, QStringLiteral("EJS")), -200);
+  EXPECT_EQ(d.text(4, QStringLiteral("BZ")), QStringLiteral("欠款"));
+  EXPECT_EQ(d.text(5, QStringLiteral("JBRMC")), QStringLiteral("李店长"));
   // Only the partly unsettled sale is red; the totals row never is.
-  for (int i = 0; i < d.rowCount(); ++i) EXPECT_EQ(r.isUnsettled(i), i == 3) << i;
+  for (int i = 0; i < d.rowCount(); ++i) EXPECT_EQ(r.isUnsettled(i), i == 4) << i;
 
-  EXPECT_EQ(r.consumptionText(), line("累计消费：", 1000, 300));
-  EXPECT_EQ(r.pointsLines(), (QStringList{line("累计积分：", 100, 50), line("兑现积分：", 20, 205), line("剩余积分：", 80, -155)}));
-  EXPECT_EQ(r.storedValueLines(), (QStringList{line("累计充值：", 50, 300), line("累计消费：", 10, 100), line("当前余额：", 40, 200)}));
+  EXPECT_EQ(r.consumptionText(), line("累计消费：", 1000, 520));
+  EXPECT_EQ(r.pointsLines(), (QStringList{line("累计积分：", 100, 72), line("兑现积分：", 20, 205), line("剩余积分：", 80, -133)}));
+  EXPECT_EQ(r.storedValueLines(), (QStringList{line("累计充值：", 50, 300), line("累计消费：", 10, 320), line("当前余额：", 40, -20)}));
 
   // The first row is current: no lines. A sale shows its lines in their order, a return its own,
   // a top-up or a redemption none.
   EXPECT_EQ(r.lines().rowCount(), 0);
-  r.showLines(3);
+  r.showLines(4);
   ASSERT_EQ(r.lines().rowCount(), 2);
   EXPECT_EQ(r.lines().text(0, QStringLiteral("SPMC")), QStringLiteral("星辰X1手机"));
-  r.showLines(4);
+  r.showLines(3);
+  EXPECT_EQ(r.lines().rowCount(), 2);
+  r.showLines(5);
   ASSERT_EQ(r.lines().rowCount(), 1);
   EXPECT_EQ(r.lines().number(0, QStringLiteral("JE")), 200);
   r.showLines(1);
@@ -106,11 +111,11 @@ TEST_P(ConsumptionRecordTest, WithoutOpeningBalancesThisYearEverythingSince1899)
   ConsumptionRecord r;
   r.load(QStringLiteral("1002"));
   EXPECT_EQ(r.firstDay(), QDate(1899, 1, 1));
-  ASSERT_EQ(r.documents().rowCount(), 6);
+  ASSERT_EQ(r.documents().rowCount(), 7);
   EXPECT_EQ(r.documents().text(1, QStringLiteral("ID")), QStringLiteral("230601020001"));
   // The opening values of any year's documents.
-  EXPECT_EQ(r.consumptionText(), line("累计消费：", 1000, 370));
-  EXPECT_EQ(r.pointsLines().front(), line("累计积分：", 100, 57));
+  EXPECT_EQ(r.consumptionText(), line("累计消费：", 1000, 590));
+  EXPECT_EQ(r.pointsLines().front(), line("累计积分：", 100, 79));
 }
 
 TEST_P(ConsumptionRecordTest, ACustomerWithoutDocuments) {

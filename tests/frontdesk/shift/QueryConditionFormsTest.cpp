@@ -194,12 +194,13 @@ TEST_P(ConditionFormTest, TheConsumptionRecordFollowsTheCurrentRowAndEscCloses) 
     EXPECT_EQ(f->pointsBox->text().count(u'\n'), 2);
     QTableView* list = f->documentGrid->view();
     EXPECT_TRUE(list->hasFocus());
-    EXPECT_EQ(f->record().documents().rowCount(), 5);  // totals, top-up, redemption, sale, return
+    EXPECT_EQ(f->record().documents().rowCount(), 6);  // totals, top-up, redemption, card sale, sale, return
     // The unsettled sale is red, the totals row (with the same amount unsettled) is not.
     const auto colour = [list](int row) {
       return list->model()->index(row, 0).data(Qt::ForegroundRole).value<QBrush>().color();
     };
-    EXPECT_EQ(colour(3), QColor(Qt::red));
+    EXPECT_EQ(colour(4), QColor(Qt::red));
+    EXPECT_NE(colour(3), QColor(Qt::red));  // the demo's sale paid by card is settled
     EXPECT_NE(colour(0), QColor(Qt::red));
     // The amount columns show their figures whole: a thousands amount with its four decimals fits.
     for (const char* column : {"YJS", "EJS", "WJS", "CZJE", "CZXF"}) {
@@ -208,14 +209,16 @@ TEST_P(ConditionFormTest, TheConsumptionRecordFollowsTheCurrentRowAndEscCloses) 
       const QString figure = QStringLiteral("-46800.0000");
       EXPECT_GT(list->columnWidth(c), list->fontMetrics().horizontalAdvance(figure)) << column;
     }
-    for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(f->record().documents().currentRow(), 3);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(f->record().documents().currentRow(), 4);
     EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 1);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 1);
     EXPECT_EQ(f->lineGrid->view()->model()->index(0, f->lineGrid->columnOf(QStringLiteral("JE"))).data().toString(),
               QStringLiteral("30.00"));
     QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 2);
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(f->lineGrid->view()->model()->rowCount(), 0);
     QTest::keyClick(list, Qt::Key_Escape);

@@ -12,6 +12,7 @@
 #include "members/cards/CardIssueForm.h"
 #include "members/cards/MemberCardEntryForm.h"
 #include "tests/members/cards/CardFixture.h"
+#include "tests/support/PrintedPages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -347,16 +348,12 @@ TEST_P(CardFormsTest, TheCardListByKeys) {
   EXPECT_EQ(msgs.fileDialogs[0].fileName, "会员卡清单");
   EXPECT_TRUE(QFileInfo::exists(workbook));
   EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
-  // "打印[&P]" shows the table in the print preview.
-  QString preview;
-  QTimer::singleShot(0, [&preview] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      preview = w->metaObject()->className();
-      w->close();
-    }
-  });
-  QTest::mouseClick(form.button(3), Qt::LeftButton);
-  EXPECT_FALSE(preview.isEmpty());
+  // "打印[&P]" prints the table on the printer, without a preview.
+  const test::Printed printed = test::printedBy([&] { QTest::mouseClick(form.button(3), Qt::LeftButton); });
+  EXPECT_FALSE(printed.windowShown);
+  EXPECT_EQ(printed.jobs, 1);
+  EXPECT_FALSE(printed.pages.empty());
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
   activate(&form);
   form.filterEdit()->setFocus();
   key(Qt::Key_Escape);

@@ -146,7 +146,7 @@ TEST_P(TopUpTest, TheSaveChecksInTheirOrder) {
        "请先填写[经办人]！", DocBox::Handler},
   });
   EXPECT_TRUE(stored("CZD_ZB", doc.number()).empty());
-  EXPECT_EQ(db().scalar("select count(*) from CZD_JS").toInt(), 1);  // the demo top-up's
+  EXPECT_EQ(db().scalar("select count(*) from CZD_JS").toInt(), 2);  // the demo top-ups'
 }
 
 TEST_P(TopUpTest, ASaveWritesTheHeaderAndItsOneSettlementLine) {
