@@ -263,6 +263,12 @@ QString MemberRegister::currentCode() const {
   return rows_.text(row, kCode);
 }
 
+void MemberRegister::rereadMember(const QString& code) {
+  const int row = opened_ && !code.isEmpty() ? rows_.find(kCode, code) : -1;
+  if (row < 0) return;
+  rows_.takeStored(row, mainDb().query(QStringLiteral("select * from BM_WLDW where BM=?"), {code}));
+}
+
 // ---------------------------------------------------------------- editing
 
 int MemberRegister::insertRow() {

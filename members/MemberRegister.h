@@ -102,6 +102,10 @@ class MemberRegister : public ListPages {
   bool isOpen() const { return opened_; }
   // The code of the current row ("" when there is none or the list is not open).
   QString currentCode() const;
+  // The member's row as stored now, after a window opened from the list (a top-up, a redemption,
+  // a card issue) changed his account: what the operator changed in the row and did not save yet
+  // stays. Database errors are thrown.
+  void rereadMember(const QString& code);
 
   // ---- editing
   // A new member at the end of the page, -1 (after the message) outside a leaf category.

@@ -287,17 +287,24 @@ void TFormHY_POS::deleteRow() {
 
 void TFormHY_POS::issueCard() {
   if (LacksRight(this, QStringLiteral("HY_FK"))) return;
-  ShowCardIssue(this, logic_.currentCode());
+  openForMember([this](const QString& code) { ShowCardIssue(this, code); });
 }
 
 void TFormHY_POS::topUp() {
   if (LacksRight(this, QStringLiteral("HY_CZ"))) return;
-  OpenTopUpForMember(this, logic_.currentCode());
+  openForMember([this](const QString& code) { OpenTopUpForMember(this, code); });
 }
 
 void TFormHY_POS::redeemPoints() {
   if (LacksRight(this, QStringLiteral("HY_DXJF"))) return;
-  OpenRedemptionForMember(this, logic_.currentCode());
+  openForMember([this](const QString& code) { OpenRedemptionForMember(this, code); });
+}
+
+void TFormHY_POS::openForMember(const std::function<void(const QString&)>& open) {
+  const QString code = logic_.currentCode();
+  open(code);
+  // The window's documents moved his card balance and points: the row shows them as stored.
+  RunGuarded(this, [&] { logic_.rereadMember(code); });
 }
 
 void TFormHY_POS::showCardList() {

@@ -83,6 +83,9 @@ class TFormHY_POS : public QDialog {
   void applyColumns();
   void showFailedRow();
   void filterEnter();
+  // Opens a window for the current member (the card issue, the top-up, the redemption), then shows
+  // what it changed of his row.
+  void openForMember(const std::function<void(const QString&)>& open);
 
   MemberRegister logic_;
   QPushButton* tools_[8] = {};

@@ -114,8 +114,11 @@ void TFormPosMain::runButton(int number) {
       if (act.returns) act.returns(this);
       break;
     case 3:
-      if (act.handover && act.handover(this))
+      if (act.handover && act.handover(this)) {
+        // The successor makes the tickets from now on: the status bar names him.
         panels_[0]->setText(QStringLiteral("收银员：") + app().login.StaffCode);
+        panels_[1]->setText(app().login.StaffName);
+      }
       break;
     case 4:
       PopupMenu_Reports->popup(QCursor::pos());

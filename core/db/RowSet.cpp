@@ -124,6 +124,16 @@ QVariant asRead(const QVariant& v, Convert convert) {
   }
 }
 
+// How `from` shows a field, taken by `f`: its name, type and whether it is written stay.
+void takeDisplay(FieldInfo& f, const FieldInfo& from) {
+  f.label = from.label;
+  f.displayWidth = from.displayWidth;
+  f.displayFormat = from.displayFormat;
+  f.visible = from.visible;
+  f.readOnly = from.readOnly;
+  f.tag = from.tag;
+}
+
 }  // namespace
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -258,6 +268,8 @@ void RowSet::buildFields(const QStringList& columns) {
   for (const FieldInfo& cf : clientFields_)
     if (fieldIndex(cf.name) < 0) fields_.push_back(cf);
   applyCatalogue();
+  for (const FieldInfo& shown : shownAs_)
+    if (const int c = fieldIndex(shown.name); c >= 0) takeDisplay(fields_[size_t(c)], shown);
 }
 
 void RowSet::applyCatalogue() {
@@ -310,14 +322,16 @@ QStringList RowSet::fieldNames() const {
 void RowSet::setFieldDisplay(int col, const FieldInfo& info) {
   field(col);
   FieldInfo& f = fields_[size_t(col)];
-  f.label = info.label;
-  f.displayWidth = info.displayWidth;
-  f.displayFormat = info.displayFormat;
-  f.visible = info.visible;
-  f.readOnly = info.readOnly;
-  f.tag = info.tag;
+  takeDisplay(f, info);
   for (FieldInfo& cf : clientFields_)
     if (cf.name.compare(f.name, Qt::CaseInsensitive) == 0) cf = f;
+  const auto kept = std::find_if(shownAs_.begin(), shownAs_.end(), [&](const FieldInfo& s) {
+    return s.name.compare(f.name, Qt::CaseInsensitive) == 0;
+  });
+  if (kept != shownAs_.end())
+    *kept = f;
+  else
+    shownAs_.push_back(f);
   emit fieldChanged(col);
 }
 
@@ -334,6 +348,8 @@ int RowSet::addClientField(const FieldInfo& info) {
       replaced = true;
     }
   if (!replaced) clientFields_.push_back(f);
+  // The field shows as it is given now.
+  std::erase_if(shownAs_, [&](const FieldInfo& s) { return s.name.compare(f.name, Qt::CaseInsensitive) == 0; });
   const int existing = fieldIndex(f.name);
   emit aboutToReset();
   if (existing >= 0) {
@@ -998,6 +1014,28 @@ void RowSet::cancelUpdates() {
   current_ = std::min(std::max(current_, rows_.empty() ? -1 : 0), rowCount() - 1);
   emit reset();
   emit currentRowChanged(current_);
+}
+
+void RowSet::takeStored(int row, const Rows& stored) {
+  checkRow(row);
+  Row& r = rows_[size_t(row)];
+  if (stored.empty() || r.client || r.inserted) return;
+  const QVariantList now = storedValues(stored, 0);
+  for (int c = 0; c < fieldCount(); ++c) {
+    const FieldInfo& f = fields_[size_t(c)];
+    if (!f.inTable || stored.columnIndex(f.name) < 0) continue;
+    QVariant shown = now[c];
+    if (!sameValue(r.values[c], r.original[c])) {
+      // The operator's change stays on screen and is what a save writes over the stored value.
+      shown = relative_.contains(f.name, Qt::CaseInsensitive) && f.type != FieldType::Text
+                  ? converted(f, toNumber(now[c]) + toNumber(r.values[c]) - toNumber(r.original[c]))
+                  : r.values[c];
+    }
+    r.original[c] = now[c];
+    if (sameValue(r.values[c], shown) && r.values[c].metaType() == shown.metaType()) continue;
+    r.values[c] = shown;
+    emit valueChanged(row, c);
+  }
 }
 
 void RowSet::save(Database& db) {

@@ -109,7 +109,8 @@ class RowSet : public QObject {
   const FieldInfo& field(const QString& name) const;  // throws DbError(Usage) when absent
   QStringList fieldNames() const;
   // Changes how a field is shown (label, width, format, visibility, read-only, tag); the name,
-  // the type and whether it is written stay.
+  // the type and whether it is written stay. Kept across open(): a field of that name read again
+  // is shown the same way.
   void setFieldDisplay(int col, const FieldInfo& info);
   // A client-only field (kept across open()); its values start null. Replaces a client field of
   // the same name; a query column of that name becomes client-only.
@@ -214,6 +215,12 @@ class RowSet : public QObject {
   void commitUpdates();
   // Back to the rows as read: new rows go, deleted rows come back, values are restored.
   void cancelUpdates();
+  // The row as the database holds it now (the first of `stored`, read by the caller by the row's
+  // key), after another window changed it: a column the row has not changed takes the stored
+  // value, as it is shown and as read; a relative column keeps its change on top of the stored
+  // value; any other changed column stays as the operator left it, and a save writes it over the
+  // stored value. A new row takes nothing.
+  void takeStored(int row, const Rows& stored);
   // applyUpdates in a transaction of its own, commit, commitUpdates.
   void save(Database& db);
 
@@ -270,6 +277,7 @@ class RowSet : public QObject {
   bool explicitKeys_ = false;
   std::vector<FieldInfo> fields_;
   std::vector<FieldInfo> clientFields_;  // kept across open()
+  std::vector<FieldInfo> shownAs_;       // how fields are shown (setFieldDisplay), kept across open()
   std::vector<Row> rows_;
   std::vector<Row> deleted_;
   std::map<QString, Hooks> hooks_;  // by lower-case field name, kept across open()

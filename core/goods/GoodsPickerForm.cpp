@@ -259,7 +259,7 @@ void TGoodsPickerForm::start(const QList<ui::GridColumn>& columns, const QString
   syncing_ = false;
   picker_.setCategory(QStringLiteral("%"), kRootText);
   load();
-  resize(1000, 620);
+  ui::FitDialogToScreen(this, {1000, 620});
   filterEdit_->setFocus();
 }
 

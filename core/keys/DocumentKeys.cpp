@@ -1,6 +1,5 @@
 #include "core/keys/DocumentKeys.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 
 #include <cstring>
@@ -114,7 +113,7 @@ bool DocumentKeyFilter::previewKey(QKeyEvent* e, QWidget* receiver) {
   }
   if (host_.formKeyPress(e)) return true;
   if (ui::swallowKeptEnter(e, form(), receiver)) return true;
-  return ui::EnterToNextControl(form(), QApplication::focusWidget(), e, CurrentHotKey);
+  return ui::EnterToNextControl(form(), form()->focusWidget(), e, CurrentHotKey);
 }
 
 // ---------------------------------------------------------------- TDocumentForm

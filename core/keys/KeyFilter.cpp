@@ -56,7 +56,7 @@ bool EnterToNextControl(QWidget* form, QWidget* activeControl, const QKeyEvent* 
 }
 
 bool swallowKeptEnter(const QKeyEvent* e, QWidget* form, QWidget* receiver) {
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = form ? form->focusWidget() : nullptr;
   return isEnterKey(e) && receiver == form && focus && focus != form && keepsEnter(focus);
 }
 
@@ -150,7 +150,7 @@ Q_COREAPP_STARTUP_FUNCTION(installButtonLetters)
 
 bool EnterToNextFilter::previewKey(QKeyEvent* e, QWidget* receiver) {
   if (swallowKeptEnter(e, form(), receiver)) return true;
-  return EnterToNextControl(form(), QApplication::focusWidget(), e, 0);
+  return EnterToNextControl(form(), form()->focusWidget(), e, 0);
 }
 
 EnterToNextFilter* installEnterToNext(QWidget* form) { return new EnterToNextFilter(form); }

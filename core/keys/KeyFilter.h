@@ -44,6 +44,8 @@ QAbstractButton* MnemonicButton(QWidget* form, const QKeyEvent* e);
 // previewKey; returning true swallows the key. Esc in an open cell editor of a grid only cancels
 // that edit unless the form says otherwise. A filter of the application, acting only on
 // widgets of the form's own window (pop-ups and dialogs opened from the form are their own).
+// The control a key rule asks about is the form's own focused control, which gets the keys also
+// while the window manager has not yet made the window active again after a message.
 class KeyPreview : public QObject {
   Q_OBJECT
  public:

@@ -188,7 +188,7 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget* owner, const QString& kind) : QDialog(
   // 7. The kind the caller asked for, as the rights allow; checking its button loads the list.
   const int k = PartnerPicker::initialKind(kind);
   kinds_[k - 1]->setChecked(true);
-  resize(960, 600);
+  ui::FitDialogToScreen(this, {960, 600});
   filterEdit_->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -198,7 +199,7 @@ TRowChoiceForm::TRowChoiceForm(QWidget* owner, db::RowSet& rows, const QString& 
   keys.choose = [this] { accept(); };
   new PickerKeys(this, keys);
   if (rows.rowCount() > 0) grid_->setCurrentCell(std::max(rows.currentRow(), 0), 0);
-  resize(width, 360);
+  ui::FitDialogToScreen(this, {width, 360});
   grid_->view()->setFocus();
 }
 
@@ -254,6 +255,8 @@ void AddFilterBoxes(QBoxLayout* row, QWidget* parent, QComboBox*& item, QLineEdi
   item = new QComboBox(parent);
   row->addWidget(item);
   text = new QLineEdit(parent);
+  // Room for what the shop searches by: a mobile number, a code, a name.
+  ui::HoldText(text, ui::kMobileSample);
   row->addWidget(text, 1);
 }
 
@@ -502,7 +505,7 @@ TSmallPickerForm::TSmallPickerForm(QWidget* owner, std::unique_ptr<SmallPicker> 
       chooseCurrent();
       return true;
     });
-  resize(560, 420);
+  ui::FitDialogToScreen(this, {560, 420});
 }
 
 void TSmallPickerForm::start(const QList<ui::GridColumn>& columns, const QString& filterText) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace till::ui {
 
@@ -42,6 +43,23 @@ GridColumn gridColumn(const QString& field, const QString& caption, int width, b
 }
 
 namespace {
+
+// Runs `moved` whenever the watched widget is moved or resized.
+class GeometryWatch : public QObject {
+ public:
+  GeometryWatch(QWidget* watched, std::function<void()> moved) : QObject(watched), moved_(std::move(moved)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Move) moved_();
+    return false;
+  }
+
+ private:
+  std::function<void()> moved_;
+};
 
 // Decimals of a number format: "0.00" 2, "0." 0, "#,##0.000" 3.
 int decimalsOf(const QString& fmt) {
@@ -521,6 +539,10 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   connect(view_->verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int size) {
     if (!closing_) frozenView_->setRowHeight(r, size);
   });
+  // The frozen columns stand over the scrolled ones exactly: whatever moves the titles or the
+  // rows' area (a font that grew, a scroll bar that came) places them again.
+  for (QWidget* w : {static_cast<QWidget*>(view_->horizontalHeader()), view_->viewport()})
+    new GeometryWatch(w, [this] { updateFrozenGeometry(); });
   connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
   connect(frozenView_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
@@ -718,10 +740,16 @@ void DataGrid::updateFrozenGeometry() {
     frozenView_->hide();
     return;
   }
-  const int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
-  frozenView_->horizontalHeader()->setFixedHeight(view_->horizontalHeader()->height());
-  frozenView_->setGeometry(left, view_->frameWidth(), fw, view_->viewport()->height() + view_->horizontalHeader()->height());
+  // From the rows' area as it is: its top is the titles' bottom, so the frozen rows start where
+  // the scrolled ones do, and as many of them are in sight.
+  const QRect rows = view_->viewport()->geometry();
+  const int top = view_->frameWidth();
+  const int titles = std::max(0, rows.top() - top);
+  frozenView_->horizontalHeader()->setFixedHeight(titles);
+  frozenView_->setGeometry(rows.left(), top, fw, rows.height() + titles);
   frozenView_->show();
+  if (frozenView_->verticalScrollBar()->value() != view_->verticalScrollBar()->value())
+    frozenView_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
   if (footer_) footer_->update();
 }
 

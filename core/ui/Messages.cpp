@@ -1,24 +1,50 @@
 #include "core/ui/Messages.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+
+#include <cmath>
 
 namespace till::ui {
 namespace {
 
+// On a wide screen the box grows as the windows do: its texts, its buttons and its icon.
+void growWithScreen(QMessageBox* box, Icon icon) {
+  const double factor = FormScale(ScreenFor(box->parentWidget()));
+  if (factor <= 1.0) return;
+  ScaleForm(box, factor);
+  QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;
+  switch (icon) {
+    case Icon::Information: break;
+    case Icon::Warning: pixmap = QStyle::SP_MessageBoxWarning; break;
+    case Icon::Error: pixmap = QStyle::SP_MessageBoxCritical; break;
+    case Icon::Question: pixmap = QStyle::SP_MessageBoxQuestion; break;
+    case Icon::None: return;
+  }
+  QStyle* style = box->style();
+  const int side = int(std::lround(style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box) * factor));
+  box->setIconPixmap(style->standardIcon(pixmap, nullptr, box).pixmap(side, side));
+}
+
 class QtMessages final : public MessageService {
  public:
   Answer show(const Message& m, QWidget* parent) override {
-    QMessageBox box(parent);
-    box.setWindowTitle(m.title);
-    box.setText(QString(m.text).replace(u'\r', u'\n'));
+    // Over the window named, else over the one the cashier works in; its owner may close under
+    // it, so the box is held by a guarded pointer.
+    QPointer<QMessageBox> box = new QMessageBox(parent ? parent : QApplication::activeWindow());
+    box->setWindowTitle(m.title);
+    box->setText(QString(m.text).replace(u'\r', u'\n'));
     switch (m.icon) {
-      case Icon::Information: box.setIcon(QMessageBox::Information); break;
-      case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-      case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-      case Icon::Question: box.setIcon(QMessageBox::Question); break;
+      case Icon::Information: box->setIcon(QMessageBox::Information); break;
+      case Icon::Warning: box->setIcon(QMessageBox::Warning); break;
+      case Icon::Error: box->setIcon(QMessageBox::Critical); break;
+      case Icon::Question: box->setIcon(QMessageBox::Question); break;
       case Icon::None: break;
     }
     struct B { Answer a; QMessageBox::StandardButton b; };
@@ -33,10 +59,12 @@ class QtMessages final : public MessageService {
     }
     QMessageBox::StandardButtons all;
     for (const B& b : bs) all |= b.b;
-    box.setStandardButtons(all);
+    box->setStandardButtons(all);
     for (const B& b : bs)
-      if (b.a == m.defaultAnswer) box.setDefaultButton(b.b);
-    const int r = box.exec();
+      if (b.a == m.defaultAnswer) box->setDefaultButton(b.b);
+    growWithScreen(box, m.icon);
+    const int r = box->exec();
+    delete box;
     for (const B& b : bs)
       if (r == b.b) return b.a;
     // Closed with Esc or the window's close: the answer that does nothing.

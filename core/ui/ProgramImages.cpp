@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace till::ui {
 
 namespace {
@@ -34,11 +36,16 @@ QFont boldFont(int pixels) {
   return f;
 }
 
+QSize scaled(QSize size, double scale) {
+  return {int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale))};
+}
+
 // A title plate: the window's name in white on a rounded plate of the variant's colour.
-QPixmap titlePlate(const QString& title, const Colours& c) {
-  QPixmap p = canvas({150, 40});
+QPixmap titlePlate(const QString& title, const Colours& c, double scale) {
+  QPixmap p = canvas(scaled({150, 40}, scale));
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
+  g.scale(scale, scale);
   QLinearGradient fill(0, 0, 0, 40);
   fill.setColorAt(0, c.dark.lighter(130));
   fill.setColorAt(1, c.dark);
@@ -47,7 +54,7 @@ QPixmap titlePlate(const QString& title, const Colours& c) {
   g.drawRoundedRect(QRectF(1, 2, 148, 36), 8, 8);
   g.setPen(Qt::white);
   g.setFont(boldFont(20));
-  g.drawText(p.rect(), Qt::AlignCenter, title);
+  g.drawText(QRect(0, 0, 150, 40), Qt::AlignCenter, title);
   return p;
 }
 
@@ -88,14 +95,15 @@ QPixmap background(const Colours& c) {
   return p;
 }
 
-QPixmap loginPicture(const Colours& c) {
-  QPixmap p(420, 120);
+QPixmap loginPicture(const Colours& c, double scale) {
+  QPixmap p(scaled({420, 120}, scale));
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
+  g.scale(scale, scale);
   QLinearGradient fill(0, 0, 420, 120);
   fill.setColorAt(0, c.dark);
   fill.setColorAt(1, c.dark.lighter(150));
-  g.fillRect(p.rect(), fill);
+  g.fillRect(QRect(0, 0, 420, 120), fill);
   g.drawPixmap(24, 20, tillMark({Qt::white, c.light}, 80));
   g.setPen(Qt::white);
   g.setFont(boldFont(34));
@@ -105,17 +113,17 @@ QPixmap loginPicture(const Colours& c) {
 
 }  // namespace
 
-QPixmap ProgramImage(const QString& name) {
+QPixmap ProgramImage(const QString& name, double scale) {
   static const QRegularExpression pattern(QStringLiteral("^(qtxs_|qtth_|logo_pos_|logo_login_)(\\d)$"));
   if (name == u"qt_bkg") return background(coloursOf(0));
   const QRegularExpressionMatch m = pattern.match(name);
   if (!m.hasMatch()) return {};
   const QString kind = m.captured(1);
   const Colours c = coloursOf(m.captured(2).toInt());
-  if (kind == u"qtxs_") return titlePlate(QStringLiteral("前台销售"), c);
-  if (kind == u"qtth_") return titlePlate(QStringLiteral("销售退货"), c);
-  if (kind == u"logo_pos_") return tillMark(c, 40);
-  return loginPicture(c);
+  if (kind == u"qtxs_") return titlePlate(QStringLiteral("前台销售"), c, scale);
+  if (kind == u"qtth_") return titlePlate(QStringLiteral("销售退货"), c, scale);
+  if (kind == u"logo_pos_") return tillMark(c, int(std::lround(40 * scale)));
+  return loginPicture(c, scale);
 }
 
 QWidget* MakeTitlePanel(QWidget* parent, QLabel* title, const QString& leftImage, int variant) {
@@ -130,6 +138,7 @@ QWidget* MakeTitlePanel(QWidget* parent, QLabel* title, const QString& leftImage
   const auto picture = [panel](const QString& name, const char* objectName) {
     auto* l = new QLabel(panel);
     l->setObjectName(QLatin1String(objectName));
+    l->setProperty(kProgramImageProperty, name);  // drawn again when the window grows
     l->setPixmap(ProgramImage(name));
     return l;
   };

@@ -12,8 +12,11 @@ class QWidget;
 
 namespace till::ui {
 
-// The picture of that name, or a null picture for a name the program has none of.
-QPixmap ProgramImage(const QString& name);
+// The picture of that name, drawn `scale` times its size (a window grown on a wide screen), or a
+// null picture for a name the program has none of.
+QPixmap ProgramImage(const QString& name, double scale = 1.0);
+// The property of a label that shows a program picture: the picture's name.
+inline constexpr const char* kProgramImageProperty = "tillProgramImage";
 
 // The title panel of a ticket window: the picture `leftImage` (+ variant), the banner `title`
 // right of it, the till's mark at the right end, on the panel's background.

@@ -1,14 +1,20 @@
 #include "core/ui/ScreenFit.h"
 
 #include "core/ui/DataGrid.h"
+#include "core/ui/ProgramImages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -86,12 +92,35 @@ void scaleLayout(QLayout* l, double f) {
   }
 }
 
+// A check box's (or radio button's) square, and the check cells of the grids, times the factor:
+// the style draws them at its own size whatever the font.
+void growIndicators(QWidget* w, double f) {
+  const char* type = qobject_cast<QCheckBox*>(w) ? "QCheckBox" : qobject_cast<QRadioButton*>(w) ? "QRadioButton" : nullptr;
+  if (!type) return;
+  const int side = times(QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth), f);
+  w->setStyleSheet(QStringLiteral("%1::indicator { width: %2px; height: %2px; }").arg(QLatin1String(type)).arg(side));
+}
+
+// A program picture on a label, drawn again at the grown size.
+void growPicture(QWidget* w, double f) {
+  auto* l = qobject_cast<QLabel*>(w);
+  const QVariant name = l ? l->property(kProgramImageProperty) : QVariant();
+  if (name.isValid()) l->setPixmap(ProgramImage(name.toString(), f));
+}
+
 }  // namespace
 
 QScreen* ScreenFor(const QWidget* owner) {
+  if (!owner) owner = QApplication::activeWindow();
   if (owner)
     if (QScreen* s = owner->screen()) return s;
   return QGuiApplication::primaryScreen();
+}
+
+void HoldText(QLineEdit* box, QStringView sample) {
+  // The text, the box's inner margins and frame, and a cursor's room at either end.
+  const QFontMetrics fm(box->font());
+  box->setMinimumWidth(std::max(box->minimumWidth(), fm.horizontalAdvance(sample.toString()) + 2 * fm.averageCharWidth() + 12));
 }
 
 bool IsNarrowScreen(const QScreen* screen) { return screen && screen->geometry().width() < kDesignScreenWidth; }
@@ -119,7 +148,12 @@ void ScaleForm(QWidget* form, double factor) {
   form->setProperty(kWindowScale, factor);
   followLateWidgets();
   scaleSizes(form, factor);
-  for (QWidget* w : widgets) scaleSizes(w, factor);
+  for (QWidget* w : widgets) {
+    scaleSizes(w, factor);
+    if (w->window() != form) continue;
+    growIndicators(w, factor);
+    growPicture(w, factor);
+  }
   for (QLayout* l : form->findChildren<QLayout*>()) scaleLayout(l, factor);
   for (DataGrid* g : form->findChildren<DataGrid*>()) g->setScale(g->scale() * factor);
 }
@@ -136,6 +170,20 @@ void ResizeOnScreen(QWidget* form, QSize design, const QScreen* screen, double f
   QSize size(times(design.width(), factor), times(design.height(), factor));
   if (screen) size = size.boundedTo(screen->availableGeometry().size());
   form->resize(size);
+}
+
+void FitDialogToScreen(QDialog* dialog, QSize design) {
+  QWidget* owner = dialog->parentWidget();
+  QScreen* screen = ScreenFor(owner);
+  const double factor = FormScale(screen);
+  ScaleForm(dialog, factor);
+  if (design.isValid()) ResizeOnScreen(dialog, design, screen, factor);
+  if (owner || !screen) return;  // over its owner, where the dialog places itself
+  // No owner: centred on the cashier's screen, rather than on the one the pointer is on.
+  dialog->setScreen(screen);
+  const QRect free = screen->availableGeometry();
+  const QSize size = dialog->size().expandedTo(dialog->minimumSizeHint()).boundedTo(free.size());
+  dialog->move(free.x() + (free.width() - size.width()) / 2, free.y() + (free.height() - size.height()) / 2);
 }
 
 void OpenMaximized(QWidget* window, const QScreen* screen) {

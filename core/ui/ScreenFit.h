@@ -10,6 +10,7 @@
 #include <QStringView>
 
 class QDialog;
+class QLineEdit;
 class QScreen;
 class QWidget;
 
@@ -23,9 +24,15 @@ inline constexpr int kDesignScreenWidth = 1024;
 inline constexpr QStringView kBarcodeSample = u"6900000000000";   // 13 digits
 inline constexpr QStringView kSerialSample = u"351234560000987";  // a handset's 15 digits
 inline constexpr QStringView kDateSample = u"2000-12-31";
+inline constexpr QStringView kConfigSample = u"12G+512G";           // a handset's memory
+inline constexpr QStringView kDocumentNumberSample = u"2403120000000001";  // 16 digits, the most a number has
+inline constexpr QStringView kMobileSample = u"13912345678";          // what a search box is typed with
 
-// The screen a window of this owner opens on (the primary screen without an owner).
+// The screen a window of this owner opens on; without an owner, the screen of the window the
+// cashier works in (the active one), else the primary screen.
 QScreen* ScreenFor(const QWidget* owner);
+// A box at least as wide as it needs to show the sample whole in its font.
+void HoldText(QLineEdit* box, QStringView sample);
 // Narrower than 1024 pixels.
 bool IsNarrowScreen(const QScreen* screen);
 // 1 up to 1024 pixels of width; above, width / 1024.
@@ -39,6 +46,11 @@ double FitToScreen(QWidget* form, const QScreen* screen, const QList<QWidget*>& 
 // A window designed at `design` pixels: that size times the factor, never larger than the
 // screen's free area.
 void ResizeOnScreen(QWidget* form, QSize design, const QScreen* screen, double factor = 1.0);
+// A dialog opened over the cashier's window (a picker, a list to choose from, a message box), run
+// once its widgets are made: on the screen of its owner, or of the active window when it has
+// none, and centred there; grown with that screen as the ticket forms are; `design` (when given)
+// times the factor at most the screen's free area.
+void FitDialogToScreen(QDialog* dialog, QSize design = {});
 // Opens the window maximised on the screen.
 void OpenMaximized(QWidget* window, const QScreen* screen);
 // A window whose work is the list in `grid`: the grid asks for room for `rows` rows, and the

@@ -111,7 +111,7 @@ TFormCX_CKDJ::TFormCX_CKDJ(const QString& deptCode, const QString& partnerCode, 
   new DialogKeys(this, [this](QKeyEvent* k) { return ownKey(k); });
 
   ui::SetupListWindow(this, grid);
-  ui::ResizeOnScreen(this, QSize(900, 420), ui::ScreenFor(owner));
+  ui::FitDialogToScreen(this, {900, 420});
   Edit_ID->setFocus();
 }
 

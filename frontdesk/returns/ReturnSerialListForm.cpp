@@ -3,6 +3,7 @@
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/returns/DialogKeys.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ TFormInputCHKH1::TFormInputCHKH1(const QString& firstSerial, const QString& mode
   connect(btDeleteAll, &QPushButton::clicked, this, [this] { list_.DeleteAll(); });
 
   new DialogKeys(this, [this](QKeyEvent* k) { return ownKey(k); });
-  resize(460, 360);
+  ui::FitDialogToScreen(this, {460, 360});
   grid->setCurrentCell(0, 1);
   grid->view()->setFocus();
 }

@@ -28,7 +28,6 @@
 #include "frontdesk/sales/SalesTotals.h"
 #include "members/documents/MemberDocumentForm.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -76,9 +75,10 @@ QList<ui::GridColumn> lineColumns(const QWidget* form) {
   };
   const int barcode = ui::textCellWidth(form, ui::kBarcodeSample.toString());
   const int serial = ui::textCellWidth(form, ui::kSerialSample.toString());
+  const int config = ui::textCellWidth(form, ui::kConfigSample.toString());
   QList<ui::GridColumn> c = {
       shown("XH", "序号", 36),         editable("SPBM", "商品编码", 75), shown("SPTM", "条码", barcode),
-      shown("SPMC", "商品名称", 110),  shown("PZMC", "配置", 55),        shown("CDMC", "产地", 60),
+      shown("SPMC", "商品名称", 100),  shown("PZMC", "配置", config),    shown("CDMC", "产地", 60),
       editable("YSBM", "颜色编码", 60), shown("YSMC", "颜色", 50),      shown("JLDW", "单位", 40),
       editable("CHKH", "串号卡号", serial), editable("SL", "数量", 50),  editable("YJ", "原价", 70),
       editable("YJ_HS", "含税原价", 70), editable("ZK", "折扣", 50),    editable("DJ", "单价", 70),
@@ -194,6 +194,7 @@ void TFormXS_THD_POS::buildWidgets() {
   Edit_ID = new QLineEdit(this);
   Edit_ID->setObjectName(u"Edit_ID"_s);
   Edit_ID->setMaxLength(16);
+  ui::HoldText(Edit_ID, ui::kDocumentNumberSample);
   Label_RQ = new QLabel(this);
   Combo_LX = new QComboBox(this);
   Combo_LX->setObjectName(u"Combo_LX"_s);
@@ -533,9 +534,9 @@ bool TFormXS_THD_POS::formKeyPress(QKeyEvent* e) {
   }
   // Insert adds no line in the grid (the entry box, the pickers and Down on the last line do).
   if (e->type() == QEvent::KeyPress && e->key() == Qt::Key_Insert &&
-      grid->isAncestorOf(QApplication::focusWidget()) && !GridEditing(grid))
+      grid->isAncestorOf(focusWidget()) && !GridEditing(grid))
     return true;
-  if (ui::isEnterKey(e) && QApplication::focusWidget() == Edit_Codebar) {
+  if (ui::isEnterKey(e) && focusWidget() == Edit_Codebar) {
     Edit_CodebarEnter();
     return true;
   }

@@ -159,6 +159,7 @@ void TFormXS_XSD_POS::build() {
   Edit_ID = new QLineEdit(this);
   Edit_ID->setObjectName(u"Edit_ID"_s);
   Edit_ID->setMaxLength(16);
+  ui::HoldText(Edit_ID, ui::kDocumentNumberSample);
   Edit_RQ = shownBox(this);
   Combo_LX = new QComboBox(this);
   Combo_LX->addItems({QString::fromUtf16(kWholesale), QString::fromUtf16(kRetail)});
@@ -317,8 +318,8 @@ void TFormXS_XSD_POS::buildGrid() {
   SalesTicket& t = *ticket_;
   QList<ui::GridColumn> cols = {
       gridColumn("XH", "序号", 36),           gridColumn("SPBM", "商品编码", 75, true),
-      gridColumn("SPTM", "商品条码", ui::textCellWidth(this, ui::kBarcodeSample.toString())), gridColumn("SPMC", "商品名称", 110),
-      gridColumn("PZMC", "配置", 55),         gridColumn("CDMC", "产地", 60),
+      gridColumn("SPTM", "商品条码", ui::textCellWidth(this, ui::kBarcodeSample.toString())), gridColumn("SPMC", "商品名称", 100),
+      gridColumn("PZMC", "配置", ui::textCellWidth(this, ui::kConfigSample.toString())), gridColumn("CDMC", "产地", 60),
       gridColumn("YSBM", "颜色编码", 60, true), gridColumn("YSMC", "颜色", 50),
       gridColumn("JLDW", "单位", 40),         gridColumn("CHKH", "串号卡号", ui::textCellWidth(this, ui::kSerialSample.toString()), true),
       gridColumn("SL", "数量", 50, true),     gridColumn("YJ", "原价", 70, true),
@@ -602,7 +603,7 @@ void TFormXS_XSD_POS::runHotKey(int xh) {
 
 bool TFormXS_XSD_POS::formKeyPress(QKeyEvent* e) {
   if (e->type() != QEvent::KeyPress) return false;
-  const bool inGrid = grid->isAncestorOf(QApplication::focusWidget());
+  const bool inGrid = grid->isAncestorOf(focusWidget());
   if (inGrid && !GridEditing(grid)) {
     // Insert and Ctrl+Delete add and delete nothing in the grid; Down on the last line adds one.
     if (e->key() == Qt::Key_Insert || (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)))

@@ -114,7 +114,13 @@ void TFormXS202::btPrintClick() {
 void TFormXS202::openCurrent() {
   const int row = grid_->currentRow();
   if (!queried_ || row < 0 || row >= rows_.rowCount()) return;
-  OpenCashierDocument(shownKind_, rows_.text(row, QStringLiteral("ID")), nullptr);
+  const QString id = rows_.text(row, QStringLiteral("ID"));
+  const int column = std::max(grid_->currentColumn(), 0);
+  if (!OpenCashierDocument(shownKind_, id, nullptr)) return;
+  // What the document's window changed (a top-up's approval taken back) shows at once, on the
+  // same document when it is still listed.
+  btHZClick();
+  if (const int again = rows_.find(QStringLiteral("ID"), id); again >= 0) grid_->setCurrentCell(again, column);
 }
 
 void ShowCashierDocuments(QWidget* owner) {

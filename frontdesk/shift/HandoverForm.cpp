@@ -13,6 +13,7 @@
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 #include "frontdesk/shift/CashierReports.h"
 #include "frontdesk/shift/HandoverRecordsForm.h"
 #include "frontdesk/shift/DocumentReportForm.h"
@@ -168,8 +169,15 @@ TFormXS_JBD::TFormXS_JBD(QWidget* owner, const QString& place, std::unique_ptr<H
   (new QVBoxLayout(kd))->addWidget(DBGridEh_KD);
   auto* js = new QGroupBox(QStringLiteral("结算情况"), this);
   (new QVBoxLayout(js))->addWidget(DBGridEh_JS);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {btJB, btPrint, btJBJL, btDJMX, btSPMX, btSCGD, btGS, btTC}) buttons->addWidget(b);
+  // The eight buttons in a row, or in two rows of four on a screen as narrow as 800 pixels.
+  const QScreen* screen = ui::ScreenFor(owner);
+  auto* buttons = new QGridLayout;
+  const int perRow = ui::IsNarrowScreen(screen) ? 4 : 8;
+  int at = 0;
+  for (QPushButton* b : {btJB, btPrint, btJBJL, btDJMX, btSPMX, btSCGD, btGS, btTC}) {
+    buttons->addWidget(b, at / perRow, at % perRow);
+    ++at;
+  }
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(CheckBox1);
   bottom->addStretch();
@@ -186,7 +194,7 @@ TFormXS_JBD::TFormXS_JBD(QWidget* owner, const QString& place, std::unique_ptr<H
   setTabOrder(DBEdit_CSJE, DBEdit_LCXJ);
   setTabOrder(DBEdit_LCXJ, DBEdit_BZ);
   setTabOrder(DBEdit_BZ, btJB);
-  resize(820, 600);
+  ui::ResizeOnScreen(this, {820, 600}, screen);
 
   connect(DBLookupComboboxEh_GBR, &ui::LookupCombo::keyValueChanged, this,
           [this](const QVariant& key) { logic_->chooseSuccessor(key.toString()); });

@@ -7,6 +7,7 @@
 #include "core/goods/GoodsPickerForm.h"
 #include "core/goods/StockGoodsPickerForm.h"
 #include "core/keys/GridLayouts.h"
+#include "core/lists/Lists.h"
 #include "core/pickers/CodePickerForm.h"
 #include "core/pickers/ColourPickerForm.h"
 #include "core/print/ReportValues.h"
@@ -75,8 +76,11 @@ GoodsDocument::~GoodsDocument() = default;
 db::Database& GoodsDocument::db() { return mainDb(); }
 
 bool GoodsDocument::hasPendingChanges() const {
-  return editable() && (new_ || header_.hasPendingChanges() || (lines_.active() && lines_.hasPendingChanges()));
+  return editable() && (new_ || header_.hasPendingChanges() || (lines_.active() && lines_.hasPendingChanges())) &&
+         RowSetValues({&header_, &lines_}) != openedValues_;
 }
+
+void GoodsDocument::markUnchanged() { openedValues_ = RowSetValues({&header_, &lines_}); }
 
 void GoodsDocument::setDate(const QDate& d) {
   if (editable() && d.isValid()) date_ = d;
@@ -173,11 +177,13 @@ bool GoodsDocument::openDocument(const QString& number, bool readStored) {
     setField(u"BZ"_s, QString());
     setField(u"SH"_s, u"F"_s);
     newHeader();
+    markUnchanged();
     return true;
   }
   const QDate d = db::toDate(header_.value(0, u"RQ"_s));
   date_ = d.isValid() ? d : app().BusinessDate;
   opened();
+  markUnchanged();
   return true;
 }
 
@@ -282,6 +288,7 @@ bool GoodsDocument::Save(bool quiet) {
     lines_.setHooksEnabled(hooks);
     lines_.commitUpdates();
   }
+  markUnchanged();
   if (!quiet) ui::info(u"保存成功！"_s, kTitle, window_);
   return true;
 }

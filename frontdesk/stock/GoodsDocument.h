@@ -80,8 +80,12 @@ class GoodsDocument {
   bool isNew() const { return isOpen() && new_; }
   bool audited() const { return isOpen() && header_.text(0, QStringLiteral("SH")) == u"T"; }
   bool editable() const { return isOpen() && !audited(); }
-  // Unsaved changes of the header or the lines of an open, unaudited document.
+  // Unsaved changes of the header or the lines of an open, unaudited document: what the operator
+  // changed since it was opened (a new document as the program filled it in is none).
   bool hasPendingChanges() const;
+  // What the document holds now counts as opened: the caller's own filling in (the ticket's goods
+  // taken as the item) is no change of the operator's.
+  void markUnchanged();
   // The number box: what the operator typed, or the number of the open document.
   const QString& number() const { return number_; }
   QDate date() const { return date_; }
@@ -177,6 +181,7 @@ class GoodsDocument {
   QDate date_;
   bool new_ = false;
   bool numberClaimed_ = false;  // a new document's number is stored as used: it keeps it
+  QVariantList openedValues_;  // header and lines as opened (markUnchanged)
   DocumentPrintFormat format_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,7 +81,7 @@ void TFormInputCHKH2::build() {
                         {}});
   if (picker_.startRow() >= 0) grid->setCurrentCell(picker_.startRow(), 0);
   Edit_Filter->setFocus();
-  resize(560, 400);
+  ui::FitDialogToScreen(this, {560, 400});
 }
 
 void TFormInputCHKH2::applyFilter() {

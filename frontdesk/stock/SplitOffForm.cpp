@@ -133,7 +133,10 @@ TFormKC_CLD_POS* TFormKC_CLD_POS::CreateForTicketLine(QWidget* owner, const db::
   d.GetPrintFormat();
   const int line = ticketLines.currentRow();
   const QString goods = line >= 0 && line < ticketLines.rowCount() ? ticketLines.text(line, u"SPBM"_s) : QString();
-  if (d.newDocument() && !goods.isEmpty()) d.itemCode(goods);
+  if (d.newDocument() && !goods.isEmpty()) {
+    d.itemCode(goods);
+    d.markUnchanged();  // the ticket's goods, taken in by the program, is no change of the cashier's
+  }
   form->refresh();
   if (!goods.isEmpty() && form->btAudit->isEnabled()) {
     form->btAudit->setFocusPolicy(Qt::StrongFocus);

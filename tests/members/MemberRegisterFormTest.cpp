@@ -10,8 +10,11 @@
 #include "core/ui/DataGrid.h"
 #include "members/MemberRegisterForm.h"
 #include "members/MemberForms.h"
+#include "members/documents/RedemptionForm.h"
+#include "members/documents/TopUpForm.h"
 #include "tests/members/MemberRegisterFixture.h"
 #include "tests/support/FormKeys.h"
+#include "tests/support/ModalForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,6 +188,64 @@ TEST_P(MemberRegisterFormTest, TheMembersOtherWindowsAndTheirRights) {
     EXPECT_TRUE(msgs.lastText().startsWith(QString("对不起，您没有[%1]！").arg(c.right))) << msgs.lastText().toStdString();
   }
   EXPECT_EQ(opened.size(), 4);
+}
+
+TEST_P(MemberRegisterFormTest, ATopUpAndARedemptionMadeFromTheListShowInItsRow) {
+  app().login.RightsDoc = QLatin1String(kAllMemberDocRights);
+  formLinks().topUpForMember = ShowTopUpForMember;
+  formLinks().redemptionForMember = ShowRedemptionForMember;
+  TFormHY_POS form;
+  activate(&form);
+  ui::DataGrid* g = form.grid();
+  const int row = shownCodes(g).indexOf("9001");
+  ASSERT_GE(row, 0);
+  const auto shown = [&](const char* field) { return g->cellText(row, g->columnOf(field)); };
+  EXPECT_EQ(shown("CARD_YE"), "50.00");
+  // A telephone typed into the row and not saved yet.
+  g->setCurrentCell(row, g->columnOf("DH"));
+  g->view()->setFocus();
+  typeText("88886666");
+  key(Qt::Key_Return);
+  ASSERT_EQ(form.logic().rows().text(row, "DH"), "88886666");
+
+  // 200 topped up and approved in the window the list opens.
+  whenShown<TFormJS_CZD>([](TFormJS_CZD*) {
+    key(Qt::Key_J, Qt::ControlModifier);  // the amount
+    typeText("200");
+    key(Qt::Key_Return);
+    key(Qt::Key_F12);
+    key(Qt::Key_Escape);
+  });
+  key(Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("CARD_YE") == "250.00"; })) << shown("CARD_YE").toStdString();
+  EXPECT_EQ(shown("CARD_CZ"), "250.00");
+  EXPECT_EQ(shown("YUSYE"), "250.00");
+  // 40 points redeemed and approved.
+  activate(&form);
+  whenShown<TFormHY_DFD>([](TFormHY_DFD* d) {
+    d->Edit_DXJF->setFocus();
+    typeText("40");
+    key(Qt::Key_Return);
+    key(Qt::Key_F12);
+    key(Qt::Key_Escape);
+  });
+  key(Qt::Key_D, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("SYJF") == "60.00"; })) << shown("SYJF").toStdString();
+  EXPECT_EQ(shown("DXJF"), "40.00");
+  EXPECT_EQ(shown("LJJF"), "100.00");
+  EXPECT_EQ(msgs.texts(), QStringList({"审核通过成功！", "审核通过成功！"}));
+
+  // The telephone is still the operator's, and saving it keeps what the documents stored.
+  activate(&form);
+  EXPECT_EQ(form.logic().rows().text(row, "DH"), "88886666");
+  msgs.clear();
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+  EXPECT_EQ(memberText("9001", "DH"), "88886666");
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 250);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), 60);
+  EXPECT_FALSE(form.logic().rows().hasPendingChanges());
 }
 
 TEST_P(MemberRegisterFormTest, ImportIntoTheChosenCategory) {

@@ -7,6 +7,8 @@
 // does not depend on the engine, so these run on SQLite only.
 
 #include "core/DataModule.h"
+#include "core/goods/GoodsPickerForm.h"
+#include "core/pickers/CodePickerForm.h"
 #include "core/pickers/PickerForm.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
@@ -20,21 +22,30 @@
 #include "frontdesk/shift/GoodsReportForm.h"
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "frontdesk/sales/SalesTicketForm.h"
+#include "frontdesk/shift/HandoverForm.h"
+#include "members/MemberRegisterForm.h"
 #include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormKeys.h"
+#include "tests/support/ModalForms.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -146,6 +157,24 @@ void expectTextsGrown(QWidget* form, std::initializer_list<QWidget*> widgets, do
     EXPECT_NEAR(w->font().pointSizeF(), 10 * factor, 0.01) << w->metaObject()->className() << " "
                                                             << w->objectName().toStdString();
   }
+}
+
+// The box is as wide as its style needs to show the text whole in its font.
+bool holdsText(const QLineEdit* e, const QString& text) {
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+  const QFontMetrics fm(e->font());
+  const QMargins tm = e->textMargins();
+  const QSize content(fm.horizontalAdvance(text) + 4 + tm.left() + tm.right(), fm.height());
+  return e->width() >= e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, content, e).width();
+}
+
+// The square of a check box, as its style lays it out.
+int indicatorWidth(QCheckBox* b) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  return b->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, b).width();
 }
 
 class ScreenFitTest : public test::SalesFixture {
@@ -330,6 +359,142 @@ TEST_P(TicketOnScreen, TheReportWindowsFillTheScreenAndShowTenRowsAtLeast) {
       expectWholeOnScreen(f.get(), screen);
     }
   }
+}
+
+TEST_P(TicketOnScreen, TheHandoverStaysOnTheNarrowestScreen) {
+  for (const ScreenCase sc : {ScreenCase{800, 600}, ScreenCase{1024, 768}}) {
+    SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+    std::unique_ptr<TFormXS_JBD> f(TFormXS_JBD::CreateForPlace(ownerOn(sc.width, sc.height), "前台"));
+    ASSERT_TRUE(f);
+    test::activate(f.get());
+    EXPECT_EQ(f->screen(), screenOf(sc.width, sc.height));
+    expectWholeOnScreen(f.get(), screenOf(sc.width, sc.height));
+  }
+}
+
+TEST_P(TicketOnScreen, ConfigurationsNumbersAndTheSearchBoxAreWholeAt1024) {
+  const QString configuration = "8G+256G";  // the demo handset's
+  const QString number = "2403120000000001";  // an administrator's ticket number has 16 digits
+  {
+    std::unique_ptr<TFormXS_XSD_POS> f(TFormXS_XSD_POS::CreateForTicket(ownerOn(1024, 768), {}));
+    test::activate(f.get());
+    scan(f->Edit_Codebar);
+    f->ticket().lines().setValue(0, "PZMC", configuration);
+    const int c = f->grid->columnOf("PZMC");
+    EXPECT_GE(f->grid->view()->columnWidth(c), ui::textCellWidth(f->grid->view(), configuration));
+    f->Edit_ID->setText(number);
+    EXPECT_TRUE(holdsText(f->Edit_ID, number)) << f->Edit_ID->width();
+    f->Edit_ID->setText(f->ticket().IdText);
+  }
+  {
+    std::unique_ptr<TFormXS_THD_POS> f(TFormXS_THD_POS::CreateForTicket(ownerOn(1024, 768), {}));
+    test::activate(f.get());
+    const int c = f->grid->columnOf("PZMC");
+    EXPECT_GE(f->grid->view()->columnWidth(c), ui::textCellWidth(f->grid->view(), configuration));
+    f->Edit_ID->setText(number);
+    EXPECT_TRUE(holdsText(f->Edit_ID, number)) << f->Edit_ID->width();
+    f->Edit_ID->setText(f->ticket().IdText);
+  }
+  // The member register's search box holds a mobile number, and the window stays whole.
+  app().login.RightsOther = "'HY_SEE'";
+  members::TFormHY_POS r(ownerOn(1024, 768));
+  test::activate(&r);
+  EXPECT_TRUE(holdsText(r.filterEdit(), "13912345678")) << r.filterEdit()->width();
+  expectWholeOnScreen(&r, screenOf(1024, 768));
+}
+
+TEST_P(TicketOnScreen, TheFrozenColumnsScrollWithTheirRows) {
+  for (const ScreenCase sc : {ScreenCase{1024, 768}, ScreenCase{1280, 800}, ScreenCase{1920, 1080}}) {
+    SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+    std::unique_ptr<TFormXS_XSD_POS> f(TFormXS_XSD_POS::CreateForTicket(ownerOn(sc.width, sc.height), {}));
+    test::activate(f.get());
+    for (int i = 0; i < 30; ++i) f->ticket().entry().EntryBoxEnter("6900000000024");
+    QCoreApplication::processEvents();
+    ASSERT_GE(f->ticket().lines().rowCount(), 30);
+    QTableView* v = f->grid->view();
+    QTableView* frozen = f->grid->frozenView();
+    const int code = f->grid->columnOf("SPBM"), quantity = f->grid->columnOf("SL");
+    const auto expectRowsLevel = [&](const char* how) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(frozen->verticalScrollBar()->maximum(), v->verticalScrollBar()->maximum()) << how;
+      EXPECT_EQ(frozen->verticalScrollBar()->value(), v->verticalScrollBar()->value()) << how;
+      for (int row = 0; row < f->ticket().lines().rowCount(); ++row) {
+        const QRect scrolled = v->visualRect(v->model()->index(row, quantity));
+        const QRect still = frozen->visualRect(frozen->model()->index(row, code));
+        EXPECT_EQ(frozen->viewport()->mapToGlobal(still.topLeft()).y(), v->viewport()->mapToGlobal(scrolled.topLeft()).y())
+            << how << ", row " << row;
+        EXPECT_EQ(still.height(), scrolled.height()) << how << ", row " << row;
+      }
+    };
+    v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum() / 2);
+    ASSERT_GT(v->verticalScrollBar()->value(), 0);
+    expectRowsLevel("half way down");
+    v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum());
+    expectRowsLevel("at the end");
+    v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->maximum());
+    expectRowsLevel("scrolled to the right");
+    // The window made smaller and maximised again, as a window manager does.
+    const QRect full = f->geometry();
+    f->resize(full.width() * 3 / 4, full.height() * 3 / 4);
+    expectRowsLevel("in a smaller window");
+    f->setGeometry(full);
+    expectRowsLevel("maximised again");
+    // Moving through the lines with the keys scrolls both.
+    f->grid->setCurrentCell(0, quantity);
+    f->grid->view()->setFocus();
+    for (int i = 0; i < 29; ++i) test::key(Qt::Key_Down);
+    expectRowsLevel("after Down to the last line");
+    for (int i = 0; i < 15; ++i) test::key(Qt::Key_Up);
+    expectRowsLevel("after Up");
+    test::key(Qt::Key_PageDown);
+    expectRowsLevel("after Page Down");
+    QWheelEvent wheel(QPointF(5, 5), frozen->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(frozen->viewport(), &wheel);
+    expectRowsLevel("after the wheel over the frozen columns");
+  }
+}
+
+TEST_P(TicketOnScreen, OnAWideScreenPicturesCheckBoxesPickersAndMessagesGrowToo) {
+  const QScreen* screen = screenOf(1920, 1080);
+  const double factor = 1920 / 1024.0;
+  std::unique_ptr<TFormXS_XSD_POS> f(TFormXS_XSD_POS::CreateForTicket(ownerOn(1920, 1080), {}));
+  test::activate(f.get());
+  // The title plate ("前台销售") and the till's mark, drawn at the grown size.
+  const auto* plate = f->findChild<QLabel*>("Image_Title");
+  ASSERT_TRUE(plate);
+  EXPECT_EQ(plate->pixmap().size(), QSize(int(std::lround(150 * factor)), int(std::lround(40 * factor))));
+  EXPECT_EQ(f->findChild<QLabel*>("Image_Logo")->pixmap().height(), int(std::lround(40 * factor)));
+  // A check box's square grows with its text.
+  const int plain = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+  EXPECT_EQ(indicatorWidth(f->CheckBox_Sound), int(std::lround(plain * factor)));
+  // A picker opened over the ticket (no owner of its own) opens on its screen, grown.
+  bool picked = false;
+  test::whenShown<TFormChoiceCode>([&](TFormChoiceCode* d) {
+    picked = true;
+    EXPECT_EQ(d->screen(), screen);
+    EXPECT_TRUE(screen->availableGeometry().contains(d->frameGeometry())) << d->frameGeometry().x();
+    EXPECT_EQ(d->size(), QSize(int(std::lround(560 * factor)), int(std::lround(420 * factor))).expandedTo(d->minimumSizeHint()));
+    expectTextsGrown(d, {d->grid()->view(), d->filterEdit()}, factor);
+    test::key(Qt::Key_Escape);
+  });
+  QString code, name;
+  EXPECT_FALSE(ChooseCode(code, name, "商品颜色", "BM_YS", {}));
+  EXPECT_TRUE(picked);
+  // So does a message box of the program's own.
+  test::activate(f.get());
+  ui::setMessageService(nullptr);
+  bool boxed = false;
+  test::whenShown<QMessageBox>([&](QMessageBox* b) {
+    boxed = true;
+    EXPECT_EQ(b->screen(), screen);
+    EXPECT_TRUE(screen->availableGeometry().contains(b->frameGeometry()));
+    expectTextsGrown(b, {b->findChild<QLabel*>("qt_msgbox_label"), b->buttons().value(0)}, factor);
+    test::key(Qt::Key_Return);
+  });
+  ui::info("该商品库存数量为零！");
+  ui::setMessageService(&msgs);
+  EXPECT_TRUE(boxed);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, TicketOnScreen, testing::Values(db::Engine::SQLite));

@@ -3,7 +3,9 @@
 // own takes the focus, the rest of the program's events run (posted calls, objects deleted
 // later), and the window below becomes active again only a moment after the box went, as the
 // window manager hands it back. Texts and answers are recorded and scripted as with
-// ScopedRecordingMessages.
+// ScopedRecordingMessages. With `handBack` false the window below is never made active again (a
+// window manager that leaves the keyboard to the window under the pointer): it gets the keys, but
+// the application names no active window and no focused control.
 
 #include "core/ui/Messages.h"
 
@@ -27,11 +29,14 @@ class ModalLikeMessages : public ui::ScopedRecordingMessages {
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QTimer::singleShot(0, [below] {
-      if (below) QApplication::setActiveWindow(below);
-    });
+    if (handBack)
+      QTimer::singleShot(0, [below] {
+        if (below) QApplication::setActiveWindow(below);
+      });
     return ui::ScopedRecordingMessages::show(m, parent);
   }
+
+  bool handBack = true;
 };
 
 }  // namespace till::test

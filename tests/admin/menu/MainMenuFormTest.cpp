@@ -172,10 +172,13 @@ TEST_P(PosMainFormTest, ConfirmedHandoverShowsTheCashier) {
   handoverConfirmed = false;
   QTest::keyClick(&menu, Qt::Key_3);
   EXPECT_EQ(menu.statusText(0), "测试账套");
+  EXPECT_EQ(menu.statusText(1), "张收银");
   handoverConfirmed = true;
   app().login.StaffCode = "0002";  // the successor, as the handover leaves it
+  app().login.StaffName = "李店长";
   QTest::keyClick(&menu, Qt::Key_3, Qt::KeypadModifier);
   EXPECT_EQ(menu.statusText(0), "收银员：0002");
+  EXPECT_EQ(menu.statusText(1), "李店长");  // who makes the tickets now
 }
 
 TEST_P(PosMainFormTest, AccountSetSwitchResults) {

@@ -489,6 +489,46 @@ TEST_P(RowSetTest, TheModelShowsAndEditsTheRows) {
   EXPECT_EQ(model.rowCount(), rs.rowCount());
 }
 
+TEST_P(RowSetTest, HowAFieldIsShownStaysWhenTheRowsAreReadAgain) {
+  RowSet rs;
+  openGoods(rs);
+  const int cable = rs.find("BM", "0201001");
+  FieldInfo info = rs.field("LSJ");
+  info.displayFormat = "0.00";
+  info.label = "零售价";
+  rs.setFieldDisplay(rs.fieldIndex("LSJ"), info);
+  EXPECT_EQ(rs.displayText(cable, rs.fieldIndex("LSJ")), "29.00");
+  rs.refresh();
+  EXPECT_EQ(rs.field("LSJ").displayFormat, "0.00");
+  EXPECT_EQ(rs.field("LSJ").label, "零售价");
+  EXPECT_EQ(rs.field("LSJ").type, FieldType::Decimal);
+  EXPECT_EQ(rs.displayText(rs.find("BM", "0201001"), rs.fieldIndex("LSJ")), "29.00");
+  rs.openEmpty(db());
+  EXPECT_EQ(rs.field("LSJ").displayFormat, "0.00");
+}
+
+TEST_P(RowSetTest, ARowTakesWhatAnotherWindowStoredAndKeepsItsOwnChanges) {
+  RowSet rs;
+  rs.setRelativeColumns({"JJ"});
+  openGoods(rs);
+  const int cable = rs.find("BM", "0201001");
+  const double cost = rs.number(cable, "JJ");
+  rs.setText(cable, "MC", "快充数据线2米");  // the operator's change, not saved yet
+  rs.setValue(cable, "JJ", cost + 1);            // a relative change on top of what is stored
+  db().exec("update BM_SP set LSJ=35, JJ=JJ+2, MC='数据线' where BM=?", {"0201001"});
+  QSignalSpy changed(&rs, &RowSet::valueChanged);
+  rs.takeStored(cable, db().query("select * from BM_SP where BM=?", {"0201001"}));
+  EXPECT_DOUBLE_EQ(rs.number(cable, "LSJ"), 35);
+  EXPECT_FALSE(rs.isChanged(cable, rs.fieldIndex("LSJ")));
+  EXPECT_EQ(rs.text(cable, "MC"), "快充数据线2米");
+  EXPECT_DOUBLE_EQ(rs.number(cable, "JJ"), cost + 3);
+  EXPECT_GE(changed.count(), 2);
+  rs.save(db());
+  EXPECT_DOUBLE_EQ(goods("0201001", "LSJ").toDouble(), 35);
+  EXPECT_DOUBLE_EQ(goods("0201001", "JJ").toDouble(), cost + 3);
+  EXPECT_EQ(goods("0201001", "MC").toString(), "快充数据线2米");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RowSetTest, TILL_ENGINES);
 
 TEST(RowSetValues, SameValueComparesNumbersByValue) {

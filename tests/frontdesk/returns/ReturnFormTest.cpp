@@ -15,6 +15,7 @@
 #include "frontdesk/returns/ReturnTicketForm.h"
 #include "tests/frontdesk/returns/ReturnFixture.h"
 #include "tests/support/FormKeys.h"
+#include "tests/support/ModalMessages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -373,6 +374,68 @@ TEST_P(ReturnFormTest, AReducedSaleComesBackInTwoPartsForWhatItTook) {
   }
   EXPECT_DOUBLE_EQ(refunds, took);
   EXPECT_DOUBLE_EQ(stock("0201001"), 50);
+  f.reject();
+}
+
+TEST_P(ReturnFormTest, AfterARefusedQuantityTheEntryBoxTakesEnterAgain) {
+  // Two cables sold; the return copies them and refuses more than the sale holds.
+  app().login.RightsDoc += u',' + QLatin1String(test::kCashierDocRights);
+  SalesTicket& tk = open();
+  tk.entry().EntryBoxEnter("6900000000024");
+  tk.entry().EntryBoxEnter("+2");
+  const QString sale = tk.TicketId;
+  ui.pay = paying({{"01", QString::number(head("YJS"), 'f', 2)}});
+  ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+  msgs.clear();
+
+  // The message takes the focus while it is up, and the window manager gives the window below
+  // the keys again but does not make it active: the keys reach the window's own focused control.
+  test::ModalLikeMessages boxes;
+  boxes.handBack = false;
+  TFormXS_THD_POS f;
+  test::activate(&f);
+  whenShown<TFormCX_CKDJ>([&](TFormCX_CKDJ* d) {
+    test::activate(d);
+    d->Edit_ID->setFocus();
+    test::typeText(sale.toLatin1().constData());
+    test::key(Qt::Key_Return, Qt::ControlModifier);
+  });
+  f.tbCK->click();
+  test::activate(&f);
+  ASSERT_EQ(f.ticket().lines().text(0, "ID_XSD"), sale);
+  const auto press = [&f](Qt::Key k) {
+    ASSERT_NE(f.focusWidget(), nullptr);
+    QTest::keyClick(f.focusWidget(), k);
+  };
+  const auto type = [&f](const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(f.focusWidget(), *c);
+  };
+  const auto enter = [&](const char* text) {
+    press(Qt::Key_F2);  // hot key 301: the entry box
+    EXPECT_EQ(f.focusWidget(), f.Edit_Codebar);
+    type(text);
+    press(Qt::Key_Return);
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    boxes.clear();
+    if (round % 2 == 0) {
+      enter("+9");
+    } else {
+      f.grid->setCurrentCell(0, f.grid->columnOf("SL"));
+      f.grid->view()->setFocus();
+      type("9");
+      press(Qt::Key_Return);
+    }
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.ticket().lines().number(0, "SL"), 2);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    enter("+1");
+    EXPECT_EQ(f.Edit_Codebar->text(), "");
+    EXPECT_DOUBLE_EQ(f.ticket().lines().number(0, "SL"), 1);
+    enter("+2");
+    EXPECT_DOUBLE_EQ(f.ticket().lines().number(0, "SL"), 2);
+  }
   f.reject();
 }
 

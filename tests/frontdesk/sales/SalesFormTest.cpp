@@ -553,6 +553,29 @@ TEST_P(SalesFormTest, TheHeaderAmountsShowTheirDisplayDecimals) {
   }
 }
 
+TEST_P(SalesFormTest, AfterARefusedFinalizeTheHeaderAmountsKeepTheirDecimals) {
+  // The ticket was saved (and read again) before the arrears refused the sale.
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kSaleAccessoryBarcode);
+  key(Qt::Key_Return);
+  bool shown = false;
+  onNextModal<TFormAssignJE2>(
+      [](TFormAssignJE2*) {
+        typeText("5");  // less than the amount due
+        key(Qt::Key_Return);
+        key(Qt::Key_F1);
+      },
+      &shown);
+  key(Qt::Key_F12);  // 601
+  ASSERT_TRUE(shown);
+  test::activate(f.get());
+  EXPECT_EQ(msgs.lastText(), "有欠款，不能销售！！");
+  EXPECT_EQ(f->Edit_YJS->text(), QString::number(tk.headerNumber("YJS"), 'f', 2));
+  EXPECT_EQ(f->Edit_ZHJ->text(), QString::number(tk.headerNumber("ZHJ"), 'f', 2));
+  EXPECT_EQ(f->Edit_TJE->text(), "0.00");
+}
+
 // ---------------------------------------------------------------- the serial picker
 
 TEST_P(SalesFormTest, TheSerialPickerReturnsWhatItsModeAndFilterLeave) {

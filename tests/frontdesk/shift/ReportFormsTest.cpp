@@ -130,6 +130,27 @@ TEST_P(ReportFormsTest, DocumentReportQueriesOnlyWhenAsked) {
   EXPECT_EQ(p.footer, "制表日期：" + app().BusinessDate.toString("yyyy-MM-dd"));
 }
 
+TEST_P(ReportFormsTest, TheDocumentReportShowsWhatTheWindowOfADocumentChanged) {
+  addShift();
+  auto f = shown(std::make_unique<TFormXS202>());
+  f->Radio_Kind[2]->click();
+  f->btHZ->click();
+  ASSERT_EQ(column(*f, "ID"), QStringList({"C1", "C2"}));
+  FormLinks& o = formLinks();
+  const FormLinks saved = o;
+  // The first top-up's window changes nothing: the list stays on it.
+  o.topUp = [](QWidget*, const QString&) {};
+  doubleClickRow(f->grid(), 0);
+  EXPECT_EQ(column(*f, "ID"), QStringList({"C1", "C2"}));
+  EXPECT_EQ(f->grid()->currentRow(), 0);
+  // The second one's approval is taken back in its window: it is no longer the cashier's.
+  o.topUp = [this](QWidget*, const QString& id) { db().exec("update CZD_ZB set SH='F' where ID=?", {id}); };
+  doubleClickRow(f->grid(), 1);
+  o = saved;
+  EXPECT_EQ(column(*f, "ID"), QStringList({"C1"}));
+  EXPECT_EQ(f->grid()->footerText(f->grid()->columnOf("ID")), "合计(记录:1)");
+}
+
 TEST_P(ReportFormsTest, GoodsReportByKeys) {
   addShift();
   auto f = shown(std::make_unique<TFormXS203>());

@@ -65,6 +65,42 @@ TEST_P(GoodsDocFormsTest, SplitOffOfTheTicketLineByKeys) {
   EXPECT_EQ(stock("0901002").number(0, "KCSL"), 6);
 }
 
+TEST_P(GoodsDocFormsTest, ASplitOffLeftAsItOpenedClosesUnaskedAndOneChangedAsks) {
+  db().exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values (?,?,?,?,?)",
+            {"0901001", "0901002", "礼盒耳机", 2, 100});
+  // What the window filled in from the ticket's line is no change of the cashier's.
+  for (const bool emptyLine : {false, true}) {
+    SCOPED_TRACE(emptyLine);
+    msgs.clear();
+    db::RowSet header, lines;
+    header.load(db::Rows({"BMBM"}, {{"0101"}}));
+    lines.load(db::Rows({"SPBM"}, {{emptyLine ? QVariant() : QVariant("0901001")}}));
+    lines.setCurrentRow(0);
+    std::unique_ptr<TFormKC_CLD_POS> form(TFormKC_CLD_POS::CreateForTicketLine(nullptr, header, lines));
+    showActive(form.get());
+    ASSERT_TRUE(form->document().isOpen());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(msgs.texts(), QStringList());
+  }
+  // A quantity typed is one: No keeps the window, Yes leaves it.
+  std::unique_ptr<TFormKC_CLD_POS> form = splitOffOfTheSet();
+  press(Qt::Key_9, Qt::ControlModifier);  // 203: the quantity
+  ASSERT_EQ(QApplication::focusWidget(), form->Edit_SL);
+  form->Edit_SL->selectAll();
+  type("3");
+  press(Qt::Key_Return);
+  msgs.clear();
+  msgs.answers = {ui::Answer::No};
+  press(Qt::Key_Escape);
+  EXPECT_EQ(msgs.texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+  EXPECT_TRUE(form->isVisible());
+  msgs.answers = {ui::Answer::Yes};
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(stored("CLD_ZB", form->document().number()).empty());
+}
+
 TEST_P(GoodsDocFormsTest, APartDeletedByCtrlDeleteLeavesTheSetsCostOnTheOthers) {
   db().exec("insert into SP_SPLIT (SPBM,SPLIT_SPBM,SPMC,SPLIT_NUM,CBBL) values (?,?,?,?,?)",
             {"0901001", "0901002", "礼盒耳机", 1, 60});
