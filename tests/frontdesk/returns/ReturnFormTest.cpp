@@ -62,6 +62,17 @@ class ReturnFormTest : public ReturnFixture {
     test::typeText(text);
     test::key(Qt::Key_Return);
   }
+  // The sale typed into the reference picker ("参考") and taken with Ctrl+Enter.
+  void reference(TFormXS_THD_POS& f, const QString& sale) {
+    whenShown<TFormCX_CKDJ>([&](TFormCX_CKDJ* d) {
+      test::activate(d);
+      d->Edit_ID->setFocus();
+      test::typeText(sale.toLatin1().constData());
+      test::key(Qt::Key_Return, Qt::ControlModifier);
+    });
+    f.tbCK->click();
+    test::activate(&f);
+  }
 };
 
 TEST_P(ReturnFormTest, ScannedGoodsAreApprovedThroughTheSettlementDialog) {
@@ -347,14 +358,7 @@ TEST_P(ReturnFormTest, AReducedSaleComesBackInTwoPartsForWhatItTook) {
   for (const char* quantity : {"+1", ""}) {
     SCOPED_TRACE(quantity);
     const QString id = f.ticket().TicketId;
-    whenShown<TFormCX_CKDJ>([&](TFormCX_CKDJ* d) {
-      test::activate(d);
-      d->Edit_ID->setFocus();
-      test::typeText(sale.toLatin1().constData());
-      test::key(Qt::Key_Return, Qt::ControlModifier);
-    });
-    f.tbCK->click();
-    test::activate(&f);
+    reference(f, sale);
     ASSERT_EQ(f.ticket().lines().text(0, "ID_XSD"), sale);
     EXPECT_DOUBLE_EQ(f.ticket().lines().number(0, "SL"), *quantity ? 2 : 1);  // what the sale has left
     if (*quantity) scan(f, quantity);
@@ -394,14 +398,7 @@ TEST_P(ReturnFormTest, AfterARefusedQuantityTheEntryBoxTakesEnterAgain) {
   boxes.handBack = false;
   TFormXS_THD_POS f;
   test::activate(&f);
-  whenShown<TFormCX_CKDJ>([&](TFormCX_CKDJ* d) {
-    test::activate(d);
-    d->Edit_ID->setFocus();
-    test::typeText(sale.toLatin1().constData());
-    test::key(Qt::Key_Return, Qt::ControlModifier);
-  });
-  f.tbCK->click();
-  test::activate(&f);
+  reference(f, sale);
   ASSERT_EQ(f.ticket().lines().text(0, "ID_XSD"), sale);
   const auto press = [&f](Qt::Key k) {
     ASSERT_NE(f.focusWidget(), nullptr);

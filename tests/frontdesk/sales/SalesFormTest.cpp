@@ -518,6 +518,10 @@ TEST_P(SalesFormTest, AfterAFinalizeRefusedForArrearsThePaymentListsEveryMethodA
   test::activate(f.get());  // back from the payment
   EXPECT_EQ(msgs.lastText(), "有欠款，不能销售！！");
   EXPECT_EQ(tk.settlement().rowCount(), 1);
+  // The ticket was saved and read again before the refusal: its amounts keep their decimals.
+  EXPECT_EQ(f->Edit_YJS->text(), QString::number(tk.headerNumber("YJS"), 'f', 2));
+  EXPECT_EQ(f->Edit_ZHJ->text(), QString::number(tk.headerNumber("ZHJ"), 'f', 2));
+  EXPECT_EQ(f->Edit_TJE->text(), "0.00");
   shown = false;
   int listed = 0;
   double cash = 0;
@@ -551,29 +555,6 @@ TEST_P(SalesFormTest, TheHeaderAmountsShowTheirDisplayDecimals) {
     EXPECT_EQ(f->Edit_ZHJ->text(), QString::number(tk.headerNumber("ZHJ"), 'f', c.decimals));
     EXPECT_EQ(f->Edit_TJE->text(), QString::number(0.0, 'f', c.decimals));
   }
-}
-
-TEST_P(SalesFormTest, AfterARefusedFinalizeTheHeaderAmountsKeepTheirDecimals) {
-  // The ticket was saved (and read again) before the arrears refused the sale.
-  auto f = openForm();
-  SalesTicket& tk = f->ticket();
-  typeText(kSaleAccessoryBarcode);
-  key(Qt::Key_Return);
-  bool shown = false;
-  onNextModal<TFormAssignJE2>(
-      [](TFormAssignJE2*) {
-        typeText("5");  // less than the amount due
-        key(Qt::Key_Return);
-        key(Qt::Key_F1);
-      },
-      &shown);
-  key(Qt::Key_F12);  // 601
-  ASSERT_TRUE(shown);
-  test::activate(f.get());
-  EXPECT_EQ(msgs.lastText(), "有欠款，不能销售！！");
-  EXPECT_EQ(f->Edit_YJS->text(), QString::number(tk.headerNumber("YJS"), 'f', 2));
-  EXPECT_EQ(f->Edit_ZHJ->text(), QString::number(tk.headerNumber("ZHJ"), 'f', 2));
-  EXPECT_EQ(f->Edit_TJE->text(), "0.00");
 }
 
 // ---------------------------------------------------------------- the serial picker
