@@ -27,7 +27,7 @@ using namespace till::frontdesk;
 
 namespace {
 
-const char* const kCable = "6900000000024";  // 0201001 at 29, in stock in 0101
+const char* const kStockedCable = "6900000000024";  // 0201001 at 29, in stock in 0101
 
 class UpgradedAccountSetTest : public till::test::ReturnFixture {
  protected:
@@ -144,8 +144,8 @@ TEST_P(UpgradedAccountSetTest, AnOlderAccountSetIsUpgradedInItsWindowAndTakesEve
 
   // A sale.
   SalesTicket& tk = open();
-  tk.entry().EntryBoxEnter(kCable);
-  tk.entry().EntryBoxEnter(kCable);
+  tk.entry().EntryBoxEnter(kStockedCable);
+  tk.entry().EntryBoxEnter(kStockedCable);
   ASSERT_EQ(lines().rowCount(), 2);
   const QString sale = tk.TicketId;
   ui.pay = paying({{"01", cash(head("YJS"))}});
