@@ -294,6 +294,20 @@ class RowSet : public QObject {
   };
 };
 
+// The row set's hooks off for the scope (an assignment of the program's own, not the user's),
+// and as they were again after it.
+class QuietHooks {
+ public:
+  explicit QuietHooks(RowSet& rs) : rs_(rs), old_(rs.hooksEnabled()) { rs_.setHooksEnabled(false); }
+  ~QuietHooks() { rs_.setHooksEnabled(old_); }
+  QuietHooks(const QuietHooks&) = delete;
+  QuietHooks& operator=(const QuietHooks&) = delete;
+
+ private:
+  RowSet& rs_;
+  bool old_;
+};
+
 // Two values the same for a row set (numbers by value, null only equal to null).
 bool sameValue(const QVariant& a, const QVariant& b);
 // The field type a value of a row set takes when no catalogue names its column.

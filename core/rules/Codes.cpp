@@ -122,11 +122,11 @@ QStringList ClaimDrawnCodes(db::RowSet& rows, const QString& table, const QStrin
       if (const QString c = rows.text(o, bm); c.startsWith(prefix) && after(c, next)) next = c;
     nextCodeOn(db, next, prefix, QStringLiteral("0001"), table, QStringLiteral("lb"));
     if (next.isEmpty() || rows.find(bm, next) >= 0) continue;
-    const bool hooks = rows.hooksEnabled();
-    rows.setHooksEnabled(false);
-    rows.setValue(r, bm, next);
-    rows.setValue(r, DrawnCodeField(), next);
-    rows.setHooksEnabled(hooks);
+    {
+      db::QuietHooks quiet(rows);
+      rows.setValue(r, bm, next);
+      rows.setValue(r, DrawnCodeField(), next);
+    }
     told << QStringLiteral("编码[") + code + QStringLiteral("]已被其他收银台使用，改为[") + next + QStringLiteral("]！");
   }
   return told;

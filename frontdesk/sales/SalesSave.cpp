@@ -140,12 +140,10 @@ void SalesSave::reopenTicket() {
   l.open(db, u"select * from "_s + k.lineTable + u" where ID=? order by XH"_s, {t_.TicketId});
   t_.settlement().open(db, u"select * from "_s + k.settlementTable + u" where ID=? order by XH"_s, {t_.TicketId});
   if (!kept.isEmpty()) {
-    const bool hooks = l.hooksEnabled();
-    l.setHooksEnabled(false);
+    db::QuietHooks quiet(l);
     for (int r = 0; r < l.rowCount(); ++r)
       if (const auto it = kept.constFind(l.text(r, u"XH"_s)); it != kept.cend())
         for (size_t i = 0; i < clientColumns.size(); ++i) l.setValue(r, clientColumns[i], it->at(qsizetype(i)));
-    l.setHooksEnabled(hooks);
   }
   l.setCurrentRow(current);
 }

@@ -32,17 +32,6 @@ namespace {
 
 const QString kPosSection = u"POS"_s;
 
-// Runs a header assignment without its change hook (the defaults of a new header).
-class QuietHooks {
- public:
-  explicit QuietHooks(db::RowSet& rs) : rs_(rs), old_(rs.hooksEnabled()) { rs_.setHooksEnabled(false); }
-  ~QuietHooks() { rs_.setHooksEnabled(old_); }
-
- private:
-  db::RowSet& rs_;
-  bool old_;
-};
-
 // The customer a sale starts with: the partner `preferred` names when it is in use, else the
 // walk-in customer, the first ordinary customer (DWLX 4) by code. The walk-in customer is looked
 // for once per connection and read by its code afterwards (again when it is gone or no longer an
@@ -105,7 +94,7 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
   // The header's own changes.
   header_.setChangeHook(u"BMBM"_s, [this](db::RowSet& rs, int row, int) {
     {
-      QuietHooks quiet(rs);
+      db::QuietHooks quiet(rs);
       rs.setValue(row, u"JBRBM"_s, QString());
       rs.setValue(row, u"JBRMC"_s, QString());
     }
@@ -115,7 +104,7 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
       if (code.isEmpty()) return;
       const int d = depts_.find(u"BM"_s, code);
       if (d >= 0) {
-        QuietHooks quiet(rs);
+        db::QuietHooks quiet(rs);
         rs.setValue(row, u"BMMC"_s, depts_.text(d, u"MZ"_s));
       }
     }
@@ -128,7 +117,7 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
     const int s = staff_.active() ? staff_.find(u"BM"_s, code) : -1;
     if (s >= 0) name = staff_.text(s, u"MC"_s);
     else name = db::Rows(db_.query(u"select MC from BM_YG where BM=?"_s, {code})).text(0, u"MC"_s);
-    QuietHooks quiet(rs);
+    db::QuietHooks quiet(rs);
     rs.setValue(row, u"JBRMC"_s, name);
   });
   const auto due = [this](db::RowSet&, int, int) { totals_->DueChanged(); };
@@ -210,7 +199,7 @@ bool SalesTicket::CoverKeptPayment(const std::function<void()>& edit) {
   customer_ = held.customer;
   {
     // The figures of the lines as held; the header holds them already.
-    QuietHooks quiet(header_);
+    db::QuietHooks quiet(header_);
     totals_->RecalcTotals(false);
   }
   // The customer saw the refused figures: the display shows the ticket's own again.
@@ -458,7 +447,7 @@ void SalesTicket::appendNewHeader() {
   const LoginState& login = app().login;
   const int r = header_.appendRow();
   {
-    QuietHooks quiet(header_);
+    db::QuietHooks quiet(header_);
     header_.setValue(r, u"ID"_s, TicketId);
     header_.setValue(r, u"ZDR"_s, login.StaffName);
     header_.setValue(r, u"ZDZK"_s, 100);
@@ -564,7 +553,7 @@ void SalesTicket::takeCustomerRow(const db::Rows& rows, int row) {
   }
   const bool has = !customer_.empty();
   {
-    QuietHooks quiet(header_);
+    db::QuietHooks quiet(header_);
     header_.setValue(0, u"DWBM"_s, has ? customer_.text(0, u"BM"_s) : QString());
     header_.setValue(0, u"DWMC"_s, has ? customer_.text(0, u"MC"_s) : QString());
     // The sale takes the customer's credit term; a return is due in one day.
@@ -608,7 +597,7 @@ void SalesTicket::ShowPartnerBalances() {
   if (kind_.sale && balances.advance.shown && IsMember && isOpen() && !isAudited()) {
     for (int i = 0; i < methods_.size(); ++i)
       if (methods_.integer(i, u"LX"_s) == 2) {
-        QuietHooks quiet(header_);
+        db::QuietHooks quiet(header_);
         header_.setValue(0, u"JSFSBM"_s, methods_.text(i, u"BM"_s));
         break;
       }

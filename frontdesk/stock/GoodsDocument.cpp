@@ -281,13 +281,11 @@ bool GoodsDocument::Save(bool quiet) {
   // The lines are stored as the window holds them, under the number the save claimed: nothing is
   // read again, so a line that breaks after the commit changes nothing of what the save told.
   {
-    const bool hooks = lines_.hooksEnabled();
-    lines_.setHooksEnabled(false);
+    db::QuietHooks quiet(lines_);
     for (int r = 0; r < lines_.rowCount(); ++r)
       if (lines_.text(r, u"ID"_s) != number_) lines_.setValue(r, u"ID"_s, number_);
-    lines_.setHooksEnabled(hooks);
-    lines_.commitUpdates();
   }
+  lines_.commitUpdates();
   markUnchanged();
   if (!quiet) ui::info(u"保存成功！"_s, kTitle, window_);
   return true;
@@ -322,13 +320,11 @@ bool GoodsDocument::Audit(bool approve) {
   if (!done) return false;
   // The window takes the state as stored; the lines are as they were: nothing is read again.
   {
-    const bool hooks = header_.hooksEnabled();
-    header_.setHooksEnabled(false);
+    db::QuietHooks quiet(header_);
     setField(u"SH"_s, approve ? u"T"_s : u"F"_s);
     setField(u"SHR"_s, app().login.StaffName);
-    header_.setHooksEnabled(hooks);
-    header_.commitUpdates();
   }
+  header_.commitUpdates();
   ui::info(action + u"成功！"_s, kTitle, window_);
   afterAudit(approve);
   return true;

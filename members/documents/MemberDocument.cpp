@@ -326,11 +326,11 @@ bool MemberDocument::SH(int sh) {
 
 void MemberDocument::takeApproval(const db::Rows& stored, const db::Rows& member) {
   // The window takes the state the approval stored (SH, and SHR where it sets it).
-  const bool hooks = header_.hooksEnabled();
-  header_.setHooksEnabled(false);
-  for (const QString& field : {QStringLiteral("SH"), QStringLiteral("SHR")})
-    if (!stored.empty() && stored.hasColumn(field) && header_.hasField(field)) setField(field, stored.value(0, field));
-  header_.setHooksEnabled(hooks);
+  {
+    db::QuietHooks quiet(header_);
+    for (const QString& field : {QStringLiteral("SH"), QStringLiteral("SHR")})
+      if (!stored.empty() && stored.hasColumn(field) && header_.hasField(field)) setField(field, stored.value(0, field));
+  }
   header_.commitUpdates();
   if (!member.empty()) member_ = member;
   markUnchanged();
