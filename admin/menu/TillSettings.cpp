@@ -66,8 +66,6 @@ QString portDevice(const QString& port) {
   return ini && !key.isEmpty() ? ini->readString(kDevices, key) : QString();
 }
 
-QString usualPortDevice(const QString& port) { return devices::defaultDevicePath(port); }
-
 bool savePosSetup(const PosSetup& p, QString* error) {
   IniFile* ini = app().DefaultIni.get();
   if (!ini) {

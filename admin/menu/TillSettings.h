@@ -50,9 +50,8 @@ PosSetup currentPosSetup();
 // The library path stored for a reader kind ("" for none).
 QString cardLibraryPath(const QString& cardType);
 // The device file stored for a port name (Devices/<port>; "" when none is, or the text names no
-// port) and the one used without it ("/dev/ttyS0" for COM1; "" for a route that is no port).
+// port). Without one the port uses devices::defaultDevicePath ("/dev/ttyS0" for COM1).
 QString portDevice(const QString& port);
-QString usualPortDevice(const QString& port);
 // Writes the Public keys, the library path of the reader kind (when a kind is chosen), the device
 // files of the drawer's and the display's ports (when they name a port; the display's last, so
 // on a port they share it wins), the write time-out, the payment program and its time-out, the

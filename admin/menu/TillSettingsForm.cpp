@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/db/RowSet.h"
+#include "core/devices/DevicePort.h"
 #include "core/keys/KeyFilter.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/LookupCombo.h"
@@ -269,7 +270,7 @@ PosSetup TFormSetupPosCS::onScreen() const {
 }
 
 void TFormSetupPosCS::showPortDevice(QLineEdit* device, const QString& port) {
-  const QString usual = usualPortDevice(port);
+  const QString usual = devices::defaultDevicePath(port);
   device->setEnabled(!usual.isEmpty());
   device->setPlaceholderText(usual.isEmpty() ? QStringLiteral("不使用端口") : usual);
   device->setText(portDevice(port));

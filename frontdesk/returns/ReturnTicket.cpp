@@ -14,6 +14,8 @@
 #include "frontdesk/sales/SalesTotals.h"
 #include "frontdesk/stock/StockMove.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -215,13 +217,11 @@ QStringList ReturnTicket::serialsInStock(const QStringList& serials) {
       u"select distinct CHKH from KC_KCDTB where KCSL>0 and CHKH in ("_s +
           QStringList(QList<QString>(asked.size(), u"?"_s)).join(u',') + u')',
       args);
+  QSet<QString> stocked;
+  for (int r = 0; r < found.size(); ++r) stocked.insert(found.text(r, u"CHKH"_s));
   QStringList inStock;
   for (const QString& s : asked)
-    for (int r = 0; r < found.size(); ++r)
-      if (found.text(r, u"CHKH"_s) == s) {
-        inStock << s;
-        break;
-      }
+    if (stocked.contains(s)) inStock << s;
   return inStock;
 }
 
