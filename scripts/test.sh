@@ -39,7 +39,10 @@ stop_pg() {
 }
 trap stop_pg EXIT
 pg_cluster_init "$work"
-pg_cluster_start "$work" -c max_connections=300
+# No autovacuum: the tests change the structures of freshly filled tables (an older account set
+# taken apart, a search structure dropped), which the server's background analysis of those same
+# tables would otherwise meet at random, as a deadlock.
+pg_cluster_start "$work" -c max_connections=300 -c autovacuum=off
 password=$(cat "$work/pw")
 port=$PG_PORT
 
