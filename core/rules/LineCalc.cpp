@@ -105,34 +105,45 @@ class Run {
     price(C::DJ, r[C::YJ] * z_ / 100);
     price(C::DJ_HS, r[C::DJ] * e_);
   }
-  // A discount given: the prices from YJ and z, but never dearer than the line's own price on the
-  // shop's basis, which it then keeps (its ZK following from it).
-  void discounted() {
+  // A discount given, the line's own or (`wholeTicket`) the whole ticket's: the prices from YJ
+  // and z, never above the price the discount is measured from, which a discount of 100 gives
+  // back; where that price is kept, ZK follows from it.
+  void discounted(bool wholeTicket) {
     const Run& r = *this;
     const C basis = PricesWithTax() ? C::DJ_HS : C::DJ;
-    const double before = r[basis];
-    double own = before;
-    if (const std::optional<DiscountMemo> memo = line_.discountMemo(); memo && difference(memo->given, before) == 0)
-      own = memo->own;
+    const double price = r[basis];
+    DiscountMemo memo{price, price, price};
+    if (const std::optional<DiscountMemo> kept = line_.discountMemo(); kept && difference(kept->given, price) == 0)
+      memo = *kept;
+    const double from = wholeTicket ? memo.line : memo.own;
     fromZK();
-    if (difference(r[basis], own) > 0) {
-      line_.setValue(basis, own);
+    const double above = difference(r[basis], from);
+    if (above > 0 || (above != 0 && difference(z_, 100) == 0)) {
+      line_.setValue(basis, from);
       basis == C::DJ ? fromDJ() : fromDJ_HS(false);
     }
-    line_.setDiscountMemo({own, r[basis]});
+    if (!wholeTicket) memo.line = r[basis];
+    memo.given = r[basis];
+    line_.setDiscountMemo(memo);
   }
   void fromRT() {
     const Run& r = *this;
     price(C::YJ_HS, r[C::YJ] * e_);
     price(C::DJ_HS, r[C::DJ] * e_);
   }
-  // A changed total: prices back from it (when there is a quantity), then amount and tax.
+  // A typed amount or total: the price from it (when there is a quantity) and the discount
+  // against the list price, which stays; the other amount and the tax at the line's rate.
+  void fromJE() {
+    const Run& r = *this;
+    if (r[C::SL] != 0) price(C::DJ, r[C::JE] / r[C::SL]);
+    fromDJ();
+    amount(C::HJ, r[C::JE] * e_);
+    money(C::SE, r[C::HJ] - r[C::JE]);
+  }
   void fromHJ() {
     const Run& r = *this;
     if (r[C::SL] != 0) price(C::DJ_HS, r[C::HJ] / r[C::SL]);
-    price(C::DJ, r[C::DJ_HS] / e_);
-    if (z_ != 0) price(C::YJ_HS, r[C::DJ_HS] / z_ * 100);
-    price(C::YJ, r[C::YJ_HS] / e_);
+    fromDJ_HS(false);
     amount(C::JE, r[C::HJ] / e_);
     money(C::SE, r[C::HJ] - r[C::JE]);
   }
@@ -226,10 +237,10 @@ void recalc(LineColumn changed, LineFields& line, QString* refusal) {
     case C::DJ: run.fromDJ(); break;
     case C::YJ_HS: run.fromYJ_HS(); break;
     case C::DJ_HS: run.fromDJ_HS(false); break;
-    case C::ZK: run.discounted(); break;
+    case C::ZK: run.discounted(false); break;
     case C::RT: run.fromRT(); break;
     case C::HJ: run.fromHJ(); return;  // amount and tax are set from the total
-    case C::JE:
+    case C::JE: run.fromJE(); return;  // and from the amount
     case C::SE: run.money(C::HJ, run[C::JE] + run[C::SE]); return;
     case C::SL: break;
   }
@@ -270,7 +281,7 @@ void RecalcLineFrom(const QString& mode, LineFields& line) {
   else if (basis == QLatin1String("DJ_HS"))
     run.fromDJ_HS(true);
   else if (run.z() != 0 && mode == QLatin1String("ZK_XS"))
-    run.discounted();  // a discount given: YJ_HS stays
+    run.discounted(true);  // the whole ticket's discount given: YJ_HS stays
   else if (run.z() != 0)
     run.fromZK();  // a basis the engine does not know: priced from YJ and ZK, YJ_HS stays
   run.amounts();

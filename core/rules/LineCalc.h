@@ -26,12 +26,15 @@ QString lineColumnName(LineColumn column);
 // "数量" for RT and SL, which the engine never computes).
 QString lineColumnLabel(LineColumn column);
 
-// What a line keeps of the discounts given to it since it was last priced otherwise: its own
-// price on the shop's basis before them, and the price the last of them left it. A discount given
-// while the line still has the price the last one left it is measured against that own price, so
-// a discount taken back (a whole-ticket 90 % set to 100 again) gives the line its price back.
+// What a line keeps of the discounts given to it since it was last priced otherwise, each a price
+// on the shop's basis (DJ_HS when prices are kept with tax, else DJ): its own price before any
+// discount; the price its own discount (typed on the line) left it, from which the whole-ticket
+// discount is measured; and the price the discounts left it, which the line has as long as the
+// memo holds. A line whose price is no longer the one the discounts left it was priced otherwise
+// (a typed price or amount, another customer's price) and starts a new memo from that price.
 struct DiscountMemo {
   double own = 0;
+  double line = 0;
   double given = 0;
 };
 
@@ -45,7 +48,7 @@ class LineFields {
   // The line's DiscountMemo, when it keeps one (a line that keeps none measures a discount against
   // the price it has).
   virtual std::optional<DiscountMemo> discountMemo() const { return std::nullopt; }
-  virtual void setDiscountMemo(const DiscountMemo& memo) { (void)memo; }
+  virtual void setDiscountMemo(const std::optional<DiscountMemo>& memo) { (void)memo; }
 };
 
 // A widget-free line: the columns as plain values, with the change hook every write fires.
@@ -65,7 +68,7 @@ class LineRecord : public LineFields {
   void setValue(LineColumn column, double value) override;
   bool gift() const override { return ZP; }
   std::optional<DiscountMemo> discountMemo() const override { return memo; }
-  void setDiscountMemo(const DiscountMemo& m) override { memo = m; }
+  void setDiscountMemo(const std::optional<DiscountMemo>& m) override { memo = m; }
 
  private:
   double& slot(LineColumn column);
@@ -74,15 +77,21 @@ class LineRecord : public LineFields {
 // Recomputes the line after `changed` changed. Does nothing while the guard is false; otherwise
 // holds it false for the duration and sets it true again at the end.
 //
-// A discount is given to the line when ZK changes (and by RecalcLineFrom "ZK_XS"): its prices
-// follow from the list price and the discount, unless that makes the line dearer than its own
-// price on the shop's basis (DJ_HS when prices are kept with tax, else DJ; see DiscountMemo):
-// then the line keeps that price, and its ZK follows from it. A discount of 0 is a price of 0.
+// A discount is given to the line when ZK changes (the line's own discount) and by RecalcLineFrom
+// "ZK_XS" (the whole ticket's): its prices follow from the list price and the discount, but never
+// above the price the discount is measured from (see DiscountMemo): the line's own price for its
+// own discount, the price its own discount left for the whole ticket's. A discount of 100 gives
+// the line that price back; a discount of 0 is a price of 0. Where the price is kept, its ZK
+// follows from it.
+//
+// A typed amount (JE, or HJ with tax) keeps the line's list price and its tax at the line's rate:
+// the price follows from the amount and the quantity, the discount from the price, and the other
+// amount and the tax from the amount at the rate.
 void RecalcLine(LineColumn changed, LineFields& line, bool& guard);
 
 // Recomputes the whole line from the price basis SJ_GZFS (mode "SJ") or from YJ and ZK (mode
-// "ZK_XS", a discount given as above). Ignores the guard: callers hold it false around the call
-// (LineRecalcPause) and recompute the totals themselves.
+// "ZK_XS", the whole ticket's discount given as above). Ignores the guard: callers hold it false
+// around the call (LineRecalcPause) and recompute the totals themselves.
 void RecalcLineFrom(const QString& mode, LineFields& line);
 
 // The refusal of a change of `changed` to `value` on the line: the out-of-range message of the

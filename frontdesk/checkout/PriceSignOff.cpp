@@ -26,7 +26,6 @@ PriceSignOff::PriceSignOff(const QString& ticketId, db::Database& db)
 
 void PriceSignOff::Open() {
   header_.open(db_, u"select * from XSD_ZB  where ID=?"_s, {id_});
-  AddDiscountMemoFields(lines_);
   lines_.open(db_, u"select * from XSD_MX where ID=? order by XH"_s, {id_});
   SetLineNumberRanges(lines_);
   SetBCDSetText(lines_, LineNumberText);
@@ -100,6 +99,8 @@ void PriceSignOff::writeChangedLines() {
   QStringList columns;
   for (const auto& [name, column] : LineRecalcColumns())
     if (QLatin1String(name) != u"ZP") columns << QString::fromLatin1(name);
+  // The discounts the line was given go with its prices, so the ticket can take them back.
+  columns << DiscountMemoColumns();
   QStringList sets;
   for (const QString& c : columns) sets << c + u"=?"_s;
   const QString sql = u"update XSD_MX set "_s + sets.join(u',') + u" where ID=? and XH=?"_s;

@@ -32,29 +32,42 @@ void RowSetLine::setValue(LineColumn column, double value) { rows_.setValue(row_
 bool RowSetLine::gift() const { return rows_.text(row_, u"ZP"_s) == u"T"; }
 
 namespace {
-const QString kDiscountOwn = u"DJ_ZKQ"_s;    // the price before the discounts
-const QString kDiscountGiven = u"DJ_ZKH"_s;  // the price the last discount left
+// The line's DiscountMemo: the price before the discounts, the price the line's own discount left,
+// the price the discounts left.
+const QString kDiscountOwn = u"DJ_ZKQ"_s;
+const QString kDiscountLine = u"DJ_ZDQ"_s;
+const QString kDiscountGiven = u"DJ_ZKH"_s;
+const QString kDiscountMemo[] = {kDiscountOwn, kDiscountLine, kDiscountGiven};
 }  // namespace
 
 std::optional<DiscountMemo> RowSetLine::discountMemo() const {
   if (!rows_.hasField(kDiscountOwn) || rows_.value(row_, kDiscountOwn).isNull()) return std::nullopt;
-  return DiscountMemo{rows_.number(row_, kDiscountOwn), rows_.number(row_, kDiscountGiven)};
+  return DiscountMemo{rows_.number(row_, kDiscountOwn), rows_.number(row_, kDiscountLine),
+                      rows_.number(row_, kDiscountGiven)};
 }
 
-void RowSetLine::setDiscountMemo(const DiscountMemo& memo) {
+void RowSetLine::setDiscountMemo(const std::optional<DiscountMemo>& memo) {
   if (!rows_.hasField(kDiscountOwn)) return;
-  rows_.setValue(row_, kDiscountOwn, memo.own);
-  rows_.setValue(row_, kDiscountGiven, memo.given);
+  rows_.setValue(row_, kDiscountOwn, memo ? QVariant(memo->own) : QVariant());
+  rows_.setValue(row_, kDiscountLine, memo ? QVariant(memo->line) : QVariant());
+  rows_.setValue(row_, kDiscountGiven, memo ? QVariant(memo->given) : QVariant());
 }
 
 void AddDiscountMemoFields(db::RowSet& lines) {
-  for (const QString& name : {kDiscountOwn, kDiscountGiven}) {
-    if (lines.hasField(name)) continue;
+  const db::TableDef* table = db::Catalogue::builtIn().table(lines.table());
+  for (const QString& name : kDiscountMemo) {
+    // A line table that keeps the memo holds it in its own columns, written with the line.
+    if (lines.hasField(name) || (table && table->column(name))) continue;
     db::FieldInfo f;
     f.name = name;
     f.type = db::FieldType::Float;
     lines.addClientField(f);
   }
+}
+
+const QStringList& DiscountMemoColumns() {
+  static const QStringList names(std::begin(kDiscountMemo), std::end(kDiscountMemo));
+  return names;
 }
 
 // ---------------------------------------------------------------- hooks
@@ -291,6 +304,8 @@ void SalesLineEntry::PriceLine(int row, bool entering) {
   db::Database& db = t_.database();
   const Settings& s = app().settings;
   t_.RecalcOn = false;
+  // A line priced afresh has had no discount given on its new price yet.
+  RowSetLine(l, row).setDiscountMemo(std::nullopt);
   if (t_.LastPrice) {
     const double last = GetLastSalePrice(
         t_.headerText(u"DWBM"_s), code, [&](const QString& f, const QVariant& v) { l.setValue(row, f, v); }, db);
@@ -316,7 +331,11 @@ void SalesLineEntry::PriceLine(int row, bool entering) {
   if (p == 0) p = GetGoodsField(t_.PriceField, code, db);
   const double zk = l.text(row, u"DZ"_s) == u"T" ? t_.TicketDiscount : 100;
   l.setValue(row, u"ZK"_s, zk);
-  if (entering && zk == 100 && t_.kind().sale) {
+  // The undiscounted price is the one of this customer's price: a re-priced line comes out as the
+  // line entered for the new customer would, never with the list price the previous one had.
+  l.setValue(row, u"YJ"_s, QVariant());
+  l.setValue(row, u"YJ_HS"_s, QVariant());
+  if (zk == 100 && t_.kind().sale) {
     if (s.SJ_GZFS == u"DJ") l.setValue(row, u"YJ"_s, l.number(row, u"DJ_LSJ"_s));
     if (s.SJ_GZFS == u"DJ_HS") l.setValue(row, u"YJ_HS"_s, l.number(row, u"DJ_LSJ"_s));
   }

@@ -9,6 +9,7 @@
 #include "core/rules/LineCalc.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ class RowSetLine : public LineFields {
   void setValue(LineColumn column, double value) override;
   bool gift() const override;
   std::optional<DiscountMemo> discountMemo() const override;
-  void setDiscountMemo(const DiscountMemo& memo) override;
+  void setDiscountMemo(const std::optional<DiscountMemo>& memo) override;
 
  private:
   db::RowSet& rows_;
@@ -48,9 +49,11 @@ class GuardOff {
   bool old_;
 };
 
-// The client-only fields in which the ticket's lines keep their DiscountMemo: the price before
-// the discounts given to the line, and the price the last of them left it.
+// The fields in which a document's lines keep their DiscountMemo: the columns DJ_ZKQ, DJ_ZDQ and
+// DJ_ZKH of the sales lines, stored with the line (held, saved, signed off, opened on another
+// till); client-only fields of a line table without them.
 void AddDiscountMemoFields(db::RowSet& lines);
+const QStringList& DiscountMemoColumns();
 
 // The line columns whose change recomputes the line, with the engine's column (ZP counts as a
 // quantity change).

@@ -130,11 +130,12 @@ SalesTicket::SalesTicket(SalesTicketUi* ui, TicketPrinter* printer, db::Database
     ChooseCustomerAgain();
   });
   header_.setTextHook(u"DWBM"_s, [this](db::RowSet&, int, int, const QString& text) { SetCustomerText(text, true); });
-  header_.setTextHook(u"TJE"_s, [](db::RowSet& rs, int row, int col, const QString& text) {
+  header_.setTextHook(u"TJE"_s, [this](db::RowSet& rs, int row, int col, const QString& text) {
     DecimalField f{u"调减"_s, 2, std::nullopt, rs.value(row, col)};
     f.range = rs.numberRange(row, col);
     if (InvalidNumber(f, text, u"调减"_s)) return;
     SetFieldNumber(f, text, u"调减"_s);
+    totals_->ReductionTyped();
     rs.setValue(row, col, f.value);
   });
 
@@ -425,6 +426,7 @@ void SalesTicket::openTicket(bool readStored) {
     DateBox = app().BusinessDate;
     TicketDiscount = 100;
     appendNewHeader();
+    totals_->TicketOpened();
     entry_->AppendLine();
     startValues_ = ticketValues();
     ui_->focus(SalesTicketUi::Focus::GridGoodsCode);
@@ -440,6 +442,7 @@ void SalesTicket::openTicket(bool readStored) {
     openDeptLists(code);
   }
   ReadCustomer(header_.text(0, u"DWBM"_s));
+  totals_->TicketOpened();
   if (lines_.rowCount() > 0) totals_->RecalcTotals(false);
 }
 

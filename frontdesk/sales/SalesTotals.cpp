@@ -104,6 +104,7 @@ void SalesTotals::RecalcTotals(bool withPromotions) {
   t_.setHeaderValue(u"ZCB"_s, RoundMoney(u"总成本"_s, sXSCB));
   t_.setHeaderValue(u"ZML"_s, RoundMoney(u"总毛利"_s, sXSML));
   if (t_.kind().sale) t_.setHeaderValue(u"YHE"_s, RoundMoney(u"优惠额"_s, benefit));
+  keepReductionWithinTheTotal();
 
   const auto text = [](int decimals, double v) { return FormatAmount(12, decimals, false, v); };
   footer_.SL = text(s.QuantityDecimals, sSL);
@@ -252,9 +253,8 @@ void SalesTotals::RemoveGiftLines(int row) {
 
 // ---------------------------------------------------------------- E: spend tiers
 
-void SalesTotals::ApplyTieredPromotion() {
-  db::RowSet& l = t_.lines();
-  if (l.rowCount() == 0) return;
+double SalesTotals::TierReduction() const {
+  const db::RowSet& l = t_.lines();
   const db::Rows& p = t_.promotions();
   // The spend thresholds are read on the shop's price basis, as the customer is told them.
   const QString paid = BasisAmountColumn();
@@ -274,8 +274,34 @@ void SalesTotals::ApplyTieredPromotion() {
     else if (tier(2)) reduction += p.number(i, u"ZS2"_s);
     else if (tier(1)) reduction += p.number(i, u"ZS1"_s);
   }
+  return RoundMoney(reduction);
+}
+
+void SalesTotals::ApplyTieredPromotion() {
+  if (t_.lines().rowCount() == 0) return;
+  const double reduction = TierReduction();
+  // A tier that applies gives the ticket its reduction. Where none applies, the reduction a tier
+  // gave goes, and the one the cashier typed stays.
+  if (reduction <= 0 && !reductionByTiers_) return;
+  reductionByTiers_ = reduction > 0;
   GuardOff off(t_.RecalcOn);
-  t_.setHeaderValue(u"TJE"_s, RoundMoney(reduction));
+  t_.setHeaderValue(u"TJE"_s, reduction);
+}
+
+void SalesTotals::TicketOpened() {
+  // A stored reduction that the tiers give the lines now is the tiers'; any other was typed.
+  const double tje = t_.isOpen() ? t_.headerNumber(u"TJE"_s) : 0;
+  reductionByTiers_ = tje > 0 && t_.lines().active() && RoundMoney(tje - TierReduction()) == 0;
+}
+
+void SalesTotals::keepReductionWithinTheTotal() {
+  if (!t_.kind().sale || t_.isAudited() || reductionByTiers_) return;
+  const double tje = t_.headerNumber(u"TJE"_s), total = t_.headerNumber(u"ZHJ"_s);
+  if (tje <= 0 || RoundMoney(total - tje) >= 0) return;
+  // The cashier's reduction was typed on a larger total: it is not given on a smaller one.
+  t_.setHeaderValue(u"TJE"_s, 0);
+  ui::warning(u"总合计[%1]已低于调减[%2]，调减已取消，请重新输入！"_s.arg(total, 0, 'f', 2).arg(tje, 0, 'f', 2), u"提示："_s,
+              t_.ui().window());
 }
 
 // ---------------------------------------------------------------- F: whole-ticket discount

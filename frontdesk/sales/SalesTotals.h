@@ -41,8 +41,15 @@ class SalesTotals {
   // The gift or cash-off promotion of the line's goods; RemoveGiftLines takes its lines away.
   void ApplyGiftPromotion(int row);
   void RemoveGiftLines(int row);
-  // The spend tiers: TJE from the promoted amounts.
+  // The spend tiers: TJE from the promoted amounts where a tier applies; where none does, a
+  // reduction a tier gave goes and one the cashier typed stays.
   void ApplyTieredPromotion();
+  // The reduction the tiers give the lines as they are (0 where no tier applies).
+  double TierReduction() const;
+  // A ticket was opened (its stored reduction is the tiers' when they give it now), or the
+  // cashier typed the reduction.
+  void TicketOpened();
+  void ReductionTyped() { reductionByTiers_ = false; }
   // Hot key 409 (needs SJTZ, silently nothing without it).
   void AskWholeTicketDiscount();
   // The change of ZDZK: every discountable line takes it.
@@ -69,7 +76,11 @@ class SalesTotals {
   void clearFooter() { footer_ = Footer{}; }
 
  private:
+  // A typed reduction stays while the ticket's total holds it; below, it goes, with a message.
+  void keepReductionWithinTheTotal();
+
   SalesTicket& t_;
+  bool reductionByTiers_ = false;  // TJE is what the spend tiers gave
   double pointsBase_ = 0;
   double rulePoints_ = 0;
   double nonDiscount_ = 0;

@@ -95,11 +95,13 @@ TEST_F(LineCalc, WorkedLineListPriceThenPriceThenTotal) {
              "DJ 81");
   EXPECT_EQ(f.totals, 1);
 
-  // A total typed by hand on the line of the first step: prices back from it.
+  // A total typed by hand on the line of the first step: the price back from it, the discount
+  // against the list price, which stays, and amount and tax at the line's rate.
   f.line.ZK = 90;
   f.type(C::HJ, 234);
   expectLine(f.line,
-             {{C::DJ_HS, 117}, {C::DJ, 100}, {C::YJ_HS, 130}, {C::YJ, 111.11}, {C::JE, 200}, {C::SE, 34}, {C::HJ, 234}},
+             {{C::DJ_HS, 117}, {C::DJ, 100}, {C::YJ_HS, 117}, {C::YJ, 100}, {C::ZK, 100}, {C::JE, 200}, {C::SE, 34},
+              {C::HJ, 234}},
              "HJ 234");
   EXPECT_EQ(f.totals, 1);
   EXPECT_TRUE(msgs.shown.empty());
@@ -138,8 +140,12 @@ TEST_F(LineCalc, EachChangedColumnAsATable) {
       {C::ZK, 50, {{C::DJ, 50}, {C::DJ_HS, 58.5}, {C::YJ, 100}, {C::YJ_HS, 117}, {C::JE, 100}, {C::HJ, 117}, {C::SE, 17}}},
       {C::RT, 13, {{C::YJ_HS, 113}, {C::DJ_HS, 101.7}, {C::DJ, 90}, {C::JE, 180}, {C::HJ, 203.4}, {C::SE, 23.4}}},
       {C::SL, 3, {{C::DJ, 90}, {C::DJ_HS, 105.3}, {C::JE, 270}, {C::HJ, 315.9}, {C::SE, 45.9}}},
-      // An amount or the tax by hand: only the total follows, to 2 decimals.
-      {C::JE, 170.5, {{C::JE, 170.5}, {C::SE, 30.6}, {C::HJ, 201.1}, {C::DJ, 90}, {C::DJ_HS, 105.3}}},
+      // An amount by hand: the price and the discount from it, the list price stays, the total
+      // and the tax at the line's rate.
+      {C::JE, 170.2,
+       {{C::JE, 170.2}, {C::DJ, 85.1}, {C::DJ_HS, 99.57}, {C::ZK, 85.1}, {C::YJ, 100}, {C::YJ_HS, 117},
+        {C::HJ, 199.13}, {C::SE, 28.93}}},
+      // The tax by hand: only the total follows, to 2 decimals.
       {C::SE, 20, {{C::JE, 180}, {C::SE, 20}, {C::HJ, 200}, {C::DJ, 90}}},
   };
   for (const Case& c : cases) {
@@ -301,6 +307,84 @@ TEST_F(LineCalc, ADiscountNeverMakesTheLineDearer) {
     expectLine(f.line, {{kept, 28}}, "100 after a typed price");
     EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
   }
+}
+
+TEST_F(LineCalc, ATypedAmountKeepsTheListPriceAndTheTaxRate) {
+  // Two cables of list price 29 at 27, RT 13: the amount the shop reads typed as 49.99. The price
+  // and the discount follow from it; list price and rate stay, so the tax is 13 % of the amount.
+  struct Case {
+    const char* basis;
+    C typed;
+    std::initializer_list<Expect> expected;
+  } cases[] = {
+      {"DJ", C::JE,
+       {{C::JE, 49.99}, {C::HJ, 56.49}, {C::SE, 6.5}, {C::DJ, 25}, {C::DJ_HS, 28.25}, {C::YJ, 29}, {C::YJ_HS, 32.77},
+        {C::ZK, 86.21}}},
+      {"DJ_HS", C::HJ,
+       {{C::HJ, 49.99}, {C::JE, 44.24}, {C::SE, 5.75}, {C::DJ_HS, 25}, {C::DJ, 22.12}, {C::YJ_HS, 29}, {C::YJ, 25.66},
+        {C::ZK, 86.21}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.basis);
+    app().settings.SJ_GZFS = c.basis;
+    const bool withTax = PricesWithTax();
+    FormLine f(13, 100, 2);
+    f.type(withTax ? C::YJ_HS : C::YJ, 29);
+    f.type(withTax ? C::DJ_HS : C::DJ, 27);
+    f.type(c.typed, 49.99);
+    expectLine(f.line, c.expected, c.basis);
+    EXPECT_EQ(f.totals, 1);
+    // The discount amount the ticket shows is the list price's less the amount.
+    EXPECT_DOUBLE_EQ(RoundMoney(f.line.YJ * f.line.SL - f.line.JE), withTax ? 7.08 : 8.01);
+  }
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
+}
+
+TEST_F(LineCalc, DiscountsAreMeasuredFromThePriceBeforeThemAndTakenBack) {
+  // A case of list price 25 at 22. The line's own discount is measured from 22, the whole
+  // ticket's from what the line's discount left; neither puts the line above the price it is
+  // measured from, and 100 gives that price back. A price typed by hand starts afresh.
+  enum Way { Line, Whole, Price };
+  struct Step {
+    Way way;
+    double value;
+    double price;  // on the shop's basis after the step
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the line's discount taken back", {{Line, 80, 20}, {Line, 90, 22}, {Line, 60, 15}, {Line, 100, 22}}},
+      {"the whole ticket's taken back", {{Whole, 80, 20}, {Whole, 95, 22}, {Whole, 40, 10}, {Whole, 100, 22}}},
+      {"the whole ticket's after a larger line discount",
+       {{Line, 80, 20}, {Whole, 95, 20}, {Whole, 60, 15}, {Whole, 100, 20}, {Line, 100, 22}}},
+      {"the line's discount after the whole ticket's",
+       {{Whole, 80, 20}, {Line, 60, 15}, {Whole, 100, 15}, {Line, 100, 22}, {Whole, 100, 22}}},
+      {"a typed price is the line's own price",
+       {{Line, 80, 20}, {Price, 21, 21}, {Line, 100, 21}, {Whole, 40, 10}, {Whole, 100, 21}}},
+  };
+  for (const char* basis : {"DJ", "DJ_HS"}) {
+    app().settings.SJ_GZFS = basis;
+    const bool withTax = PricesWithTax();
+    const C price = withTax ? C::DJ_HS : C::DJ;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(basis) + ": " + c.name);
+      FormLine f(13, 100, 1);
+      f.type(withTax ? C::YJ_HS : C::YJ, 25);
+      f.type(price, 22);
+      for (const Step& st : c.steps) {
+        SCOPED_TRACE(st.value);
+        if (st.way == Whole)
+          f.reprice("ZK_XS", C::ZK, st.value);
+        else
+          f.type(st.way == Line ? C::ZK : price, st.value);
+        EXPECT_DOUBLE_EQ(f.line.value(price), st.price);
+        EXPECT_DOUBLE_EQ(f.line.value(withTax ? C::HJ : C::JE), st.price);
+        EXPECT_DOUBLE_EQ(f.line.value(withTax ? C::YJ_HS : C::YJ), 25);  // the list price stays
+      }
+    }
+  }
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.texts().join("\n").toStdString();
 }
 
 TEST_F(LineCalc, ADiscountOfZeroIsAPriceOfZero) {

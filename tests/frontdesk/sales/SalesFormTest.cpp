@@ -637,6 +637,25 @@ TEST_P(SalesFormTest, TicksHiddenByTheFilterAreNotReturned) {
   EXPECT_EQ(f.picker().Result()[0].CHKH, "860000000000011");
 }
 
+TEST_P(SalesFormTest, AReductionTypedByKeysStaysWhenTheNextGoodsAreScanned) {
+  auto f = openForm();
+  SalesTicket& tk = f->ticket();
+  typeText(kSaleAccessoryBarcode);
+  key(Qt::Key_Return);
+  key(Qt::Key_J, Qt::ControlModifier);
+  ASSERT_TRUE(f->Edit_TJE->hasFocus());
+  typeText("3");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(f->Edit_Codebar->hasFocus());
+  typeText(kSaleAccessoryBarcode);
+  key(Qt::Key_Return);
+  ASSERT_EQ(tk.lines().rowCount(), 2);
+  EXPECT_DOUBLE_EQ(tk.headerNumber("TJE"), 3);
+  EXPECT_EQ(f->Edit_TJE->text(), "3.00");
+  EXPECT_DOUBLE_EQ(tk.headerNumber("YJS"), tk.headerNumber("ZHJ") - 3);
+  EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('|').toStdString();
+}
+
 // ---------------------------------------------------------------- the price sign-off
 
 TEST_P(SalesFormTest, TheManagerSignsOffALowerPrice) {

@@ -231,6 +231,63 @@ TEST_P(SalesTotalsTest, SpendTiers) {
   EXPECT_DOUBLE_EQ(head("TJE"), 20);
 }
 
+TEST_P(SalesTotalsTest, ATypedReductionStaysUntilChangedOrAboveTheTotal) {
+  // Tiers on the fee 0501001 (typed prices); the cable 6900000000024 at 27 takes no promotion.
+  promotion("P04", "1", "JE1,ZS1,JE2,ZS2", {100, 5, 300, 20});
+  db().exec("update BM_SP set ZPCX='P04' where BM='0501001'");
+  SalesTicket& first = open();
+  const QString id = first.TicketId;
+  enum Way { Scan, Reduction, Retrieve, Row };
+  struct Step {
+    Way way;
+    const char* text;  // scanned or typed into the entry box, or the reduction typed
+    double reduction;  // TJE afterwards
+    const char* message = nullptr;
+  } steps[] = {
+      {Scan, "6900000000024", 0},
+      {Reduction, "3", 3},
+      {Scan, "6900000000024", 3},  // no tier in force: the cashier's reduction stays
+      {Scan, "+2", 3},
+      {Scan, "0501001", 3},        // promoted goods of 10: below every tier
+      {Scan, "350.00", 20},        // a tier applies: its reduction
+      {Scan, "99.00", 0},          // none applies any more: the tier's reduction goes
+      {Reduction, "6", 6},
+      {Scan, "120.00", 5},
+      {Scan, "99.00", 0},
+      {Reduction, "170", 170},     // of 27 + 54 + 99
+      {Retrieve, "", 170},         // held and retrieved on another till, it is still the cashier's
+      {Row, "2", 170},
+      {Scan, "10.00", 0, "总合计[91.00]已低于调减[170.00]，调减已取消，请重新输入！"},
+      {Scan, "6900000000024", 0},
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(::testing::Message() << "step " << ++n << ": " << st.text);
+    msgs.clear();
+    SalesTicket& tk = t();
+    switch (st.way) {
+      case Scan: tk.entry().EntryBoxEnter(st.text); break;
+      case Reduction: tk.header().setText(0, "TJE", st.text); break;
+      case Row: lines().setCurrentRow(QString::fromLatin1(st.text).toInt()); break;
+      case Retrieve: {
+        tk.saving().Hold();
+        ticket.reset();
+        app().HostName = "TILL-2";
+        SalesTicket& again = open();
+        ui.heldAnswer = id;
+        ui.retrieveOk = true;
+        again.saving().Retrieve();
+        ASSERT_EQ(again.TicketId, id);
+        break;
+      }
+    }
+    EXPECT_DOUBLE_EQ(head("TJE"), st.reduction);
+    EXPECT_DOUBLE_EQ(head("YJS"), RoundMoney(head("ZHJ") - st.reduction));
+    EXPECT_EQ(msgs.texts(), st.message ? QStringList{QString::fromUtf8(st.message)} : QStringList());
+  }
+  EXPECT_DOUBLE_EQ(head("ZHJ"), 118);
+}
+
 TEST_P(SalesTotalsTest, PointsRules) {
   SalesTicket& tk = open();
   tk.entry().EntryBoxEnter("6900000000024");
