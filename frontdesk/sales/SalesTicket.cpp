@@ -198,6 +198,7 @@ bool SalesTicket::CoverKeptPayment(const std::function<void()>& edit) {
   DoublePoints = held.doublePoints;
   balances = held.balances;
   customer_ = held.customer;
+  totals_->ReductionReadBack();
   {
     // The figures of the lines as held; the header holds them already.
     db::QuietHooks quiet(header_);
@@ -426,7 +427,7 @@ void SalesTicket::openTicket(bool readStored) {
     DateBox = app().BusinessDate;
     TicketDiscount = 100;
     appendNewHeader();
-    totals_->TicketOpened();
+    totals_->ReductionReadBack();
     entry_->AppendLine();
     startValues_ = ticketValues();
     ui_->focus(SalesTicketUi::Focus::GridGoodsCode);
@@ -442,7 +443,7 @@ void SalesTicket::openTicket(bool readStored) {
     openDeptLists(code);
   }
   ReadCustomer(header_.text(0, u"DWBM"_s));
-  totals_->TicketOpened();
+  totals_->ReductionReadBack();
   if (lines_.rowCount() > 0) totals_->RecalcTotals(false);
 }
 

@@ -288,7 +288,7 @@ void SalesTotals::ApplyTieredPromotion() {
   t_.setHeaderValue(u"TJE"_s, reduction);
 }
 
-void SalesTotals::TicketOpened() {
+void SalesTotals::ReductionReadBack() {
   // A stored reduction that the tiers give the lines now is the tiers'; any other was typed.
   const double tje = t_.isOpen() ? t_.headerNumber(u"TJE"_s) : 0;
   reductionByTiers_ = tje > 0 && t_.lines().active() && RoundMoney(tje - TierReduction()) == 0;

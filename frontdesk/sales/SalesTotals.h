@@ -46,9 +46,9 @@ class SalesTotals {
   void ApplyTieredPromotion();
   // The reduction the tiers give the lines as they are (0 where no tier applies).
   double TierReduction() const;
-  // A ticket was opened (its stored reduction is the tiers' when they give it now), or the
-  // cashier typed the reduction.
-  void TicketOpened();
+  // The reduction was read back (a ticket opened, or restored after a refused change): it is the
+  // tiers' when they give it now. Or the cashier typed it.
+  void ReductionReadBack();
   void ReductionTyped() { reductionByTiers_ = false; }
   // Hot key 409 (needs SJTZ, silently nothing without it).
   void AskWholeTicketDiscount();
