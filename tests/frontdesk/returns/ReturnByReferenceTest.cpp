@@ -80,6 +80,27 @@ class ReturnByReferenceTest : public ReturnFixture {
     return -1;
   }
   void remove(const char* goods) { EXPECT_TRUE(ret->DeleteLine(row(goods))) << goods; }
+  // The member 1001 buys two cables and pays 9.50 with his 950 points, `card` from his card and the
+  // rest in cash: the sale's number ("" when it failed) and its amount due.
+  QString sellTwoCablesToTheMember(double card, double& due) {
+    SalesTicket& tk = open();
+    tk.SetCustomerText("1001", false);
+    EXPECT_TRUE(tk.IsMember);
+    tk.entry().EntryBoxEnter(kCable);
+    tk.entry().EntryBoxEnter("+2");
+    const QString sale = tk.TicketId;
+    due = head("YJS");
+    ui.pay = [due, card](SalesPayment& p) {
+      p.PayWithPoints();
+      if (card != 0) p.lines().setText(p.lines().find("BM", "03"), "SK", cash(card));
+      p.lines().setText(p.lines().find("BM", "01"), "SK", cash(due - 9.5 - card));
+      return p.Confirm();
+    };
+    const bool sold = tk.saving().Finalize(false);
+    EXPECT_TRUE(sold) << msgs.texts().join("\n").toStdString();
+    msgs.clear();
+    return sold ? sale : QString();
+  }
 };
 
 // What a sale stored: what it took (YJS) of its total (ZHJ), and by goods item the amount of its
@@ -350,20 +371,9 @@ TEST_P(ReturnByReferenceTest, AReturnTakesBackNoMorePointsThanItsSaleEarned) {
       app().settings.SJ_GZFS = basis;
       db().exec("update BM_WLDW set LJJF=950, DXJF=0, SYJF=950 where BM='1001'");
       db().exec("update KC_KCDTB set KCSL=50 where BMBM='0101' and SPBM='0201001'");
-      SalesTicket& tk = open();
-      tk.SetCustomerText("1001", false);
-      ASSERT_TRUE(tk.IsMember);
-      tk.entry().EntryBoxEnter(kCable);
-      tk.entry().EntryBoxEnter("+2");
-      const QString sale = tk.TicketId;
-      const double due = head("YJS");
-      ui.pay = [due](SalesPayment& p) {
-        p.PayWithPoints();
-        p.lines().setText(p.lines().find("BM", "01"), "SK", cash(due - 9.5));
-        return p.Confirm();
-      };
-      ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
-      msgs.clear();
+      double due = 0;
+      const QString sale = sellTwoCablesToTheMember(0, due);
+      ASSERT_FALSE(sale.isEmpty());
       const double earned = stored("select BCJF from XSD_ZB where ID=?", {sale});
       EXPECT_DOUBLE_EQ(earned, RoundDecimals(2, {}, (due - 9.5) / 10));
       ASSERT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), earned);
@@ -432,21 +442,8 @@ class ReturnPaidAsSoldTest : public ReturnByReferenceTest {
     db().exec("update HY_CARD set YXQZ=?, MM='' where KHBM='1001'", {QDateTime(today.addDays(30), QTime())});
   }
   QString sellToTheMember(std::map<QString, double>& paid) {
-    SalesTicket& tk = open();
-    tk.SetCustomerText("1001", false);
-    EXPECT_TRUE(tk.IsMember);
-    tk.entry().EntryBoxEnter(kCable);
-    tk.entry().EntryBoxEnter("+2");
-    const QString sale = tk.TicketId;
-    const double due = head("YJS");
-    ui.pay = [due](SalesPayment& p) {
-      p.PayWithPoints();
-      p.lines().setText(p.lines().find("BM", "03"), "SK", "30");
-      p.lines().setText(p.lines().find("BM", "01"), "SK", cash(due - 39.5));
-      return p.Confirm();
-    };
-    EXPECT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
-    msgs.clear();
+    double due = 0;
+    const QString sale = sellTwoCablesToTheMember(30, due);
     paid = {{"01", m(due - 39.5)}, {"03", 30}, {"08", 9.5}};
     return sale;
   }
