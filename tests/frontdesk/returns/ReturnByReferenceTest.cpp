@@ -489,7 +489,9 @@ TEST_P(ReturnPaidAsSoldTest, TheSettlementStartsWithTheSalesOwnSplit) {
       EXPECT_DOUBLE_EQ(stored("select YUSYE from BM_WLDW where BM='1001'"), both ? 500 : 485);
       const double left = stored("select SYJF from BM_WLDW where BM='1001'");
       EXPECT_GE(left, 0);
-      if (both) EXPECT_DOUBLE_EQ(left, 950);
+      if (both) {
+        EXPECT_DOUBLE_EQ(left, 950);
+      }
       msgs.clear();
       ret.reset();
       ticket.reset();
