@@ -32,6 +32,13 @@ struct Remainder {
   const char* left;
 };
 const Remainder kRemainders[] = {{"LJJF", "DXJF", "SYJF"}, {"CARD_CZ", "CARD_XF", "CARD_YE"}};
+const char* const kRemainderLabels[] = {"剩余积分", "储值卡余额"};
+
+// The money on the card is the shop's advance received: YUSYE moves with CARD_YE, and the
+// partner balance WLYE (receivable less advance) against it.
+const QString kCardBalance = QStringLiteral("CARD_YE");
+const QString kAdvance = QStringLiteral("YUSYE");
+const QString kPartnerBalance = QStringLiteral("WLYE");
 
 // The member's account: purchases, points and the stored-value card (the administrator's to
 // type), and the balances that only documents move.
@@ -70,7 +77,7 @@ db::FieldInfo nameField(const QString& name, const char* label) {
 
 MemberRegister::MemberRegister() {
   rows_.setTable(QStringLiteral("BM_WLDW"));
-  rows_.setRelativeColumns(balanceColumns().split(u','));
+  rows_.setRelativeColumns(balanceColumns().split(u',') << kAdvance << kPartnerBalance);
   pageSize_ = readPageSize();
   birthdayDays_ = readBirthdayDays();
 }
@@ -121,7 +128,14 @@ void MemberRegister::attachRules() {
     const QString total = QString::fromLatin1(r.total), used = QString::fromLatin1(r.used), left = QString::fromLatin1(r.left);
     const db::RowSet::ChangeHook keep = [total, used, left](db::RowSet& rs, int row, int) {
       const int decimals = rs.field(left).decimals;
-      rs.setValue(row, left, RoundDecimals(decimals, {}, rs.number(row, total) - rs.number(row, used)));
+      const double before = rs.number(row, left);
+      const double now = RoundDecimals(decimals, {}, rs.number(row, total) - rs.number(row, used));
+      rs.setValue(row, left, now);
+      if (left != kCardBalance || RoundMoney({}, now - before) == 0) return;
+      const double d = now - before;
+      if (rs.hasField(kAdvance)) rs.setValue(row, kAdvance, RoundMoney({}, rs.number(row, kAdvance) + d));
+      if (rs.hasField(kPartnerBalance))
+        rs.setValue(row, kPartnerBalance, RoundMoney({}, rs.number(row, kPartnerBalance) - d));
     };
     rows_.setChangeHook(total, keep);
     rows_.setChangeHook(used, keep);
@@ -355,6 +369,7 @@ bool MemberRegister::save() {
   failedRow_ = CheckRequiredColumns(rows_, {{kCode, QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
                                     window_);
   if (failedRow_ < 0) failedRow_ = accountEdit();
+  if (failedRow_ < 0) failedRow_ = balanceBelowZero();
   if (failedRow_ < 0) failedRow_ = discountRefused();
   if (failedRow_ >= 0) {
     rows_.setCurrentRow(failedRow_);
@@ -364,6 +379,7 @@ bool MemberRegister::save() {
   if (!SaveRowSets(window_, {&rows_}, false, [&](db::Database& db) {
         drawnAgain = ClaimDrawnCodes(rows_, QStringLiteral("BM_WLDW"), QStringLiteral("BM_DWLB"), db);
         checkDeletions(db);
+        checkRemainders(db);
       }))
     return false;
   if (!drawnAgain.isEmpty()) ui::info(drawnAgain.join(u'\r'), QStringLiteral("提示："), window_);
@@ -386,13 +402,66 @@ int MemberRegister::accountEdit() const {
       const QVariant v = rows_.value(r, c);
       const bool written = state == db::RowState::Inserted ? !v.isNull() && std::abs(v.toDouble()) >= 0.00005
                                                            : rows_.isChanged(r, c);
-      if (!written) continue;
+      if (!written || inStepWithCard(r, c)) continue;
       ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(a.label) + QStringLiteral("]不能修改！"),
                   QStringLiteral("提示："), window_);
       return r;
     }
   }
   return -1;
+}
+
+bool MemberRegister::inStepWithCard(int row, int col) const {
+  // The advance received and the partner balance may move only as the card's balance moved.
+  const QString field = rows_.field(col).name;
+  const bool advance = field.compare(kAdvance, Qt::CaseInsensitive) == 0;
+  if (!editsBalances() || (!advance && field.compare(kPartnerBalance, Qt::CaseInsensitive) != 0)) return false;
+  const auto change = [&](int c) {
+    return db::toNumber(rows_.value(row, c)) - db::toNumber(rows_.originalValue(row, c));
+  };
+  const double card = change(rows_.fieldIndex(kCardBalance));
+  return RoundMoney({}, change(col) - (advance ? card : -card)) == 0;
+}
+
+int MemberRegister::balanceBelowZero() const {
+  for (int r = 0; r < rows_.rowCount(); ++r) {
+    const db::RowState state = rows_.state(r);
+    if (state != db::RowState::Inserted && state != db::RowState::Modified) continue;
+    for (size_t i = 0; i < std::size(kRemainders); ++i) {
+      const int c = rows_.fieldIndex(QString::fromLatin1(kRemainders[i].left));
+      if (c < 0 || (state == db::RowState::Modified && !rows_.isChanged(r, c))) continue;
+      if (RoundDecimals(rows_.field(c).decimals, {}, db::toNumber(rows_.value(r, c))) >= 0) continue;
+      ui::warning(QStringLiteral("当前行的[") + QString::fromUtf8(kRemainderLabels[i]) + QStringLiteral("]不能小于零！"),
+                  QStringLiteral("提示："), window_);
+      return r;
+    }
+  }
+  return -1;
+}
+
+void MemberRegister::checkRemainders(db::Database& db) const {
+  // The points and card changes are written over what is stored now (another till may have
+  // spent meanwhile): what they leave must not be below zero. The member's row stays locked to
+  // the end of the save.
+  for (int r = 0; r < rows_.rowCount(); ++r) {
+    if (rows_.state(r) != db::RowState::Modified) continue;
+    const QString code = rows_.originalValue(r, rows_.fieldIndex(kCode)).toString();
+    const db::Rows stored =
+        db.query(QStringLiteral("select SYJF,CARD_YE from BM_WLDW where BM=?") + db.dialect().forUpdate(), {code});
+    if (stored.empty()) continue;
+    for (size_t i = 0; i < std::size(kRemainders); ++i) {
+      const QString left = QString::fromLatin1(kRemainders[i].left);
+      const int c = rows_.fieldIndex(left);
+      if (c < 0 || !rows_.isChanged(r, c)) continue;
+      const double after = RoundDecimals(rows_.field(c).decimals, {},
+                                         stored.number(0, left) + db::toNumber(rows_.value(r, c)) -
+                                             db::toNumber(rows_.originalValue(r, c)));
+      if (after < 0)
+        throw db::DbError(db::DbError::Kind::Conflict, QStringLiteral("VIP会员[%1]的[%2]保存后将为%3，不能小于零！")
+                                                           .arg(code, QString::fromUtf8(kRemainderLabels[i]),
+                                                                QString::number(after, 'f', 2)));
+    }
+  }
 }
 
 int MemberRegister::discountRefused() const {

@@ -142,6 +142,15 @@ class MemberRegister : public ListPages {
   // The first row that would write a value of the member's account the operator may not type
   // (after the message), or -1.
   int accountEdit() const;
+  // The advance received or partner balance of a row changed exactly as its card balance moved
+  // (the administrator's card edit carries them).
+  bool inStepWithCard(int row, int col) const;
+  // The first new or changed row whose points or card balance is below zero (after the message),
+  // or -1.
+  int balanceBelowZero() const;
+  // Under the member's row lock: the points and card balances the changes leave over the stored
+  // ones stay at zero or above (thrown otherwise).
+  void checkRemainders(db::Database& db) const;
   // The first new row, or row whose discount changed, whose discount is no discount (after the
   // message), or -1.
   int discountRefused() const;

@@ -348,7 +348,8 @@ void SalesPayment::Recompute() {
     header_.setValue(0, u"EJS"_s, SettledTotal);
     header_.setValue(0, u"WJS"_s, RoundMoney(AmountDue - SettledTotal));
   }
-  if (display_) display_(kDisplayReceived, ReceivedTotal);
+  // An audited ticket's settlement is only looked at: the display keeps the ticket in hand.
+  if (display_ && editable) display_(kDisplayReceived, ReceivedTotal);
 }
 
 void SalesPayment::setReceived(int row, double value) { js_.setValue(row, u"SK"_s, RoundMoney(value)); }
@@ -573,6 +574,12 @@ void SalesPayment::PayByProgram(PayKind kind) {
     warn(u"["_s + name + u"]成功！"_s);
     FocusRequest = Focus::Ok;
     if (paymentTaken) paymentTaken();
+    return;
+  }
+  if (!answer.refused()) {
+    // An answer that says neither paid nor refused is named, so the cashier can check with the customer.
+    warn(u"["_s + name + u"]失败！支付程序的回答不是支付成功：retCode=“"_s + answer.retCode + u"”，retMessage=“"_s +
+         answer.retMessage + u"”"_s);
     return;
   }
   warn(answer.retMessage.isEmpty() ? u"["_s + name + u"]失败！"_s : answer.retMessage);

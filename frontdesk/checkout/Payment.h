@@ -44,12 +44,14 @@ struct PayRequest {
   QString store_id;      // Alipay only
 };
 
-// The answer: paid unless retCode is "1"; a missing file or element counts as "1".
+// The answer: "0" is paid, "1" refused; a missing file or element counts as "1". Any other code,
+// an empty one too, is no payment the till can count on.
 struct PayAnswer {
   bool fileFound = false;
   QString retCode = QStringLiteral("1");
   QString retMessage;
-  bool paid() const { return retCode != u"1"; }
+  bool paid() const { return retCode == u"0"; }
+  bool refused() const { return retCode == u"1"; }
 };
 
 // "AliPayIn.xml" / "WxPayIn.xml", "AliPayOut.xml" / "WxPayOut.xml" and the program's argument.

@@ -6,6 +6,8 @@
 #include "core/ui/Messages.h"
 #include "frontdesk/checkout/Payment.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace till::frontdesk {
@@ -22,6 +24,17 @@ void ReturnSettlement::makeLines() {
   int xh = 0;
   for (int i = 0; i < methods_.size(); ++i)
     if (methods_.integer(i, u"LX"_s) != 9) AppendMethodLine(js_, methods_, i, Number, ++xh);
+}
+
+void ReturnSettlement::propose() {
+  double room = AmountDue;
+  for (const auto& [method, amount] : Proposed) {
+    const int row = js_.find(u"BM"_s, method);
+    const double take = RoundMoney(QString(), std::min(amount, room));
+    if (row < 0 || take <= 0) continue;
+    js_.setValue(row, u"JSJE"_s, take);
+    room = RoundMoney(QString(), room - take);
+  }
 }
 
 void ReturnSettlement::placeOn(const QString& method) {
@@ -49,7 +62,10 @@ void ReturnSettlement::Show() {
       MultiMethodName = methods_.text(i, u"MC"_s);
     }
   const bool made = js_.rowCount() == 0;
-  if (made) makeLines();
+  if (made) {
+    makeLines();
+    propose();
+  }
   Locked = true;
   if (made) placeOn(HeaderMethod == MultiMethodCode && !MultiMethodCode.isEmpty() ? QString() : HeaderMethod);
   else js_.setCurrentRow(0);

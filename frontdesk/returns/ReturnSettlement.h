@@ -11,6 +11,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class QWidget;
 
 namespace till::frontdesk {
@@ -38,6 +41,9 @@ class ReturnSettlement {
   double Remainder = 0;
   bool Confirmed = false;
   bool Locked = false;  // no line may be added or deleted by the cashier
+  // What the lines start with when Show makes them: amounts by method code, in order, each taken
+  // while the amount due has room for it (a method without a line is left to the cashier).
+  std::vector<std::pair<QString, double>> Proposed;
 
   // Showing: an audited return as it is; otherwise the lines (made from the methods when there
   // are none yet), the current line, the sums and the amount column's text check.
@@ -59,6 +65,7 @@ class ReturnSettlement {
 
  private:
   void makeLines();
+  void propose();
   void placeOn(const QString& method);
 
   db::RowSet& header_;

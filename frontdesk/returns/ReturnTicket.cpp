@@ -29,6 +29,8 @@ namespace {
 
 const QString kPrintDJ = u"PrintDJ"_s;
 
+QString PointsText(double points) { return QString::number(points, 'f', app().settings.PointsDecimals); }
+
 QString serialInStockText(const QStringList& serials) {
   return u"串号卡号["_s + serials.join(u',') + u"]已在库存中，不能退货！"_s;
 }
@@ -67,6 +69,15 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
                          MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options,
                                         b.refuseRepeatedSerials);
                        });
+  // The points taken back must still be there: spent on another till since the return was saved,
+  // they refuse it (saved again, the return takes what is left).
+  if (b.memberCustomer && b.member.BCJF > 0) {
+    const db::Rows m = db.query(u"select BM,MC,SYJF from BM_WLDW where BM=? and DWLX=3"_s, {b.customerCode});
+    if (!m.empty() && RoundDecimals(app().settings.PointsDecimals, QString(), m.number(0, u"SYJF"_s)) < 0)
+      throw db::DbError(db::DbError::Kind::Conflict,
+                        m.text(0, u"MC"_s) + u'(' + m.text(0, u"BM"_s) + u")的[剩余积分]不足以扣回本单积分("_s +
+                            PointsText(b.member.BCJF) + u")！"_s);
+  }
   if (beforeCommit) beforeCommit(db);
   tx.commit();
 }
@@ -256,10 +267,23 @@ double ReturnTicket::freePoints() {
 
 double ReturnTicket::pointsAtMost() {
   const ReferencedBySale referenced = ReferencedLines(ticket_.lines());
-  if (referenced.empty()) return std::numeric_limits<double>::infinity();
-  double points = freePoints();
-  for (const auto& [sale, lines] : referenced) points += PointsLeft(soldTicket(sale));
-  return points;
+  ticketsPoints_ = std::numeric_limits<double>::infinity();
+  if (!referenced.empty()) {
+    ticketsPoints_ = freePoints();
+    for (const auto& [sale, lines] : referenced) ticketsPoints_ += PointsLeft(soldTicket(sale));
+  }
+  memberPoints_ = memberPointsHeld();
+  return std::min(ticketsPoints_, memberPoints_);
+}
+
+double ReturnTicket::memberPointsHeld() {
+  if (!ticket_.IsMember) return std::numeric_limits<double>::infinity();
+  const db::Rows m = ticket_.database().query(u"select SYJF from BM_WLDW where BM=? and DWLX=3"_s,
+                                              {ticket_.headerText(u"DWBM"_s)});
+  if (m.empty()) return std::numeric_limits<double>::infinity();
+  // The settlement's points given back come to him before the return's points are taken.
+  return std::max(0.0, RoundDecimals(app().settings.PointsDecimals, QString(),
+                                     m.number(0, u"SYJF"_s) + ticket_.headerNumber(u"DXJF"_s)));
 }
 
 void ReturnTicket::Create(const QString& number) {
@@ -337,6 +361,13 @@ bool ReturnTicket::LookupGoods(const QString& text, int mode) {
   db::RowSet& l = ticket_.lines();
   if (l.currentRow() < 0) ticket_.entry().AppendLine();
   const int row = l.currentRow();
+  // A return that copies from sales tickets takes back their goods only, at their prices and
+  // within what they have left.
+  if (!ReferencedLines(l).empty()) {
+    if (takeFromSale(row, found.text(pick, u"BM"_s), found.text(pick, u"MC"_s))) return true;
+    if (mode == 2) ui.focus(Focus::StepBack);
+    return false;
+  }
   {
     GuardOff off(ticket_.RecalcOn);
     const auto take = [&](const char* to, const char* from) {
@@ -458,6 +489,14 @@ void ReturnTicket::Reference() {
   if (WarnIf(w, std::none_of(copies.begin(), copies.end(), [](const auto& c) { return c.second > 0; }),
              u"销售单["_s + number + u"]的商品已经全部退货！"_s))
     return;
+  // A serial back in stock already is not taken back again, as when it is typed.
+  QStringList serials;
+  for (const auto& [i, quantity] : copies) serials << sold.lines[size_t(i)].serial;
+  if (const QStringList refused = serialsInStock(serials); !refused.isEmpty()) {
+    ui::warning(serialInStockText(refused), u"提示："_s, w);
+    std::erase_if(copies, [&](const auto& c) { return refused.contains(sold.lines[size_t(c.first)].serial); });
+    if (std::none_of(copies.begin(), copies.end(), [](const auto& c) { return c.second > 0; })) return;
+  }
   // The department's rules empty the salesperson; the salesperson's give its name.
   ticket_.setHeaderValue(u"DWBM"_s, sale.value(0, u"DWBM"_s));
   ticket_.setHeaderValue(u"DWMC"_s, sale.value(0, u"DWMC"_s));
@@ -474,21 +513,59 @@ void ReturnTicket::Reference() {
       int row = l.currentRow();
       if (row < 0 || !l.text(row, u"SPBM"_s).isEmpty()) row = ticket_.entry().AppendLine();
       if (row < 0) break;
-      for (const char* c : {"SPBM", "SPTM", "SPMC", "PZMC", "CDMC", "SXBM", "SXMC", "YSBM", "YSMC", "JLDW",
-                            "CHKH", "JFGZ", "DWBM", "DWMC", "YJ",   "YJ_HS", "ZK",  "DJ",  "DJ_HS", "JE",
-                            "RT",   "SE",   "HJ",   "CBJJ", "ZP",   "DZ",   "JF"}) {
-        const QString name = QString::fromLatin1(c);
-        l.setValue(row, name, sold.rows.value(i, name));
-      }
-      // The amounts are the quantity's share of the line's (the totals put them in).
-      l.setValue(row, u"SL"_s, quantity);
-      l.setValue(row, u"ID_XSD"_s, number);
-      l.setValue(row, u"XH_XSD"_s, sold.lines[size_t(i)].xh);
+      copySoldLine(row, sold, size_t(i), quantity);
     }
   }
   l.setCurrentRow(0);
   ticket_.RecalcOn = true;
   ticket_.totals().RecalcTotals(false);
+}
+
+void ReturnTicket::copySoldLine(int row, const SoldTicket& sold, size_t i, double quantity) {
+  db::RowSet& l = ticket_.lines();
+  for (const char* c : {"SPBM", "SPTM", "SPMC", "PZMC", "CDMC", "SXBM", "SXMC", "YSBM", "YSMC", "JLDW",
+                        "CHKH", "JFGZ", "DWBM", "DWMC", "YJ",   "YJ_HS", "ZK",  "DJ",  "DJ_HS", "JE",
+                        "RT",   "SE",   "HJ",   "CBJJ", "ZP",   "DZ",   "JF"}) {
+    const QString name = QString::fromLatin1(c);
+    l.setValue(row, name, sold.rows.value(int(i), name));
+  }
+  // The amounts are the quantity's share of the line's (the totals put them in).
+  l.setValue(row, u"SL"_s, quantity);
+  l.setValue(row, u"ID_XSD"_s, sold.id);
+  l.setValue(row, u"XH_XSD"_s, sold.lines[i].xh);
+}
+
+bool ReturnTicket::takeFromSale(int row, const QString& goods, const QString& name) {
+  db::RowSet& l = ticket_.lines();
+  ReferencedBySale referenced = ReferencedLines(l);
+  QStringList sales;
+  bool sold = false;
+  for (auto& [sale, lines] : referenced) {
+    sales << sale;
+    // The line the goods go into gives back nothing of its own any more.
+    std::erase_if(lines, [row](const ReferencedLine& x) { return x.row == row; });
+    const SoldTicket& ticket = soldTicket(sale);
+    const ReturnShares shares = ShareOut(ticket, lines);
+    for (size_t i = 0; i < ticket.lines.size(); ++i) {
+      const SoldLine& s = ticket.lines[i];
+      if (s.goods != goods || s.gift || s.cashOff) continue;
+      sold = true;
+      if (shares.left[i] <= 0) continue;
+      {
+        GuardOff off(ticket_.RecalcOn);
+        copySoldLine(row, ticket, i, std::min(1.0, shares.left[i]));
+      }
+      ticket_.RecalcOn = true;
+      ticket_.LastGoodsName = name;
+      ticket_.totals().RecalcTotals(false);
+      return true;
+    }
+  }
+  const QString list = sales.join(u',');
+  ui::warning(sold ? u"销售单["_s + list + u"]的商品["_s + name + u"]已经全部退货！"_s
+                   : u"商品["_s + name + u"]不是参考的销售单["_s + list + u"]中的商品，不能退货！"_s,
+              u"提示："_s, ticket_.ui().window());
+  return false;
 }
 
 bool ReturnTicket::DeleteLine(int row) {
@@ -526,10 +603,42 @@ bool ReturnTicket::Settle() {
   if (!ticket_.isOpen()) return false;
   ReturnSettlement s(ticket_.header(), ticket_.settlement(), ticket_.paymentMethods(), u"XTD_POS"_s,
                      ticket_.ui().window());
+  // What comes back of a sale is paid back as the sale was paid.
+  if (editing()) s.Proposed = salesSplit();
   s.Show();
   const bool ok = dialogs_->settle(s) && s.Confirmed;
   s.Close();
   return ok;
+}
+
+std::vector<std::pair<QString, double>> ReturnTicket::salesSplit() {
+  std::vector<std::pair<QString, double>> split;
+  const auto add = [&split](const QString& method, double amount) {
+    auto it = std::find_if(split.begin(), split.end(), [&](const auto& m) { return m.first == method; });
+    if (it == split.end()) split.emplace_back(method, amount);
+    else it->second += amount;
+  };
+  const db::RowSet& l = ticket_.lines();
+  for (const auto& [sale, lines] : ReferencedLines(l)) {
+    const SoldTicket& sold = soldTicket(sale);
+    const double took = RoundMoney(QString(), sold.total - sold.reduction);
+    if (took <= 0) continue;
+    double back = -ShareOut(sold, lines).reduction;
+    for (const ReferencedLine& x : lines) back += l.number(x.row, u"HJ"_s);
+    const db::Rows paid =
+        ticket_.database().query(u"select BM,JSJE from XSD_JS where ID=? and JSJE<>0 order by XH"_s, {sale});
+    double paidTotal = 0;
+    for (int i = 0; i < paid.size(); ++i) paidTotal += paid.number(i, u"JSJE"_s);
+    // Each method its share; the last one takes what the rounding left of the whole share.
+    double left = RoundMoney(QString(), std::min(paidTotal, took) * back / took);
+    for (int i = 0; i < paid.size() && left > 0; ++i) {
+      const double share =
+          i + 1 == paid.size() ? left : std::min(left, RoundMoney(QString(), paid.number(i, u"JSJE"_s) * back / took));
+      add(paid.text(i, u"BM"_s), share);
+      left = RoundMoney(QString(), left - share);
+    }
+  }
+  return split;
 }
 
 ReturnBooking ReturnTicket::Booking() {
@@ -586,6 +695,16 @@ bool ReturnTicket::approve() {
   }
   if (!Settle() || !save.SaveTicket(true)) return false;
   // From here on a stop leaves the return saved and not audited.
+  if (ticket_.IsMember) {
+    // The member spent some of the points the return would take back: it takes what he holds.
+    const double wanted = std::min(ticket_.totals().PointsUnbounded, ticketsPoints_);
+    const double taken = ticket_.headerNumber(u"BCJF"_s);
+    const double lost = RoundDecimals(app().settings.PointsDecimals, QString(), wanted - taken);
+    if (lost > 0 && memberPoints_ < wanted)
+      ui::warning(u"会员的[剩余积分]不足：本单应扣回积分"_s + PointsText(wanted) + u"，只扣回"_s + PointsText(taken) +
+                      u"，其余"_s + PointsText(lost) + u"积分不能扣回！"_s,
+                  u"提示："_s, w);
+  }
   if (ticket_.headerNumber(u"XJS"_s) == 0 && !ui::askYesNo(u"您确信[本次现付]为零吗？"_s, u"提示"_s, false, w))
     return false;
   if ((ticket_.headerNumber(u"CZJE"_s) > 0 || !ticket_.CardNo.isEmpty()) && !save.CheckMemberCard()) return false;

@@ -165,6 +165,18 @@ class ReturnTicket {
   double pointsAtMost();
   // The points the lines not copied from a sales ticket earn.
   double freePoints();
+  // The points the member holds now for the return to take back (his remaining points and what
+  // the settlement gives back in points); no bound for another customer.
+  double memberPointsHeld();
+  // What the sales tickets were paid with, in the share of what comes back of each: amounts by
+  // method, for the settlement to start with.
+  std::vector<std::pair<QString, double>> salesSplit();
+  // A goods item looked up on a return that copies from sales tickets: the line of one of them
+  // with some of it left to take back becomes the current line at the ticket's price. False
+  // (after the message) when none of them sold it or nothing of it is left.
+  bool takeFromSale(int row, const QString& goods, const QString& name);
+  // Fills `row` from line `i` of a sales ticket with `quantity` (prices, flags, serial, marks).
+  void copySoldLine(int row, const SoldTicket& sold, size_t i, double quantity);
 
   ReturnDialogs defaultDialogs_;
   ReturnDialogs* dialogs_;
@@ -172,6 +184,8 @@ class ReturnTicket {
   std::map<QString, SoldTicket> sold_;
   QString shareTicket_;   // the return `lastShare_` was computed for
   double lastShare_ = 0;  // the reduction share last put into TJE
+  // Of the last points bound: the sales tickets' and lines' (ticketsPoints_) and the member's.
+  double ticketsPoints_ = 0, memberPoints_ = 0;
 };
 
 }  // namespace till::frontdesk

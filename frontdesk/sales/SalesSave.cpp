@@ -549,6 +549,14 @@ bool SalesSave::book(bool exactPayment) {
   QWidget* w = t_.ui().window();
   if (LacksDocRight(u"XSD_POS"_s, u"OK"_s)) return false;
   if (!CheckHeader() || !CheckLines() || !Settle(exactPayment)) return false;
+  // The display shows the change now: a booking refused after this shows the amount due again.
+  struct DueAgain {
+    SalesTicket& t;
+    bool booked = false;
+    ~DueAgain() {
+      if (!booked) t.ShowOnCustomerDisplay(kDisplayTotal, t.headerNumber(u"YJS"_s));
+    }
+  } dueAgain{t_};
   if (!SaveTicket(true)) return false;
   if (t_.headerNumber(u"WJS"_s) > 0) {
     if (t_.rights.lacksArrears) {
@@ -575,6 +583,7 @@ bool SalesSave::book(bool exactPayment) {
     ui::info(u"与数据库的连接中断后已重新连接，本单已经落单成功！"_s, u"提示："_s, w);
   }
   t_.ui().setBusy(false);
+  dueAgain.booked = true;
   return true;
 }
 

@@ -388,6 +388,7 @@ bool SalesTotals::CheckSettlement() {
   t_.setHeaderValue(u"DXJF"_s, redeemed);
   t_.setHeaderValue(u"BCJF"_s, QVariant());
   double earned = EarnedPoints(pointsBase_ - pointsCash - vouchers, rulePoints_, t_.DoublePoints);
+  PointsUnbounded = earned;
   if (PointsAtMost) earned = std::min(earned, PointsAtMost());
   if (t_.IsMember && earned > 0) t_.setHeaderValue(u"BCJF"_s, earned);
   return true;

@@ -62,6 +62,8 @@ class SalesTotals {
   std::function<void()> BeforeTotals;
   // The most points the ticket may book (the return: no more than its sales tickets earned).
   std::function<double()> PointsAtMost;
+  // The points CheckSettlement came to before PointsAtMost bounded them.
+  double PointsUnbounded = 0;
 
   // The accumulators of the last computation.
   double pointsBase() const { return pointsBase_; }

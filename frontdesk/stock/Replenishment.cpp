@@ -145,7 +145,7 @@ void ReplenishmentOrder::takeGoods(int row, const db::RowSet& goods, int g) {
   lineAmount(row);
 }
 
-bool ReplenishmentOrder::FindGoods(const QString& typed, bool exact) {
+bool ReplenishmentOrder::FindGoods(const QString& typed, bool exact, bool keepFilledLine) {
   focus_ = DocFocus::None;
   int row = lines_.currentRow();
   if (!editable() || typed.isEmpty()) return false;
@@ -162,6 +162,7 @@ bool ReplenishmentOrder::FindGoods(const QString& typed, bool exact) {
   }
   listShown_ = goods.rowCount() >= 2;
   if (listShown_ && pickers_.goodsList(goods)) return refuse(DocFocus::LineGoods, row);
+  if (keepFilledLine && !lines_.text(row, u"SPBM"_s).isEmpty()) row = appendLine();
   takeGoods(row, goods, std::max(0, goods.currentRow()));
   RecalcTotals();
   return true;
@@ -188,7 +189,8 @@ bool ReplenishmentOrder::entryText(const QString& typed) {
   } else if (IsDecimalText(t)) {
     if (row >= 0) lines_.setText(row, u"DJ"_s, t);
   } else {
-    FindGoods(t, false);
+    // A scan adds goods: the goods already on the current line stay there.
+    FindGoods(t, false, true);
   }
   return true;
 }

@@ -30,13 +30,14 @@ class ReplenishmentOrder : public GoodsDocument {
   int appendLine();
   // Action 801: deletes the current line.
   bool deleteLine();
-  // Looks goods up into the current line: a barcode, code or initials, or an exact code.
-  bool FindGoods(const QString& text, bool exact);
+  // Looks goods up into the current line: a barcode, code or initials, or an exact code. With
+  // keepFilledLine a current line that holds goods keeps them and the goods go on a new line.
+  bool FindGoods(const QString& text, bool exact, bool keepFilledLine = false);
   // The goods chooser (action 402, the goods cell's button): the codes ticked fill the current
   // line and one new line each.
   bool chooseGoods();
   // The entry box on Enter: "+n" sets the quantity, a number with a point the price, other text
-  // is looked up. False when the text was empty.
+  // is looked up onto a new line when the current one holds goods. False when the text was empty.
   bool entryText(const QString& text);
   // The colour chooser of the current line (action 403, the cell's button).
   void chooseColour();

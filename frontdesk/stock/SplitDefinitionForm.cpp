@@ -61,7 +61,7 @@ TFormSPSplit::TFormSPSplit(QWidget* owner, const QString& goodsCode) : QDialog(o
   top->addWidget(new QLabel(u"提示：当[分摊成本比例]为空或0时,系统自动取平均数补填"_s, this));
   resize(720, 360);
 
-  connect(btSave, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { def_.save(); }); });
+  connect(btSave, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { saved_ = def_.save() || saved_; }); });
   connect(btAppend, &QPushButton::clicked, this, [this] {
     const int r = def_.rows().appendRow();
     grid->setCurrentCell(r, grid->columnOf(u"SPLIT_SPBM"_s));
@@ -104,10 +104,12 @@ void TFormSPSplit::done(int r) {
   QDialog::done(r);
 }
 
-void ShowSplitDefinition(QWidget* owner, const QString& goodsCode) {
+bool ShowSplitDefinition(QWidget* owner, const QString& goodsCode) {
   std::unique_ptr<TFormSPSplit> form;
-  if (!RunGuarded(owner, [&] { form.reset(TFormSPSplit::CreateForSplitGoods(owner, goodsCode)); }) || !form) return;
+  if (!RunGuarded(owner, [&] { form.reset(TFormSPSplit::CreateForSplitGoods(owner, goodsCode)); }) || !form)
+    return false;
   form->exec();
+  return form->definitionSaved();
 }
 
 }  // namespace till::frontdesk

@@ -31,6 +31,7 @@ class TFormSPSplit : public QDialog {
   QPushButton* btExit = nullptr;
 
   void done(int r) override;
+  bool definitionSaved() const { return saved_; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -42,10 +43,12 @@ class TFormSPSplit : public QDialog {
 
   SplitDefinition def_;
   bool closing_ = false;
+  bool saved_ = false;
 };
 
-// Shows the editor of the goods item modally (a database error shown).
-void ShowSplitDefinition(QWidget* owner, const QString& goodsCode);
+// Shows the editor of the goods item modally (a database error shown); true when a definition was
+// saved in it.
+bool ShowSplitDefinition(QWidget* owner, const QString& goodsCode);
 
 }  // namespace frontdesk
 }  // namespace till

@@ -238,6 +238,14 @@ void SplitOffDocument::recomputeComponents() {
   }
 }
 
+void SplitOffDocument::DefinitionSaved() {
+  if (!editable() || text(u"SPBM"_s).isEmpty()) return;
+  const QString kind = text(u"SXBM"_s);
+  if (AllowColorInput(nullptr, kind, false) && text(u"YSBM"_s).isEmpty()) return;
+  if (AllowSerialInput(nullptr, kind, false) && text(u"CHKH"_s).isEmpty()) return;
+  LoadSplitDefinition();
+}
+
 bool SplitOffDocument::LoadSplitDefinition() {
   const QString item = text(u"SPBM"_s);
   db::Database& d = db();

@@ -36,6 +36,9 @@ class SplitOffDocument : public GoodsDocument {
   bool quantityText(const QString& text);
   // Builds the component lines from the split definition; false after "该商品无拆零信息！".
   bool LoadSplitDefinition();
+  // The item's definition was saved in its editor: an item complete enough to be split (goods,
+  // and the colour and serial its kind takes) gets its parts built from it again.
+  void DefinitionSaved();
   // The item takes serial numbers (the serial box is open).
   bool itemTakesSerial() const;
 

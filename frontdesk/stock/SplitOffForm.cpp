@@ -103,7 +103,10 @@ TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget* owner) : TGoodsDocumentForm(DocumentFo
 
   connect(btDefine, &QPushButton::clicked, this, [this] {
     const QString goods = doc_.text(u"SPBM"_s);
-    if (!goods.isEmpty()) ShowSplitDefinition(this, goods);
+    if (goods.isEmpty() || !ShowSplitDefinition(this, goods)) return;
+    // The definition just saved builds the parts of the item in hand at once.
+    guarded([&] { doc_.DefinitionSaved(); });
+    refresh();
   });
   connect(btChooseSP, &QPushButton::clicked, this, [this] { runHotKey(action::ChooseGoods); });
   connect(btChooseYS, &QPushButton::clicked, this, [this] { runHotKey(action::ChooseColor); });

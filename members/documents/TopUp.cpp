@@ -128,6 +128,13 @@ bool TopUpDocument::unapproveAllowed() {
     ui::warning(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"), QStringLiteral("提示："), window());
     return false;
   }
+  // A top-up a handover counted stays as counted: the handover holds its money.
+  const db::Rows handedOver =
+      db().query(QStringLiteral("select ID_JBD from CZD_ZB where ID=?"), {text(QStringLiteral("ID"))});
+  if (!handedOver.empty() && !handedOver.text(0, QStringLiteral("ID_JBD")).isEmpty()) {
+    ui::warning(QStringLiteral("该单已交班，不能取消审核！"), QStringLiteral("提示："), window());
+    return false;
+  }
   return !stateChanged();
 }
 
@@ -149,9 +156,9 @@ QString TopUpDocument::auditAssignments(QVariantList& args) const {
 }
 
 QString TopUpDocument::unapproveCondition(QVariantList& args) const {
-  // Booked by the back office meanwhile: the voucher must be undone there first.
-  args << QString();
-  return QStringLiteral(" and (PZH is null or PZH=?)");
+  // Booked by the back office or counted by a handover meanwhile: it stays approved.
+  args << QString() << QString();
+  return QStringLiteral(" and (PZH is null or PZH=?) and (ID_JBD is null or ID_JBD=?)");
 }
 
 void TopUpDocument::moveMember(db::Database& db, bool approve, const db::Rows& stored) {

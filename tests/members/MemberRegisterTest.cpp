@@ -491,7 +491,51 @@ TEST_P(MemberRegisterTest, TheAdministratorsBalanceEditsKeepAnotherTillsChanges)
   EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_CZ"), 80);
   EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_XF"), 5);
   EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 75);
-  EXPECT_DOUBLE_EQ(partnerValue("9001", "YUSYE"), 50);
+  // The 30 put on the card is advance received the shop holds (the other till's statement moved
+  // only the card).
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "YUSYE"), 80);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "WLYE"), -65);
+}
+
+TEST_P(MemberRegisterTest, TheAdministratorsFiguresLeaveNoBalanceBelowZero) {
+  // 9001: LJJF 100, SYJF 100; CARD_CZ 50, CARD_YE 50, YUSYE 50, WLYE -35.
+  app().login.LoginName = "admin";
+  load();
+  db::RowSet& r = reg.rows();
+  struct Case {
+    const char* field;
+    const char* text;
+    QString message;  // empty: saved
+    double points, card, advance, balance;  // stored afterwards
+  } cases[] = {
+      {"DXJF", "2000", "当前行的[剩余积分]不能小于零！", 100, 50, 50, -35},
+      {"CARD_XF", "600", "当前行的[储值卡余额]不能小于零！", 100, 50, 50, -35},
+      {"DXJF", "100", {}, 0, 50, 50, -35},  // down to zero
+      {"CARD_XF", "20", {}, 0, 30, 30, -15},
+      {"CARD_CZ", "70", {}, 0, 50, 50, -35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    msgs.clear();
+    const int row = rowOf("9001");
+    r.setText(row, c.field, c.text);
+    EXPECT_EQ(reg.save(), c.message.isEmpty()) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(msgs.texts(), c.message.isEmpty() ? QStringList{"保存成功！"} : QStringList{c.message});
+    reg.loadPage();
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "SYJF"), c.points);
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), c.card);
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "YUSYE"), c.advance);
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "WLYE"), c.balance);
+  }
+  // Another till spends 40 of the card meanwhile: the administrator's 30 more spent would leave it
+  // at -20 and is refused when written.
+  r.setText(rowOf("9001"), "CARD_XF", "50");
+  db().exec("update BM_WLDW set CARD_XF=CARD_XF+40,CARD_YE=CARD_YE-40,YUSYE=YUSYE-40,WLYE=WLYE+40 where BM='9001'");
+  msgs.clear();
+  EXPECT_FALSE(reg.save());
+  EXPECT_EQ(msgs.texts(), QStringList{"保存失败！原因：VIP会员[9001]的[储值卡余额]保存后将为-20.00，不能小于零！"});
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 10);
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "YUSYE"), 10);
 }
 
 TEST_P(MemberRegisterTest, TwoTillsAtOnceOnTheSameMember) {

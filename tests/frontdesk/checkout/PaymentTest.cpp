@@ -307,8 +307,11 @@ TEST_P(PaymentTest, AnAuditedTicketsSettlementIsShownAsItIs) {
   ASSERT_TRUE(t().saving().Finalize(false));
   t().OpenNumber(id);
   ASSERT_TRUE(t().isAudited());
+  displayed.clear();
   auto p = payment();
   EXPECT_TRUE(p->Audited);
+  // Only looking: the customer in front of the till is not shown another ticket's payment.
+  EXPECT_TRUE(displayed.empty());
   EXPECT_EQ(p->lines().rowCount(), 1);
   EXPECT_DOUBLE_EQ(p->ReceivedTotal, 50);
   EXPECT_DOUBLE_EQ(p->ChangeAmount, 20);
@@ -317,6 +320,7 @@ TEST_P(PaymentTest, AnAuditedTicketsSettlementIsShownAsItIs) {
   EXPECT_DOUBLE_EQ(js(*p, "01", "SK"), 50);
   EXPECT_TRUE(p->Confirm());
   p->Close();
+  EXPECT_TRUE(displayed.empty());
   EXPECT_EQ(t().settlement().rowCount(), 1);
   EXPECT_FALSE(t().header().hasPendingChanges());
 }
@@ -331,7 +335,9 @@ TEST(PayFilesTest, AnswerFilesAreReadAsData) {
   } cases[] = {
       {"paid", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><AliPayOut><retCode>0</retCode></AliPayOut>", true, {}},
       {"refused", "<Out><retCode>1</retCode><retMessage>余额不足</retMessage></Out>", false, "余额不足"},
-      {"any other code pays", "<Out><retMessage>ok</retMessage><retCode> 9 </retCode></Out>", true, "ok"},
+      {"only 0 pays", "<Out><retMessage>ok</retMessage><retCode> 0 </retCode></Out>", true, "ok"},
+      {"an unknown code pays nothing", "<Out><retMessage>ok</retMessage><retCode> 9 </retCode></Out>", false, "ok"},
+      {"an empty code pays nothing", "<Out><retCode/><retMessage>支付失败</retMessage></Out>", false, "支付失败"},
       {"no code", "<Out><retMessage>x</retMessage></Out>", false, "x"},
       {"a code deeper down", "<Out><a><retCode>0</retCode></a></Out>", false, {}},
       {"markup in the message", "<Out><retCode>1</retCode><retMessage>a&lt;b&gt;</retMessage></Out>", false, "a<b>"},
@@ -433,6 +439,10 @@ TEST_P(PayProgramTest, WeChatRequestAndRefusals) {
   } cases[] = {
       {"refused", "<WxPayOut><retCode>1</retCode><retMessage>用户取消支付</retMessage></WxPayOut>", "用户取消支付"},
       {"no code", "<WxPayOut><retMessage>?</retMessage></WxPayOut>", "?"},
+      {"empty code", "<WxPayOut><retCode/><retMessage>支付失败</retMessage></WxPayOut>",
+       "[微信支付]失败！支付程序的回答不是支付成功：retCode=“”，retMessage=“支付失败”"},
+      {"unknown code", "<WxPayOut><retCode>SUCCESS?</retCode></WxPayOut>",
+       "[微信支付]失败！支付程序的回答不是支付成功：retCode=“SUCCESS?”，retMessage=“”"},
       {"no answer", {}, "支付失败,请安装.net Framework4.0及以上版本"},
   };
   for (const Case& c : cases) {

@@ -65,6 +65,7 @@ class ReturnByReferenceTest : public ReturnFixture {
     if (edit) edit();
     dialogs.settleWith = [this](ReturnSettlement& s) {
       if (s.AmountDue == 0) msgs.answers = {ui::Answer::Yes};  // nothing to pay back
+      s.Reset();  // the sale's own split made way for cash
       s.lines().setText(s.lines().find("BM", "01"), "JSJE", cash(s.AmountDue));
       return s.Confirm();
     };
@@ -79,6 +80,27 @@ class ReturnByReferenceTest : public ReturnFixture {
     return -1;
   }
   void remove(const char* goods) { EXPECT_TRUE(ret->DeleteLine(row(goods))) << goods; }
+  // The member 1001 buys two cables and pays 9.50 with his 950 points, `card` from his card and the
+  // rest in cash: the sale's number ("" when it failed) and its amount due.
+  QString sellTwoCablesToTheMember(double card, double& due) {
+    SalesTicket& tk = open();
+    tk.SetCustomerText("1001", false);
+    EXPECT_TRUE(tk.IsMember);
+    tk.entry().EntryBoxEnter(kCable);
+    tk.entry().EntryBoxEnter("+2");
+    const QString sale = tk.TicketId;
+    due = head("YJS");
+    ui.pay = [due, card](SalesPayment& p) {
+      p.PayWithPoints();
+      if (card != 0) p.lines().setText(p.lines().find("BM", "03"), "SK", cash(card));
+      p.lines().setText(p.lines().find("BM", "01"), "SK", cash(due - 9.5 - card));
+      return p.Confirm();
+    };
+    const bool sold = tk.saving().Finalize(false);
+    EXPECT_TRUE(sold) << msgs.texts().join("\n").toStdString();
+    msgs.clear();
+    return sold ? sale : QString();
+  }
 };
 
 // What a sale stored: what it took (YJS) of its total (ZHJ), and by goods item the amount of its
@@ -349,20 +371,9 @@ TEST_P(ReturnByReferenceTest, AReturnTakesBackNoMorePointsThanItsSaleEarned) {
       app().settings.SJ_GZFS = basis;
       db().exec("update BM_WLDW set LJJF=950, DXJF=0, SYJF=950 where BM='1001'");
       db().exec("update KC_KCDTB set KCSL=50 where BMBM='0101' and SPBM='0201001'");
-      SalesTicket& tk = open();
-      tk.SetCustomerText("1001", false);
-      ASSERT_TRUE(tk.IsMember);
-      tk.entry().EntryBoxEnter(kCable);
-      tk.entry().EntryBoxEnter("+2");
-      const QString sale = tk.TicketId;
-      const double due = head("YJS");
-      ui.pay = [due](SalesPayment& p) {
-        p.PayWithPoints();
-        p.lines().setText(p.lines().find("BM", "01"), "SK", cash(due - 9.5));
-        return p.Confirm();
-      };
-      ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
-      msgs.clear();
+      double due = 0;
+      const QString sale = sellTwoCablesToTheMember(0, due);
+      ASSERT_FALSE(sale.isEmpty());
       const double earned = stored("select BCJF from XSD_ZB where ID=?", {sale});
       EXPECT_DOUBLE_EQ(earned, RoundDecimals(2, {}, (due - 9.5) / 10));
       ASSERT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), earned);
@@ -419,6 +430,259 @@ TEST_P(ReturnByReferenceTest, AReductionTypedBelowTheReturnsShareIsRaisedWhenTyp
   EXPECT_DOUBLE_EQ(stored("select TJE from XTD_ZB where ID=?", {id}), share);
 }
 
+// The member 1001 (card balance 500) buys two cables and pays with his 950 points (9.50), 30 from
+// his card and the rest in cash. What comes back is paid back as the sale was paid, in its share.
+class ReturnPaidAsSoldTest : public ReturnByReferenceTest {
+ protected:
+  void SetUp() override {
+    ReturnByReferenceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    app().settings.PointsDecimals = 2;
+    db().exec("update BM_WLDW set LJJF=950, DXJF=0, SYJF=950 where BM='1001'");
+    db().exec("update HY_CARD set YXQZ=?, MM='' where KHBM='1001'", {QDateTime(today.addDays(30), QTime())});
+  }
+  QString sellToTheMember(std::map<QString, double>& paid) {
+    double due = 0;
+    const QString sale = sellTwoCablesToTheMember(30, due);
+    paid = {{"01", m(due - 39.5)}, {"03", 30}, {"08", 9.5}};
+    return sale;
+  }
+  std::map<QString, double> settlementOf(const QString& returnId) {
+    std::map<QString, double> out;
+    const db::Rows js = db().query("select BM,JSJE from XTD_JS where ID=? order by XH", {returnId});
+    for (int i = 0; i < js.size(); ++i) out[js.text(i, "BM")] = js.number(i, "JSJE");
+    return out;
+  }
+};
+
+TEST_P(ReturnPaidAsSoldTest, TheSettlementStartsWithTheSalesOwnSplit) {
+  for (const char* basis : {"DJ_HS", "DJ"}) {
+    for (const bool both : {true, false}) {
+      SCOPED_TRACE(std::string(basis) + (both ? " both cables" : " one cable"));
+      app().settings.SJ_GZFS = basis;
+      db().exec("update BM_WLDW set LJJF=950, DXJF=0, SYJF=950, CARD_CZ=500, CARD_XF=0, CARD_YE=500, YUSYE=500 "
+                "where BM='1001'");
+      std::map<QString, double> paid;
+      const QString sale = sellToTheMember(paid);
+      ASSERT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), stored("select BCJF from XSD_ZB where ID=?", {sale}));
+      ReturnTicket& r = openReturn();
+      const QString id = rt().TicketId;
+      dialogs.reference = sale;
+      r.Reference();
+      if (!both) rlines().setText(row("0201001"), "SL", "1");
+      // What the dialog opens with, as the cashier sees it; he takes it as it is.
+      std::map<QString, double> offered;
+      dialogs.settleWith = [&](ReturnSettlement& s) {
+        for (int i = 0; i < s.lines().rowCount(); ++i)
+          if (s.lines().number(i, "JSJE") != 0) offered[s.lines().text(i, "BM")] = s.lines().number(i, "JSJE");
+        EXPECT_DOUBLE_EQ(s.Remainder, 0);
+        return s.Confirm();
+      };
+      ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+      EXPECT_EQ(msgs.texts(), QStringList{"审核成功！"});
+      std::map<QString, double> expected = paid;
+      if (!both) expected = {{"01", m(paid["01"] / 2)}, {"03", 15}, {"08", 4.75}};
+      EXPECT_EQ(offered, expected);
+      EXPECT_EQ(settlementOf(id), expected);
+      // The card has its money back, the member his points (950 spent, those of the sale taken back).
+      EXPECT_DOUBLE_EQ(stored("select CARD_YE from BM_WLDW where BM='1001'"), both ? 500 : 485);
+      EXPECT_DOUBLE_EQ(stored("select YUSYE from BM_WLDW where BM='1001'"), both ? 500 : 485);
+      const double left = stored("select SYJF from BM_WLDW where BM='1001'");
+      EXPECT_GE(left, 0);
+      if (both) {
+        EXPECT_DOUBLE_EQ(left, 950);
+      }
+      msgs.clear();
+      ret.reset();
+      ticket.reset();
+    }
+  }
+}
+
+TEST_P(ReturnPaidAsSoldTest, TheCashierChangesTheSplitAndTheRestStaysOwed) {
+  std::map<QString, double> paid;
+  const QString sale = sellToTheMember(paid);
+  ReturnTicket& r = openReturn();
+  const QString id = rt().TicketId;
+  dialogs.reference = sale;
+  r.Reference();
+  // The points back as cash instead; the card's share is owed to the member. The reset empties
+  // the methods as before.
+  dialogs.settleWith = [&](ReturnSettlement& s) {
+    EXPECT_DOUBLE_EQ(s.Sum, s.AmountDue);
+    s.Reset();
+    EXPECT_DOUBLE_EQ(s.Sum, 0);
+    s.lines().setText(s.lines().find("BM", "01"), "JSJE", cash(paid["01"] + 9.5));
+    EXPECT_DOUBLE_EQ(s.Remainder, 30);
+    return s.Confirm();
+  };
+  ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(settlementOf(id), (std::map<QString, double>{{"01", m(paid["01"] + 9.5)}}));
+  EXPECT_DOUBLE_EQ(stored("select WJS from XTD_ZB where ID=?", {id}), 30);
+}
+
+// A member's points never go below zero through a return: it takes back what he still holds and
+// says what it could not, on both price bases; one whose points went elsewhere after it was saved
+// is refused.
+TEST_P(ReturnByReferenceTest, AReturnTakesBackNoMorePointsThanTheMemberHolds) {
+  app().settings.PointsDecimals = 2;
+  const QString title = "会员的[剩余积分]不足：本单应扣回积分";
+  for (const char* basis : {"DJ_HS", "DJ"}) {
+    app().settings.SJ_GZFS = basis;
+    struct Case {
+      const char* name;
+      bool byReference;
+      double spent;  // of the points the sale earned, redeemed before the return
+    } cases[] = {{"returned after most of its points were redeemed", true, 2},
+                 {"typed by a member without points", false, 0}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(basis) + " " + c.name);
+      db().exec("update BM_WLDW set LJJF=0, DXJF=0, SYJF=0 where BM='1001'");
+      ReturnTicket* r = nullptr;
+      if (c.byReference) {
+        SalesTicket& tk = open();
+        tk.SetCustomerText("1001", false);
+        tk.entry().EntryBoxEnter(kCable);
+        const QString sale = tk.TicketId;
+        ui.pay = paying({{"01", cash(head("YJS"))}});
+        ASSERT_TRUE(tk.saving().Finalize(false)) << msgs.texts().join("\n").toStdString();
+        db().exec("update BM_WLDW set DXJF=?, SYJF=LJJF-? where BM='1001'", {c.spent, c.spent});
+        r = &openReturn();
+        dialogs.reference = sale;
+        r->Reference();
+      } else {
+        r = &openReturn();
+        rt().SetCustomerText("1001", true);
+        r->EntryBoxEnter(kCable);
+      }
+      msgs.clear();
+      const QString id = rt().TicketId;
+      const double held = stored("select SYJF from BM_WLDW where BM='1001'");
+      dialogs.settleWith = [this](ReturnSettlement& s) {
+        s.Reset();
+        s.lines().setText(s.lines().find("BM", "01"), "JSJE", cash(s.AmountDue));
+        return s.Confirm();
+      };
+      ASSERT_TRUE(r->Approve()) << msgs.texts().join("\n").toStdString();
+      // The points the return's amount earns, 10 to a point.
+      const double wanted = m(stored("select ZHJ from XTD_ZB where ID=?", {id}) / 10);
+      EXPECT_EQ(msgs.texts(), QStringList({title + cash(wanted) + "，只扣回" + cash(held) + "，其余" + cash(wanted - held) +
+                                               "积分不能扣回！",
+                                           "审核成功！"}));
+      EXPECT_DOUBLE_EQ(stored("select coalesce(BCJF,0) from XTD_ZB where ID=?", {id}), held);
+      EXPECT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), 0);
+      msgs.clear();
+      ret.reset();
+      ticket.reset();
+    }
+  }
+  // Saved with the points he held, then he spends them on another till: the approval is refused.
+  db().exec("update BM_WLDW set LJJF=5, DXJF=0, SYJF=5 where BM='1001'");
+  ReturnTicket& r = openReturn();
+  rt().SetCustomerText("1001", true);
+  r.EntryBoxEnter(kCable);
+  dialogs.settleWith = settling({{"01", cash(rhead("YJS"))}});
+  ASSERT_TRUE(rt().saving().CheckHeader() && rt().saving().CheckLines());
+  ASSERT_TRUE(r.Settle());
+  ASSERT_TRUE(rt().saving().SaveTicket(true));
+  ASSERT_GT(rhead("BCJF"), 0);
+  const ReturnBooking booking = r.Booking();
+  db().exec("update BM_WLDW set DXJF=5, SYJF=0 where BM='1001'");
+  try {
+    BookReturn(db(), booking);
+    ADD_FAILURE() << "booked";
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(e.text(), "陈会员(1001)的[剩余积分]不足以扣回本单积分(" + cash(booking.member.BCJF) + ")！");
+  }
+  EXPECT_EQ(storedText("select SH from XTD_ZB where ID=?", {rt().TicketId}), "F");
+  EXPECT_DOUBLE_EQ(stored("select SYJF from BM_WLDW where BM='1001'"), 0);
+}
+
+// In a return copied from a sale, what is typed of the sale's goods counts against what the sale
+// has left, at the sale's price; goods it did not sell are refused; on both price bases.
+TEST_P(ReturnByReferenceTest, TypedGoodsOfAReferencedReturnComeFromTheSale) {
+  const QString speaker = storedText("select MC from BM_SP where BM='0601001'");
+  const QString cable = storedText("select MC from BM_SP where BM='0201001'");
+  for (const char* basis : {"DJ_HS", "DJ"}) {
+    SCOPED_TRACE(basis);
+    app().settings.SJ_GZFS = basis;
+    db().exec("update KC_KCDTB set KCSL=50 where BMBM='0101' and SPBM='0201001'");
+    db().exec("update KC_KCDTB set KCSL=1 where CHKH=?", {QString::fromLatin1(kPhoneA)});
+    const QString sale = sell({kCable, "+3", kPhoneA}, "95", {});
+    const double handsetSold = stored("select HJ from XSD_MX where ID=? and SPBM='0101001'", {sale});
+    ASSERT_LT(handsetSold, 2399);
+    const double cableSold = stored("select HJ from XSD_MX where ID=? and SPBM='0201001'", {sale}) / 3;
+    ReturnTicket& r = openReturn();
+    const QString id = rt().TicketId;
+    dialogs.reference = sale;
+    r.Reference();
+    ASSERT_EQ(rlines().rowCount(), 2);
+    const QString allBack = "销售单[" + sale + "]的商品[" + cable + "]已经全部退货！";
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      QString message;
+      int lines;
+      double due;  // the return's amount due afterwards
+    } steps[] = {
+        {"a 4th cable", [&] { r.EntryBoxEnter(kCable); }, allBack, 2, m(3 * cableSold + handsetSold)},
+        {"a speaker the sale did not sell", [&] { r.EntryBoxEnter("6900000000062"); },
+         "商品[" + speaker + "]不是参考的销售单[" + sale + "]中的商品，不能退货！", 2, m(3 * cableSold + handsetSold)},
+        {"one cable fewer", [&] { rlines().setText(row("0201001"), "SL", "2"); }, {}, 2, m(2 * cableSold + handsetSold)},
+        {"the cable typed again", [&] { r.EntryBoxEnter(kCable); }, {}, 3, m(3 * cableSold + handsetSold)},
+        {"and once more", [&] { r.EntryBoxEnter(kCable); }, allBack, 3, m(3 * cableSold + handsetSold)},
+        {"the handset taken off", [&] { ASSERT_TRUE(ret->DeleteLine(row("0101001"))); }, {}, 2, m(3 * cableSold)},
+        {"its goods code typed", [&] { r.EntryBoxEnter("6900000000017"); }, {}, 3, m(3 * cableSold + handsetSold)},
+    };
+    for (const Step& st : steps) {
+      SCOPED_TRACE(st.what);
+      msgs.clear();
+      st.act();
+      EXPECT_EQ(msgs.texts(), st.message.isEmpty() ? QStringList() : QStringList{st.message});
+      EXPECT_EQ(rlines().rowCount(), st.lines);
+      EXPECT_NEAR(rhead("YJS"), st.due, 0.011);
+    }
+    // The handset came back at the sale's price with its serial, marked as the sale's.
+    const int handset = row("0101001");
+    ASSERT_GE(handset, 0);
+    EXPECT_EQ(rline("CHKH", handset), QString::fromLatin1(kPhoneA));
+    EXPECT_EQ(rline("ID_XSD", handset), sale);
+    EXPECT_DOUBLE_EQ(rlineNumber("HJ", handset), handsetSold);
+    msgs.clear();
+    dialogs.settleWith = [](ReturnSettlement& s) { return s.Confirm(); };
+    ASSERT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(stored("select sum(SL) from XTD_MX where ID=? and SPBM='0201001'", {id}), 3);
+    EXPECT_EQ(stock("0101001", kPhoneA), 1);
+    ret.reset();
+    ticket.reset();
+    msgs.clear();
+  }
+}
+
+TEST_P(ReturnByReferenceTest, ASerialBackInStockIsRefusedAtTheCopy) {
+  const QString sale = sell({kCable, kPhoneA, kPhoneB}, {}, {});
+  // Another till took one handset back without the sale.
+  db().exec("update KC_KCDTB set KCSL=1 where CHKH=?", {QString::fromLatin1(kPhoneB)});
+  ReturnTicket& r = openReturn();
+  dialogs.reference = sale;
+  r.Reference();
+  EXPECT_EQ(msgs.texts(), QStringList{"串号卡号[" + QString::fromLatin1(kPhoneB) + "]已在库存中，不能退货！"});
+  ASSERT_EQ(rlines().rowCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_NE(rline("CHKH", i), QString::fromLatin1(kPhoneB));
+  EXPECT_EQ(rline("CHKH", row("0101001")), QString::fromLatin1(kPhoneA));
+  // Both handsets back: the cable alone is copied.
+  msgs.clear();
+  openReturn();
+  db().exec("update KC_KCDTB set KCSL=1 where CHKH=?", {QString::fromLatin1(kPhoneA)});
+  dialogs.reference = sale;
+  ret->Reference();
+  EXPECT_EQ(msgs.texts(), QStringList{"串号卡号[" + QString::fromLatin1(kPhoneA) + "," + QString::fromLatin1(kPhoneB) +
+                                      "]已在库存中，不能退货！"});
+  ASSERT_EQ(rlines().rowCount(), 1);
+  EXPECT_EQ(rline("SPBM", 0), "0201001");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReturnByReferenceTest, TILL_ENGINES);
+INSTANTIATE_TEST_SUITE_P(Engines, ReturnPaidAsSoldTest, TILL_ENGINES);
 
 }  // namespace

@@ -366,6 +366,9 @@ TEST_P(ReturnFormTest, AReducedSaleComesBackInTwoPartsForWhatItTook) {
     EXPECT_EQ(f.Edit_TJE->text(), "4.00");
     whenShown<TFormAssignJE1>([&](TFormAssignJE1* d) {
       test::activate(d);
+      // It opens paid back as the sale was paid: the cash line holds the share already.
+      const db::RowSet& js = f.ticket().settlement();
+      EXPECT_DOUBLE_EQ(js.number(js.find("BM", "01"), "JSJE"), half.toDouble());
       test::typeText(half.toLatin1().constData());
       test::key(Qt::Key_Return);
       test::key(Qt::Key_F1);

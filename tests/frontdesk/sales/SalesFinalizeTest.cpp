@@ -157,8 +157,11 @@ TEST_P(SalesFinalizeTest, AFailureInTheSecondTransactionLeavesTheTicketSavedAndN
         return confirmed;
       };
     }
+    displayed.clear();
     EXPECT_FALSE(tk.saving().Finalize(false));
     EXPECT_EQ(msgs.texts(), QStringList{"落单失败！原因：" + c.reason});
+    ASSERT_FALSE(displayed.empty());
+    EXPECT_EQ(displayed.back(), std::make_pair(int(kDisplayTotal), tk.headerNumber("YJS")));
     EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "F");  // saved by transaction 1
     EXPECT_EQ(storedText("select SHR from XSD_ZB where ID=?", {id}), "");
     EXPECT_EQ(snapshot(c.customer), before);
@@ -217,8 +220,12 @@ TEST_P(SalesFinalizeTest, StopsBeforeTheBookingLeaveTheTicketSaved) {
     ui.inputs = c.inputs;
     const Snapshot before = snapshot("1001");
     const QString id = tk.TicketId;
+    displayed.clear();
     EXPECT_FALSE(tk.saving().Finalize(false));
     EXPECT_EQ(msgs.texts(), c.messages);
+    // The customer saw the money received; the ticket still asks its amount due, and so does the display.
+    ASSERT_FALSE(displayed.empty());
+    EXPECT_EQ(displayed.back(), std::make_pair(int(kDisplayTotal), tk.headerNumber("YJS")));
     EXPECT_EQ(storedText("select SH from XSD_ZB where ID=?", {id}), "F");
     EXPECT_EQ(snapshot("1001"), before);
     msgs.clear();

@@ -9,6 +9,7 @@
 #include "tests/frontdesk/stock/GoodsDocsFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/KeyInput.h"
+#include "tests/support/ModalForms.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -118,6 +119,47 @@ TEST_P(GoodsDocFormsTest, APartDeletedByCtrlDeleteLeavesTheSetsCostOnTheOthers) 
   // The value the set took out of stock is the value its remaining part put in.
   EXPECT_EQ(stock("0901001").number(0, "KCJE"), 400);
   EXPECT_EQ(stock("0901002").number(0, "KCJE"), 100);
+}
+
+TEST_P(GoodsDocFormsTest, ADefinitionMadeFromTheSplitOffFillsItsPartsAtOnce) {
+  // The set has no definition yet: the window opens without parts.
+  std::unique_ptr<TFormKC_CLD_POS> form = splitOffOfTheSet();
+  EXPECT_EQ(msgs.texts(), QStringList{"该商品无拆零信息！"});
+  ASSERT_EQ(form->document().lines().rowCount(), 0);
+  struct Case {
+    const char* name;
+    bool save;
+    int parts;  // after the editor closed
+  } cases[] = {{"left without saving", false, 0}, {"saved", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    msgs.clear();
+    msgs.answers = {ui::Answer::Yes};  // leave the unsaved row
+    bool driven = false;
+    till::test::whenShown<TFormSPSplit>([this, save = c.save, &driven](TFormSPSplit* f) {
+      f->grid->setFocus();
+      press(Qt::Key_Insert);
+      f->grid->setCurrentCell(0, f->grid->columnOf("SPLIT_SPBM"));
+      till::test::typeText("LHEJ");
+      press(Qt::Key_Return);
+      if (save) {
+        QTest::keyClick(f, Qt::Key_S, Qt::AltModifier);  // 保存[&S]
+        EXPECT_TRUE(QTest::qWaitFor([&] { return msgs.lastText() == "保存成功！"; }));
+      }
+      QTest::keyClick(f, Qt::Key_E, Qt::AltModifier);  // 退出[&E]
+      driven = true;
+    });
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);  // 定义[&C]
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driven && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(form->document().lines().rowCount(), c.parts) << msgs.texts().join("\n").toStdString();
+  }
+  ASSERT_EQ(form->document().lines().rowCount(), 1);
+  EXPECT_EQ(form->document().lines().text(0, "SPBM"), "0901002");
+  EXPECT_EQ(form->document().lines().number(0, "JE"), 100);
+  EXPECT_EQ(form->grid->footerText(form->grid->columnOf("JE")), "100.00");
+  QTest::keyClick(form.get(), Qt::Key_F12);  // 501: the parts just built go into stock
+  EXPECT_EQ(msgs.lastText(), "审核通过成功！");
+  EXPECT_EQ(stock("0901002").number(0, "KCSL"), 1);
 }
 
 TEST_P(GoodsDocFormsTest, ReplenishmentOrderByKeys) {

@@ -68,6 +68,45 @@ TEST_P(ReplenishmentTest, AnOrderIsFilledSavedAndAuditedWithoutMovingStock) {
   EXPECT_TRUE(stored("BHD_MX", id).empty());
 }
 
+TEST_P(ReplenishmentTest, AScanKeepsTheGoodsAlreadyOnTheCurrentLine) {
+  ReplenishmentOrder d;
+  d.openLists();
+  ASSERT_TRUE(d.newDocument());
+  const db::RowSet& l = d.lines();
+  // What each entry leaves: the goods code and quantity of every line, and the current line.
+  struct Step {
+    const char* entry;
+    QStringList lines;
+    int current;
+    QString message;
+  } steps[] = {
+      {"690901001", {"0901001×1"}, 0, {}},  // the empty first line takes it
+      {"+10", {"0901001×10"}, 0, {}},
+      {"690901002", {"0901001×10", "0901002×1"}, 1, {}},  // the ten sets stay
+      {"NOSUCH", {"0901001×10", "0901002×1"}, 1, "无符合条件的商品！"},
+      {"LHCDQ", {"0901001×10", "0901002×1", "0901003×1"}, 2, {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.entry);
+    msgs.clear();
+    EXPECT_TRUE(d.entryText(s.entry));
+    QStringList got;
+    for (int r = 0; r < l.rowCount(); ++r) got << l.text(r, "SPBM") + "×" + QString::number(l.number(r, "SL"));
+    EXPECT_EQ(got, s.lines);
+    EXPECT_EQ(l.currentRow(), s.current);
+    EXPECT_EQ(msgs.texts(), s.message.isEmpty() ? QStringList() : QStringList{s.message});
+  }
+  // A line added below the last one is filled by the next scan, not passed over.
+  d.appendLine();
+  EXPECT_TRUE(d.entryText("690901001"));
+  EXPECT_EQ(l.rowCount(), 4);
+  EXPECT_EQ(l.text(3, "SPBM"), "0901001");
+  EXPECT_EQ(d.value("ZSL"), 13);
+  EXPECT_EQ(d.value("ZJE"), 3300);
+  ASSERT_TRUE(d.Save(true));
+  EXPECT_EQ(stored("BHD_MX", d.number()).size(), 4);
+}
+
 TEST_P(ReplenishmentTest, ChecksOfTheSave) {
   ReplenishmentOrder d;
   d.openLists();

@@ -307,6 +307,36 @@ TEST_P(TopUpTest, ABookedTopUpIsNotUnapproved) {
   EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 150);
 }
 
+TEST_P(TopUpTest, ATopUpAHandoverCountedIsNotUnapproved) {
+  // 500 in cash counted by the cashier's handover: unapproving it (and typing 50) would leave the
+  // handover's cash apart from the documents. Refused whether the window saw the mark or not.
+  struct Case {
+    const char* name;
+    bool openedAfterTheHandover;
+  } cases[] = {{"opened after the handover", true}, {"open while the handover was made", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = saved("9001", 500, 0);
+    ASSERT_TRUE(doc.SH(1));
+    const double card = partnerValue("9001", "CARD_YE");
+    db().exec("update CZD_ZB set ID_JBD=? where ID=?", {"JB0001", id});
+    if (c.openedAfterTheHandover) {
+      ASSERT_TRUE(doc.openNumber(id));
+    }
+    msgs.clear();
+    EXPECT_FALSE(doc.SH(0));
+    EXPECT_EQ(msgs.texts(), QStringList{"该单已交班，不能取消审核！"});
+    EXPECT_TRUE(doc.audited());
+    EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), "T");
+    EXPECT_DOUBLE_EQ(stored("CZD_ZB", id).number(0, "JE"), 500);
+    EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), card);
+  }
+  // One not yet handed over is unapproved as before.
+  saved("9001", 500, 0);
+  ASSERT_TRUE(doc.SH(1));
+  ASSERT_TRUE(doc.SH(0)) << msgs.texts().join("\n").toStdString();
+}
+
 TEST_P(TopUpTest, AStateChangedByAnotherTillStopsTheAction) {
   const QString id = saved("9001", 100, 0);
   struct Case {
