@@ -75,6 +75,10 @@ db::FieldInfo nameField(const QString& name, const char* label) {
 
 }  // namespace
 
+NumberRange MemberDiscountRange() {
+  return {NumberSign::Positive, kMemberDiscountAtMost, {}, {}, QStringLiteral("适用折扣")};
+}
+
 MemberRegister::MemberRegister() {
   rows_.setTable(QStringLiteral("BM_WLDW"));
   rows_.setRelativeColumns(balanceColumns().split(u',') << kAdvance << kPartnerBalance);
@@ -89,9 +93,7 @@ void MemberRegister::prepare() {
   rows_.addClientField(nameField(kLevelName, "会员级别|名称"));
   rows_.addClientField(nameField(kDeptName, "所在部门|名称"));
   rows_.load(db.query(QStringLiteral("select * from BM_WLDW where 1=0")));
-  // The member's discount is a discount of the whole ticket: above 0, at most 100.
-  rows_.setNumberRange(QStringLiteral("SYZK"),
-                       {NumberSign::Positive, kMemberDiscountAtMost, {}, {}, QStringLiteral("适用折扣")});
+  rows_.setNumberRange(QStringLiteral("SYZK"), MemberDiscountRange());
   SetBCDSetText(rows_, FieldNumberEntry);
   attachRules();
   levels_.open(db, QStringLiteral("select * from BM_HYJB order by BM"));
@@ -154,21 +156,21 @@ void MemberRegister::setImportMode(bool on) {
   if (on == importMode_) return;
   importMode_ = on;
   if (on) {
-    // The level a new row would take now: the last row's, else the default one.
     importFrom_ = rows_.rowCount();
-    if (importFrom_ > 0) remember(importFrom_ - 1);
     return;
   }
-  // The rows the import appended take that level where the sheet left it out, and the level's
-  // price level, discount and flags where the sheet left those out.
+  // The rows the import appended take the default level where the sheet left it out (the level
+  // of the page's last member is nothing to them), and the level's price level, discount and
+  // flags where the sheet left those out.
+  const QString& level = defaultLevel_.code;
   for (int row = importFrom_; row < rows_.rowCount(); ++row) {
     if (rows_.state(row) != db::RowState::Inserted) continue;
     const bool noLevel = rows_.text(row, QStringLiteral("HYJB")).isEmpty();
-    const int l = levels_.find(kCode, noLevel ? level_ : rows_.text(row, QStringLiteral("HYJB")));
+    const int l = levels_.find(kCode, noLevel ? level : rows_.text(row, QStringLiteral("HYJB")));
     if (l < 0) continue;
     QVariantList given;
     for (const char* c : kLevelColumns) given << rows_.value(row, QLatin1String(c));
-    if (noLevel) rows_.setValue(row, QStringLiteral("HYJB"), level_);  // with the level's name
+    if (noLevel) rows_.setValue(row, QStringLiteral("HYJB"), level);  // with the level's name
     for (size_t i = 0; i < std::size(kLevelColumns); ++i) {
       const char* column = kLevelColumns[i];
       const QVariant& v = given.at(qsizetype(i));
@@ -362,7 +364,13 @@ void MemberRegister::checkDeletions(db::Database& db) const {
   RefuseRemovedCodesInUse(rows_, QStringLiteral("BM_WLDW"), db, kMemberWord);
 }
 
-bool MemberRegister::save() {
+bool MemberRegister::saveNewMemberForCard() {
+  const int row = rows_.currentRow();
+  if (!opened_ || row < 0 || row >= rows_.rowCount() || rows_.state(row) != db::RowState::Inserted) return true;
+  return save(true);
+}
+
+bool MemberRegister::save(bool silent) {
   failedRow_ = -1;
   if (LacksRight(window_, QStringLiteral("HY_BJ"))) return false;
   if (!rows_.active()) return false;
@@ -376,7 +384,7 @@ bool MemberRegister::save() {
     return false;
   }
   QStringList drawnAgain;
-  if (!SaveRowSets(window_, {&rows_}, false, [&](db::Database& db) {
+  if (!SaveRowSets(window_, {&rows_}, silent, [&](db::Database& db) {
         drawnAgain = ClaimDrawnCodes(rows_, QStringLiteral("BM_WLDW"), QStringLiteral("BM_DWLB"), db);
         checkDeletions(db);
         checkRemainders(db);

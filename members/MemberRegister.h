@@ -15,6 +15,7 @@
 #include "core/db/RowSet.h"
 #include "core/lists/Lists.h"
 #include "core/lists/Paging.h"
+#include "core/rules/Numbers.h"
 
 #include <QDate>
 #include <QString>
@@ -25,6 +26,10 @@
 class QWidget;
 
 namespace till::members {
+
+// What a member's discount SYZK may be, in the register and in the card issue: a discount of the
+// whole ticket, above 0 and at most 100 (none), named "适用折扣" in the refusals.
+NumberRange MemberDiscountRange();
 
 class MemberRegister : public ListPages {
  public:
@@ -118,13 +123,17 @@ class MemberRegister : public ListPages {
   // cumulative, points and card columns; nobody: the receivables and balances), however it came
   // ("当前行的[<column>]不能修改！"); the first row refused is failedRow() and becomes current; the
   // deletions and changed codes are tested again under a row lock; one transaction; true only
-  // after the commit ("保存成功！").
-  bool save();
+  // after the commit ("保存成功！" unless silent).
+  bool save(bool silent = false);
+  // Before "发卡": a current row not saved yet is saved first, quietly, with the batch, so the card
+  // issue opens the member this list holds and the card is his (the window would otherwise save
+  // a member of its own under the drawn code). True when the card issue may open.
+  bool saveNewMemberForCard();
   int failedRow() const { return failedRow_; }
   // "数据还没有保存，您确信要退出吗？" while changes are pending.
   bool canClose();
   // While the import dialog runs: the rows it appends take the category, kind 3 and the active
-  // flag; when it ends, a new member's level (and the level's price level, discount and flags)
+  // flag; when it ends, the default level (and the level's price level, discount and flags)
   // where the sheet gave none.
   void setImportMode(bool on);
   bool importMode() const { return importMode_; }

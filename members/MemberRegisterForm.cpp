@@ -287,6 +287,13 @@ void TFormHY_POS::deleteRow() {
 
 void TFormHY_POS::issueCard() {
   if (LacksRight(this, QStringLiteral("HY_FK"))) return;
+  CommitGridEdit(grid_);
+  bool saved = false;
+  RunGuarded(this, [&] { saved = logic_.saveNewMemberForCard(); });
+  if (!saved) {
+    showFailedRow();
+    return;
+  }
   openForMember([this](const QString& code) { ShowCardIssue(this, code); });
 }
 

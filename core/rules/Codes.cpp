@@ -53,24 +53,35 @@ void nextCodeOn(db::Database& db, QString& code, const QString& prefix, const QS
     sql += QStringLiteral(" where substr(LB,1,%1)=?").arg(prefix.size());
     args << prefix;
   }
-  QString m = db.scalar(sql, args).toString();
-  if (after(code, m)) {
-    m = code;
-  } else if (m.isEmpty()) {
-    code = (prefix == u"*" ? QString() : prefix) + templ;
-    return;
+  const QString given = code;
+  QString largest = db.scalar(sql, args).toString();
+  // Another till may store the code after the largest one between the two reads: the largest one
+  // is read again then (a few times) before the user is left to type the code.
+  for (int attempt = 0;; ++attempt) {
+    QString m = largest;
+    if (after(given, m)) {
+      m = given;
+    } else if (m.isEmpty()) {
+      code = (prefix == u"*" ? QString() : prefix) + templ;
+      return;
+    }
+    QString result;
+    qulonglong v = 0;
+    if (!prefix.isEmpty() && m.startsWith(prefix)) {
+      const QString r = m.mid(prefix.size());
+      if (toCount(r, v)) result = prefix + padded(v + 1, int(r.size()));
+    } else if (toCount(m, v)) {
+      result = padded(v + 1, int(m.size()));
+      if (result == m) result.clear();
+    }
+    code = result;
+    if (result.isEmpty() || !rowExists(db, table, QStringLiteral("BM"), result)) return;
+    code.clear();
+    if (attempt == 2) return;
+    const QString again = db.scalar(sql, args).toString();
+    if (again == largest) return;  // nobody stored a larger one meanwhile: the user types the code
+    largest = again;
   }
-  QString result;
-  qulonglong v = 0;
-  if (!prefix.isEmpty() && m.startsWith(prefix)) {
-    const QString r = m.mid(prefix.size());
-    if (toCount(r, v)) result = prefix + padded(v + 1, int(r.size()));
-  } else if (toCount(m, v)) {
-    result = padded(v + 1, int(m.size()));
-    if (result == m) result.clear();
-  }
-  if (!result.isEmpty() && rowExists(db, table, QStringLiteral("BM"), result)) result.clear();
-  code = result;
 }
 
 }  // namespace

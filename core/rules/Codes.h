@@ -19,7 +19,8 @@ class RowSet;
 // kind "lb" of the rows whose category LB begins with `prefix` — and after the code passed in
 // when that is greater or longer. With no code yet: `prefix` (unless "*") + `templ`. The numeric
 // part grows by one and keeps its width ("01020009" → "01020010", "9" → "10"). Empty when the
-// largest code is not a number or the result exists already: the user types the code.
+// largest code is not a number or the result exists already (after the largest one was read
+// again, as another till may have stored it meanwhile): the user types the code.
 void NextCode(QString& code, const QString& prefix, const QString& templ, const QString& table,
               const QString& kind = {});
 

@@ -12,6 +12,7 @@
 #include "core/ui/Messages.h"
 #include "members/readers/CardReader.h"
 #include "members/MemberForms.h"
+#include "members/MemberRegister.h"
 
 namespace till::members {
 
@@ -42,7 +43,10 @@ void WriteCardValidityDays(int days) {
 
 CardIssue::CardIssue() {
   member_.setTable(QStringLiteral("BM_WLDW"));
-  cards_.setTable(QStringLiteral("HY_CARD"));
+  // A card row is written only while the card is still held by the member it was read for: a
+  // card another till gave to someone else meanwhile fails the save instead of changing hands.
+  cards_.setTable(QStringLiteral("HY_CARD"), {QStringLiteral("CARD"), QStringLiteral("KHBM")});
+  member_.setNumberRange(QStringLiteral("SYZK"), MemberDiscountRange());
   AttachCodeAndNameRules(member_, QStringLiteral("BM_WLDW"), [this] { return window_; });
   AddDrawnCodeField(member_);
   member_.setChangeHook(QStringLiteral("HYJB"), [this](db::RowSet& rs, int row, int) {
@@ -100,9 +104,13 @@ void CardIssue::openMember(const QString& code) {
 QString CardIssue::memberCode() const { return member_.isEmpty() ? QString() : member_.text(0, QStringLiteral("BM")); }
 
 void CardIssue::openCards(const QString& code) {
-  // The card password stays out of this window: it is neither shown nor written here.
+  // The card password stays out of this window: it is neither shown nor written here. A new
+  // member's cards are the window's own: what is stored under its code (the card of a member
+  // another till has just saved under the same code) is never taken for his.
   cards_.open(mainDb(),
-              QStringLiteral("select CARD,KHBM,KHMC,FKRQ,YXQZ,STATE,BZ,CZY from HY_CARD where KHBM=? order by CARD"), {code});
+              QStringLiteral("select CARD,KHBM,KHMC,FKRQ,YXQZ,STATE,BZ,CZY from HY_CARD where KHBM=?") +
+                  (isNew_ ? QStringLiteral(" and 1=0") : QString()) + QStringLiteral(" order by CARD"),
+              {code});
   if (cards_.isEmpty()) {
     const int r = appendCard();
     cards_.setValue(r, QStringLiteral("CARD"), code);
@@ -124,6 +132,14 @@ void CardIssue::initCard(int row) {
   cards_.setValue(row, QStringLiteral("YXQZ"), dayStart(today.addDays(validityDays_)));
   cards_.setValue(row, QStringLiteral("STATE"), kInUse);
   cards_.setValue(row, QStringLiteral("CZY"), app().login.StaffName);
+}
+
+void CardIssue::dropCardOfMemberGone(db::Database& db, const QString& number) {
+  // Its number is free again. Only while the member is still missing, so a member another till
+  // has just added keeps the card.
+  db.exec(QStringLiteral("delete from HY_CARD where CARD=? and not exists (select 1 from BM_WLDW where "
+                         "BM_WLDW.BM=HY_CARD.KHBM)"),
+          {number});
 }
 
 QString CardIssue::cardInUseText(const QString& code, const QString& name) {
@@ -154,11 +170,7 @@ void CardIssue::cardNumberTyped(db::RowSet& rs, int row, int col, const QString&
                   window_);
       return;
     }
-    // The card of a member that is gone: its number is free again. Only while the member is
-    // still missing, so a member another till has just added keeps the card.
-    db.exec(QStringLiteral("delete from HY_CARD where CARD=? and not exists (select 1 from BM_WLDW where "
-                           "BM_WLDW.BM=HY_CARD.KHBM)"),
-            {text});
+    dropCardOfMemberGone(db, text);
   }
   rs.setValue(row, col, text);
 }
@@ -198,6 +210,14 @@ bool CardIssue::save(bool silent) {
     failed_ = r.box;
     return false;
   }
+  // A discount that came by a level or another way than the box is held to what the box takes.
+  if (isNew_ || member_.isChanged(0, member_.fieldIndex(QStringLiteral("SYZK")))) {
+    if (const QString refusal = member_.numberRefusal(0); !refusal.isEmpty()) {
+      ui::warning(QStringLiteral("当前行的") + refusal, kSaleTitle, window_);
+      failed_ = Field::Discount;
+      return false;
+    }
+  }
   const QString code = member_.text(0, QStringLiteral("BM"));
   const QString name = member_.text(0, QStringLiteral("MC"));
   for (int r = cards_.rowCount() - 1; r >= 0; --r) {
@@ -226,6 +246,9 @@ bool CardIssue::save(bool silent) {
             cards_.setValue(r, QStringLiteral("KHBM"), now);
           }
         }
+        // A new card's number left behind by a member that is gone is free, as a typed one is.
+        for (int r = 0; r < cards_.rowCount(); ++r)
+          if (cards_.state(r) == db::RowState::Inserted) dropCardOfMemberGone(db, cards_.text(r, QStringLiteral("CARD")));
         RefuseRemovedCodesInUse(member_, QStringLiteral("BM_WLDW"), db);
       }))
     return false;
@@ -264,6 +287,10 @@ bool CardIssue::print(QPrinter* printer) {
     return false;
   }
   DocumentReportData data = reportData();
+  if (data.lineCount() == 0) {
+    ui::warning(QStringLiteral("该会员没有在用的会员卡，不能打印！"), kSaleTitle, window_);
+    return false;
+  }
   return PrintDocument(format_, data, window_, printer);
 }
 
@@ -276,7 +303,9 @@ void CardIssue::setupFormat() {
 DocumentReportData CardIssue::reportData() const {
   ReceiptRecord header = member_.isEmpty() ? ReceiptRecord() : recordOf(member_, 0);
   ReceiptLines lines;
-  for (int r = 0; r < cards_.rowCount(); ++r) lines.rows.push_back(recordOf(cards_, r));
+  // The member card is printed for the cards in use: a lost or stopped card is no member card.
+  for (int r = 0; r < cards_.rowCount(); ++r)
+    if (cards_.text(r, QStringLiteral("STATE")) == kInUse) lines.rows.push_back(recordOf(cards_, r));
   DocumentReportData data(std::move(header), std::move(lines), QStringLiteral("会员卡"), 0);
   const QString levelName = member_.isEmpty() ? QString() : [&] {
     const int level = levels_.find(QStringLiteral("BM"), member_.text(0, QStringLiteral("HYJB")));

@@ -31,7 +31,7 @@ void WriteCardValidityDays(int days);
 class CardIssue {
  public:
   // The box that gets the focus after a refused save.
-  enum class Field { None, Category, Code, Name };
+  enum class Field { None, Category, Code, Name, Discount };
 
   CardIssue();
   CardIssue(const CardIssue&) = delete;
@@ -47,7 +47,8 @@ class CardIssue {
   static bool mayEditDetails();
 
   // The member of that code with its cards; a code without a member starts a new member of that
-  // code (also the empty code). Unsaved edits of the member before are dropped.
+  // code (also the empty code) with one new card of that number, and none read from the
+  // database. Unsaved edits of the member before are dropped.
   void openMember(const QString& code);
   bool isNew() const { return isNew_; }
   QString memberCode() const;
@@ -58,8 +59,8 @@ class CardIssue {
   db::RowSet& categories() { return categories_; }
   const MemberLevel& defaultLevel() const { return defaultLevel_; }
 
-  // A new member takes the next free code of the category and that code's cards; an existing
-  // member only stores the category.
+  // A new member takes the next free code of the category and a new first card of that number;
+  // an existing member only stores the category.
   void chooseCategory(const QString& code);
   // Stores the level and copies its discount, price level and flags (a level not in the list
   // copies nothing).
@@ -74,10 +75,12 @@ class CardIssue {
 
   bool hasPendingChanges() const;
 
-  // SaveMemberAndCards: the member's category, code and name must be there (else the warning and
-  // failedField()); cards without a number are dropped from the batch, the others take the
-  // member's code and name; cards, then the member, in one transaction. "保存成功！" unless silent;
-  // a failure rolls back and shows "保存失败！原因：" with the reason, the batches keep their edits.
+  // SaveMemberAndCards: the member's category, code and name must be there, and a new or changed
+  // discount one the discount box takes (else the warning and failedField()); cards without a
+  // number are dropped from the batch, the others take the member's code and name; cards, then
+  // the member, in one transaction, a stored card only while it is still the member's as read.
+  // "保存成功！" unless silent; a failure rolls back and shows "保存失败！原因：" with the reason,
+  // the batches keep their edits.
   bool save(bool silent);
   Field failedField() const { return failed_; }
 
@@ -86,18 +89,20 @@ class CardIssue {
   bool writeCard();   // WriteMemberCard(number, holder)
   bool topUp();       // with HY_CZ: the top-up form for the holder
   // The member card in the format of kind "HYK": a report template in its preview or on the
-  // printer (the default one unless given), once; a receipt format prints nothing.
+  // printer (the default one unless given), once; a receipt format prints nothing, nor does a
+  // member without a card in use ("该会员没有在用的会员卡，不能打印！").
   bool print(QPrinter* printer = nullptr);
   void setupFormat(); // the format chooser of "HYK", then the format again
 
   const DocumentPrintFormat& printFormat() const { return format_; }
-  // The member and its cards as report data; "HYJB" gives the level's name.
+  // The member and its cards in use as report data; "HYJB" gives the level's name.
   DocumentReportData reportData() const;
 
  private:
   void openCards(const QString& code);
   void initCard(int row);
   void cardNumberTyped(db::RowSet& rs, int row, int col, const QString& text);
+  static void dropCardOfMemberGone(db::Database& db, const QString& number);
   static QString cardInUseText(const QString& code, const QString& name);
   int otherRowWithCard(const QString& number, int row) const;  // -1 when no other row has it
   int currentCard() const;

@@ -263,7 +263,8 @@ void TFormHY_Card_Sale::memberTyped(const Binding& b) {
   if (text == m.displayText(0, m.fieldIndex(b.field))) return;
   action([&] {
     if (b.field == u"SYZK") {
-      DecimalField f{QStringLiteral("折扣"), 2, std::nullopt, m.value(0, b.field)};
+      // What the register's discount takes (the field's range), named as there.
+      const DecimalField f = NumberEntryField(m, 0, m.fieldIndex(b.field));
       double v = 0;
       if (ParseNumber(f, text, QStringLiteral("折扣"), v)) return;
       m.setValue(0, b.field, text.isEmpty() ? QVariant() : QVariant(v));
@@ -309,6 +310,9 @@ void TFormHY_Card_Sale::focusFailed() {
       break;
     case CardIssue::Field::Name:
       edit(QStringLiteral("MC"))->setFocus();
+      break;
+    case CardIssue::Field::Discount:
+      edit(QStringLiteral("SYZK"))->setFocus();
       break;
     case CardIssue::Field::None:
       break;

@@ -44,7 +44,8 @@ bool RedemptionDocument::setPointsText(const QString& text) {
     ui::warning(QStringLiteral("[兑现积分]不能小于零！"), QStringLiteral("提示："), window());
     return refuse(DocBox::Points);
   }
-  if (v > remainingPoints() + 1e-9) {
+  // No points redeem nothing, whatever is left (a sale's return may have left fewer than none).
+  if (v > 0 && v > remainingPoints() + 1e-9) {
     ui::warning(tooManyPointsText(), QStringLiteral("提示："), window());
     return refuse(DocBox::Points);
   }

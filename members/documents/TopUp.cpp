@@ -165,11 +165,15 @@ void TopUpDocument::moveMember(db::Database& db, bool approve, const db::Rows& s
   const QString code = stored.text(0, QStringLiteral("DWBM"));
   const double total = RoundMoney({}, stored.number(0, QStringLiteral("HJ")));
   const double d = approve ? total : -total;
+  // The member's row stays locked from these tests to the end of the transaction.
+  const db::Rows member =
+      db.query(QStringLiteral("select BM,MC,CARD_YE,DWLX from BM_WLDW where BM=?") + db.dialect().forUpdate(), {code});
+  // A partner made another kind of partner since he was taken is told so, not as missing.
+  if (approve && !member.empty() && member.integer(0, QStringLiteral("DWLX")) != 3)
+    throw MemberAccountError(member.text(0, QStringLiteral("MC")) + u'(' + code + QStringLiteral(")已不是会员，不能充值！"));
   if (d < 0) {
     // What is taken off the card must still be on it: a top-up whose value was spent is not
-    // undone. The member's row stays locked from this test to the end of the transaction.
-    const db::Rows member =
-        db.query(QStringLiteral("select BM,MC,CARD_YE from BM_WLDW where BM=?") + db.dialect().forUpdate(), {code});
+    // undone.
     const double balance = member.empty() ? 0 : member.number(0, QStringLiteral("CARD_YE"));
     if (!member.empty() && RoundMoney({}, balance + d) < 0)
       throw MemberAccountError(member.text(0, QStringLiteral("MC")) + u'(' + code + QStringLiteral(")的储值卡余额(") +

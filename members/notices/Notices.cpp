@@ -5,6 +5,7 @@
 #include "core/SecretStore.h"
 #include "core/db/Database.h"
 #include "core/net/HttpClient.h"
+#include "core/print/TextReceipt.h"
 #include "core/rules/Numbers.h"
 #include "core/text/Gbk.h"
 #include "core/text/StoredText.h"
@@ -532,13 +533,10 @@ bool sendMemberSms(const NoticeMember& member, bool topUp, const std::function<Q
   return SendSms({member.SJ}, FillSmsTemplate(topUp ? s.Content1 : s.Content2, v));
 }
 
-// The member's first card; the member code when there is none or it cannot be read.
-QString firstCard(const QString& memberCode) {
-  if (!FormDM) return {};
-  db::Rows rows;
-  if (!mainDb().tryQuery(QStringLiteral("select CARD from HY_CARD where KHBM=? order by CARD"), {memberCode}, &rows))
-    return {};
-  return rows.empty() ? QString() : rows.text(0, QStringLiteral("CARD"));
+// The member's card in use, the one the slips name (a lost or stopped card is never named); the
+// member code when he has none in use or it cannot be read.
+QString cardInUse(const QString& memberCode) {
+  return MemberCardOf(ReceiptRecord{{QStringLiteral("DWBM"), memberCode}}).value_or(QString());
 }
 
 bool sendWx(const NoticeMember& member, const std::function<QJsonObject()>& body) {
@@ -567,7 +565,7 @@ bool sendWx(const NoticeMember& member, const std::function<QJsonObject()>& body
 }  // namespace
 
 bool SendTopUpSms(const NoticeMember& member, double total) {
-  return guarded([&] { return sendMemberSms(member, true, [&] { return firstCard(member.BM); }, total, 0); });
+  return guarded([&] { return sendMemberSms(member, true, [&] { return cardInUse(member.BM); }, total, 0); });
 }
 
 bool SendConsumeSms(const NoticeMember& member, const QString& cardNo, double points, double amount) {

@@ -150,7 +150,8 @@ QJsonObject ConsumeWxBody(const NoticeSale& sale, const NoticeMember& member);
 
 // ---------------------------------------------------------------- the notices
 
-// Top-up SMS (the top-up approval, when msgCz is off). True when the gateway accepted it.
+// Top-up SMS (the top-up approval, when msgCz is off), naming the member's card in use as the
+// slips do (MemberCardOf), else his code. True when the gateway accepted it.
 bool SendTopUpSms(const NoticeMember& member, double total);
 // Sale SMS (the sales ticket after the sale is committed, when msgXf is off).
 bool SendConsumeSms(const NoticeMember& member, const QString& cardNo, double points, double amount);

@@ -1,7 +1,7 @@
 // The member register window offscreen with real key events, on both engines: the tree, a new
-// member by Insert and typing, Alt+S, Esc; the pages and the filter text; the buttons that open
-// the member's other windows and the rights they need; the import of a workbook into the
-// category chosen in the tree.
+// member by Insert and typing, Alt+S, Esc; a new row saved before its card is issued; the pages
+// and the filter text; the buttons that open the member's other windows and the rights they
+// need; the import of a workbook into the category chosen in the tree.
 
 #include "core/AppState.h"
 #include "core/FormLinks.h"
@@ -9,6 +9,7 @@
 #include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
 #include "members/MemberRegisterForm.h"
+#include "members/cards/CardIssueForm.h"
 #include "members/MemberForms.h"
 #include "members/documents/RedemptionForm.h"
 #include "members/documents/TopUpForm.h"
@@ -95,6 +96,62 @@ TEST_P(MemberRegisterFormTest, ANewMemberByKeys) {
   EXPECT_TRUE(msgs.shown.empty());
   EXPECT_EQ(app().DefaultIni->readString("FormHY_POS", "PageSize"), "0");
   EXPECT_EQ(app().DefaultIni->readString("Public", "Birthdy_Alert_Days"), "0");
+}
+
+// A new row given a card before it is saved: "发卡" saves the row first, quietly, and the card
+// issue opens that member, so there is one member, with the card and the mobile.
+TEST_P(MemberRegisterFormTest, ACardForANewRowGoesToTheMemberOfTheRow) {
+  TFormHY_POS form;
+  activate(&form);
+  form.tree()->setFocus();
+  key(Qt::Key_End);
+  ASSERT_EQ(form.logic().category(), "309");
+  form.grid()->view()->setFocus();
+  key(Qt::Key_Insert);
+  ASSERT_EQ(currentCode(form.grid()), "3090001");
+  typeText("Li Si");
+  key(Qt::Key_Return);
+  form.grid()->setCurrentCell(0, form.grid()->columnOf("SJ"));
+  typeText("13900000009");
+  key(Qt::Key_Return);
+  ASSERT_EQ(form.logic().rows().text(0, "SJ"), "13900000009");
+  msgs.clear();
+  QString code, name;
+  bool closed = false;
+  whenShown<TFormHY_Card_Sale>([&](TFormHY_Card_Sale* f) {
+    code = f->edit("BM")->text();
+    name = f->edit("MC")->text();
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+    key(Qt::Key_Escape);
+    closed = !f->isVisible();
+  });
+  key(Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }));
+  EXPECT_EQ(code, "3090001");
+  EXPECT_EQ(name, "Li Si");
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});  // the card issue's; the row was saved quietly
+  activate(&form);
+  msgs.clear();
+  key(Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.texts(), QStringList{"保存成功！"});
+  EXPECT_EQ(db().scalar("select count(*) from BM_WLDW where MC='Li Si'").toInt(), 1);
+  EXPECT_EQ(memberCount("3090002"), 0);
+  EXPECT_EQ(memberText("3090001", "SJ"), "13900000009");
+  EXPECT_EQ(db().scalar("select KHBM from HY_CARD where CARD='3090001'").toString(), "3090001");
+  EXPECT_EQ(currentCode(form.grid()), "3090001");
+
+  // A row the save refuses opens no card issue.
+  msgs.clear();
+  key(Qt::Key_Insert);
+  ASSERT_EQ(currentCode(form.grid()), "3090002");
+  form.logic().rows().setValue(form.grid()->currentRow(), "LB", QVariant());
+  FailOnModalDialog noCardIssue;
+  key(Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
+  EXPECT_EQ(msgs.texts(), QStringList{"当前行的[类别]还没有填呢！"});
+  EXPECT_EQ(memberCount("3090002"), 0);
 }
 
 TEST_P(MemberRegisterFormTest, PagesFilterAndBirthdays) {

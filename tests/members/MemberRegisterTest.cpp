@@ -719,6 +719,25 @@ TEST_P(MemberRegisterTest, AnImportedRowTakesTheLevelANewRowTakes) {
   }
 }
 
+// The import's rows are no new rows of the operator's: the level of the page's last member (a
+// gold member here) is nothing to them, they take the default level and what it gives.
+TEST_P(MemberRegisterTest, AnImportedRowTakesTheDefaultLevelNotTheLastMembers) {
+  addMember("3090001", "金卡甲", "309", {{"HYJB", "02"}, {"SYZK", 95}, {"SYJG", "会员价"}});
+  load("309", "309.测试会员");
+  db::RowSet& r = reg.rows();
+  ASSERT_EQ(r.rowCount(), 1);
+  r.setCurrentRow(0);
+  reg.setImportMode(true);
+  const int row = r.appendRow();
+  r.setValue(row, "BM", "3095001");
+  r.setValue(row, "MC", "导入甲");
+  reg.setImportMode(false);
+  EXPECT_EQ(r.text(row, "HYJB"), "01");
+  ASSERT_TRUE(reg.save()) << msgs.lastText().toStdString();
+  EXPECT_EQ(memberText("3095001", "HYJB"), "01");
+  EXPECT_DOUBLE_EQ(memberNumber("3095001", "SYZK"), 98);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MemberRegisterTest, TILL_ENGINES);
 
 }  // namespace

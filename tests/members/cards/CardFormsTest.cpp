@@ -242,6 +242,41 @@ TEST_P(CardFormsTest, IssuingANewMemberByKeys) {
   EXPECT_EQ(app().DefaultIni->readInteger("HY", "YXQX"), 365);
 }
 
+// The discount box takes what the member register's discount takes, refused in its words.
+TEST_P(CardFormsTest, TheDiscountBoxTakesWhatTheRegistersTakes) {
+  TFormHY_Card_Sale form(nullptr, "3010001");
+  activate(&form);
+  QLineEdit* box = form.edit("SYZK");
+  const QString before = box->text();
+  const double stored = form.logic().member().number(0, "SYZK");
+  const struct {
+    const char* typed;
+    const char* message;  // "" taken
+  } cases[] = {{"150", "[适用折扣]不能大于100！"},
+               {"-10", "[适用折扣]不能小于零！"},
+               {"0", "[适用折扣]不能为零！"},
+               {"100000", "[适用折扣]不能大于100！"},
+               {"100", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    box->setFocus();
+    box->selectAll();
+    typeText(c.typed);
+    msgs.clear();
+    key(Qt::Key_Return);
+    if (*c.message) {
+      EXPECT_EQ(msgs.texts(), QStringList{c.message});
+      EXPECT_DOUBLE_EQ(form.logic().member().number(0, "SYZK"), stored);
+      EXPECT_EQ(box->text(), before);
+    } else {
+      EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+      EXPECT_DOUBLE_EQ(form.logic().member().number(0, "SYZK"), 100);
+    }
+  }
+  msgs.answers = {ui::Answer::Yes};
+  form.done(QDialog::Rejected);
+}
+
 TEST_P(CardFormsTest, AnUntouchedCardIssueClosesWithoutAQuestion) {
   // A new member with its first card, and a member on file without a card: both at their defaults.
   db().exec("delete from HY_CARD where KHBM='3010001'");

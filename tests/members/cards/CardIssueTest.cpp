@@ -1,7 +1,9 @@
 // Issuing member cards without widgets, on both engines: a new member from a code or a category,
 // levels, typed card numbers (taken, refused, taken over from a member that is gone), the
 // validity days, the save with its refusals and its single transaction, the reader, the top-up
-// and the printed card; and two tills on one member.
+// and the printed card (cards in use only); two tills on one member, a new member taking no card
+// stored under its code, a card that changed hands meanwhile left alone, and two tills issuing
+// new members of one category at once.
 
 #include "core/print/ReportTemplate.h"
 #include "core/FormLinks.h"
@@ -13,9 +15,14 @@
 #include "tests/support/TcpProxy.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <map>
 
 using namespace till;
 using namespace till::members;
@@ -506,6 +513,175 @@ TEST_P(CardIssueTest, ALineBrokenAtAnyMessageOfTheSaveIsToldAsTheDatabaseHoldsIt
         EXPECT_FALSE(issue.hasPendingChanges());
       });
   EXPECT_GT(cuts, 5);
+}
+
+// A new member's cards are the window's own. Another till's new member under the code this
+// window draws, whose card reached the database a moment before this window looked and whose
+// member row came after: the window takes nothing of it, and its save, which draws the code
+// again, leaves that card with him. A number left behind by a member that is gone is free for a
+// new member's first card.
+TEST_P(CardIssueTest, ANewMemberTakesNoCardStoredUnderItsCode) {
+  auto other = testDb().connect();
+  other->exec("insert into HY_CARD (CARD,KHBM,KHMC,STATE) values ('3020002','3020002','别人的','在用')");
+  issue.openMember("");
+  issue.chooseCategory("302");
+  ASSERT_EQ(issue.memberCode(), "3020002");
+  ASSERT_EQ(cardNumbers(), QStringList{"3020002"});
+  EXPECT_EQ(issue.cards().state(0), db::RowState::Inserted);
+  issue.member().setText(0, "MC", "孙新卡");
+  other->exec("insert into BM_WLDW (BM,MC,DWLX,LB,QY_FLAG) values ('3020002','别人的',3,'302','T')");
+  ASSERT_TRUE(issue.save(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(msgs.texts(), QStringList{"编码[3020002]已被其他收银台使用，改为[3020003]！"});
+  EXPECT_EQ(cardText("3020002", "KHBM"), "3020002");
+  EXPECT_EQ(cardText("3020002", "KHMC"), "别人的");
+  EXPECT_EQ(cardCount("KHBM=?", {"3020003"}), 1);
+  EXPECT_EQ(cardText("3020003", "KHMC"), "孙新卡");
+
+  // A code typed for a new member: the number is still on a card of a member that is gone.
+  addCard("8000123", "GONE01", QDate(2025, 1, 1));
+  issue.openMember("8000123");
+  ASSERT_TRUE(issue.isNew());
+  EXPECT_EQ(cardNumbers(), QStringList{"8000123"});
+  issue.member().setValue(0, "LB", "301");
+  issue.member().setText(0, "MC", "钱新");
+  msgs.clear();
+  ASSERT_TRUE(issue.save(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_EQ(cardText("8000123", "KHBM"), "8000123");
+  EXPECT_EQ(cardText("8000123", "KHMC"), "钱新");
+  EXPECT_EQ(cardCount("KHBM=?", {"GONE01"}), 0);
+}
+
+// A card on file is written only while it is still held by the member it was read for: one that
+// another till gave to someone else meanwhile fails the save whole, changed or deleted here.
+TEST_P(CardIssueTest, ACardThatChangedHandsMeanwhileIsNotWritten) {
+  auto other = testDb().connect();
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "deleted" : "changed");
+    db().exec("delete from HY_CARD");
+    addCard("6600010", "3010001", QDate(2025, 1, 1));
+    issue.openMember("3010001");
+    ASSERT_EQ(cardNumbers(), QStringList{"6600010"});
+    issue.member().setText(0, "DZ", "不该写入");
+    if (removed)
+      issue.cards().deleteRow(0);
+    else
+      issue.cards().setText(0, "BZ", "换卡");
+    other->exec("update HY_CARD set KHBM='1002' where CARD='6600010'");
+    msgs.clear();
+    EXPECT_FALSE(issue.save(false));
+    EXPECT_EQ(msgs.texts(),
+              QStringList{"保存失败！原因：[HY_CARD]中的记录[6600010,3010001]已被其他用户修改或删除，请重新打开后再保存！"});
+    EXPECT_EQ(cardCount("CARD=? and KHBM=?", {"6600010", "1002"}), 1);
+    EXPECT_EQ(cardText("6600010", "BZ"), "");
+    EXPECT_EQ(cardText("6600010", "KHMC"), "卡主");
+    EXPECT_NE(memberText("3010001", "DZ"), "不该写入");
+  }
+}
+
+// The discount takes what the member register's takes, however it came: a refused value stops
+// the save with the register's words, and nothing is written.
+TEST_P(CardIssueTest, TheDiscountTakesWhatTheRegistersTakes) {
+  issue.openMember("3010001");
+  const QString before = memberText("3010001", "SYZK");
+  const struct {
+    double discount;
+    const char* message;
+  } cases[] = {{150, "当前行的[适用折扣]不能大于100！"},
+               {-10, "当前行的[适用折扣]不能小于零！"},
+               {0, "当前行的[适用折扣]不能为零！"},
+               {100000, "当前行的[适用折扣]不能大于100！"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.discount);
+    issue.member().setValue(0, "SYZK", c.discount);
+    msgs.clear();
+    EXPECT_FALSE(issue.save(true));
+    EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    EXPECT_EQ(issue.failedField(), CardIssue::Field::Discount);
+    EXPECT_EQ(memberText("3010001", "SYZK"), before);
+  }
+  issue.member().setValue(0, "SYZK", 100);
+  msgs.clear();
+  EXPECT_TRUE(issue.save(true)) << msgs.texts().join("\n").toStdString();
+  EXPECT_DOUBLE_EQ(db().scalar("select SYZK from BM_WLDW where BM='3010001'").toDouble(), 100);
+}
+
+// The member card prints the cards in use: a lost or stopped card is no member card, and a member
+// with none in use gets no card printed.
+TEST_P(CardIssueTest, TheMemberCardPrintsTheCardsInUseOnly) {
+  addCard("6600010", "3010001", QDate(2026, 3, 1), "挂失");
+  addCard("6600020", "3010001", QDate(2026, 3, 1));
+  addCard("6600030", "3010001", QDate(2026, 3, 1), "停用");
+  issue.openMember("3010001");
+  DocumentReportData data = issue.reportData();
+  ASSERT_EQ(data.lineCount(), 1);
+  data.setCurrentLine(0);
+  EXPECT_EQ(data.lineField("CARD"), std::optional<QString>("6600020"));
+  db().exec("update HY_CARD set STATE='挂失' where CARD='6600020'");
+  issue.openMember("3010001");
+  EXPECT_EQ(issue.reportData().lineCount(), 0);
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("card.pdf"));
+  msgs.clear();
+  EXPECT_FALSE(issue.print(&printer));
+  EXPECT_EQ(msgs.texts(), QStringList{"该会员没有在用的会员卡，不能打印！"});
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("card.pdf")));
+}
+
+// Two tills issue new members of one category at once, round after round, each a process of its
+// own (tests/workers/CardIssueWorker.cpp): however their codes meet, every card ends with the
+// member it was issued to, and every member saved has his cards.
+TEST_P(CardIssueTest, TwoTillsIssuingNewMembersOfOneCategoryAtOnceKeepEveryCardWithItsMember) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "two tills on one server";
+  constexpr int kRounds = 120;
+  std::vector<std::unique_ptr<QProcess>> tills;
+  for (int i = 1; i <= 2; ++i) {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(QStringLiteral(TILL_TEST_CARD_WORKER));
+    p->setArguments({testDb().params().database, QString::number(i), QString::number(kRounds), "302"});
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start();
+    tills.push_back(std::move(p));
+  }
+  std::map<QString, QString> saved;  // code -> name, as the tills were told
+  for (auto& p : tills) {
+    ASSERT_TRUE(p->waitForFinished(240000)) << "a till did not finish";
+    EXPECT_EQ(p->exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(lines.size() - 1), "DONE");
+    for (const QString& line : lines) {
+      const QStringList f = line.split(u' ');
+      if (f[0] == u"MEMBER") {
+        EXPECT_TRUE(saved.emplace(f.value(1), f.value(2)).second) << "told twice: " << line.toStdString();
+      } else if (f[0] == u"MSG") {
+        static const QRegularExpression drawnAgain("^MSG 编码\\[302\\d{4}\\]已被其他收银台使用，改为\\[302\\d{4}\\]！$");
+        EXPECT_TRUE(drawnAgain.match(line).hasMatch()) << line.toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(saved.size(), size_t(2 * kRounds));
+  // Every member as told, with the card of his code and, every other round, his second card.
+  const db::Rows members = db().query("select BM,MC,SJ from BM_WLDW where LB='302' and MC like 'T%' order by BM");
+  EXPECT_EQ(members.size(), int(saved.size()));
+  for (int r = 0; r < members.size(); ++r) {
+    const QString code = members.text(r, "BM"), name = members.text(r, "MC");
+    SCOPED_TRACE(code.toStdString() + " " + name.toStdString());
+    EXPECT_EQ(saved[code], name);
+    const int round = name.mid(name.indexOf('R') + 1).toInt();
+    QStringList expected{code};
+    if (round % 2) expected << "C" + name.mid(1);
+    expected.sort();
+    QStringList cards;
+    const db::Rows held = db().query("select CARD,KHMC from HY_CARD where KHBM=? order by CARD", {code});
+    for (int c = 0; c < held.size(); ++c) {
+      cards << held.text(c, "CARD");
+      EXPECT_EQ(held.text(c, "KHMC"), name);
+    }
+    EXPECT_EQ(cards, expected);
+  }
+  // No card without its member.
+  EXPECT_EQ(cardCount("not exists (select 1 from BM_WLDW where BM=HY_CARD.KHBM)"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CardIssueTest, TILL_ENGINES);

@@ -131,6 +131,22 @@ TEST_P(RedemptionTest, ApprovalMovesThePointsAndUnapprovalMovesThemBack) {
   expectPoints(0, 100);
 }
 
+// A member whose remaining points are below none (a return took back more than was left): no
+// points are no more than he has, any points are.
+TEST_P(RedemptionTest, NoPointsAreTakenWhateverIsLeft) {
+  db().exec("update BM_WLDW set DXJF=105,SYJF=-5 where BM='9001'");
+  ASSERT_TRUE(doc.newDocument());
+  ASSERT_TRUE(doc.setMemberCode("9001"));
+  ASSERT_DOUBLE_EQ(doc.remainingPoints(), -5);
+  msgs.clear();
+  EXPECT_TRUE(doc.setPointsText("0"));
+  EXPECT_TRUE(msgs.shown.empty()) << msgs.lastText().toStdString();
+  EXPECT_DOUBLE_EQ(doc.value("DXJF"), 0);
+  EXPECT_FALSE(doc.setPointsText("1"));
+  EXPECT_EQ(msgs.texts(), QStringList{"[兑现积分]不能大于[剩余积分]！"});
+  EXPECT_DOUBLE_EQ(doc.value("DXJF"), 0);
+}
+
 TEST_P(RedemptionTest, PointsGoneSinceTheyWereTypedAreNotRedeemed) {
   const QString id = saved("9001", "80");
   db().exec("update BM_WLDW set DXJF=50,SYJF=50 where BM='9001'");  // a sale redeemed 50 meanwhile

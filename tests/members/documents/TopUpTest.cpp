@@ -271,6 +271,31 @@ TEST_P(TopUpTest, ATopUpWhoseValueWasSpentIsNotUnapproved) {
   EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), 0);
 }
 
+// The member is gone, or is another kind of partner now: the approval is refused saying which,
+// and nothing moves.
+TEST_P(TopUpTest, AnApprovalForAPartnerNoLongerAMemberSaysWhatIsSo) {
+  const struct {
+    const char* change;
+    const char* message;
+  } cases[] = {{"update BM_WLDW set DWLX=4 where BM='9001'", "审核通过失败！原因：测试会员(9001)已不是会员，不能充值！"},
+               {"delete from BM_WLDW where BM='9001'", "审核通过失败！原因：会员[9001]不存在！"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const QString id = saved("9001", 100, 0);
+    const db::Rows before = partner("9001");
+    db().exec(c.change);
+    msgs.clear();
+    EXPECT_FALSE(doc.SH(1));
+    EXPECT_EQ(msgs.texts(), QStringList{c.message});
+    EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), "F");
+    if (!partner("9001").empty()) {
+      for (const char* col : {"CARD_CZ", "CARD_YE", "YUSYE", "WLYE"})
+        EXPECT_DOUBLE_EQ(partnerValue("9001", col), before.number(0, col)) << col;
+    }
+    db().exec("update BM_WLDW set DWLX=3 where BM='9001'");
+  }
+}
+
 TEST_P(TopUpTest, ANoticeFollowsTheApprovalAndItsFailureUndoesNothing) {
   LoopbackHttpServer gw([](const QString&, const QByteArray&) { return LoopbackHttpServer::Reply{200, "1", 0}; });
   IniFile& ini = *app().DefaultIni;

@@ -593,6 +593,36 @@ TEST_P(TopUpSms, CardOfTheMemberOrItsCode) {
   EXPECT_EQ(gbkQuery(reqs[1].target)["MOBILE"], "15800001111");
 }
 
+// The card named is the one in use, as the slips name it: never a lost or stopped one, the valid
+// one before an expired one; a member with none in use is named by his code.
+TEST_P(TopUpSms, TheCardInUseNotALostOne) {
+  ResetSmsState();
+  LoopbackHttpServer gw(answer("1"));
+  IniFile& ini = *app().DefaultIni;
+  ini.writeString("SMS", "UserId", "CORP01");
+  ini.writeString("SMS", "ProviderUrlA", gw.baseUrl());
+  ini.writeString("SMS", "Content1", "卡[会员卡号]|尾[卡号尾号]");
+  ini.writeInteger("SMS", "SendWay1", 1);
+  app().BusinessDate = QDate(2024, 6, 18);
+  const auto card = [&](const char* number, const char* state, const QDate& until) {
+    db().exec("insert into HY_CARD (CARD,KHBM,STATE,FKRQ,YXQZ) values (?,?,?,?,?)",
+              {number, "HY01", state, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), QDateTime(until, QTime(0, 0))});
+  };
+  card("8800000001", "挂失", QDate(2025, 1, 1));
+  card("8800000002", "在用", QDate(2024, 6, 1));  // expired
+  card("8800000003", "在用", QDate(2025, 1, 1));
+  card("8800000004", "停用", QDate(2025, 1, 1));
+  db().exec("insert into BM_WLDW (BM, MC, DWLX, SJ, XB) values ('HY01', '李四', 3, '15800001111', '男')");
+  const NoticeMember m = NoticeMember::fromRow(db().query("select * from BM_WLDW where BM='HY01'"));
+  EXPECT_TRUE(SendTopUpSms(m, 100));
+  db().exec("update HY_CARD set STATE='挂失' where CARD in ('8800000002','8800000003')");
+  EXPECT_TRUE(SendTopUpSms(m, 100));
+  const auto reqs = gw.received();
+  ASSERT_EQ(reqs.size(), 2);
+  EXPECT_EQ(gbkQuery(reqs[0].target)["CONTENT"], "卡8800000003|尾0003");
+  EXPECT_EQ(gbkQuery(reqs[1].target)["CONTENT"], "卡HY01|尾HY01");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TopUpSms, TILL_ENGINES);
 
 }  // namespace

@@ -1,0 +1,109 @@
+// One till issuing cards to new members, for the tests that run several tills on one database at
+// once (each till a process, as in a shop): the demo shop's manager logs in to the PostgreSQL
+// database named on the command line and, round after round, starts a new member in the card
+// issue's logic, chooses the category, which draws the member's code and first card, names him
+// and saves him with his cards.
+//
+//   till_test_card_worker DATABASE TILL ROUNDS CATEGORY
+//
+// The member of round R is named "T<till>R<R>"; every other round he gets a second card, numbered
+// "C<till>R<R>". One line of output per member saved, "MEMBER <code> <name>"; one per message the
+// till showed, "MSG <text>"; "DONE" at the end. The server is the test server of the environment
+// (TILL_TEST_PGHOST and the rest). Exit code 0 when the till could work, 2 when it could not log in.
+
+#include "core/AppPaths.h"
+#include "core/AppState.h"
+#include "core/DataModule.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "members/cards/CardIssue.h"
+#include "tests/support/TestDb.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace till;
+
+namespace {
+
+QTextStream out(stdout);
+
+void say(const QString& line) {
+  QString l = line;
+  l.replace(u'\n', u' ').replace(u'\r', u' ');
+  out << l << Qt::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const QStringList args = application.arguments();
+  if (args.size() != 5) {
+    std::fputs("usage: till_test_card_worker DATABASE TILL ROUNDS CATEGORY\n", stderr);
+    return 2;
+  }
+  const int till = args[2].toInt();
+  const int rounds = args[3].toInt();
+  const QString category = args[4];
+
+  db::ConnectParams params;
+  std::string why;
+  if (!test::postgresAvailable(&params, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 2;
+  }
+  params.database = args[1];
+  QTemporaryDir home;
+  resetAppState();
+  setAppPath(home.path());
+  app().DefaultIni = std::make_unique<IniFile>(app().AppPath + QStringLiteral("Default.ini"));
+  app().PrintFormatIni = std::make_unique<IniFile>(app().AppPath + QStringLiteral("PrintFormat.ini"));
+  TFormDM dm;
+  FormDM = &dm;
+  QString err;
+  if (!dm.MainConnection.open(params, &err)) {
+    std::fprintf(stderr, "%s\n", qPrintable(err));
+    return 2;
+  }
+  LoginState& l = app().login;
+  l.DBType = int(db::Engine::PostgreSQL);
+  l.LoginName = QStringLiteral("li");
+  l.StaffCode = QStringLiteral("0002");
+  l.StaffID = QStringLiteral("02");
+  l.StaffName = QStringLiteral("李店长");
+  l.DeptCode = QStringLiteral("0101");
+  l.RightsOther = QStringLiteral("'HY_SEE','HY_BJ','HY_FK'");
+  app().HostName = QStringLiteral("TILL-%1").arg(till);
+  ui::ScopedRecordingMessages msgs;
+  try {
+    LoadSettings();
+    GetServerDate();
+    members::CardIssue issue;
+    issue.prepare();
+    for (int round = 0; round < rounds; ++round) {
+      issue.openMember(QString());
+      issue.chooseCategory(category);
+      const QString name = QStringLiteral("T%1R%2").arg(till).arg(round);
+      issue.member().setText(0, QStringLiteral("MC"), name);
+      issue.member().setText(0, QStringLiteral("SJ"), QStringLiteral("139%1").arg(till * 10000 + round, 8, 10, QChar(u'0')));
+      if (round % 2) {
+        const int r = issue.appendCard();
+        issue.cards().setText(r, QStringLiteral("CARD"), QStringLiteral("C%1R%2").arg(till).arg(round));
+      }
+      if (issue.save(true)) say(QStringLiteral("MEMBER ") + issue.memberCode() + u' ' + name);
+      for (const QString& text : msgs.texts()) say(QStringLiteral("MSG ") + text);
+      msgs.clear();
+    }
+  } catch (const db::DbError& e) {
+    say(QStringLiteral("MSG ") + e.text());
+  }
+  say(QStringLiteral("DONE"));
+  dm.MainConnection.close();
+  FormDM = nullptr;
+  return 0;
+}
