@@ -78,7 +78,11 @@ struct ShippedFormat {
 };
 const ShippedFormat kEarlierShippedFormats[] = {
     {"BHD.rtpl", "6513a76f7e36f3b9ab122fa59c77bd20a49cc68c5a3efdad1f3e285c87a48b48"},  // a sheet
+    {"BHD.rtpl", "3365e7185787415e4c370c6cbfff44322ce68b282181d15aebe4e61c2586bce6"},
+    {"BHD_58.rtpl", "57f6f694c3998bd4dd84326f83b19306b8ba11962d0873de684c2ebb5c467feb"},
     {"CLD.rtpl", "8c7a8010957995ab70323b66e873ba4646d4dfabfeaafb1e483a416423bf0264"},  // a sheet
+    {"CLD.rtpl", "dcf5b8667430bc6075bf7573bd5e827db64302acf77686ec49646c24c0b230a0"},
+    {"CLD_58.rtpl", "5f56db782bb5e392fd8a497df3c16b07e248f4cf44c7ded773bbc82ac5f4166f"},
     {"CZD.rtpl", "37be26d8249a21337c68014e92f761a4efef47a52d6d25a49b68531b824ce318"},  // a sheet
     {"DFD.rtpl", "06afd026529a37bf42106ad34c8b8950d0315f11f5517365b5f3ba7f9eb8b97f"},  // a sheet
     {"HYK.rtpl", "4c7447d9b44dea8f2034d8823cd8f3e170abf5fcabaa2dbfcf71217a1accc8f9"},  // a card
@@ -86,15 +90,20 @@ const ShippedFormat kEarlierShippedFormats[] = {
     {"XSD_POS.rtpl", "6ffac01ebf5511338068df2336ff9933ba5fa4216ed18a0e6054cf173e65341b"},  // 150 mm pages
     {"XSD_POS.rtpl", "094fd0043e6c25d7f02218e2267ff208c58577587d08482b83170c5d004cb0ec"},
     {"XSD_POS.rtpl", "e79bc980d49d69762af667649bbb61f9b50b9b92dab79e57a44ba2ebb943325f"},
+    {"XSD_POS.rtpl", "e8ec16789d78dfd82b290a80c35b4935f1522562d23caa4ccd26c8aa37c7d7b2"},
     {"XSD_POS.xpf", "a292b516556fedb9078f3b82c1249841b03da7541a0832a194877795be5103bc"},
     {"XSD_POS_58.rtpl", "f43af534d16afd3ff2c4bd1a832eb15cd6b7e0866385e0d33c33fa8581851dbc"},  // 150 mm pages
     {"XSD_POS_58.rtpl", "2977b9431f6cb3680be17def85c43263ad860b35d96479f608303f7bd12373ae"},
+    {"XSD_POS_58.rtpl", "1a95637d2d8e0874192ee50eaf3090149752a275e7586b15b0c270dd524f1bbf"},
+    {"XSD_POS_sheet.rtpl", "196275a8232e5871b7a0b7d5dfbd20cd5badd55b9a79acfb7386df3e5f4d1612"},
     {"XTD_POS.rtpl", "dd3d05f5a9dbf23a240463a6216d2082ddcaaf338db7d103d07a88bfb187b13a"},  // 150 mm pages
     {"XTD_POS.rtpl", "845e99c4c3583c490de55f616bfa50b95b4b4d8e3783ef734f5cfea36b801558"},
     {"XTD_POS.rtpl", "eeeb4c36e90bd623a32c28df6af6b7b9090273c92a0dd3307813d5346a03147a"},
+    {"XTD_POS.rtpl", "8536197ca603f477c3aa3cc30e41b5ce597cdcd38019570d6ae8014fff613d40"},
     {"XTD_POS.xpf", "f749f9b2d3fdebe22659267b5e5bd5f3d45dce9d5dbfdc09dd2224b800992de3"},
     {"XTD_POS_58.rtpl", "e48d8c31edf5c1d5ddef5e0566ac23188f2424a564c7f75ac4c0295e53f1a428"},  // 150 mm pages
     {"XTD_POS_58.rtpl", "0e5a49815af70447fb01af7373eebd1870c5e6426517309fd04160306cf9c9e4"},
+    {"XTD_POS_58.rtpl", "0c0ee7b382322b6c02605b642cbf788b660a33ff202f00705ebe96890a5881f6"},
 };
 
 bool isEarlierShippedFormat(const QString& fileName, const QByteArray& bytes) {
@@ -240,17 +249,18 @@ int StoreShippedPrintFormats(db::Database& db) {
       db.exec(QStringLiteral("insert into GG_PZ(ID,ShortName,FullName,Attribute,Preview,AllRows,AllCopies) values(?,?,?,'',?,?,?)"),
               {id, kind, col(r, "FullName"), col(r, "Preview").toInt(), col(r, "AllRows").toInt(), col(r, "AllCopies").toInt()});
     }
-    // A kind whose global format holds no file takes the shipped file it names (the sheet or the
-    // card the administrator chose) or else the default; one that holds the default an earlier
-    // version put there takes today's default. Anything else is the shop's and stays.
+    // A kind whose global format holds no file, or the file an earlier version shipped under the
+    // name it has, takes today's file of that name (the narrow slip, the text receipt, the sheet or
+    // the card the administrator chose: the same paper and the same kind of format), and the
+    // default only when no file of that name comes with the program any more. Anything else is
+    // the shop's and stays.
     const db::Rows row = db.query(QStringLiteral("select FileName,FileData from GG_PZ where ShortName=?"), {kind});
     const QString chosen = safeFileName(row.text(0, QStringLiteral("FileName")));
     const QByteArray data = row.value(0, QStringLiteral("FileData")).toByteArray();
     if (!data.isEmpty() && !isEarlierShippedFormat(chosen, data)) continue;
     QString fileName = safeFileName(defaultFile);
-    if (data.isEmpty())
-      for (const QString& shipped : ShippedFormatFiles(kind))
-        if (shipped.compare(chosen, Qt::CaseInsensitive) == 0) fileName = shipped;
+    for (const QString& shipped : ShippedFormatFiles(kind))
+      if (shipped.compare(chosen, Qt::CaseInsensitive) == 0) fileName = shipped;
     QFile tpl(QStringLiteral(":/PrintFormatDJ/") + fileName);
     if (!tpl.open(QIODevice::ReadOnly)) continue;
     db.exec(QStringLiteral("update GG_PZ set FileName=?,FileData=?,AddDate=? where ShortName=?"),

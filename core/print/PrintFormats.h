@@ -74,11 +74,11 @@ QStringList ShippedFormatFiles(const QString& kind);
 // could not be written.
 QString InstallDefaultFormat(const QString& kind, const QString& fullName);
 // Gives every front-desk kind of the shipped GG_PZ rows a global format in the account set: a
-// missing row is added; a row whose FileData is empty takes the shipped template its FileName
-// names (the sheet or card the administrator chose), else the default; a row that holds the
-// default an earlier version came with, under that default's name, takes today's (FileName,
-// FileData, AddDate). Any other format stays: the administrator's choice or upload. Returns the
-// rows given a template; database errors are thrown (db::DbError).
+// missing row is added; a row whose FileData is empty, or holds a file an earlier version came
+// with under the name its FileName gives, takes today's file of that name (the 58 mm slip stays a
+// 58 mm slip, the text receipt a text receipt), else the default (FileName, FileData, AddDate).
+// Any other format stays: the administrator's choice or upload. Returns the rows given a
+// template; database errors are thrown (db::DbError).
 int StoreShippedPrintFormats(db::Database& db);
 
 // The file's local time (0 creation, 1 last write, 2 last access) in steps of 2 seconds; an

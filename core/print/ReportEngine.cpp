@@ -3,6 +3,7 @@
 #include "core/rules/Numbers.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +43,37 @@ QString evaluate(const QString& expression, ReportData& data, const QString& dat
     }
   }
   return data.variable(e).value_or(QString());
+}
+
+QFont qfont(const FontSpec& spec) {
+  QFont font(spec.family);
+  font.setPointSizeF(spec.size);
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  return font;
+}
+
+// Texts are measured at a receipt printer's resolution and at a laser printer's: a text laid out
+// to fit fits at both, whatever the glyphs' rounding at each.
+const double kMeasureDpi[] = {203, 1200};
+
+const QImage& measureDevice(double dpi) {
+  static const auto make = [](double d) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(d / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(d / 0.0254)));
+    return image;
+  };
+  static const QImage low = make(kMeasureDpi[0]), high = make(kMeasureDpi[1]);
+  return dpi == kMeasureDpi[0] ? low : high;
+}
+
+// Wrapped text breaks between words, and inside a word only when it is wider than its place.
+QTextOption wrapOption(Qt::Alignment align) {
+  QTextOption o(align);
+  o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return o;
 }
 
 QString withDecimals(const QString& value, int decimals) {
@@ -74,18 +108,29 @@ class Layouter {
         startPage(false);
       }
       setLine(i);
-      place(*master);
+      BandLayout laid = prepare(*master);
+      if (linesOnPage_ > 0 && laid.height > master->height + kEpsilon && y_ + laid.height > limit_ + kEpsilon) {
+        // A line grown by its wrapped texts goes on the next page when it does not fit.
+        finishPage();
+        setLine(i);
+        startPage(false);
+        setLine(i);
+        laid = prepare(*master);
+      }
+      commit(std::move(laid));
       lastLine_ = i;
       ++linesOnPage_;
     }
     if (const Band* summary = tpl_.band(BandType::Summary)) {
       setLine(lines - 1);
-      if (y_ > bodyTop_ + kEpsilon && y_ + summary->height > limit_ + kEpsilon) {
+      BandLayout laid = prepare(*summary);
+      if (y_ > bodyTop_ + kEpsilon && y_ + std::max(summary->height, laid.height) > limit_ + kEpsilon) {
         finishPage();
         startPage(false);
+        setLine(lines - 1);
+        laid = prepare(*summary);
       }
-      setLine(lines - 1);
-      place(*summary);
+      commit(std::move(laid));
     }
     if (lastLine_ < 0) lastLine_ = lines - 1;
     finishPage();
@@ -155,10 +200,28 @@ class Layouter {
     printEnds_.push_back(y_);
   }
 
-  void place(const Band& band) {
+  // A band laid out for the current line: its texts with their places inside the band, and its
+  // height.
+  struct BandLayout {
+    std::vector<PlacedText> items;
+    double height = 0;
+  };
+
+  void place(const Band& band) { commit(prepare(band)); }
+
+  void commit(BandLayout&& laid) {
     ReportPage& page = doc_.pages.back();
+    for (PlacedText& t : laid.items) {
+      t.rect.translate(0, y_);
+      page.items.push_back(std::move(t));
+    }
+    y_ += laid.height;
+  }
+
+  BandLayout prepare(const Band& band) {
     const int pageNo = int(doc_.pages.size());
-    std::vector<PlacedText> placed;
+    BandLayout laid;
+    std::vector<PlacedText>& placed = laid.items;
     std::vector<Span> shown, left;  // the rows of the items printed and of those left off
     for (const TextItem& it : band.items) {
       PlacedText t;
@@ -190,11 +253,45 @@ class Layouter {
       placed.push_back(std::move(t));
     }
     const std::vector<Span> given = band.shrink ? givenUp(left, shown) : std::vector<Span>{};
-    for (PlacedText& t : placed) {
-      t.rect.moveTop(y_ + t.rect.y() - lengthAbove(given, t.rect.y()));
-      page.items.push_back(std::move(t));
+    for (PlacedText& t : placed) t.rect.moveTop(t.rect.y() - lengthAbove(given, t.rect.y()));
+    laid.height = band.height - lengthAbove(given, band.height);
+    // A sheet's page footer keeps its place at the bottom of the page.
+    if (band.type != BandType::PageFooter || tpl_.page.roll()) laid.height += grow(placed);
+    return laid;
+  }
+
+  // Word-wrapped texts that need more rows than their place holds grow downwards; what lies
+  // below a grown text moves down with it. Gives how much taller the band is.
+  static double grow(std::vector<PlacedText>& items) {
+    struct Move {
+      double top, bottom;  // the place before growing
+      double shift = 0, extra = 0;
+    };
+    std::vector<Move> moves;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const PlacedText& t = items[i];
+      Move m{t.rect.top(), t.rect.bottom()};
+      if (t.wordWrap && !t.text.isEmpty()) m.extra = std::max(0.0, WrappedTextHeight(t) - t.rect.height());
+      moves.push_back(m);
+      order.push_back(i);
     }
-    y_ += band.height - lengthAbove(given, band.height);
+    std::stable_sort(order.begin(), order.end(), [&moves](size_t a, size_t b) { return moves[a].top < moves[b].top; });
+    double taller = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      Move& m = moves[order[k]];
+      for (size_t j = 0; j < k; ++j) {
+        const Move& above = moves[order[j]];
+        if (above.extra + above.shift > 0 && above.bottom <= m.top + kEpsilon) m.shift = std::max(m.shift, above.shift + above.extra);
+      }
+      taller = std::max(taller, m.shift + m.extra);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+      QRectF& r = items[i].rect;
+      r.translate(0, moves[i].shift);
+      r.setHeight(r.height() + moves[i].extra);
+    }
+    return taller;
   }
 
   // The rows that only items left off cover.
@@ -234,7 +331,7 @@ class Layouter {
 int alignFlags(const PlacedText& t) {
   int f = t.align == HAlign::Center ? Qt::AlignHCenter : t.align == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
   f |= t.valign == VAlign::Top ? Qt::AlignTop : t.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignVCenter;
-  f |= t.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
+  if (!t.wordWrap) f |= Qt::TextSingleLine;
   return f;
 }
 
@@ -282,6 +379,41 @@ QSizeF ReportDocument::pageSize(int p) const {
 
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data) { return Layouter(tpl, data).run(); }
 
+double TextWidthMm(const FontSpec& font, const QString& text) {
+  double mm = 0;
+  for (double dpi : kMeasureDpi) {
+    const QFontMetricsF fm(qfont(font), &measureDevice(dpi));
+    mm = std::max(mm, fm.horizontalAdvance(text) / dpi * 25.4);
+  }
+  return mm;
+}
+
+double WrappedTextHeight(const PlacedText& t) {
+  // A little narrower than the place, so a painter's rounding never needs a row more.
+  constexpr double kSlackMm = 0.3;
+  const double width = std::max(1.0, t.rect.width() - (t.borders ? 2 * kFramePaddingMm : 0) - kSlackMm);
+  if (!t.text.contains(u'\n') && TextWidthMm(t.font, t.text) <= width) return t.rect.height();  // one row
+  QString text = t.text;
+  text.replace(u'\n', QChar::LineSeparator);
+  double needed = 0;
+  for (double dpi : kMeasureDpi) {
+    const QFont font = qfont(t.font);
+    QTextLayout layout(text, font, &measureDevice(dpi));
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width * dpi / 25.4);
+      height += line.height();
+    }
+    layout.endLayout();
+    const double lineMm = QFontMetricsF(font, &measureDevice(dpi)).height() / dpi * 25.4;
+    // The room the place leaves around one row stays around the rows.
+    needed = std::max(needed, height / dpi * 25.4 + std::max(0.0, t.rect.height() - lineMm));
+  }
+  return needed;
+}
+
 QPageLayout PageLayoutOf(const ReportDocument& doc, int page) {
   const QSizeF s = doc.pageSize(page);
   const bool landscape = !doc.roll && s.width() > s.height();
@@ -299,16 +431,14 @@ void PaintPage(QPainter& painter, const ReportDocument& doc, int page) {
   for (const PlacedText& t : doc.pages[size_t(page)].items) {
     const QRectF r(t.rect.x() * sx, t.rect.y() * sy, t.rect.width() * sx, t.rect.height() * sy);
     if (!t.text.isEmpty()) {
-      QFont font(t.font.family);
-      font.setPointSizeF(t.font.size);
-      font.setBold(t.font.bold);
-      font.setItalic(t.font.italic);
-      font.setUnderline(t.font.underline);
-      painter.setFont(font);
+      painter.setFont(qfont(t.font));
       painter.setPen(Qt::black);
       // Framed text keeps a little room from its lines.
       const double pad = t.borders ? kFramePaddingMm * sx : 0;
-      painter.drawText(r.adjusted(pad, 0, -pad, 0), alignFlags(t), t.text);
+      if (t.wordWrap)
+        painter.drawText(r.adjusted(pad, 0, -pad, 0), t.text, wrapOption(Qt::Alignment(alignFlags(t))));
+      else
+        painter.drawText(r.adjusted(pad, 0, -pad, 0), alignFlags(t), t.text);
     }
     if (t.borders) {
       painter.setPen(QPen(Qt::black, std::max(1.0, t.borderWidth * sx)));

@@ -89,7 +89,18 @@ struct ReportDocument {
 // line per page. Always gives at least one page. On a roll the page footer follows the last band
 // and every page is a portrait paper of the roll's width as long as what it prints (at least as
 // long as the roll is wide, at most kMaxPaperMm); the document's page is its longest.
+//
+// A word-wrapped text that needs more rows than its place holds grows downwards, and the texts
+// below it in its band move down with it: the band is as much taller (a sheet's page footer
+// alone keeps its height). Wrapping breaks between words, inside a word only when the word is
+// wider than the place.
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data);
+
+// The width of a text on one row, in millimetres, as the print measures it.
+double TextWidthMm(const FontSpec& font, const QString& text);
+// The height a word-wrapped text needs in the width of its place, with the room the place leaves
+// around one row; the place's height or less when it fits.
+double WrappedTextHeight(const PlacedText& text);
 
 // Paints one page with the painter's device resolution; (0,0) is the paper's top left corner.
 void PaintPage(QPainter& painter, const ReportDocument& doc, int page);

@@ -1,11 +1,11 @@
 #include "core/print/TablePrint.h"
 
 #include "core/db/RowSet.h"
-#include "core/text/Gbk.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/Messages.h"
 
 #include <QPrinter>
+#include <QSet>
 
 #include <algorithm>
 
@@ -14,14 +14,16 @@ namespace {
 
 using report::Band;
 using report::BandType;
+using report::FontSpec;
 using report::HAlign;
 using report::TextItem;
 
-constexpr double kMmPerChar = 1.8;  // 宋体 9 pt: a Latin character, half a Chinese one
-constexpr double kCellPadding = 2;
-constexpr int kMaxChars = 40;
-
-int displayChars(const QString& s) { return int(toGbk(s).size()); }
+constexpr double kMmPerChar = 1.8;  // a width given in characters: a Latin character, half a Chinese one
+constexpr double kCellPadding = 2;  // the frame's room on both sides and a little more
+constexpr int kMaxChars = 40;       // a longer text wraps
+// The font sizes tried in turn until the columns fit the page.
+constexpr double kFontSizes[] = {9, 8, 7};
+const QString kSong = QStringLiteral("宋体");
 
 HAlign alignOf(int code) { return code == 0 ? HAlign::Left : code == 1 ? HAlign::Center : HAlign::Right; }
 
@@ -35,12 +37,26 @@ QString paperOf(int code) {
   }
 }
 
+// A cell's text as the list shows it.
+QString cellText(const db::RowSet& rows, const TableColumn& c, int row, int col) {
+  if (col < 0 || row < 0 || row >= rows.rowCount()) return {};
+  if (c.check) return rows.value(row, col).toString() == c.checkedValue ? QStringLiteral("√") : QString();
+  if (!c.shownAs.empty()) {
+    const QVariant v = rows.value(row, col);
+    for (const auto& [value, text] : c.shownAs)
+      if (db::sameValue(value, v)) return text;
+  }
+  return rows.displayText(row, col);
+}
+
 // The rows of the row set; every text of the table is a variable of its own, so no caption or
-// value is ever read as an expression.
+// value is ever read as an expression. The cells are "CELL#n" for the n-th printed column.
 class TableData : public report::ReportData {
  public:
-  TableData(const TablePrintOptions& o, db::RowSet& rows, const std::vector<TableColumn>& columns)
-      : options_(o), rows_(rows), columns_(columns) {}
+  TableData(const TablePrintOptions& o, db::RowSet& rows, const std::vector<const TableColumn*>& columns)
+      : options_(o), rows_(rows), columns_(columns) {
+    for (const TableColumn* c : columns_) fields_.push_back(rows_.fieldIndex(c->field));
+  }
 
   int lineCount() const override { return rows_.rowCount(); }
   void setCurrentLine(int line) override { line_ = line; }
@@ -48,24 +64,24 @@ class TableData : public report::ReportData {
   std::optional<QString> variable(const QString& name) override {
     if (name == u"TITLE#") return options_.title;
     if (name == u"HEADER#") return options_.header;
-    if (name == u"FOOTER#") return options_.footer.isEmpty() ? QString() : options_.footer + QStringLiteral("    ");
+    if (name == u"FOOTER#") return footerText(options_);
     const qsizetype hash = name.indexOf(u'#');
     if (hash < 0) return std::nullopt;
     bool ok = false;
     const int c = name.mid(hash + 1).toInt(&ok);
     if (!ok || c < 0 || c >= int(columns_.size())) return std::nullopt;
-    if (name.startsWith(u"CAPTION#")) return columns_[size_t(c)].caption;
-    if (name.startsWith(u"CELL#")) {
-      const int col = rows_.fieldIndex(columns_[size_t(c)].field);
-      return line_ >= 0 && line_ < rows_.rowCount() && col >= 0 ? rows_.displayText(line_, col) : QString();
-    }
+    if (name.startsWith(u"CAPTION#")) return columns_[size_t(c)]->caption;
+    if (name.startsWith(u"CELL#")) return cellText(rows_, *columns_[size_t(c)], line_, fields_[size_t(c)]);
     return std::nullopt;
   }
+
+  static QString footerText(const TablePrintOptions& o) { return o.footer.isEmpty() ? QString() : o.footer + QStringLiteral("    "); }
 
  private:
   const TablePrintOptions& options_;
   db::RowSet& rows_;
-  const std::vector<TableColumn>& columns_;
+  const std::vector<const TableColumn*>& columns_;
+  std::vector<int> fields_;
   int line_ = -1;
 };
 
@@ -77,29 +93,149 @@ TextItem textItem(double x, double width, double height, const QString& text, co
   return it;
 }
 
-report::ReportTemplate tableTemplate(const TablePrintOptions& o, db::RowSet& rows, std::vector<TableColumn>& columns) {
+// The pieces a text never breaks in: a run of letters, digits and signs without blanks; a
+// Chinese character stands alone.
+double widestPiece(const QString& text, const FontSpec& font) {
+  double widest = 0;
+  QString piece;
+  const auto flush = [&] {
+    if (!piece.isEmpty()) widest = std::max(widest, report::TextWidthMm(font, piece));
+    piece.clear();
+  };
+  for (const QChar ch : text) {
+    if (ch.isSpace()) {
+      flush();
+    } else if (ch.unicode() >= 0x2E80) {
+      flush();
+      piece = ch;
+      flush();
+    } else {
+      piece += ch;
+    }
+  }
+  flush();
+  return widest;
+}
+
+// The room a column wants at 9 points (its whole texts, a text at most kMaxChars wide) and the
+// least it can do with (numbers whole, the texts' unbreakable pieces), in millimetres.
+struct ColumnRoom {
+  double natural = 0, least = 0;
+};
+
+ColumnRoom roomOf(const TableColumn& c, const db::RowSet& rows) {
+  FontSpec font;
+  font.family = kSong;
+  font.size = kFontSizes[0];
+  const int col = rows.fieldIndex(c.field);
+  double widest = 0, piece = widestPiece(c.caption, font);
+  QSet<QString> seen;
+  for (int r = 0; r < rows.rowCount() && col >= 0; ++r) {
+    const QString text = cellText(rows, c, r, col);
+    if (text.isEmpty() || seen.contains(text)) continue;
+    seen.insert(text);
+    const double w = report::TextWidthMm(font, text);
+    widest = std::max(widest, w);
+    piece = std::max(piece, c.number ? w : widestPiece(text, font));
+  }
+  const double caption = report::TextWidthMm(font, c.caption);
+  ColumnRoom room;
+  if (c.number) {
+    room.least = piece;
+    room.natural = std::max({piece, caption, c.width * kMmPerChar});
+  } else if (c.width > 0) {
+    room.natural = c.width * kMmPerChar;
+    room.least = std::min(piece, room.natural);
+  } else {
+    room.natural = std::clamp(std::max(widest, caption), 4 * kMmPerChar, kMaxChars * kMmPerChar);
+    room.least = std::min(piece, room.natural);
+  }
+  room.natural += kCellPadding;
+  room.least += kCellPadding;
+  return room;
+}
+
+// The widths of the columns at a font size within `printable`: each its natural room when they
+// all fit, else each between its least and natural room; nothing when even the least do not fit.
+std::vector<double> fitWidths(const std::vector<ColumnRoom>& rooms, double size, double printable) {
+  // Texts narrow with the font; a smaller font's rounding takes a little more than its share.
+  const double scale = size == kFontSizes[0] ? 1 : size / kFontSizes[0] * 1.05;
+  double natural = 0, least = 0;
+  for (const ColumnRoom& r : rooms) {
+    natural += (r.natural - kCellPadding) * scale + kCellPadding;
+    least += (r.least - kCellPadding) * scale + kCellPadding;
+  }
+  if (least > printable + 1e-9) return {};
+  std::vector<double> widths;
+  const double share = natural > printable && natural > least ? (printable - least) / (natural - least) : 1;
+  for (const ColumnRoom& r : rooms) {
+    const double n = (r.natural - kCellPadding) * scale + kCellPadding, l = (r.least - kCellPadding) * scale + kCellPadding;
+    widths.push_back(l + (n - l) * share);
+  }
+  return widths;
+}
+
+// One sheet of the table: the columns printed on it, their widths, the font size and the paper's
+// orientation.
+struct Sheet {
+  std::vector<size_t> columns;
+  std::vector<double> widths;
+  double size = kFontSizes[0];
+  bool landscape = false;
+};
+
+double printableWidth(const TablePrintOptions& o, bool landscape) {
+  report::PageSpec page;
+  page.paper = paperOf(o.paperSize);
+  page.landscape = landscape;
+  return page.size().width() - page.left - page.right;
+}
+
+// The columns as they go on the paper: on one sheet as the list asks, in the first font size they
+// fit in; else on the sheet turned on its side (an upright list); else over further sheets of
+// columns on their side at the full size, each led by the first column again when there is room.
+std::vector<Sheet> sheetsOf(const std::vector<ColumnRoom>& rooms, const TablePrintOptions& o) {
+  std::vector<size_t> all(rooms.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  for (const bool landscape : {o.landscape, true}) {
+    for (double size : kFontSizes)
+      if (std::vector<double> w = fitWidths(rooms, size, printableWidth(o, landscape)); !w.empty() || rooms.empty())
+        return {{all, w, size, landscape}};
+  }
+  const double printable = printableWidth(o, true);
+  std::vector<Sheet> sheets;
+  const auto roomsOf = [&rooms](const std::vector<size_t>& cols) {
+    std::vector<ColumnRoom> r;
+    for (size_t c : cols) r.push_back(rooms[c]);
+    return r;
+  };
+  size_t next = 0;
+  while (next < rooms.size()) {
+    Sheet sheet;
+    sheet.landscape = true;
+    if (next > 0 && !fitWidths(roomsOf({0, next}), kFontSizes[0], printable).empty()) sheet.columns.push_back(0);
+    sheet.columns.push_back(next++);
+    while (next < rooms.size()) {
+      std::vector<size_t> more = sheet.columns;
+      more.push_back(next);
+      if (fitWidths(roomsOf(more), kFontSizes[0], printable).empty()) break;
+      sheet.columns = std::move(more);
+      ++next;
+    }
+    sheet.widths = fitWidths(roomsOf(sheet.columns), kFontSizes[0], printable);
+    if (sheet.widths.empty()) sheet.widths.assign(sheet.columns.size(), printable / double(sheet.columns.size()));  // one wider than the page
+    sheets.push_back(std::move(sheet));
+  }
+  return sheets;
+}
+
+report::ReportTemplate tableTemplate(const TablePrintOptions& o, const std::vector<const TableColumn*>& columns, const Sheet& sheet) {
   report::ReportTemplate t;
   t.page.paper = paperOf(o.paperSize);
-  t.page.landscape = o.landscape;
+  t.page.landscape = sheet.landscape;
   t.dataset = QStringLiteral("TABLE");
-  const double printable = t.page.size().width() - t.page.left - t.page.right;
-  const QString song = QStringLiteral("宋体");
-
-  std::vector<double> widths;
-  double total = 0;
-  for (TableColumn& c : columns) {
-    int chars = c.width;
-    if (chars <= 0) {
-      chars = displayChars(c.caption);
-      const int col = rows.fieldIndex(c.field);
-      for (int r = 0; r < rows.rowCount() && col >= 0; ++r) chars = std::max(chars, displayChars(rows.displayText(r, col)));
-      chars = std::clamp(chars, 4, kMaxChars);
-    }
-    widths.push_back(chars * kMmPerChar + kCellPadding);
-    total += widths.back();
-  }
-  if (total > printable)
-    for (double& w : widths) w *= printable / total;
+  const double printable = printableWidth(o, sheet.landscape);
+  const double size = sheet.size;
 
   Band& title = t.ensureBand(BandType::Title);
   title.height = 12;
@@ -109,26 +245,29 @@ report::ReportTemplate tableTemplate(const TablePrintOptions& o, db::RowSet& row
   if (!o.header.isEmpty()) {
     Band& header = t.ensureBand(BandType::PageHeader);
     header.height = 7;
-    header.items.push_back(textItem(0, printable, 6, QStringLiteral("[HEADER#]"), song, 10, alignOf(o.headerAlign)));
+    header.items.push_back(textItem(0, printable, 6, QStringLiteral("[HEADER#]"), kSong, 10, alignOf(o.headerAlign)));
   }
-  t.ensureBand(BandType::ColumnHeader).height = 7;
-  t.ensureBand(BandType::MasterData).height = 6;
+  const double captionHeight = size * 7 / 9, lineHeight = size * 6 / 9;
+  t.ensureBand(BandType::ColumnHeader).height = captionHeight;
+  t.ensureBand(BandType::MasterData).height = lineHeight;
   Band& captions = *t.band(BandType::ColumnHeader);
   Band& lines = *t.band(BandType::MasterData);
   double x = 0;
   for (size_t c = 0; c < columns.size(); ++c) {
-    TextItem cap = textItem(x, widths[c], 7, QStringLiteral("[CAPTION#%1]").arg(c), song, 9, HAlign::Center);
+    TextItem cap = textItem(x, sheet.widths[c], captionHeight, QStringLiteral("[CAPTION#%1]").arg(c), kSong, size, HAlign::Center);
     cap.borders = report::BorderAll;
+    cap.wordWrap = true;
     captions.items.push_back(cap);
-    TextItem cell = textItem(x, widths[c], 6, QStringLiteral("[CELL#%1]").arg(c), song, 9,
-                             columns[c].number ? HAlign::Right : HAlign::Left);
+    TextItem cell = textItem(x, sheet.widths[c], lineHeight, QStringLiteral("[CELL#%1]").arg(c), kSong, size,
+                             columns[c]->number ? HAlign::Right : HAlign::Left);
     cell.borders = report::BorderAll;
+    cell.wordWrap = !columns[c]->number;  // a figure has the room it needs on one row
     lines.items.push_back(cell);
-    x += widths[c];
+    x += sheet.widths[c];
   }
   Band& footer = t.ensureBand(BandType::PageFooter);
   footer.height = 7;
-  footer.items.push_back(textItem(0, printable, 6, QStringLiteral("[FOOTER#]第[PAGE#]页"), song, 9, HAlign::Center));
+  footer.items.push_back(textItem(0, printable, 6, QStringLiteral("[FOOTER#]第[PAGE#]页"), kSong, 9, HAlign::Center));
   return t;
 }
 
@@ -152,7 +291,14 @@ std::vector<TableColumn> TableColumnsOf(const ui::DataGrid& grid) {
   for (int c = 0; c < grid.columnCount(); ++c) {
     const ui::GridColumn& col = grid.column(c);
     if (!col.visible) continue;
-    out.push_back({col.fieldName, col.caption, std::max(1, grid.columnWidth(c) / 7), grid.isNumberColumn(c)});
+    TableColumn t{col.fieldName, col.caption, std::max(1, grid.columnWidth(c) / 7), grid.isNumberColumn(c)};
+    if (col.editor == ui::CellEditor::Pick) t.shownAs = col.pickList;
+    if (col.editor == ui::CellEditor::Check) {
+      t.check = true;
+      t.checkedValue = col.checkedValue;
+      t.number = false;
+    }
+    out.push_back(std::move(t));
   }
   return out;
 }
@@ -160,9 +306,26 @@ std::vector<TableColumn> TableColumnsOf(const ui::DataGrid& grid) {
 report::ReportDocument LayoutTable(const TablePrintOptions& options, db::RowSet& rows, std::vector<TableColumn> columns) {
   if (columns.empty()) columns = TableColumnsOf(rows);
   rows.setCurrentRow(0);
-  const report::ReportTemplate t = tableTemplate(options, rows, columns);
-  TableData data(options, rows, columns);
-  report::ReportDocument doc = report::LayoutReport(t, data);
+  std::vector<ColumnRoom> rooms;
+  for (const TableColumn& c : columns) rooms.push_back(roomOf(c, rows));
+
+  report::ReportDocument doc;
+  for (const Sheet& sheet : sheetsOf(rooms, options)) {
+    std::vector<const TableColumn*> shown;
+    for (size_t c : sheet.columns) shown.push_back(&columns[c]);
+    TableData data(options, rows, shown);
+    report::ReportDocument part = report::LayoutReport(tableTemplate(options, shown, sheet), data);
+    if (doc.pages.empty()) {
+      doc = std::move(part);
+      continue;
+    }
+    for (report::ReportPage& p : part.pages) doc.pages.push_back(std::move(p));
+  }
+  // The sheets of further columns go on with the page numbers.
+  const QString footer = TableData::footerText(options);
+  for (size_t p = 0; p < doc.pages.size(); ++p)
+    for (report::PlacedText& t : doc.pages[p].items)
+      if (t.band == BandType::PageFooter) t.text = footer + QStringLiteral("第%1页").arg(p + 1);
   rows.setCurrentRow(0);
   return doc;
 }

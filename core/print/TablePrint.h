@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <QVariant>
+
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -22,9 +25,15 @@ struct TableColumn {
   QString caption;
   int width = 0;        // in characters (a Chinese character counts two); 0: from the caption and the values
   bool number = false;  // aligned right
+  // How a grid shows the stored values: the text of each listed value (a drop-down column), or
+  // "√" for `checkedValue` and nothing else (a check column); otherwise the row set's text.
+  std::vector<std::pair<QVariant, QString>> shownAs = {};
+  QString checkedValue = {};
+  bool check = false;
 };
 
-// The visible fields of a row set (their labels and display widths); the shown columns of a grid.
+// The visible fields of a row set (their labels and display widths); the shown columns of a grid,
+// with their texts as the grid shows them.
 std::vector<TableColumn> TableColumnsOf(const db::RowSet& rows);
 std::vector<TableColumn> TableColumnsOf(const ui::DataGrid& grid);
 
@@ -38,8 +47,11 @@ struct TablePrintOptions {
   int headerAlign = 0;
 };
 
-// The table laid out in pages (the columns shrink to the page's width when they are wider). The
-// row set is set to its first row before and after.
+// The table laid out in pages. Every figure prints whole: columns wider than the page give up
+// the room their texts can wrap in (the rows grow), then the font shrinks from 9 to 7 points,
+// then an upright page is turned on its side, and when the columns still do not fit they go on
+// over further sheets, the first column again on each, all pages numbered in turn. The row set is
+// set to its first row before and after.
 report::ReportDocument LayoutTable(const TablePrintOptions& options, db::RowSet& rows, std::vector<TableColumn> columns = {});
 
 // Lays the table out and prints it on the default printer (report::NewPrinter). False after

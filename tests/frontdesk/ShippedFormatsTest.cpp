@@ -15,9 +15,13 @@
 #include "core/text/Gbk.h"
 #include "frontdesk/shift/Handover.h"
 #include "frontdesk/sales/SalesTicketDialogs.h"
+#include "tests/support/PlacedTexts.h"
+#include "tests/support/PrintedPages.h"
 
-#include <QFontMetricsF>
 #include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
+
 
 using namespace till;
 using namespace till::frontdesk;
@@ -27,28 +31,6 @@ namespace {
 const QString kSerial = QStringLiteral("860000000000037");
 // 陈会员's card in use in the demo shop.
 const QString kCard = QStringLiteral("8800001001");
-
-// Texts of a laid-out document that do not fit their place on the paper, measured with the fonts
-// the print uses at a receipt printer's 203 dots per inch.
-QStringList overflowing(const report::ReportDocument& doc) {
-  constexpr double dpi = 203;
-  QImage device(8, 8, QImage::Format_RGB32);
-  device.setDotsPerMeterX(int(dpi / 0.0254));
-  device.setDotsPerMeterY(int(dpi / 0.0254));
-  QStringList out;
-  for (const report::ReportPage& page : doc.pages)
-    for (const report::PlacedText& t : page.items) {
-      if (t.text.isEmpty() || t.wordWrap) continue;
-      QFont font(t.font.family);
-      font.setPointSizeF(t.font.size);
-      font.setBold(t.font.bold);
-      const double mm = QFontMetricsF(font, &device).horizontalAdvance(t.text) / dpi * 25.4;
-      const double room = t.rect.width() - (t.borders ? 1.6 : 0);
-      if (mm > room + 0.05 || t.rect.right() > doc.pageSize().width() + 1e-6)
-        out << QStringLiteral("%1 (%2 mm in %3 mm)").arg(t.text).arg(mm, 0, 'f', 1).arg(room, 0, 'f', 1);
-    }
-  return out;
-}
 
 QStringList textsOf(const report::ReportDocument& doc) {
   QStringList texts;
@@ -105,7 +87,7 @@ class ShippedFormatsTest : public test::SalesFixture {
       EXPECT_DOUBLE_EQ(doc.pageSize().width(), tpl->page.width) << name;
       EXPECT_LT(doc.pageSize().height(), 300) << name;  // as long as the slip's content
     }
-    EXPECT_EQ(overflowing(doc), QStringList()) << name;
+    EXPECT_EQ(test::textsOutOfPlace(doc), QStringList()) << name;
     return textsOf(doc);
   }
 
@@ -186,11 +168,12 @@ TEST_P(ShippedFormatsTest, TheMembersHandsetSalePrintsWholeOnEveryFormat) {
                   {"单号：" + id, "客户：陈会员", "会员卡：" + kCard, kSerial, "12999.00", lineTotal,
                    "应收：" + money(due), "合计：" + money(total), "其中税额：" + money(tax),
                    "实收：" + money(cashTendered + 309.5), "找零：" + money(change), "使用积分：950",
-                   "剩余积分：" + generalNumberText(left), "储值卡余额：200.00", "大写金额：" + AmountInWords(due)},
+                   "剩余积分：" + generalNumberText(left), "储值卡余额：200.00", "大写金额：" + AmountInWords(due),
+                   "结算方式：多账户", "现金：" + money(cash), "储值卡：300.00", "积分抵现：9.50"},
                   path);
-      continue;
     }
-    expectShown(texts,
+    if (isSlip(path))
+      expectShown(texts,
                 {"串号：" + kSerial, "12999.00", lineTotal, "应收：" + money(due), "合计：" + money(total),
                  "其中税额：" + money(tax), "储值卡：300.00", "积分抵现：9.50", "现金：" + money(cash),
                  "实收：" + money(cashTendered + 309.5), "找零：" + money(change), "使用积分：950",
@@ -321,6 +304,86 @@ TEST_P(ShippedFormatsTest, EveryOtherDocumentPrintsWholeOnEveryFormat) {
       EXPECT_FALSE(shown.contains("16.00")) << path.toStdString();  // counts are whole numbers
     }
   }
+}
+
+// A goods name of 40 characters on every slip that prints goods names: it wraps whole within the
+// slip's width, its band grows by the rows it takes and what follows it moves down, so the slip
+// the printer gets is that much longer.
+TEST_P(ShippedFormatsTest, ALongGoodsNameWrapsWholeOnEverySlip) {
+  const QString longName = QStringLiteral("星辰X1 Pro Max 5G全网通双卡双待 256GB 曜石黑色官方标配限量版");
+  ASSERT_EQ(longName.size(), 40);
+  const auto record = [](const QString& name) {
+    ReceiptLines lines;
+    lines.rows = {ReceiptRecord{{"SPBM", "0101001"}, {"SPMC", name}, {"YSMC", "黑色"}, {"CHKH", kSerial}, {"SL", 1},
+                                {"DJ", 12999}, {"DJ_HS", 12999}, {"JE", 12999}, {"HJ", 12999}}};
+    const ReceiptRecord header{{"ID", "2403120100009"}, {"SPMC", name}, {"YSMC", "黑色"}, {"CHKH", kSerial}, {"SL", 1},
+                               {"ZSL", 1}, {"ZHJ", 12999}, {"YJS", 12999}, {"ZJE", 12999}, {"JBRMC", "李店长"}};
+    return std::pair{header, lines};
+  };
+  const auto [longHeader, longLines] = record(longName);
+  const auto [shortHeader, shortLines] = record(QStringLiteral("星辰X1手机"));
+  int slips = 0;
+  for (const auto& [kind, fullName] : {std::pair{"XSD_POS", "前台销售单"}, {"XTD_POS", "前台退货单"}, {"CLD", "拆零单"}, {"BHD", "补货单"}}) {
+    for (const QString& path : formatsOf(kind, QString::fromUtf8(fullName))) {
+      if (!isSlip(path)) continue;
+      SCOPED_TRACE(path.toStdString());
+      ++slips;
+      const auto tpl = report::ReportTemplate::load(path);
+      ASSERT_TRUE(tpl);
+      DocumentReportData data(longHeader, longLines, QStringLiteral("单据"), 12999);
+      const report::ReportDocument doc = report::LayoutReport(*tpl, data);
+      ASSERT_EQ(doc.pageCount(), 1);
+      EXPECT_EQ(test::textsOutOfPlace(doc), QStringList());
+      const report::ReportPage& page = doc.pages[0];
+      int names = 0;
+      for (const report::PlacedText& t : page.items) {
+        if (!t.text.contains(longName)) continue;
+        ++names;
+        EXPECT_TRUE(t.wordWrap);
+        EXPECT_GT(t.rect.height(), 2 * t.font.size * 25.4 / 72);  // at least two rows
+        // Nothing below it in its band lies in its place.
+        for (const report::PlacedText& o : page.items) {
+          if (&o == &t || o.band != t.band || o.rect.top() <= t.rect.top() + 1e-6) continue;
+          EXPECT_GE(o.rect.top(), t.rect.bottom() - 1e-6) << o.text.toStdString();
+        }
+      }
+      EXPECT_GE(names, 1);
+      DocumentReportData brief(shortHeader, shortLines, QStringLiteral("单据"), 12999);
+      const report::ReportDocument shorter = report::LayoutReport(*tpl, brief);
+      const auto printEnd = [](const report::ReportDocument& d) {
+        double end = 0;
+        for (const report::PlacedText& t : d.pages[0].items) end = std::max(end, t.rect.bottom());
+        return end;
+      };
+      EXPECT_GT(printEnd(doc), printEnd(shorter) + 2);
+
+      if (engine() != db::Engine::SQLite) continue;  // the paper once is enough
+      // The print system gets the slip as long as laid out, the name's rows inked.
+      QTemporaryDir dir;
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(dir.filePath("slip.pdf"));
+      ASSERT_TRUE(report::PrintReport(doc, printer));
+      const std::vector<QSizeF> sizes = test::pdfPageSizes(dir.filePath("slip.pdf"));
+      ASSERT_EQ(sizes.size(), 1u);
+      EXPECT_NEAR(sizes[0].width(), tpl->page.width, test::kPdfPointMm);
+      EXPECT_NEAR(sizes[0].height(), doc.pageSize(0).height(), test::kPdfPointMm);
+      const QImage image = report::RenderPageImage(doc, 0, 203);
+      for (const report::PlacedText& t : page.items) {
+        if (!t.text.contains(longName)) continue;
+        const double px = 203 / 25.4;
+        int inkedRows = 0, dark = 0;
+        for (int y = int(t.rect.top() * px); y < int(t.rect.bottom() * px); ++y) {
+          int row = 0;
+          for (int x = int(t.rect.left() * px); x < int(t.rect.right() * px); ++x) row += qGray(image.pixel(x, y)) < 128;
+          if (row > 0 && dark == 0) ++inkedRows;  // a row of text begins
+          dark = row;
+        }
+        EXPECT_GE(inkedRows, 2) << t.text.toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(slips, 8);  // 80 mm and 58 mm of each kind
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShippedFormatsTest, TILL_ENGINES);

@@ -4,9 +4,11 @@
 
 #include "core/keys/HotKeyEditorForm.h"
 #include "core/keys/HotKeys.h"
+#include "core/print/TablePrint.h"
 #include "core/sheets/XlsReader.h"
 #include "core/ui/DataGrid.h"
 #include "core/ui/LookupCombo.h"
+#include "tests/support/KeyInput.h"
 #include "tests/support/PrintedPages.h"
 #include "tests/support/TestDb.h"
 
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -219,6 +222,53 @@ TEST_P(HotKeyDefTest, PrintAndExportTheRowsShown) {
   // "打印[&P]": the same rows printed as a table, straight to the printer.
   const test::Printed printed = test::printedBy([&] { form.printButton()->click(); });
   EXPECT_FALSE(printed.windowShown);
+  EXPECT_EQ(printed.jobs, 1);
+  EXPECT_FALSE(printed.pages.empty());
+}
+
+// The printed list reads as the grid does: each key by its name, not its code, and the modifier
+// columns ticked where the grid ticks them.
+TEST_P(HotKeyDefTest, ThePrintedListShowsTheKeysAsTheGridDoes) {
+  TFormHotKeyDef form(nullptr, "XSD_POS");
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const ui::DataGrid& grid = *form.grid();
+  db::RowSet& keys = form.editor().keys();
+  ASSERT_GT(keys.rowCount(), 0);
+  const std::vector<TableColumn> columns = TableColumnsOf(grid);
+  ASSERT_EQ(int(columns.size()), grid.columnCount());
+  TablePrintOptions o;
+  o.title = form.windowTitle();
+  const report::ReportDocument doc = LayoutTable(o, keys, columns);
+  QStringList cells;
+  for (const report::ReportPage& p : doc.pages)
+    for (const report::PlacedText* t : p.itemsOf(report::BandType::MasterData)) cells << t->text;
+  ASSERT_EQ(cells.size(), keys.rowCount() * grid.columnCount());
+  const int key = grid.columnOf("KEY_VALUE"), ctrl = grid.columnOf("CTRL"), alt = grid.columnOf("ALT");
+  int named = 0;
+  for (int r = 0; r < keys.rowCount(); ++r) {
+    const auto cell = [&](int c) { return cells[r * grid.columnCount() + c]; };
+    EXPECT_EQ(cell(key), grid.cellText(r, key)) << r;
+    if (!keys.value(r, "KEY_VALUE").isNull() && grid.cellText(r, key) != keys.text(r, "KEY_VALUE")) ++named;
+    EXPECT_EQ(cell(grid.columnOf("KEY_LIST")), keys.text(r, "KEY_LIST")) << r;
+    EXPECT_EQ(cell(ctrl), keys.text(r, "CTRL") == "T" ? "√" : "") << r;
+    EXPECT_EQ(cell(alt), keys.text(r, "ALT") == "T" ? "√" : "") << r;
+  }
+  EXPECT_GT(named, 0);
+  const int f9 = keys.find("XH", 604);
+  ASSERT_GE(f9, 0);
+  keys.setValue(f9, "KEY_VALUE", 0x78);
+  const report::ReportDocument again = LayoutTable(o, keys, columns);
+  EXPECT_EQ(again.pages[0].itemsOf(report::BandType::MasterData)[size_t(f9 * grid.columnCount() + key)]->text, "F9");
+
+  // Alt+P prints it on the printer.
+  form.grid()->setFocus();
+  QSignalSpy clicked(form.printButton(), &QPushButton::clicked);  // after the form's own handler
+  const test::Printed printed = test::printedBy([&] {
+    test::press(Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() > 0; }));
+  });
   EXPECT_EQ(printed.jobs, 1);
   EXPECT_FALSE(printed.pages.empty());
 }

@@ -456,6 +456,63 @@ TEST_P(PrintFormatsTest, AChosenSheetOrCardStaysWhateverItsBytes) {
   EXPECT_EQ(till::test::readFileBytes(sheets + "BHD_sheet.rtpl"), resource("BHD_sheet.rtpl"));
 }
 
+// A shop on 58 mm paper or on a text printer upgrades: the global format still holds the narrow
+// slip or the text receipt an earlier version shipped, so today's file of the same name takes its
+// place, on the same paper and of the same kind, and every till prints it at its next print. Only
+// a name the kind no longer ships falls back to the kind's default.
+TEST_P(PrintFormatsTest, AnEarlierShippedFormatGivesWayToTodaysFileOfItsName) {
+  const auto resource = [](const QString& name) {
+    QFile f(":/PrintFormatDJ/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+  };
+  struct Case {
+    const char* kind;
+    const char* chosen;   // FileName as the administrator left it
+    const char* earlier;  // the bytes an earlier version shipped under that name
+    const char* after;    // FileName after the upgrade, with today's bytes of that file
+    double rollWidth;     // the slip's paper; 0 for a text receipt
+  };
+  const std::vector<std::vector<Case>> upgrades = {
+      {{"XSD_POS", "XSD_POS_58.rtpl", "XSD_POS_58.rtpl", "XSD_POS_58.rtpl", 58},
+       {"XTD_POS", "xtd_pos.XPF", "XTD_POS.xpf", "XTD_POS.xpf", 0},
+       {"BHD", "XSD_POS.xpf", "XSD_POS.xpf", "BHD.rtpl", 80}},  // no such file of the kind's
+      {{"XSD_POS", "XSD_POS.xpf", "XSD_POS.xpf", "XSD_POS.xpf", 0},
+       {"XTD_POS", "XTD_POS_58.rtpl", "XTD_POS_58.rtpl", "XTD_POS_58.rtpl", 58}},
+  };
+  const QDateTime uploaded(QDate(2024, 3, 1), QTime(8, 0));
+  for (const std::vector<Case>& cases : upgrades) {
+    for (const Case& c : cases) {
+      const QByteArray earlier = till::test::readFileBytes(QStringLiteral(TILL_FIXTURES_DIR "/earlier-formats/") + c.earlier);
+      ASSERT_FALSE(earlier.isEmpty()) << c.earlier;
+      ASSERT_NE(earlier, resource(c.earlier)) << c.earlier;
+      db().exec("update GG_PZ set FileName=?,FileData=?,AddDate=? where ShortName=?",
+                {QString::fromLatin1(c.chosen), earlier, uploaded, QString::fromLatin1(c.kind)});
+    }
+    EXPECT_EQ(StoreShippedPrintFormats(db()), int(cases.size()));
+    EXPECT_EQ(StoreShippedPrintFormats(db()), 0);  // today's files stay
+    loginAs("0001", "zhang");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.chosen);
+      EXPECT_EQ(db().scalar("select FileName from GG_PZ where ShortName=?", {c.kind}).toString(), c.after);
+      EXPECT_EQ(db().scalar("select FileData from GG_PZ where ShortName=?", {c.kind}).toByteArray(), resource(c.after));
+      EXPECT_GT(db().scalar("select AddDate from GG_PZ where ShortName=?", {c.kind}).toDateTime(), uploaded);
+      // The cashier's till fetches it and prints on the same paper as before the upgrade.
+      DocumentPrintFormat format;
+      ASSERT_TRUE(format.load(c.kind));
+      EXPECT_EQ(till::test::readFileBytes(format.path), resource(c.after));
+      if (c.rollWidth == 0) {
+        EXPECT_EQ(printFormatType(format.path), PrintFormatType::Receipt);
+        continue;
+      }
+      const auto tpl = report::ReportTemplate::load(format.path);
+      ASSERT_TRUE(tpl);
+      EXPECT_TRUE(tpl->page.roll());
+      EXPECT_DOUBLE_EQ(tpl->page.width, c.rollWidth);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PrintFormatsTest, TILL_ENGINES);
 
 TEST(GetFileDate, TwoSecondStepsAndMissingFiles) {
