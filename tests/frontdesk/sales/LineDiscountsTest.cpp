@@ -35,19 +35,6 @@ class LineDiscountsTest : public test::SalesFixture {
   static const char* amount() { return PricesWithTax() ? "HJ" : "JE"; }
   static const char* listPrice() { return PricesWithTax() ? "YJ_HS" : "YJ"; }
 
-  // Held, and retrieved by a cashier on the other till: nothing of the ticket stays in memory.
-  void holdAndRetrieveElsewhere() {
-    const QString id = t().TicketId;
-    t().saving().Hold();
-    ASSERT_NE(t().TicketId, id) << msgs.texts().join("\n").toStdString();
-    ticket.reset();
-    app().HostName = app().HostName == "TILL-1" ? "TILL-2" : "TILL-1";
-    SalesTicket& tk = open();
-    ui.heldAnswer = id;
-    ui.retrieveOk = true;
-    tk.saving().Retrieve();
-    ASSERT_EQ(tk.TicketId, id);
-  }
   // The manager's sign-off (hot key 430), with the discount he types on the line (none: "").
   void signOff(const QString& discount) {
     bool confirmed = false;

@@ -184,6 +184,21 @@ class SalesFixture : public DbTest {
     return *ticket;
   }
   frontdesk::SalesTicket& t() { return *ticket; }
+  // The open ticket held, and retrieved by the cashier of the other till in a ticket of its own:
+  // nothing of it stays in memory.
+  frontdesk::SalesTicket& holdAndRetrieveElsewhere() {
+    const QString id = ticket->TicketId;
+    ticket->saving().Hold();
+    EXPECT_NE(ticket->TicketId, id) << msgs.texts().join("\n").toStdString();
+    ticket.reset();
+    app().HostName = app().HostName == "TILL-1" ? "TILL-2" : "TILL-1";
+    frontdesk::SalesTicket& tk = open();
+    ui.heldAnswer = id;
+    ui.retrieveOk = true;
+    tk.saving().Retrieve();
+    EXPECT_EQ(tk.TicketId, id);
+    return tk;
+  }
   db::RowSet& lines() { return ticket->lines(); }
   int line() const { return ticket->lines().currentRow(); }
   QString lineText(const char* field, int row = -1) const {

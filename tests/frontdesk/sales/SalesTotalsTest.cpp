@@ -269,17 +269,7 @@ TEST_P(SalesTotalsTest, ATypedReductionStaysUntilChangedOrAboveTheTotal) {
       case Scan: tk.entry().EntryBoxEnter(st.text); break;
       case Reduction: tk.header().setText(0, "TJE", st.text); break;
       case Row: lines().setCurrentRow(QString::fromLatin1(st.text).toInt()); break;
-      case Retrieve: {
-        tk.saving().Hold();
-        ticket.reset();
-        app().HostName = "TILL-2";
-        SalesTicket& again = open();
-        ui.heldAnswer = id;
-        ui.retrieveOk = true;
-        again.saving().Retrieve();
-        ASSERT_EQ(again.TicketId, id);
-        break;
-      }
+      case Retrieve: ASSERT_EQ(holdAndRetrieveElsewhere().TicketId, id); break;
     }
     EXPECT_DOUBLE_EQ(head("TJE"), st.reduction);
     EXPECT_DOUBLE_EQ(head("YJS"), RoundMoney(head("ZHJ") - st.reduction));
