@@ -11,33 +11,18 @@
 // till showed, "MSG <text>"; "DONE" at the end. The server is the test server of the environment
 // (TILL_TEST_PGHOST and the rest). Exit code 0 when the till could work, 2 when it could not log in.
 
-#include "core/AppPaths.h"
 #include "core/AppState.h"
-#include "core/DataModule.h"
-#include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/ui/Messages.h"
 #include "members/cards/CardIssue.h"
-#include "tests/support/TestDb.h"
+#include "tests/support/WorkerTill.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
-#include <QTextStream>
 
 #include <cstdio>
 
 using namespace till;
-
-namespace {
-
-QTextStream out(stdout);
-
-void say(const QString& line) {
-  QString l = line;
-  l.replace(u'\n', u' ').replace(u'\r', u' ');
-  out << l << Qt::endl;
-}
-
-}  // namespace
+using test::WorkerSay;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -50,35 +35,14 @@ int main(int argc, char** argv) {
   const int till = args[2].toInt();
   const int rounds = args[3].toInt();
   const QString category = args[4];
-
-  db::ConnectParams params;
-  std::string why;
-  if (!test::postgresAvailable(&params, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return 2;
-  }
-  params.database = args[1];
-  QTemporaryDir home;
-  resetAppState();
-  setAppPath(home.path());
-  app().DefaultIni = std::make_unique<IniFile>(app().AppPath + QStringLiteral("Default.ini"));
-  app().PrintFormatIni = std::make_unique<IniFile>(app().AppPath + QStringLiteral("PrintFormat.ini"));
-  TFormDM dm;
-  FormDM = &dm;
-  QString err;
-  if (!dm.MainConnection.open(params, &err)) {
-    std::fprintf(stderr, "%s\n", qPrintable(err));
-    return 2;
-  }
+  test::WorkerTill worker;
+  if (!worker.open(args[1], till)) return 2;
   LoginState& l = app().login;
-  l.DBType = int(db::Engine::PostgreSQL);
   l.LoginName = QStringLiteral("li");
   l.StaffCode = QStringLiteral("0002");
   l.StaffID = QStringLiteral("02");
   l.StaffName = QStringLiteral("李店长");
-  l.DeptCode = QStringLiteral("0101");
   l.RightsOther = QStringLiteral("'HY_SEE','HY_BJ','HY_FK'");
-  app().HostName = QStringLiteral("TILL-%1").arg(till);
   ui::ScopedRecordingMessages msgs;
   try {
     LoadSettings();
@@ -95,15 +59,13 @@ int main(int argc, char** argv) {
         const int r = issue.appendCard();
         issue.cards().setText(r, QStringLiteral("CARD"), QStringLiteral("C%1R%2").arg(till).arg(round));
       }
-      if (issue.save(true)) say(QStringLiteral("MEMBER ") + issue.memberCode() + u' ' + name);
-      for (const QString& text : msgs.texts()) say(QStringLiteral("MSG ") + text);
+      if (issue.save(true)) WorkerSay(QStringLiteral("MEMBER ") + issue.memberCode() + u' ' + name);
+      for (const QString& text : msgs.texts()) WorkerSay(QStringLiteral("MSG ") + text);
       msgs.clear();
     }
   } catch (const db::DbError& e) {
-    say(QStringLiteral("MSG ") + e.text());
+    WorkerSay(QStringLiteral("MSG ") + e.text());
   }
-  say(QStringLiteral("DONE"));
-  dm.MainConnection.close();
-  FormDM = nullptr;
+  WorkerSay(QStringLiteral("DONE"));
   return 0;
 }

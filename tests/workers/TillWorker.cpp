@@ -18,6 +18,7 @@
 #include "core/Settings.h"
 #include "frontdesk/returns/ReturnTicket.h"
 #include "tests/frontdesk/returns/ReturnFixture.h"
+#include "tests/support/WorkerTill.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,13 +33,7 @@ using namespace till::frontdesk;
 
 namespace {
 
-QTextStream out(stdout);
-
-void say(const QString& line) {
-  QString l = line;
-  l.replace(u'\n', u' ').replace(u'\r', u' ');
-  out << l << Qt::endl;
-}
+void say(const QString& line) { test::WorkerSay(line); }
 
 void reportMessages(ui::ScopedRecordingMessages& msgs, qint64 ms) {
   for (const QString& text : msgs.texts()) say(QStringLiteral("MSG %1 ").arg(ms) + text);
@@ -73,36 +68,17 @@ int main(int argc, char** argv) {
   QElapsedTimer running;
   running.start();
 
-  db::ConnectParams params;
-  std::string why;
-  if (!test::postgresAvailable(&params, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return 2;
-  }
-  params.database = args[1];
-  QTemporaryDir home;
-  resetAppState();
-  setAppPath(home.path());
-  app().DefaultIni = std::make_unique<IniFile>(app().AppPath + QStringLiteral("Default.ini"));
-  app().PrintFormatIni = std::make_unique<IniFile>(app().AppPath + QStringLiteral("PrintFormat.ini"));
-  TFormDM dm;
-  FormDM = &dm;
-  QString err;
-  if (!dm.MainConnection.open(params, &err)) {
-    std::fprintf(stderr, "%s\n", qPrintable(err));
-    return 2;
-  }
+  test::WorkerTill worker;
+  if (!worker.open(args[1], till)) return 2;
+  TFormDM& dm = worker.dm();
   LoginState& l = app().login;
-  l.DBType = int(db::Engine::PostgreSQL);
   l.LoginName = QStringLiteral("zhang");
   l.StaffCode = QStringLiteral("0001");
   l.StaffID = QStringLiteral("01");
   l.StaffName = QStringLiteral("张收银");
-  l.DeptCode = QStringLiteral("0101");
   l.RightsDoc = QStringLiteral("'XSD1','XSD2','XSD5','XSD6','XTD1','XTD2','XTD5','XTD6'");
   l.RightsOther = QLatin1String(test::kCashierOtherRights);
   l.RightsDept = QStringLiteral("'0101','0102'");
-  app().HostName = QStringLiteral("TILL-%1").arg(till);
   app().DefaultIni->writeString(QStringLiteral("Public"), QStringLiteral("JSFS"), QStringLiteral("01"));
   app().DefaultIni->writeBool(QStringLiteral("XSD_POS"), QStringLiteral("Sound"), false);
   ui::ScopedRecordingMessages msgs;
@@ -164,7 +140,5 @@ int main(int argc, char** argv) {
     say(QStringLiteral("MSG ") + e.text());
   }
   say(QStringLiteral("DONE"));
-  dm.MainConnection.close();
-  FormDM = nullptr;
   return 0;
 }

@@ -560,16 +560,22 @@ TEST_F(WxNotices, NoAccountOrNoOpenId) {
 
 // ---------------------------------------------------------------- the top-up reads the member's card
 
-class TopUpSms : public till::test::DbTest {};
+class TopUpSms : public till::test::DbTest {
+ protected:
+  // Top-up SMS sent at once through provider A at the gateway, with the template.
+  void sendThrough(const LoopbackHttpServer& gw, const char* content) {
+    IniFile& ini = *app().DefaultIni;
+    ini.writeString("SMS", "UserId", "CORP01");
+    ini.writeString("SMS", "ProviderUrlA", gw.baseUrl());
+    ini.writeString("SMS", "Content1", content);
+    ini.writeInteger("SMS", "SendWay1", 1);
+  }
+};
 
 TEST_P(TopUpSms, CardOfTheMemberOrItsCode) {
   ResetSmsState();
   LoopbackHttpServer gw(answer("1"));
-  IniFile& ini = *app().DefaultIni;
-  ini.writeString("SMS", "UserId", "CORP01");
-  ini.writeString("SMS", "ProviderUrlA", gw.baseUrl());
-  ini.writeString("SMS", "Content1", "[会员姓名]卡[会员卡号]尾号[卡号尾号]充值[充值金额]元余额[充值余额]于[业务时间]");
-  ini.writeInteger("SMS", "SendWay1", 1);
+  sendThrough(gw, "[会员姓名]卡[会员卡号]尾号[卡号尾号]充值[充值金额]元余额[充值余额]于[业务时间]");
   // The member code is bound, never pasted: a quote in it finds nothing and breaks nothing.
   db().exec("insert into HY_CARD (CARD, KHBM, STATE) values (?, ?, ?)", {"C9002", "HY'01", "在用"});
   db().exec("insert into HY_CARD (CARD, KHBM, STATE) values (?, ?, ?)", {"C9001", "HY'01", "在用"});
@@ -598,11 +604,7 @@ TEST_P(TopUpSms, CardOfTheMemberOrItsCode) {
 TEST_P(TopUpSms, TheCardInUseNotALostOne) {
   ResetSmsState();
   LoopbackHttpServer gw(answer("1"));
-  IniFile& ini = *app().DefaultIni;
-  ini.writeString("SMS", "UserId", "CORP01");
-  ini.writeString("SMS", "ProviderUrlA", gw.baseUrl());
-  ini.writeString("SMS", "Content1", "卡[会员卡号]|尾[卡号尾号]");
-  ini.writeInteger("SMS", "SendWay1", 1);
+  sendThrough(gw, "卡[会员卡号]|尾[卡号尾号]");
   app().BusinessDate = QDate(2024, 6, 18);
   const auto card = [&](const char* number, const char* state, const QDate& until) {
     db().exec("insert into HY_CARD (CARD,KHBM,STATE,FKRQ,YXQZ) values (?,?,?,?,?)",
