@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace till::report {
 namespace {
@@ -67,6 +68,24 @@ const QImage& measureDevice(double dpi) {
   };
   static const QImage low = make(kMeasureDpi[0]), high = make(kMeasureDpi[1]);
   return dpi == kMeasureDpi[0] ? low : high;
+}
+
+// The metrics of a font at both resolutions, kept for the fonts a print uses.
+struct FontMeasure {
+  FontSpec spec;
+  QFont font;
+  std::vector<QFontMetricsF> metrics;  // one per kMeasureDpi
+};
+
+const FontMeasure& measureOf(const FontSpec& spec) {
+  thread_local std::vector<std::unique_ptr<FontMeasure>> fonts;
+  for (const auto& f : fonts)
+    if (f->spec == spec) return *f;
+  if (fonts.size() >= 32) fonts.clear();
+  auto f = std::make_unique<FontMeasure>(FontMeasure{spec, qfont(spec), {}});
+  for (double dpi : kMeasureDpi) f->metrics.emplace_back(f->font, &measureDevice(dpi));
+  fonts.push_back(std::move(f));
+  return *fonts.back();
 }
 
 // Wrapped text breaks between words, and inside a word only when it is wider than its place.
@@ -380,11 +399,9 @@ QSizeF ReportDocument::pageSize(int p) const {
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data) { return Layouter(tpl, data).run(); }
 
 double TextWidthMm(const FontSpec& font, const QString& text) {
+  const FontMeasure& m = measureOf(font);
   double mm = 0;
-  for (double dpi : kMeasureDpi) {
-    const QFontMetricsF fm(qfont(font), &measureDevice(dpi));
-    mm = std::max(mm, fm.horizontalAdvance(text) / dpi * 25.4);
-  }
+  for (size_t i = 0; i < m.metrics.size(); ++i) mm = std::max(mm, m.metrics[i].horizontalAdvance(text) / kMeasureDpi[i] * 25.4);
   return mm;
 }
 
@@ -395,10 +412,11 @@ double WrappedTextHeight(const PlacedText& t) {
   if (!t.text.contains(u'\n') && TextWidthMm(t.font, t.text) <= width) return t.rect.height();  // one row
   QString text = t.text;
   text.replace(u'\n', QChar::LineSeparator);
+  const FontMeasure& m = measureOf(t.font);
   double needed = 0;
-  for (double dpi : kMeasureDpi) {
-    const QFont font = qfont(t.font);
-    QTextLayout layout(text, font, &measureDevice(dpi));
+  for (size_t i = 0; i < m.metrics.size(); ++i) {
+    const double dpi = kMeasureDpi[i];
+    QTextLayout layout(text, m.font, &measureDevice(dpi));
     layout.setTextOption(wrapOption(Qt::AlignLeft));
     double height = 0;
     layout.beginLayout();
@@ -407,7 +425,7 @@ double WrappedTextHeight(const PlacedText& t) {
       height += line.height();
     }
     layout.endLayout();
-    const double lineMm = QFontMetricsF(font, &measureDevice(dpi)).height() / dpi * 25.4;
+    const double lineMm = m.metrics[i].height() / dpi * 25.4;
     // The room the place leaves around one row stays around the rows.
     needed = std::max(needed, height / dpi * 25.4 + std::max(0.0, t.rect.height() - lineMm));
   }

@@ -4,6 +4,7 @@
 
 #include "core/print/ReportEngine.h"
 #include "core/print/ReportTemplate.h"
+#include "tests/support/PlacedTexts.h"
 #include "tests/support/PrintedPages.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
@@ -624,6 +625,56 @@ TEST(ReportLayout, AShrinkingBandGivesUpTheRowsOfItemsLeftOff) {
     EXPECT_EQ(topsOf(page, BandType::Summary), tops);
   }
   EXPECT_EQ(ReportTemplate::fromJson(t.toJson()).value(), t);  // kept in the file
+}
+
+// A wrapped text that needs more rows than its place grows downwards: what lies below it in its
+// band moves down, what stands beside it stays, the band is as much taller, and a grown line
+// that no longer fits above the page footer goes on the next page. A text on one row stays.
+TEST(ReportLayout, AWrappedTextGrowsItsBand) {
+  ReportTemplate t = smallTemplate();
+  Band& lines = *t.band(BandType::MasterData);
+  lines.items.clear();
+  lines.items.push_back(textAt(0, 0, 40, 5, "[SQL_MX.[SPMC]]"));
+  lines.items.back().wordWrap = true;
+  lines.items.push_back(textAt(50, 0, 30, 5, "[SQL_MX.[JE]]"));  // beside the name
+  lines.items.push_back(textAt(0, 5, 80, 5, "串号：[SQL_MX.[CHKH]]"));  // below it
+  const QString longName = QStringLiteral("星辰X1 Pro Max 5G全网通双卡双待 256GB 曜石黑色官方标配限量版");
+  FakeData data;
+  for (int i = 1; i <= 4; ++i) data.lines.push_back({{"SPMC", "短名"}, {"JE", QString::number(i)}, {"CHKH", "1"}});
+  data.lines.push_back({{"SPMC", longName}, {"JE", "5"}, {"CHKH", "5"}});
+  data.lines.push_back({{"SPMC", "短名"}, {"JE", "6"}, {"CHKH", "6"}});
+  const ReportDocument doc = LayoutReport(t, data);
+  EXPECT_EQ(test::textsOutOfPlace(doc), QStringList());
+  ASSERT_EQ(doc.pageCount(), 2);
+  // Four lines of one row each fill the first page to 70 mm: the grown fifth does not fit above
+  // the footer at 85 mm, though a line of its template's height would.
+  const auto first = doc.pages[0].itemsOf(BandType::MasterData);
+  ASSERT_EQ(first.size(), 12u);
+  EXPECT_EQ(topsOf(doc.pages[0], BandType::MasterData),
+            (std::vector<double>{30, 30, 35, 40, 40, 45, 50, 50, 55, 60, 60, 65}));
+  for (const PlacedText* p : first) EXPECT_DOUBLE_EQ(p->rect.height(), 5);
+  const auto second = doc.pages[1].itemsOf(BandType::MasterData);
+  ASSERT_EQ(second.size(), 6u);
+  const PlacedText& name = *second[0];
+  EXPECT_EQ(name.text, longName);
+  EXPECT_DOUBLE_EQ(name.rect.top(), 20);  // under the headers; the title was the first page's
+  EXPECT_GT(name.rect.height(), 10);       // three rows or more in 40 mm
+  EXPECT_DOUBLE_EQ(second[1]->rect.top(), 20);                // beside it: stays
+  EXPECT_DOUBLE_EQ(second[2]->rect.top(), name.rect.bottom());  // below it: moves down
+  EXPECT_DOUBLE_EQ(second[3]->rect.top(), second[2]->rect.bottom());  // the band is as much taller
+  EXPECT_EQ(second[3]->text, "短名");
+
+  // Painted in rows inside its place: ink in its lower rows, none right of it.
+  const QImage image = RenderPageImage(doc, 1, 300);
+  const double px = 300 / 25.4;
+  const auto inked = [&](double x0, double y0, double x1, double y1) {
+    for (int y = int(y0 * px); y < int(y1 * px); ++y)
+      for (int x = int(x0 * px); x < int(x1 * px); ++x)
+        if (qGray(image.pixel(x, y)) < 128) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(name.rect.left(), name.rect.bottom() - 5, name.rect.right(), name.rect.bottom()));
+  EXPECT_FALSE(inked(name.rect.right() + 0.2, name.rect.top(), 60, name.rect.bottom()));
 }
 
 }  // namespace
