@@ -143,12 +143,12 @@ ColumnRoom roomOf(const TableColumn& c, const db::RowSet& rows) {
   if (c.number) {
     room.least = piece;
     room.natural = std::max({piece, caption, c.width * kMmPerChar});
-  } else if (c.width > 0) {
-    room.natural = c.width * kMmPerChar;
-    room.least = std::min(piece, room.natural);
   } else {
-    room.natural = std::clamp(std::max(widest, caption), 4 * kMmPerChar, kMaxChars * kMmPerChar);
-    room.least = std::min(piece, room.natural);
+    // A code or a number kept as text stays on one row; only a piece longer than kMaxChars
+    // breaks.
+    room.least = std::min(piece, kMaxChars * kMmPerChar);
+    room.natural = std::max(room.least, c.width > 0 ? c.width * kMmPerChar
+                                                    : std::clamp(std::max(widest, caption), 4 * kMmPerChar, kMaxChars * kMmPerChar));
   }
   room.natural += kCellPadding;
   room.least += kCellPadding;
