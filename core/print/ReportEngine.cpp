@@ -275,13 +275,14 @@ class Layouter {
     for (PlacedText& t : placed) t.rect.moveTop(t.rect.y() - lengthAbove(given, t.rect.y()));
     laid.height = band.height - lengthAbove(given, band.height);
     // A sheet's page footer keeps its place at the bottom of the page.
-    if (band.type != BandType::PageFooter || tpl_.page.roll()) laid.height += grow(placed);
+    if (band.type != BandType::PageFooter || tpl_.page.roll()) laid.height += grow(placed, laid.height);
     return laid;
   }
 
   // Word-wrapped texts that need more rows than their place holds grow downwards; what lies
-  // below a grown text moves down with it. Gives how much taller the band is.
-  static double grow(std::vector<PlacedText>& items) {
+  // below a grown text moves down with it, and a framed text that reaches down to the band's
+  // bottom still does (the cells of a table's row). Gives how much taller the band is.
+  static double grow(std::vector<PlacedText>& items, double bandHeight) {
     struct Move {
       double top, bottom;  // the place before growing
       double shift = 0, extra = 0;
@@ -309,6 +310,7 @@ class Layouter {
       QRectF& r = items[i].rect;
       r.translate(0, moves[i].shift);
       r.setHeight(r.height() + moves[i].extra);
+      if (taller > 0 && items[i].borders && std::abs(moves[i].bottom - bandHeight) < kEpsilon) r.setBottom(bandHeight + taller);
     }
     return taller;
   }

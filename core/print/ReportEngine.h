@@ -92,7 +92,8 @@ struct ReportDocument {
 //
 // A word-wrapped text that needs more rows than its place holds grows downwards, and the texts
 // below it in its band move down with it: the band is as much taller (a sheet's page footer
-// alone keeps its height). Wrapping breaks between words, inside a word only when the word is
+// alone keeps its height), and a framed text reaching down to the band's bottom is as much
+// taller too, so the cells of a table's row stay one row. Wrapping breaks between words, inside a word only when the word is
 // wider than the place.
 ReportDocument LayoutReport(const ReportTemplate& tpl, ReportData& data);
 

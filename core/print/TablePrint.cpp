@@ -39,14 +39,9 @@ QString paperOf(int code) {
 
 // A cell's text as the list shows it.
 QString cellText(const db::RowSet& rows, const TableColumn& c, int row, int col) {
-  if (col < 0 || row < 0 || row >= rows.rowCount()) return {};
-  if (c.check) return rows.value(row, col).toString() == c.checkedValue ? QStringLiteral("√") : QString();
-  if (!c.shownAs.empty()) {
-    const QVariant v = rows.value(row, col);
-    for (const auto& [value, text] : c.shownAs)
-      if (db::sameValue(value, v)) return text;
-  }
-  return rows.displayText(row, col);
+  if (row < 0 || row >= rows.rowCount()) return {};
+  if (c.shown) return c.shown(row);
+  return col < 0 ? QString() : rows.displayText(row, col);
 }
 
 // The rows of the row set; every text of the table is a variable of its own, so no caption or
@@ -130,7 +125,7 @@ ColumnRoom roomOf(const TableColumn& c, const db::RowSet& rows) {
   const int col = rows.fieldIndex(c.field);
   double widest = 0, piece = widestPiece(c.caption, font);
   QSet<QString> seen;
-  for (int r = 0; r < rows.rowCount() && col >= 0; ++r) {
+  for (int r = 0; r < rows.rowCount() && (col >= 0 || c.shown); ++r) {
     const QString text = cellText(rows, c, r, col);
     if (text.isEmpty() || seen.contains(text)) continue;
     seen.insert(text);
@@ -143,12 +138,12 @@ ColumnRoom roomOf(const TableColumn& c, const db::RowSet& rows) {
   if (c.number) {
     room.least = piece;
     room.natural = std::max({piece, caption, c.width * kMmPerChar});
-  } else if (c.width > 0) {
-    room.natural = c.width * kMmPerChar;
-    room.least = std::min(piece, room.natural);
   } else {
-    room.natural = std::clamp(std::max(widest, caption), 4 * kMmPerChar, kMaxChars * kMmPerChar);
-    room.least = std::min(piece, room.natural);
+    // A code or a number kept as text stays on one row; only a piece longer than kMaxChars
+    // breaks.
+    room.least = std::min(piece, kMaxChars * kMmPerChar);
+    room.natural = std::max(room.least, c.width > 0 ? c.width * kMmPerChar
+                                                    : std::clamp(std::max(widest, caption), 4 * kMmPerChar, kMaxChars * kMmPerChar));
   }
   room.natural += kCellPadding;
   room.least += kCellPadding;
@@ -291,13 +286,12 @@ std::vector<TableColumn> TableColumnsOf(const ui::DataGrid& grid) {
   for (int c = 0; c < grid.columnCount(); ++c) {
     const ui::GridColumn& col = grid.column(c);
     if (!col.visible) continue;
-    TableColumn t{col.fieldName, col.caption, std::max(1, grid.columnWidth(c) / 7), grid.isNumberColumn(c)};
-    if (col.editor == ui::CellEditor::Pick) t.shownAs = col.pickList;
-    if (col.editor == ui::CellEditor::Check) {
-      t.check = true;
-      t.checkedValue = col.checkedValue;
-      t.number = false;
-    }
+    const bool check = col.editor == ui::CellEditor::Check;
+    TableColumn t{col.fieldName, col.caption, std::max(1, grid.columnWidth(c) / 7), grid.isNumberColumn(c) && !check};
+    t.shown = [&grid, c, check](int row) {
+      if (!check) return grid.cellText(row, c);
+      return grid.gridModel()->index(row, c).data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("√") : QString();
+    };
     out.push_back(std::move(t));
   }
   return out;

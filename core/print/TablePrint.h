@@ -8,9 +8,7 @@
 
 #include <QString>
 
-#include <QVariant>
-
-#include <utility>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -25,15 +23,13 @@ struct TableColumn {
   QString caption;
   int width = 0;        // in characters (a Chinese character counts two); 0: from the caption and the values
   bool number = false;  // aligned right
-  // How a grid shows the stored values: the text of each listed value (a drop-down column), or
-  // "√" for `checkedValue` and nothing else (a check column); otherwise the row set's text.
-  std::vector<std::pair<QVariant, QString>> shownAs = {};
-  QString checkedValue = {};
-  bool check = false;
+  // The text of a row as a grid shows it (a key's name for its code, "√" for a ticked box, a
+  // number in the grid's format); empty: the row set's text.
+  std::function<QString(int row)> shown = {};
 };
 
 // The visible fields of a row set (their labels and display widths); the shown columns of a grid,
-// with their texts as the grid shows them.
+// with their texts as the grid shows them (the grid must outlive the print).
 std::vector<TableColumn> TableColumnsOf(const db::RowSet& rows);
 std::vector<TableColumn> TableColumnsOf(const ui::DataGrid& grid);
 

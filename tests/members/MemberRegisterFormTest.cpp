@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/FormLinks.h"
 #include "core/ReportDialogs.h"
+#include "core/print/TablePrint.h"
 #include "core/sheets/ImportDataForm.h"
 #include "core/ui/DataGrid.h"
 #include "members/MemberRegisterForm.h"
@@ -16,6 +17,8 @@
 #include "tests/members/MemberRegisterFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
+#include "tests/support/PlacedTexts.h"
+#include "tests/support/PrintedPages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -355,6 +358,44 @@ TEST_P(MemberRegisterFormTest, ImportIntoTheChosenCategory) {
   EXPECT_EQ(form.grid()->currentRow(), 0);
   msgs.answers = {ui::Answer::Yes};
   form.reject();
+}
+
+// The list printed on A4 on its side: every balance whole, each cell as the list shows it, and
+// the pages the printer gets on their side.
+TEST_P(MemberRegisterFormTest, ThePrintedListKeepsEveryFigureWhole) {
+  db().exec("update BM_WLDW set CARD_YE=12600,LJJF=3200,SYJF=3200,WLYE=1769.03 where BM='9001'");
+  TFormHY_POS form;
+  activate(&form);
+  const ui::DataGrid& grid = *form.grid();
+  db::RowSet& rows = form.logic().rows();
+  const int member = rows.find("BM", "9001");
+  ASSERT_GE(member, 0);
+  ASSERT_GE(grid.columnOf("CARD_YE"), 0);
+  ASSERT_TRUE(grid.column(grid.columnOf("CARD_YE")).visible);
+  TablePrintOptions o;
+  o.title = "会员清单";
+  o.landscape = true;
+  const report::ReportDocument doc = LayoutTable(o, rows, TableColumnsOf(grid));
+  EXPECT_EQ(test::textsOutOfPlace(doc), QStringList());
+  QStringList printed;
+  for (const report::ReportPage& p : doc.pages)
+    for (const report::PlacedText* t : p.itemsOf(report::BandType::MasterData)) printed << t->text;
+  for (const char* field : {"CARD_YE", "LJJF", "SYJF", "WLYE"}) {
+    const int c = grid.columnOf(field);
+    if (c < 0 || !grid.column(c).visible) continue;
+    const QString shown = grid.cellText(member, c);
+    EXPECT_FALSE(shown.isEmpty()) << field;
+    EXPECT_TRUE(printed.contains(shown)) << field << " " << shown.toStdString();
+  }
+
+  // "打印" prints straight to the printer, on A4 on its side.
+  const Printed sent = printedBy([&] { form.toolButton(TFormHY_POS::btPrint)->click(); });
+  EXPECT_EQ(sent.jobs, 1);
+  ASSERT_EQ(int(sent.pages.size()), doc.pageCount());
+  for (const QSizeF& page : sent.pages) {
+    EXPECT_NEAR(page.width(), 297, kPdfPointMm);
+    EXPECT_NEAR(page.height(), 210, kPdfPointMm);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberRegisterFormTest, TILL_ENGINES);

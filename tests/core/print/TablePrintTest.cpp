@@ -200,6 +200,13 @@ TEST(TablePrint, EveryFigureOfAWideListPrintsWhole) {
     const QStringList first = bandTexts(doc.pages[0], BandType::MasterData);
     for (const char* figure : {"240210020001", "860000000000037", "1999.000", "1769.03", "6679.00", "3536290.97"})
       EXPECT_TRUE(first.contains(QString::fromLatin1(figure))) << figure;
+    // The cells of a line are framed alike, however many rows its name takes.
+    const auto cellsOfPage = doc.pages[0].itemsOf(BandType::MasterData);
+    for (size_t i = 0; i < cellsOfPage.size(); ++i) {
+      const PlacedText& lead = *cellsOfPage[i - i % fields.size()];
+      EXPECT_DOUBLE_EQ(cellsOfPage[i]->rect.top(), lead.rect.top()) << i;
+      EXPECT_DOUBLE_EQ(cellsOfPage[i]->rect.bottom(), lead.rect.bottom()) << i;
+    }
     // The name takes more than one row; the figures stay on one.
     for (const PlacedText* t : doc.pages[0].itemsOf(BandType::MasterData)) {
       if (t->text == name) {
