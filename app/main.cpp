@@ -18,6 +18,7 @@
 #include "core/FormLinks.h"
 #include "core/ui/LockScreenForm.h"
 #include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/QtTranslations.h"
 #include "frontdesk/shift/QueryConditionForm.h"
 #include "frontdesk/shift/ConsumptionRecordForm.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   TFormDM dm;
   FormDM = &dm;
   ApplySkin();
+  ui::FitEveryWindowToItsScreen();
 
   if (args.contains(QStringLiteral("--demo"))) {
     QString err;

@@ -161,9 +161,11 @@ void ApplySkin() {
 
 // ---------------------------------------------------------------- service line and lookup
 
+QString defaultServiceLineUrl(int line) { return QStringLiteral("http://line%1.service.invalid").arg(line); }
+
 QString serviceLineUrl(int line) {
-  return iniString(QStringLiteral("Public"), QStringLiteral("ServiceLineURL%1").arg(line),
-                   QStringLiteral("http://line%1.service.invalid").arg(line));
+  const QString url = iniString(QStringLiteral("Public"), QStringLiteral("ServiceLineURL%1").arg(line), {}).trimmed();
+  return url.isEmpty() ? defaultServiceLineUrl(line) : url;
 }
 
 void SetServiceLine(int line) {

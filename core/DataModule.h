@@ -77,6 +77,8 @@ int skinIndexFor(int softType);
 // Web-service line 1..5 → ServiceBaseURL; 0 or less reads Public/LineNo (default 1); others leave it.
 void SetServiceLine(int line);
 QString serviceLineUrl(int line);
+// The built-in base URL of a line, used while Default.ini sets none (or an empty one).
+QString defaultServiceLineUrl(int line);
 
 // Reads the server's clock, sets BusinessDate to its date part and returns the date-time.
 QDateTime GetServerDate();

@@ -86,7 +86,7 @@ struct FormLinks {
   // The sales ticket's "拆零[&C]": the split-off of its current line TFormKC_CLD_POS
   // (frontdesk/stock/SplitOffForm.h, CreateForTicketLine with the header and lines).
   SplitOffOpener splitOff;
-  // The sales ticket's "补货[&H]": the replenishment order of Default.ini [XSD] ID_BHD
+  // The sales ticket's "补货[&R]": the replenishment order of Default.ini [XSD] ID_BHD
   // (TFormXS_BHD::CreateForOrder, frontdesk/stock/ReplenishmentForm.h), shown modally; the order
   // shown last is written back to ID_BHD.
   std::function<void(QWidget* owner)> replenishment;

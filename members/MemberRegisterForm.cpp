@@ -120,15 +120,18 @@ TFormHY_POS::TFormHY_POS(QWidget* owner) : QDialog(owner) {
   QWidget* right = lay->parentWidget();
 
   QHBoxLayout* upper = ToolButtonRow(right, {"发卡[&F]", "充值[&C]", "兑分[&D]", "清单[&L]"}, memberButtons_);
-  AddFilterBoxes(upper, right, filterItem_, filterEdit_);
+  // On a narrow screen the filter and the department take a row of their own below the buttons.
+  QHBoxLayout* filters = ui::IsNarrowScreen(ui::ScreenFor(owner)) ? new QHBoxLayout : upper;
+  AddFilterBoxes(filters, right, filterItem_, filterEdit_);
   ui::setTag(filterEdit_, ui::kTagKeepsEnter);
-  upper->addWidget(new QLabel(QStringLiteral("部门："), right));
+  filters->addWidget(new QLabel(QStringLiteral("部门："), right));
   dept_ = new ui::LookupCombo(right);
   dept_->setMinimumWidth(160);
-  upper->addWidget(dept_);
+  filters->addWidget(dept_);
   navigator_ = new RecordNavigator(right);
   upper->addWidget(navigator_);
   lay->addLayout(upper);
+  if (filters != upper) lay->addLayout(filters);
 
   grid_ = new ui::DataGrid(right);
   grid_->setToolTip(QStringLiteral("双击－查询客户消费记录"));

@@ -39,9 +39,14 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setAlignment(Qt::AlignCenter);
-  const QPixmap logo = ui::ProgramImage(QStringLiteral("logo_login_%1").arg(a.SoftType));
-  if (!logo.isNull()) Image1->setPixmap(logo);
-  else Image1->setText(a.ProductTitle);
+  const QString logoName = QStringLiteral("logo_login_%1").arg(a.SoftType);
+  const QPixmap logo = ui::ProgramImage(logoName);
+  if (!logo.isNull()) {
+    Image1->setProperty(ui::kProgramImageProperty, logoName);  // drawn again when the window grows
+    Image1->setPixmap(logo);
+  } else {
+    Image1->setText(a.ProductTitle);
+  }
 
   controls_ = std::make_unique<LoginControls>(session_, this, [this] { runCheck(); });
   ComboBox_ZT = controls_->accountSets();

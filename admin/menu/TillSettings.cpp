@@ -46,6 +46,9 @@ PosSetup currentPosSetup() {
     p.WriteTimeout = std::clamp(devices::writeTimeoutMs(), 1, kMaxWriteTimeoutMs);
     p.PayProgram = ini->readString(kPublic, QStringLiteral("PayProgram"));
     p.PayTimeout = frontdesk::PayTimeoutMs() / 1000;
+    p.USBDir = ini->readString(kDevices, QStringLiteral("USBDir"));
+    for (int line = 1; line <= kServiceLines; ++line)
+      p.ServiceLines[line - 1] = ini->readString(kPublic, QStringLiteral("ServiceLineURL%1").arg(line));
     p.DH = ini->readBool(kPos, QStringLiteral("DH"), true);
     p.QX = ini->readBool(kPos, QStringLiteral("QX"), false);
     p.DY = ini->readBool(kPos, QStringLiteral("DY"), false);
@@ -96,6 +99,14 @@ bool savePosSetup(const PosSetup& p, QString* error) {
   text("JSFS", p.JSFS);
   text("PayProgram", p.PayProgram.trimmed());
   ok = ini->writeInteger(kPublic, QStringLiteral("PayTimeout"), std::clamp(p.PayTimeout, 1, frontdesk::kMaxPayTimeoutSeconds)) && ok;
+  // A folder or address left empty is no value: the key goes, and the built-in one applies.
+  const auto optional = [&](const QString& section, const QString& key, const QString& value) {
+    const QString v = value.trimmed();
+    ok = (v.isEmpty() ? ini->deleteKey(section, key) : ini->writeString(section, key, v)) && ok;
+  };
+  optional(kDevices, QStringLiteral("USBDir"), p.USBDir);
+  for (int line = 1; line <= kServiceLines; ++line)
+    optional(kPublic, QStringLiteral("ServiceLineURL%1").arg(line), p.ServiceLines.value(line - 1));
   flag("DH", p.DH);
   flag("QX", p.QX);
   flag("DY", p.DY);

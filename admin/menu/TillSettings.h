@@ -37,6 +37,8 @@ struct PosSetup {
   int WriteTimeout = devices::kDefaultWriteTimeoutMs;  // Devices/WriteTimeout, milliseconds
   QString PayProgram;      // Public/PayProgram: the payment program, absolute or in the folder Ali_Wx_Pay
   int PayTimeout = frontdesk::kDefaultPayTimeoutSeconds;  // Public/PayTimeout, seconds
+  QString USBDir;          // Devices/USBDir: the folder of the USB printer devices ("" the usual one)
+  QStringList ServiceLines = QStringList(5);  // Public/ServiceLineURL1…5 ("" the built-in one)
   bool DH = true;    // POS/DH: a ticket draws its next number by itself
   bool QX = false;   // POS/QX: open the drawer after a sale
   bool DY = false;   // POS/DY: print the receipt after a sale
@@ -55,9 +57,13 @@ QString portDevice(const QString& port);
 // Writes the Public keys, the library path of the reader kind (when a kind is chosen), the device
 // files of the drawer's and the display's ports (when they name a port; the display's last, so
 // on a port they share it wins), the write time-out, the payment program and its time-out, the
-// reader's folder, then the five POS flags. False with the reason when Default.ini could not be
-// written.
+// reader's folder, the USB devices' folder and the service lines (an empty box drops its key, so
+// the built-in value applies again), then the five POS flags. False with the reason when
+// Default.ini could not be written.
 bool savePosSetup(const PosSetup& setup, QString* error);
+// The number of web-service lines.
+inline constexpr int kServiceLines = 5;
+
 // Puts the route, command and baud rate into the program-wide values and opens the drawer with
 // them; nothing is saved (closing the dialog reloads the settings).
 void testCashDrawer(const QString& route, const QString& command, const QString& baud);

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -112,6 +113,11 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   Spin_WriteTimeout = numberBox(this, "Spin_WriteTimeout", 1, kMaxWriteTimeoutMs, QStringLiteral(" 毫秒"));
   Edit_PayProgram = textBox(this, "Edit_PayProgram", QDir::toNativeSeparators(frontdesk::PayProgram()));
   Spin_PayTimeout = numberBox(this, "Spin_PayTimeout", 1, frontdesk::kMaxPayTimeoutSeconds, QStringLiteral(" 秒"));
+  Edit_USB_Dir = textBox(this, "Edit_USB_Dir", QStringLiteral("/dev/usb"));
+  for (int line = 1; line <= kServiceLines; ++line) {
+    Edit_ServiceLines << textBox(this, "", defaultServiceLineUrl(line));
+    Edit_ServiceLines.back()->setObjectName(QStringLiteral("Edit_ServiceLine%1").arg(line));
+  }
   CheckBox1 = flagBox(this, "CheckBox1", QStringLiteral("自动新增单号"));
   CheckBox2 = flagBox(this, "CheckBox2", QStringLiteral("自动弹出钱箱"));
   CheckBox3 = flagBox(this, "CheckBox3", QStringLiteral("自动打印小票"));
@@ -136,6 +142,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   general->addRow(QStringLiteral("支付程序："), Edit_PayProgram);
   general->addRow(QStringLiteral("支付超时："), Spin_PayTimeout);
   general->addRow(QStringLiteral("设备写入超时："), Spin_WriteTimeout);
+  general->addRow(QStringLiteral("USB设备目录："), Edit_USB_Dir);
 
   auto* drawer = new QGroupBox(this);
   auto* drawerForm = new QFormLayout(drawer);
@@ -159,12 +166,19 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   cardForm->addRow(QStringLiteral("卡钟值："), Edit_Card_Clock);
   cardForm->addRow(QStringLiteral("读卡目录："), Edit_Card_Folder);
 
+  // The web-service lines three to a row and the flags on one row, so that the window stays
+  // within 800×600 (and within the wide screen when it grows with it).
+  auto* lines = new QGroupBox(QStringLiteral("服务线路"), this);
+  auto* linesGrid = new QGridLayout(lines);
+  for (int line = 1; line <= kServiceLines; ++line) {
+    const int row = (line - 1) / 3, col = (line - 1) % 3 * 2;
+    linesGrid->addWidget(new QLabel(QStringLiteral("%1：").arg(line), lines), row, col);
+    linesGrid->addWidget(Edit_ServiceLines[line - 1], row, col + 1);
+  }
+
   auto* flags = new QGridLayout;
   int i = 0;
-  for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
-    flags->addWidget(c, i / 3, i % 3);
-    ++i;
-  }
+  for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) flags->addWidget(c, 0, i++);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btSms);
   buttons->addStretch();
@@ -177,6 +191,7 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   auto* right = new QVBoxLayout;
   right->addWidget(display);
   right->addWidget(card);
+  right->addWidget(lines);
   right->addStretch();
   auto* columns = new QHBoxLayout;
   columns->addLayout(left);
@@ -187,13 +202,13 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget* parent) : QDialog(parent) {
   top->addLayout(buttons);
 
   // Tab and Enter go through the boxes as they stand: down the left column, then the right one.
-  const QList<QWidget*> order{ComboBox_srf,     DBLookupComboboxEh_JSFS, Edit_PayProgram, Spin_PayTimeout,
-                              Spin_WriteTimeout, ComboBox_QX_FS,         Edit_QX_Device,  ComboBox_QX_BTL,
-                              ComboBox_QX_KZF,   btTest,                  ComboBox_GX_XH,  ComboBox_GX_DK,
-                              Edit_GX_Device,    ComboBox_Card_XH,        ComboBox_Card_DK, Edit_Card_Lib,
-                              Edit_Card_Clock,   Edit_Card_Folder,        CheckBox1,       CheckBox2,
-                              CheckBox3,         CheckBox4,               CheckBox5,       btSms,
-                              btSave};
+  QList<QWidget*> order{ComboBox_srf,     DBLookupComboboxEh_JSFS, Edit_PayProgram, Spin_PayTimeout,
+                        Spin_WriteTimeout, Edit_USB_Dir,            ComboBox_QX_FS,  Edit_QX_Device,
+                        ComboBox_QX_BTL,   ComboBox_QX_KZF,         btTest,          ComboBox_GX_XH,
+                        ComboBox_GX_DK,    Edit_GX_Device,          ComboBox_Card_XH, ComboBox_Card_DK,
+                        Edit_Card_Lib,     Edit_Card_Clock,         Edit_Card_Folder};
+  for (QLineEdit* e : Edit_ServiceLines) order << e;
+  order << CheckBox1 << CheckBox2 << CheckBox3 << CheckBox4 << CheckBox5 << btSms << btSave;
   for (qsizetype n = 1; n < order.size(); ++n) setTabOrder(order[n - 1], order[n]);
 
   ui::installEnterToNext(this);
@@ -235,6 +250,8 @@ void TFormSetupPosCS::showSetup(const PosSetup& p) {
   Spin_WriteTimeout->setValue(p.WriteTimeout);
   Edit_PayProgram->setText(p.PayProgram);
   Spin_PayTimeout->setValue(p.PayTimeout);
+  Edit_USB_Dir->setText(p.USBDir);
+  for (int line = 0; line < kServiceLines; ++line) Edit_ServiceLines[line]->setText(p.ServiceLines.value(line));
   CheckBox1->setChecked(p.DH);
   CheckBox2->setChecked(p.QX);
   CheckBox3->setChecked(p.DY);
@@ -261,6 +278,8 @@ PosSetup TFormSetupPosCS::onScreen() const {
   p.WriteTimeout = Spin_WriteTimeout->value();
   p.PayProgram = Edit_PayProgram->text();
   p.PayTimeout = Spin_PayTimeout->value();
+  p.USBDir = Edit_USB_Dir->text();
+  for (int line = 0; line < kServiceLines; ++line) p.ServiceLines[line] = Edit_ServiceLines[line]->text();
   p.DH = CheckBox1->isChecked();
   p.QX = CheckBox2->isChecked();
   p.DY = CheckBox3->isChecked();

@@ -1,9 +1,10 @@
 #pragma once
 // The front-desk settings "参数配置" of the main menu's button 9: this computer's cash drawer,
 // customer display, card reader, input method, default payment method and ticket flags, with the
-// device files behind the ports, the devices' write time-out, the payment program and the card
-// reader's library and folder. Closing, saved or not, reloads the settings. The decisions live in
-// admin/menu/TillSettings.h. The window fits a screen of 800×600.
+// device files behind the ports, the devices' write time-out, the payment program, the card
+// reader's library and folder, the USB devices' folder and the web-service lines. Closing, saved
+// or not, reloads the settings. The decisions live in admin/menu/TillSettings.h. The window fits a
+// screen of 800×600.
 // The window's class TFormSetupPosCS keeps the form's code, the name the back office knows it by.
 
 #include "admin/menu/TillSettings.h"
@@ -65,6 +66,8 @@ class TFormSetupPosCS : public QDialog {
   QSpinBox* Spin_WriteTimeout;  // Devices/WriteTimeout
   QLineEdit* Edit_PayProgram;   // Public/PayProgram
   QSpinBox* Spin_PayTimeout;    // Public/PayTimeout
+  QLineEdit* Edit_USB_Dir;      // Devices/USBDir
+  QList<QLineEdit*> Edit_ServiceLines;  // Public/ServiceLineURL1…5
   QCheckBox* CheckBox1;
   QCheckBox* CheckBox2;
   QCheckBox* CheckBox3;

@@ -5,10 +5,13 @@
 
 namespace till {
 
-StaffPicker::StaffPicker()
-    : SmallPicker(RowFilter({{QStringLiteral("编码"), QStringLiteral("BM"), false},
-               {QStringLiteral("名称"), QStringLiteral("MC"), false},
-               {QStringLiteral("登录名称"), QStringLiteral("DLMC"), false}})) {}
+RowFilter StaffFilter() {
+  return RowFilter({{QStringLiteral("编码"), QStringLiteral("BM"), false},
+                    {QStringLiteral("名称"), QStringLiteral("MC"), false},
+                    {QStringLiteral("登录名称"), QStringLiteral("DLMC"), false}});
+}
+
+StaffPicker::StaffPicker() : SmallPicker(StaffFilter()) {}
 
 void StaffPicker::open(const QString& deptCode) {
   // The columns the picker shows and tests; passwords and rights stay in the database.

@@ -9,6 +9,9 @@
 
 namespace till {
 
+// The filter the staff picker offers: code, name and login name, each containing the text.
+RowFilter StaffFilter();
+
 class StaffPicker : public SmallPicker {
  public:
   StaffPicker();

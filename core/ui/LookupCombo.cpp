@@ -79,6 +79,11 @@ void LookupCombo::rowChosen(int row) {
 void LookupCombo::textTyped() {
   if (setting_ || !list_) return;
   const QString typed = currentText().trimmed();
+  if (rowOfTyped_) {
+    const int row = typed.isEmpty() ? -1 : rowOfTyped_(typed);
+    setKeyValue(row >= 0 && row < list_->rowCount() ? list_->value(row, keyField_) : key_);
+    return;
+  }
   for (int r = 0; r < list_->rowCount(); ++r) {
     const QString text = textColumn_ >= 0 ? list_->displayText(r, textColumn_) : QString();
     if (text.compare(typed, Qt::CaseInsensitive) == 0 || list_->text(r, keyField_).compare(typed, Qt::CaseInsensitive) == 0) {

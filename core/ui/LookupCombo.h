@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QTableView;
 
 namespace till::ui {
@@ -31,6 +33,9 @@ class LookupCombo : public QComboBox {
   // The row of the key in the list, -1 when it holds none.
   int keyRow() const;
   QTableView* popupTable() const { return table_; }
+  // How a typed text finds its row of the list (-1 none); without one, the text must be a row's
+  // shown text or key, whole.
+  void setRowOfTypedText(std::function<int(const QString&)> rowOf) { rowOfTyped_ = std::move(rowOf); }
 
  signals:
   void keyValueChanged(const QVariant& key);
@@ -47,6 +52,7 @@ class LookupCombo : public QComboBox {
   int textColumn_ = -1;
   QVariant key_;
   bool setting_ = false;
+  std::function<int(const QString&)> rowOfTyped_;
 };
 
 }  // namespace till::ui

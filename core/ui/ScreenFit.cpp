@@ -3,12 +3,14 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/ProgramImages.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,6 +68,70 @@ class LateWidgetFonts : public QObject {
   }
 };
 
+// The first showing of each window: grown with a wide screen unless it grew already, and kept
+// on the screen's free area.
+class WindowsOnTheirScreens : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    const Qt::WindowType type = w->windowType();
+    if (!w->isWindow() || (type != Qt::Window && type != Qt::Dialog) || w->property(kWindowFitted).toBool())
+      return false;
+    w->setProperty(kWindowFitted, true);
+    fit(w);
+    return false;
+  }
+
+ private:
+  static constexpr const char* kWindowFitted = "tillWindowFitted";
+
+  static void fit(QWidget* w) {
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (!owner && QApplication::activeWindow() != w) owner = QApplication::activeWindow();
+    QScreen* screen = owner ? ScreenFor(owner) : w->screen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const bool whole = w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    QSize size = w->size();
+    bool grown = false;
+    if (!w->property(kWindowScale).isValid()) {
+      const double factor = FormScale(screen);
+      if (factor != 1.0) {
+        // A shown window's layout has set its smallest size already: left to the layout again,
+        // it follows the grown texts instead of growing by the factor alone.
+        QLayout* top = w->layout();
+        if (top && top->sizeConstraint() == QLayout::SetDefaultConstraint && w->minimumSize() != w->maximumSize() &&
+            w->minimumSize() == top->totalMinimumSize())
+          w->setMinimumSize(0, 0);
+        ScaleForm(w, factor);
+        size = QSize(times(size.width(), factor), times(size.height(), factor));
+        grown = true;
+      }
+    }
+    if (whole) return;
+    // The layouts as the grown fonts have them.
+    for (QLayout* l : w->findChildren<QLayout*>()) l->invalidate();
+    if (w->layout()) w->layout()->activate();
+    // Grown here, the window is as large as its texts ask at least: they do not grow quite in
+    // proportion to the factor.
+    size = size.expandedTo(grown ? w->sizeHint() : w->minimumSizeHint()).expandedTo(w->minimumSize());
+    size = size.boundedTo(free.size());
+    if (size != w->size()) w->resize(size);
+    // A window without an owner opens on the screen the cashier works on, inside its free area;
+    // a dialog is placed over its owner (and kept inside that screen) when it shows.
+    if (w->parentWidget()) return;
+    QRect g(w->pos(), size);
+    if (w->screen() != screen) {
+      w->setScreen(screen);
+      g.moveCenter(free.center());
+    }
+    g.moveLeft(std::clamp(g.left(), free.left(), std::max(free.left(), free.right() - g.width() + 1)));
+    g.moveTop(std::clamp(g.top(), free.top(), std::max(free.top(), free.bottom() - g.height() + 1)));
+    if (g.topLeft() != w->pos()) w->move(g.topLeft());
+  }
+};
+
 void followLateWidgets() {
   static LateWidgetFonts* filter = nullptr;
   if (filter || !qApp) return;
@@ -95,7 +162,10 @@ void scaleLayout(QLayout* l, double f) {
 // A check box's (or radio button's) square, and the check cells of the grids, times the factor:
 // the style draws them at its own size whatever the font.
 void growIndicators(QWidget* w, double f) {
-  const char* type = qobject_cast<QCheckBox*>(w) ? "QCheckBox" : qobject_cast<QRadioButton*>(w) ? "QRadioButton" : nullptr;
+  const char* type = qobject_cast<QCheckBox*>(w)      ? "QCheckBox"
+                     : qobject_cast<QRadioButton*>(w) ? "QRadioButton"
+                     : qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w) ? "QAbstractItemView"
+                                                                                             : nullptr;
   if (!type) return;
   const int side = times(QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth), f);
   w->setStyleSheet(QStringLiteral("%1::indicator { width: %2px; height: %2px; }").arg(QLatin1String(type)).arg(side));
@@ -141,6 +211,9 @@ void ScaleForm(QWidget* form, double factor) {
     if (w->window() == form) own << w;
   std::vector<QFont> fonts;
   for (QWidget* w : own) fonts.push_back(grown(w->font(), factor));
+  // The squares first: a style sheet set on a grid polishes its titles again, which would take
+  // their grown font away.
+  for (QWidget* w : own) growIndicators(w, factor);
   for (qsizetype i = 0; i < own.size(); ++i) {
     own[i]->setFont(fonts[size_t(i)]);
     own[i]->setProperty(kFontGrown, true);
@@ -150,9 +223,7 @@ void ScaleForm(QWidget* form, double factor) {
   scaleSizes(form, factor);
   for (QWidget* w : widgets) {
     scaleSizes(w, factor);
-    if (w->window() != form) continue;
-    growIndicators(w, factor);
-    growPicture(w, factor);
+    if (w->window() == form) growPicture(w, factor);
   }
   for (QLayout* l : form->findChildren<QLayout*>()) scaleLayout(l, factor);
   for (DataGrid* g : form->findChildren<DataGrid*>()) g->setScale(g->scale() * factor);
@@ -184,6 +255,14 @@ void FitDialogToScreen(QDialog* dialog, QSize design) {
   const QRect free = screen->availableGeometry();
   const QSize size = dialog->size().expandedTo(dialog->minimumSizeHint()).boundedTo(free.size());
   dialog->move(free.x() + (free.width() - size.width()) / 2, free.y() + (free.height() - size.height()) / 2);
+}
+
+void FitEveryWindowToItsScreen() {
+  static WindowsOnTheirScreens* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new WindowsOnTheirScreens;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
 }
 
 void OpenMaximized(QWidget* window, const QScreen* screen) {

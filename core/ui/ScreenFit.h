@@ -51,6 +51,11 @@ void ResizeOnScreen(QWidget* form, QSize design, const QScreen* screen, double f
 // none, and centred there; grown with that screen as the ticket forms are; `design` (when given)
 // times the factor at most the screen's free area.
 void FitDialogToScreen(QDialog* dialog, QSize design = {});
+// Every window of the program fits the screen it opens on, as the ticket forms do: when a window
+// (not a pop-up) is first shown, one that has not grown yet grows with a screen wider than 1024
+// pixels (ScaleForm, and its size times the factor), and any window not maximised is made no
+// larger than the screen's free area and kept inside it. Installed once, at the program's start.
+void FitEveryWindowToItsScreen();
 // Opens the window maximised on the screen.
 void OpenMaximized(QWidget* window, const QScreen* screen);
 // A window whose work is the list in `grid`: the grid asks for room for `rows` rows, and the

@@ -468,16 +468,38 @@ void SalesTicket::appendNewHeader() {
   // last ticket was of the same department).
   {
     const QScopedValueRollback<bool> filling(newHeader_, true);
-    header_.setValue(r, u"BMBM"_s, ChosenDept.isEmpty() ? login.DeptCode : ChosenDept);
+    header_.setValue(r, u"BMBM"_s, ChosenDept.isEmpty() ? startingDept() : ChosenDept);
   }
-  if (!pos.BX) {
-    QString code = login.StaffCode;
-    if (login.LoginName.toLower() == u"admin" && staff_.active() && staff_.rowCount() > 0)
-      code = staff_.text(std::max(0, staff_.currentRow()), u"BM"_s);
-    header_.setValue(r, u"JBRBM"_s, code);
-  }
+  setDefaultSalesperson();
   // No default customer counts as a code that matches none: the first ordinary customer.
   chooseCustomer(app().settings.DefaultCustomerCode, false);
+}
+
+QString SalesTicket::startingDept() const {
+  // The administrator has no department of his own and is given the first of the list, which
+  // may be one that keeps no goods (a head office): his tickets then start in the first
+  // department of the list whose stock holds goods, so that he sells as a shop does.
+  const LoginState& login = app().login;
+  if (login.LoginName.toLower() != u"admin") return login.DeptCode;
+  const auto holdsGoods = [this](const QString& dept) {
+    QString stock = dept;
+    GetStockDeptCode(stock, nullptr, 0, db_);
+    return !db::Rows(db_.query(u"select SPBM from KC_KCDTB where BMBM=? and KCSL>0"_s + db_.dialect().limit(1), {stock}))
+                .empty();
+  };
+  if (login.DeptCode.isEmpty() || holdsGoods(login.DeptCode)) return login.DeptCode;
+  for (int r = 0; r < depts_.rowCount(); ++r)
+    if (const QString code = depts_.text(r, u"BM"_s); holdsGoods(code)) return code;
+  return login.DeptCode;
+}
+
+void SalesTicket::setDefaultSalesperson() {
+  if (pos.BX || header_.rowCount() == 0) return;
+  const LoginState& login = app().login;
+  QString code = login.StaffCode;
+  if (login.LoginName.toLower() == u"admin" && staff_.active() && staff_.rowCount() > 0)
+    code = staff_.text(std::max(0, staff_.currentRow()), u"BM"_s);
+  header_.setValue(0, u"JBRBM"_s, code);
 }
 
 void SalesTicket::openDeptLists(const QString& code, bool keep) {
@@ -634,7 +656,11 @@ void SalesTicket::SetDepartment(const QString& code) {
     openDeptLists(code);
     return;
   }
+  if (code == header_.text(0, u"BMBM"_s)) return;
   header_.setValue(0, u"BMBM"_s, code);
+  // The department's staff list is open now: the salesperson the ticket takes by itself there,
+  // so that a ticket whose salesperson is not chosen by hand can still be finalized.
+  setDefaultSalesperson();
 }
 
 void SalesTicket::SetSalesperson(const QString& code) {

@@ -222,6 +222,10 @@ class SalesTicket {
   void openLists();
   void openTicket(bool readStored = true);  // step list B; a drawn number reads nothing stored
   void appendNewHeader();
+  // The department a new ticket starts in when none was chosen in this form.
+  QString startingDept() const;
+  // The salesperson a ticket takes by itself (none while one must be chosen).
+  void setDefaultSalesperson();
   // The department's stock department and staff list; a new ticket of the department the lists
   // were last read for on this connection keeps them (`keep`).
   void openDeptLists(const QString& code, bool keep = false);

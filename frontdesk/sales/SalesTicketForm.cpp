@@ -127,6 +127,7 @@ TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget* owner, const QString& ticketId)
   setObjectName(u"FormXS_XSD_POS"_s);
   ticket_ = std::make_unique<SalesTicket>(ui_.get());
   ticket_->display = [this](int kind, double amount) { display_.ShowOnCustomerDisplay(kind, amount); };
+  narrow_ = ui::IsNarrowScreen(ui::ScreenFor(owner));
   build();
   display_.OpenCustomerDisplay();
   ticket_->Create(ticketId);
@@ -161,6 +162,7 @@ void TFormXS_XSD_POS::build() {
   Edit_ID->setMaxLength(16);
   ui::HoldText(Edit_ID, ui::kDocumentNumberSample);
   Edit_RQ = shownBox(this);
+  ui::HoldText(Edit_RQ, ui::kDateSample);
   Combo_LX = new QComboBox(this);
   Combo_LX->addItems({QString::fromUtf16(kWholesale), QString::fromUtf16(kRetail)});
   Edit_DWBM = new QLineEdit(this);
@@ -212,7 +214,7 @@ void TFormXS_XSD_POS::build() {
   btColumns = button(this, u"表栏[&B]"_s);
   btHotKeys = button(this, u"热键[&H]"_s);
   btConsumption = button(this, u"消费[&X]"_s);
-  btReplenish = button(this, u"补货[&H]"_s);
+  btReplenish = button(this, u"补货[&R]"_s);  // Alt+H is the hot keys'
   btSplit = button(this, u"拆零[&C]"_s);
 
   // Enabled only while a ticket that is not audited is shown (the entry box and the finalize
@@ -245,14 +247,16 @@ void TFormXS_XSD_POS::build() {
   pair(1, u"日期："_s, Edit_RQ);
   pair(1, u"销售类型："_s, Combo_LX)->setObjectName(u"Label_LX"_s);
   pair(1, u"部门："_s, Combo_BM);
-  // The tool bar on a row of its own above the header, its left edge on the sale-type label's.
+  // The tool bar on a row of its own above the header, its left edge on the sale-type label's (on
+  // a narrow screen on the date's, so that the number and the date show whole beside it).
   toolBar = new QWidget(this);
   toolBar->setObjectName(u"toolBar"_s);
   auto* tools = new QHBoxLayout(toolBar);
   tools->setContentsMargins(0, 0, 0, 0);
   for (QPushButton* b : {btColumns, btHotKeys, btConsumption, btReplenish, btSplit}) tools->addWidget(b);
   tools->addStretch();
-  head->addWidget(toolBar, 0, 4, 1, col - 4);
+  const int toolsFrom = narrow_ ? 2 : 4;
+  head->addWidget(toolBar, 0, toolsFrom, 1, col - toolsFrom);
   col = 0;
   auto* customer = new QWidget(this);
   auto* cl = new QHBoxLayout(customer);
@@ -339,7 +343,10 @@ void TFormXS_XSD_POS::buildGrid() {
   const QString prices = TypedPriceColumn() == u"DJ_HS" ? u"YJ,DJ"_s : u"YJ_HS,DJ_HS"_s;
   // The origin is left out too, so that quantity, price and amount are in sight on a screen
   // 1024 pixels wide; the operator's layout may show it.
-  const QString hidden = prices + u",CDMC,JE,RT,SE,ZP,DZ,JF,ZKJE,CBJJ,XSCB,XSML,SJHM,TCBM,TCMC"_s;
+  // On a narrower screen the barcode, the colour code, the unit and the original price go too, so
+  // that discount, price and amount stay in sight as well.
+  const QString hidden = prices + u",CDMC,JE,RT,SE,ZP,DZ,JF,ZKJE,CBJJ,XSCB,XSML,SJHM,TCBM,TCMC"_s +
+                         (narrow_ ? u",SPTM,YSBM,JLDW,YJ,YJ_HS"_s : QString());
   for (ui::GridColumn& c : cols) {
     if (FieldListHolds(hidden, c.fieldName)) c.visible = false;
     if (c.fieldName == u"SJHM" || c.fieldName == u"TCBM") c.tag = kTagNeverLocked;

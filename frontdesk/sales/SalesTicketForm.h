@@ -125,6 +125,7 @@ class TFormXS_XSD_POS : public TDocumentForm {
   bool refreshPending_ = false;
   int shownAudit_ = -1;  // the audit state the boxes were last set for (-1: none yet)
   double scale_ = 1.0;   // how much the form grew for a wide screen
+  bool narrow_ = false;  // on a screen narrower than 1024 pixels
 };
 
 // The main menu's "前台销售" and the cashier's document report: the form shown modally.

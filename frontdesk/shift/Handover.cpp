@@ -6,6 +6,7 @@
 #include "core/SmallServices.h"
 #include "core/db/Catalogue.h"
 #include "core/db/Dialect.h"
+#include "core/pickers/StaffPicker.h"
 #include "core/rules/DocNumbers.h"
 #include "core/rules/Numbers.h"
 #include "core/rules/Rights.h"
@@ -188,7 +189,7 @@ bool Handover::open() {
   const LoginState& l = app().login;
   // The successors: the active staff other than the cashier, of his department's tree when
   // the staff list is limited.
-  QString sql = QStringLiteral("select BM,MC,BMBM from BM_YG where BM<>? and QY_FLAG=?");
+  QString sql = QStringLiteral("select BM,MC,DLMC,BMBM from BM_YG where BM<>? and QY_FLAG=?");
   QVariantList args{l.StaffCode, kT};
   if (app().settings.LIMIT_YG) {
     sql += QStringLiteral(" and ") + db_.dialect().substr(QStringLiteral("BMBM"), QStringLiteral("1"),
@@ -286,6 +287,20 @@ void Handover::count(bool keepTypedCash) {
   header.setValue(0, QStringLiteral("YYJE"), money(totals_.cash[0] - totals_.cash[1] + totals_.cash[2]));
   header.setValue(0, QStringLiteral("CSJE"),
                   keepTypedCash && openingCashEditable() ? typed : storedOpeningCash_);
+}
+
+int Handover::successorRow(const QString& typed) const {
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return -1;
+  // A code, name or login name typed whole wins; else the first the staff picker would list.
+  for (int r = 0; r < successors.rowCount(); ++r)
+    for (const char* f : {"BM", "MC", "DLMC"})
+      if (successors.text(r, QLatin1String(f)).compare(text, Qt::CaseInsensitive) == 0) return r;
+  RowFilter filter = StaffFilter();
+  filter.setText(text);
+  for (int r = 0; r < successors.rowCount(); ++r)
+    if (filter.shows(successors, r)) return r;
+  return -1;
 }
 
 void Handover::chooseSuccessor(const QString& code) {

@@ -77,7 +77,7 @@ class Handover {
   db::RowSet header;      // JBD_ZB, one new row
   db::RowSet lines;       // JBD_MX of the new number
   db::RowSet opened;      // "开单情况": three client rows, never stored
-  db::RowSet successors;  // BM, MC, BMBM of the active staff other than the cashier
+  db::RowSet successors;  // BM, MC, DLMC, BMBM of the active staff other than the cashier
 
   QString number() const;
   // DBEdit_CSJE may be edited: the stored opening cash is 0.
@@ -89,6 +89,9 @@ class Handover {
   // The successor's row of the list was chosen: GBR becomes his name. An empty or unknown code
   // clears the choice.
   void chooseSuccessor(const QString& code);
+  // The successor a typed text names, as the staff picker takes it: a code, name or login name
+  // typed whole, else the first whose code, name or login name contains the text; -1 for none.
+  int successorRow(const QString& typed) const;
   const QString& successorCode() const { return successor_; }
 
   // The confirmation (btJBClick steps 1 to 5) with its checks, question and messages. True when

@@ -95,6 +95,7 @@ TFormXS_JBD::TFormXS_JBD(QWidget* owner, const QString& place, std::unique_ptr<H
   DBLookupComboboxEh_GBR->setEditable(true);
   DBLookupComboboxEh_GBR->setList(&h.successors, QStringLiteral("BM"), {QStringLiteral("BM"), QStringLiteral("MC")},
                                   QStringLiteral("MC"));
+  DBLookupComboboxEh_GBR->setRowOfTypedText([&h](const QString& typed) { return h.successorRow(typed); });
   Edit_Password = named(new QLineEdit(this), "Edit_Password");
   Edit_Password->setEchoMode(QLineEdit::Password);
   DBEdit_GBR = named(new ui::FieldEdit(zb, QStringLiteral("GBR"), QStringLiteral("接班人"), this), "DBEdit_GBR");
@@ -138,7 +139,7 @@ TFormXS_JBD::TFormXS_JBD(QWidget* owner, const QString& place, std::unique_ptr<H
   btJBJL = button(this, "btJBJL", QStringLiteral("交接班记录(&L)"));
   btDJMX = button(this, "btDJMX", QStringLiteral("单据明细表(&D)"));
   btSPMX = button(this, "btSPMX", QStringLiteral("商品明细表(&S)"));
-  btSCGD = button(this, "btSCGD", QStringLiteral("删除挂单(&D)"));
+  btSCGD = button(this, "btSCGD", QStringLiteral("删除挂单(&C)"));
   btGS = button(this, "btGS", QStringLiteral("格式(&G)"));
   btTC = button(this, "btTC", QStringLiteral("退出(&E)"));
   Label_F8 = named(new QLabel(QStringLiteral("(F8-弹出钱箱)"), this), "Label_F8");

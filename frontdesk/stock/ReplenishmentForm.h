@@ -52,7 +52,7 @@ class TFormXS_BHD : public TGoodsDocumentForm {
 // Shows the order of the number modally (a database error shown) and returns the number last
 // entered in its number box.
 QString ShowReplenishmentOrder(QWidget* owner, const QString& number);
-// The sales ticket's "补货[&H]": the order of Default.ini [XSD] ID_BHD, whose number is written
+// The sales ticket's "补货[&R]": the order of Default.ini [XSD] ID_BHD, whose number is written
 // back when the window closes.
 void ShowReplenishmentForTicket(QWidget* owner);
 

@@ -36,7 +36,7 @@ TFormHY_DFD::TFormHY_DFD(QWidget* owner, const QString& memberCode)
   Combo_DXNR->setEditable(true);
   Combo_DXNR->setInsertPolicy(QComboBox::NoInsert);
   Combo_DXNR->lineEdit()->setMaxLength(100);
-  btHistory = new QPushButton(QStringLiteral("兑现历程(&H)"), this);
+  btHistory = new QPushButton(QStringLiteral("兑现历程(&R)"), this);
   btHistory->setObjectName(QStringLiteral("btHistory"));
   btHistory->setAutoDefault(false);
   btHistory->setFocusPolicy(Qt::NoFocus);

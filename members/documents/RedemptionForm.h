@@ -1,7 +1,7 @@
 #pragma once
 // The points redemption window "兑现积分单" (TFormHY_DFD): the shared member-document window with
 // the member's remaining points, the points redeemed and what was given for them (a box that also
-// offers the earlier contents of the department), and "兑现历程(&H)" for the member's history.
+// offers the earlier contents of the department), and "兑现历程(&R)" for the member's history.
 
 #include "members/documents/MemberDocumentForm.h"
 #include "members/documents/Redemption.h"
@@ -27,7 +27,7 @@ class TFormHY_DFD : public TFormMemberDocument {
   QComboBox* Combo_DXNR = nullptr;
   QPushButton* btHistory = nullptr;
 
-  // "兑现历程(&H)": the member's redemption history.
+  // "兑现历程(&R)": the member's redemption history.
   void showHistory();
 
  protected:

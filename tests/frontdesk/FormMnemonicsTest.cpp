@@ -1,9 +1,9 @@
 // Every button's Alt+letter on every window of the front desk, the shared pickers and dialogs and
 // the member windows, whatever control has the focus (tests/support/FormMnemonics.h): each press
-// clicks its button, the letter never reaches a box, and where two buttons of a window
-// share a letter the first one takes it (the sales ticket's "热键[&H]" before "补货[&H]", the
-// handover's "单据明细表(&D)" before "删除挂单(&D)"). The table lists what each window's letters
-// press, on both engines.
+// clicks its button, the letter never reaches a box, and no two shown buttons of a window share
+// a letter (the sales ticket's "热键[&H]" and "补货[&R]", the handover's "单据明细表(&D)" and
+// "删除挂单(&C)", the redemption's "热键[&H]" and "兑现历程(&R)"). The table lists what each
+// window's letters press, on both engines.
 
 #include <QFile>
 #include <functional>
@@ -95,7 +95,8 @@ TEST_P(FormMnemonicsTest, EveryButtonsAltLetterPressesItWhateverHasTheFocus) {
   const std::vector<test::LetteredWindow> windows = {
       {"sales ticket",
        Made([] { return TFormXS_XSD_POS::CreateForTicket(nullptr, {}); }),
-       {"落单(&L)", "挂单(&G)", "提单(&T)", "打印(&P)", "退出(&E)", "表栏[&B]", "热键[&H]", "消费[&X]", "拆零[&C]"}},
+       {"落单(&L)", "挂单(&G)", "提单(&T)", "打印(&P)", "退出(&E)", "表栏[&B]", "热键[&H]", "消费[&X]", "补货[&R]",
+        "拆零[&C]"}},
       {"return ticket",
        Made([] { return TFormXS_THD_POS::CreateForTicket(nullptr, {}); }),
        {"审核通过(&T)", "打印(&P)", "退出[&E]", "表栏[&B]", "热键[&H]", "消费[&X]", "参考[&K]"}},
@@ -108,7 +109,7 @@ TEST_P(FormMnemonicsTest, EveryButtonsAltLetterPressesItWhateverHasTheFocus) {
        {"保存[&S]", "新增[&A]", "删除[&D]", "导出[&O]", "打印[&P]", "退出[&E]", "表栏[&B]", "热键[&H]"}},
       {"shift handover",
        Made([] { return TFormXS_JBD::CreateForPlace(nullptr, QStringLiteral("前台")); }),
-       {"确认交班(&J)", "交接班记录(&L)", "单据明细表(&D)", "商品明细表(&S)", "格式(&G)", "退出(&E)"}},
+       {"确认交班(&J)", "交接班记录(&L)", "单据明细表(&D)", "商品明细表(&S)", "删除挂单(&C)", "格式(&G)", "退出(&E)"}},
       {"held tickets", Made([] { return new TFormXS_TD(nullptr); }), {"汇总[&H]", "选中[&O]", "表栏[&B]", "退出[&E]"}},
       {"price sign-off",
        Made([this] { return TFormXS_QDYH::CreateForTicket(nullptr, savedTicket); }),
@@ -222,7 +223,7 @@ TEST_P(FormMnemonicsTest, EveryButtonsAltLetterPressesItWhateverHasTheFocus) {
        {"保存[&S]", "新增[&A]", "删除[&D]", "打印[&P]", "退出[&E]", "热键[&H]", "审核通过(&T)"}},
       {"points redemption",
        Made([member] { return members::TFormHY_DFD::CreateForMember(nullptr, member); }),
-       {"保存[&S]", "新增[&A]", "删除[&D]", "打印[&P]", "退出[&E]", "热键[&H]", "审核通过(&T)"}},
+       {"保存[&S]", "新增[&A]", "删除[&D]", "打印[&P]", "退出[&E]", "热键[&H]", "审核通过(&T)", "兑现历程(&R)"}},
       {"notice settings", Made([] { return new members::TFormSendSMS_Option(nullptr); }), {"退出[&E]"}},
   };
   test::ExpectLettersPress(windows);

@@ -56,6 +56,9 @@ TEST_P(UpgradedAccountSetTest, AnOlderAccountSetIsUpgradedInItsWindowAndTakesEve
             {QDateTime(QDate(2023, 5, 1), QTime(9, 0))});
   db().exec("insert into XTD_MX (ID,XH,SPBM,SPMC,SL,DJ,JE,HJ) values ('OLD-R1',1,'0201001','快充数据线',1,29,29,29)");
 
+  // An older account set holds no handovers: the demo's go with their tables.
+  db().exec("delete from JBD_MX");
+  db().exec("delete from JBD_ZB");
   const QStringList gone = test::takeAwayWhatTheProgramAdds(db());
   // What the program once added without a thought for older account sets is among it.
   for (const char* what : {"XTD_MX.XH_XSD", "XTD_MX.ID_XSD", "CLD_ZB", "JBD_ZB", "SP_SPLIT", "structure BM_WLDW_SEARCH_PIECES"})

@@ -24,6 +24,25 @@
 #include "frontdesk/sales/SalesTicketForm.h"
 #include "frontdesk/shift/HandoverForm.h"
 #include "members/MemberRegisterForm.h"
+#include "members/documents/TopUpForm.h"
+#include "admin/login/LoginForm.h"
+#include "admin/menu/MainMenuForm.h"
+#include "admin/menu/TillSettingsForm.h"
+#include "core/goods/GoodsHistoryForm.h"
+#include "core/goods/GoodsPictureForm.h"
+#include "core/goods/GoodsSearchForm.h"
+#include "core/goods/StockByDepartmentForm.h"
+#include "core/keys/ColumnLayoutForm.h"
+#include "core/keys/HotKeyEditorForm.h"
+#include "core/print/PrintFormatForm.h"
+#include "core/print/ReceiptFormatForm.h"
+#include "core/print/ReportDesignForm.h"
+#include "core/sheets/ImportDataForm.h"
+#include "core/ui/InputQueryForm.h"
+#include "core/ui/LockScreenForm.h"
+#include "core/ui/Messages.h"
+#include "core/ui/ScreenFit.h"
+#include "frontdesk/stock/SplitOffForm.h"
 #include "tests/frontdesk/sales/SalesFixture.h"
 #include "tests/support/FormKeys.h"
 #include "tests/support/ModalForms.h"
@@ -43,11 +62,14 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QFile>
 #include <QTableView>
 #include <QTest>
+#include <QPushButton>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -186,6 +208,7 @@ class ScreenFitTest : public test::SalesFixture {
         << "the test program runs on the screens of tests/screens/screens.json";
     font_ = QApplication::font();
     ApplySkin();  // the program's font and style sheet
+    ui::FitEveryWindowToItsScreen();  // as the program does at its start
   }
   void TearDown() override {
     qApp->setStyleSheet({});
@@ -253,6 +276,7 @@ TEST_P(TicketOnScreen, TheSalesTicketFitsTheScreenAndShowsTheLinesPricesWithoutS
     expectCodeAndNameStay(f->grid);
     // Rows as tall as the grown font needs.
     EXPECT_GE(f->grid->view()->rowHeight(0), QFontMetrics(f->grid->font()).height());
+    EXPECT_TRUE(holdsText(f->Edit_RQ, f->Edit_RQ->text())) << f->Edit_RQ->text().toStdString();
     // Every text grows with the form, although the skin's style sheet keeps a widget from taking
     // its parent's font: the grid's cells and titles, a cell being typed, labels, boxes, buttons.
     expectTextsGrown(f.get(), {f->grid->view(), f->grid->view()->horizontalHeader(), f->Edit_ID, f->Edit_Codebar,
@@ -274,6 +298,14 @@ TEST_P(TicketOnScreen, OnANarrowScreenTheTicketsLeaveTheMessagesOutAndStayOnIt) 
   EXPECT_FALSE(f->Memo_MSG->isVisible());
   EXPECT_DOUBLE_EQ(f->grid->scale(), 1.0);
   expectWholeOnScreen(f.get(), screen);
+  // The cashier's columns are in sight without scrolling: goods, quantity, discount, the price of
+  // the shop's price basis and the amount; the date shows whole.
+  scan(f->Edit_Codebar);
+  ASSERT_EQ(f->ticket().lines().text(0, "SPBM"), "0201001");
+  const char* price = f->grid->column(f->grid->columnOf("DJ")).visible ? "DJ" : "DJ_HS";
+  for (const char* field : {"SPBM", "SPMC", "SL", "ZK", price, "HJ"}) EXPECT_TRUE(columnInSight(f->grid, field)) << field;
+  EXPECT_TRUE(holdsText(f->Edit_RQ, f->Edit_RQ->text())) << f->Edit_RQ->text().toStdString();
+  EXPECT_EQ(f->Edit_RQ->text().size(), 10);
   std::unique_ptr<TFormXS_THD_POS> r(TFormXS_THD_POS::CreateForTicket(ownerOn(800, 600), {}));
   test::activate(r.get());
   EXPECT_FALSE(r->Memo_MSG->isVisible());
@@ -476,6 +508,10 @@ TEST_P(TicketOnScreen, OnAWideScreenPicturesCheckBoxesPickersAndMessagesGrowToo)
     EXPECT_TRUE(screen->availableGeometry().contains(d->frameGeometry())) << d->frameGeometry().x();
     EXPECT_EQ(d->size(), QSize(int(std::lround(560 * factor)), int(std::lround(420 * factor))).expandedTo(d->minimumSizeHint()));
     expectTextsGrown(d, {d->grid()->view(), d->filterEdit()}, factor);
+    // The squares of the check column (启用) grow with the texts.
+    QTableView* view = d->grid()->view();
+    EXPECT_EQ(view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view), int(std::lround(plain * factor)));
+    EXPECT_EQ(view->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, view), int(std::lround(plain * factor)));
     test::key(Qt::Key_Escape);
   });
   QString code, name;
@@ -496,6 +532,140 @@ TEST_P(TicketOnScreen, OnAWideScreenPicturesCheckBoxesPickersAndMessagesGrowToo)
   ui::setMessageService(&msgs);
   EXPECT_TRUE(boxed);
 }
+
+// The other windows of the till, each opened over a window on each of the four screens: on the
+// screen and whole there (no control cut or narrower than its text), and on the wide screen grown
+// as the ticket forms are: the window by the factor (within the screen) and its texts in the
+// program's font size times the factor.
+class WindowsOnScreen : public ScreenFitTest {
+ protected:
+  void SetUp() override {
+    ScreenFitTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    app().login.LoginName = QStringLiteral("admin");  // every right: every button is there
+    app().login.RightsOther = QStringLiteral("'HY_SEE'");
+    SalesTicket& tk = open();
+    tk.entry().EntryBoxEnter(QStringLiteral("6900000000024"));
+    goods.setTable("BM_SP");
+    goods.open(db(), "select * from BM_SP order by BM");
+    grid.setRowSet(&goods, {ui::gridColumn("BM", "编码", 80), ui::gridColumn("MC", "名称", 120)});
+    template_ = appPath() + "XSD_POS.rtpl";
+    QFile::copy(QStringLiteral(TILL_SOURCE_DIR "/resources/PrintFormatDJ/XSD_POS.rtpl"), template_);
+    receipt_ = appPath() + "XSD_POS.xpf";
+    QFile::copy(QStringLiteral(TILL_SOURCE_DIR "/resources/PrintFormatDJ/XSD_POS.xpf"), receipt_);
+  }
+
+  struct Window {
+    const char* name;
+    std::function<QWidget*(QWidget* owner)> make;
+    bool wideOnly = false;  // laid out for 1024 pixels and more
+  };
+  std::vector<Window> windows() {
+    const QString member = QStringLiteral("1001");
+    return {
+        {"login", [](QWidget* o) { return new admin::TFormLogin(o); }},
+        {"main menu", [](QWidget* o) { return new admin::TFormPosMain(o); }},
+        {"settings", [](QWidget* o) { return new admin::TFormSetupPosCS(o); }},
+        {"member register", [](QWidget* o) { return new members::TFormHY_POS(o); }},
+        {"top-up", [member](QWidget* o) { return members::TFormJS_CZD::CreateForMember(o, member); }},
+        {"shift handover", [](QWidget* o) { return TFormXS_JBD::CreateForPlace(o, QStringLiteral("前台")); }},
+        {"split-off",
+         [this](QWidget* o) { return TFormKC_CLD_POS::CreateForTicketLine(o, ticket->header(), ticket->lines()); }},
+        {"purchase history",
+         [](QWidget* o) {
+           return TFormCX_RKJL::CreateForHistory(o, "0101", QString(), "0201001", QString(), QString(), QString());
+         }},
+        {"sales history",
+         [](QWidget* o) {
+           return TFormCX_XSJL::CreateForHistory(o, "0101", QString(), "0201001", QString(), QString(), QString());
+         }},
+        {"stock by department", [](QWidget* o) { return new TFormKc006(o, "0201001"); }},
+        {"goods pictures", [](QWidget* o) { return TFormShowPicture::CreateForGoodsPictures(o, "0201001"); }},
+        {"goods search", [this](QWidget* o) { return TFormSearchSP::CreateForLines(o, ticket->lines()); }},
+        {"hot keys", [](QWidget* o) { return new TFormHotKeyDef(o, "XSD_POS"); }},
+        {"column layout", [this](QWidget* o) { return new TFormSetDisplayStyle(o, &grid, "XSD_POS", QString()); }},
+        {"import", [this](QWidget* o) { return TFormImportData::CreateForGrid(o, &grid, "WLDW"); }},
+        {"print formats", [](QWidget* o) { return TFormPrintFormat_ALL::CreateForFormat(o, "DJ", "XSD_POS"); }},
+        {"report designer", [this](QWidget* o) { return TFormReportDesign::CreateForFile(o, template_); }, true},
+        {"receipt format", [this](QWidget* o) { return TFormSetupXPFormat::CreateForFile(o, receipt_); }},
+        {"input box",
+         [](QWidget* o) {
+           return TFormInputQuery::CreateWithPrompt(o, QStringLiteral("代金券输入"), QStringLiteral("请输入代金券编号："),
+                                                    QString(), 0);
+         }},
+        {"screen lock", [](QWidget* o) { return new TFormLockScreen(o); }},
+    };
+  }
+
+  db::RowSet goods;
+  ui::DataGrid grid;
+  QString template_, receipt_;
+};
+
+TEST_P(WindowsOnScreen, EveryWindowIsWholeOnEachScreenAndGrowsWithAWideOne) {
+  for (const Window& w : windows()) {
+    SCOPED_TRACE(w.name);
+    QSize designed;  // on the screen the windows are laid out for
+    for (const ScreenCase sc : {ScreenCase{1024, 768}, ScreenCase{800, 600}, ScreenCase{1280, 800}, ScreenCase{1920, 1080}}) {
+      if (w.wideOnly && sc.width < 1024) continue;
+      SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+      const QScreen* screen = screenOf(sc.width, sc.height);
+      std::unique_ptr<QWidget> f(w.make(ownerOn(sc.width, sc.height)));
+      ASSERT_TRUE(f);
+      test::activate(f.get());
+      SCOPED_TRACE(testing::Message() << "window " << f->width() << "x" << f->height() << ", at least "
+                                      << f->minimumSizeHint().width() << "x" << f->minimumSizeHint().height());
+      EXPECT_EQ(f->screen(), screen);
+      expectWholeOnScreen(f.get(), screen);
+      if (sc.width == 1024) designed = f->size();
+      const double factor = ui::FormScale(screen);
+      if (factor == 1.0) continue;
+      const QSize free = screen->availableGeometry().size();
+      // Texts do not grow quite in proportion: within a few per cent of the factor.
+      EXPECT_GE(f->width(), std::min(free.width(), int(designed.width() * factor * 0.97))) << f->width();
+      EXPECT_GE(f->height(), std::min(free.height(), int(designed.height() * factor * 0.97))) << f->height();
+      QList<QWidget*> texts{f.get()};
+      for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->isVisible() && b->window() == f.get()) {
+          texts << b;
+          break;
+        }
+      for (QLabel* l : f->findChildren<QLabel*>())
+        if (l->isVisible() && l->window() == f.get() && !l->text().isEmpty() && !l->font().bold() &&
+            std::abs(l->font().pointSizeF() - 10 * factor) < 0.01) {
+          texts << l;
+          break;
+        }
+      ASSERT_GE(texts.size(), 2);
+      for (QWidget* t : texts)
+        EXPECT_NEAR(t->font().pointSizeF(), 10 * factor, 0.01) << t->metaObject()->className() << " "
+                                                               << t->objectName().toStdString();
+    }
+  }
+}
+
+// A message box opened over the main menu is never larger than the menu, on any screen.
+TEST_P(WindowsOnScreen, AMessageBoxIsNoLargerThanTheMenuBehindIt) {
+  ui::setMessageService(nullptr);
+  for (const ScreenCase sc : {ScreenCase{800, 600}, ScreenCase{1024, 768}, ScreenCase{1280, 800}, ScreenCase{1920, 1080}}) {
+    SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+    admin::TFormPosMain menu(ownerOn(sc.width, sc.height));
+    test::activate(&menu);
+    bool boxed = false;
+    test::whenShown<QMessageBox>([&](QMessageBox* b) {
+      boxed = true;
+      EXPECT_EQ(b->screen(), menu.screen());
+      EXPECT_LE(b->frameGeometry().width(), menu.frameGeometry().width());
+      EXPECT_LE(b->frameGeometry().height(), menu.frameGeometry().height());
+      test::key(Qt::Key_Return);
+    });
+    ui::info("请在[系统维护->权限设置->菜单->前台]中设置！", "提示：", &menu);
+    EXPECT_TRUE(boxed);
+  }
+  ui::setMessageService(&msgs);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, WindowsOnScreen, testing::Values(db::Engine::SQLite));
 
 INSTANTIATE_TEST_SUITE_P(SQLite, TicketOnScreen, testing::Values(db::Engine::SQLite));
 

@@ -71,6 +71,12 @@ QStringList PressEveryMnemonic(const std::function<std::unique_ptr<QDialog>()>& 
     }
     activate(first.get());
     letters = MnemonicLetters(first.get());
+    // One letter, one button: a second button with the letter could only be reached by the mouse.
+    std::map<QChar, QStringList> owners;
+    for (const auto& [letter, b] : markedButtons(first.get())) owners[letter] << b->text();
+    for (const auto& [letter, captions] : owners)
+      EXPECT_EQ(captions.size(), 1) << "Alt+" << QString(letter).toStdString() << " marks "
+                                    << captions.join(QStringLiteral(", ")).toStdString();
     first->hide();
   }
   int turn = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Pressing every button's Alt+letter of a window as a cashier would, whatever control has the
-// focus: for each letter a shown button of the window marks with "&", a fresh window is made, the
+// focus: no letter is marked by two shown buttons of the window, and for each letter a shown button of the window marks with "&", a fresh window is made, the
 // focus put on one of its controls (the next one for each letter, so every kind of control has it
 // once), and Alt+letter pressed. The button is clicked once (the first made of several
 // that share the letter, an enabled one before a disabled one; none when it is disabled), no

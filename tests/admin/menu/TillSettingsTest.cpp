@@ -6,6 +6,7 @@
 
 #include "admin/menu/TillSettings.h"
 #include "admin/menu/TillSettingsForm.h"
+#include "core/DataModule.h"
 #include "core/Settings.h"
 #include "core/devices/DevicePort.h"
 #include "core/ui/LookupCombo.h"
@@ -280,6 +281,69 @@ TEST_P(SetupPosCSTest, TheDeviceFilesTimeOutsPaymentProgramAndCardFolderAreSetBe
   EXPECT_EQ(devices::writeTimeoutMs(), 1500);
   EXPECT_EQ(frontdesk::PayProgram(), frontdesk::PayFolder() + "bridge");
   EXPECT_EQ(frontdesk::PayTimeoutMs(), 45000);
+}
+
+// The USB devices' folder and the five web-service lines are set beside the devices: each box
+// shows what Default.ini holds (the built-in value as the hint), a typed value is what the till
+// then uses, and an emptied box drops its key so that the built-in value applies again.
+TEST_P(SetupPosCSTest, TheUsbFolderAndTheServiceLinesAreSetBesideTheDevices) {
+  configure();
+  ini().writeString("Devices", "USBDir", "/dev/usb-old");
+  ini().writeString("Public", "ServiceLineURL1", "http://one.example");
+  ini().writeString("Public", "ServiceLineURL3", "http://three.example");
+  TFormSetupPosCS form;
+  auto* usb = form.findChild<QLineEdit*>("Edit_USB_Dir");
+  ASSERT_TRUE(usb);
+  EXPECT_EQ(usb->text(), "/dev/usb-old");
+  EXPECT_EQ(usb->placeholderText(), "/dev/usb");
+  const struct Line {
+    int line;
+    const char* shown;  // when the dialog opens
+    const char* typed;  // "" empties the box
+    const char* used;   // by the till afterwards ("" the built-in one)
+  } cases[] = {{1, "http://one.example", "", ""},
+               {2, "", "http://two.example:8080/svc", "http://two.example:8080/svc"},
+               {3, "http://three.example", "http://3.example", "http://3.example"},
+               {4, "", "", ""},
+               {5, "", "  http://five.example  ", "http://five.example"}};
+  showSetupForm(form);
+  for (const Line& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto* box = form.findChild<QLineEdit*>(QString("Edit_ServiceLine%1").arg(c.line));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), c.shown);
+    EXPECT_EQ(box->placeholderText(), defaultServiceLineUrl(c.line));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, c.typed);
+  }
+  retype(usb, "/run/usb");
+  QTest::mouseClick(SetupBoxes(form).button("保存[&O]"), Qt::LeftButton);
+  EXPECT_EQ(msgs.lastText(), "保存成功！");
+  QTest::keyClick(&form, Qt::Key_Escape);
+
+  const IniFile disk(ini().fileName());
+  EXPECT_EQ(disk.readString("Devices", "USBDir"), "/run/usb");
+  EXPECT_EQ(devices::usbPrinterDir(), "/run/usb");
+  for (const Line& c : cases) {
+    SCOPED_TRACE(c.line);
+    const QString used = *c.used ? QString(c.used) : defaultServiceLineUrl(c.line);
+    EXPECT_EQ(disk.readString("Public", QString("ServiceLineURL%1").arg(c.line), "none"), *c.used ? used : QString("none"));
+    EXPECT_EQ(serviceLineUrl(c.line), used);
+    SetServiceLine(c.line);
+    EXPECT_EQ(app().ServiceBaseURL, used);
+  }
+  // Emptied, the USB folder is the usual one again.
+  TFormSetupPosCS again;
+  EXPECT_EQ(again.findChild<QLineEdit*>("Edit_USB_Dir")->text(), "/run/usb");
+  showSetupForm(again);
+  retype(again.findChild<QLineEdit*>("Edit_USB_Dir"), "");
+  QTest::keyClick(again.findChild<QLineEdit*>("Edit_USB_Dir"), Qt::Key_Delete);
+  QTest::mouseClick(SetupBoxes(again).button("保存[&O]"), Qt::LeftButton);
+  QTest::keyClick(&again, Qt::Key_Escape);
+  EXPECT_EQ(devices::usbPrinterDir(), "/dev/usb");
+  EXPECT_EQ(IniFile(ini().fileName()).readString("Devices", "USBDir", "none"), "none");
 }
 
 // On the narrowest screen of a till (800×600) the whole window fits, with room for the window's

@@ -162,16 +162,62 @@ TEST_P(SalesTicketTest, TheDepartmentGivesStockDepartmentAndStaff) {
   EXPECT_EQ(headText("BMMC"), "人民路维修部");
   EXPECT_EQ(tk.ChosenDept, "0102");
   EXPECT_EQ(tk.StockDept, "0101");
-  EXPECT_EQ(headText("JBRBM"), "");  // a new department empties the salesperson
+  // The salesperson the ticket takes by itself, so that a cashier whose salesperson box is read
+  // only can still finalize.
+  EXPECT_EQ(headText("JBRBM"), "0001");
+  EXPECT_EQ(headText("JBRMC"), "张收银");
   EXPECT_GE(tk.staff().rowCount(), 2);
   tk.SetSalesperson("0002");  // without POS_ChangeYYY the box is read-only
-  EXPECT_EQ(headText("JBRBM"), "");
+  EXPECT_EQ(headText("JBRBM"), "0001");
   tk.rights.salespersonFixed = false;
   tk.SetSalesperson("0002");
   EXPECT_EQ(headText("JBRMC"), "李店长");
   // The next ticket keeps the chosen department.
   tk.NewTicket();
   EXPECT_EQ(headText("BMBM"), "0102");
+}
+
+// The administrator is given the first department of the list, which in the demo is the head
+// office that keeps no goods: his tickets start in the first department whose stock holds goods,
+// so that a code finds its goods. A staff member's department is his own. After a change of
+// department the ticket takes its salesperson again (none while one must be chosen by hand), so
+// that the ticket can be finalized.
+TEST_P(SalesTicketTest, EveryLoginSellsFromADepartmentWithGoodsAndKeepsASalesperson) {
+  const struct {
+    const char* name;
+    QString login, staffCode, deptCode;
+    bool chosenByHand;
+    QString startDept, salesperson, afterChange;  // salesperson in 0102 after the change
+  } cases[] = {
+      {"the administrator at the head office", "admin", "000", "01", false, "0101", "0001", "0001"},
+      {"the administrator at a section that sells from its store", "ADMIN", "000", "0102", false, "0102", "0001", "0001"},
+      {"a cashier of the store", "li", "0002", "0101", false, "0101", "0002", "0002"},
+      {"a salesperson chosen by hand", "admin", "000", "01", true, "0101", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoginState& l = app().login;
+    l.LoginName = c.login;
+    l.StaffCode = c.staffCode;
+    l.DeptCode = c.deptCode;
+    app().DefaultIni->writeBool("POS", "BX", c.chosenByHand);
+    LoadSettings();
+    SalesTicket& tk = open();
+    EXPECT_EQ(headText("BMBM"), c.startDept);
+    EXPECT_EQ(headText("JBRBM"), c.salesperson);
+    tk.entry().EntryBoxEnter("6900000000024");
+    EXPECT_EQ(lineText("SPBM", 0), "0201001");
+    EXPECT_EQ(msgs.texts(), QStringList());
+    tk.SetDepartment(c.startDept == u"0102" ? "0101" : "0102");
+    EXPECT_EQ(headText("JBRBM"), c.afterChange);
+    if (!c.afterChange.isEmpty()) {
+      EXPECT_FALSE(headText("JBRMC").isEmpty());
+      EXPECT_TRUE(tk.saving().SaveTicket(false));
+      EXPECT_EQ(msgs.texts(), QStringList());
+    }
+    msgs.clear();
+    ticket.reset();
+  }
 }
 
 TEST_P(SalesTicketTest, OpeningStoredTicketsNeedsTheRights) {

@@ -46,6 +46,9 @@ class HandoverFixture : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // The till's first handover: the demo's own are left out, so that the tests count theirs.
+    db().exec(QStringLiteral("delete from JBD_MX"));
+    db().exec(QStringLiteral("delete from JBD_ZB"));
     db().exec(QStringLiteral(
         "insert into BM_YG(BM,ID,MC,BMBM,DLMC,MM,QY_FLAG,QX_CD,QX_DJ,QX_BM,QX_QT,CSJE,PrintFormatDJ) values"
         "('0010','10','孙收银','0101','sun','Ab12','T','''QT_JB'',''QT_XSMX''','''XSD3''','''0101''',"

@@ -130,6 +130,31 @@ TEST_P(HandoverFormTest, TheCashierHandsOverByKeys) {
   EXPECT_EQ(lock.result(), QDialog::Accepted);
 }
 
+// The successor box takes what the staff picker takes: a code, a name or a login name, whole or
+// a part of it, in any case; a part that several hold takes the first of the list. The cashier
+// himself, a staff member who left and a text nobody holds choose no one.
+TEST_P(HandoverFormTest, TheSuccessorIsTypedAsTheStaffPickerTakesHim) {
+  addShift();
+  const struct {
+    const char* typed;
+    const char* successor;  // "" none
+  } cases[] = {{"0011", "钱接班"}, {"qian", "钱接班"}, {"QIAN", "钱接班"}, {"li", "李店长"}, {"钱接班", "钱接班"},
+               {"张", "张收银"},   {"ian", "钱接班"},  {"00", "张收银"},  {"sun", ""},       {"wang", ""},
+               {"nobody", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto f = openForm();
+    ASSERT_TRUE(f);
+    QWidget* box = f->DBLookupComboboxEh_GBR->lineEdit();
+    box->setFocus();
+    typeText(box, QString::fromUtf8(c.typed));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(f->DBEdit_GBR->text(), QString::fromUtf8(c.successor));
+    EXPECT_EQ(f->DBLookupComboboxEh_GBR->currentText(), QString::fromUtf8(c.successor));
+    if (*c.successor) EXPECT_TRUE(f->Edit_Password->hasFocus());
+  }
+}
+
 TEST_P(HandoverFormTest, AWrongPasswordIsRefusedAndMayBeTypedAgain) {
   auto f = openForm();
   ASSERT_TRUE(f);

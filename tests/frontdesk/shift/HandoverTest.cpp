@@ -790,3 +790,81 @@ TEST_P(HandoverTest, ALineBrokenAtAnyMessageOfTheConfirmationIsToldAsTheDatabase
 INSTANTIATE_TEST_SUITE_P(Engines, HandoverTest, TILL_ENGINES);
 
 }  // namespace
+
+namespace {
+
+using namespace till;
+
+// The demo shop's handovers and documents agree: every handover a document names is stored; each
+// stored one holds what the documents naming it add up to when its cashier counts them with their
+// stamps taken off (and nothing else of his is left to count); and no audited document of the
+// demo waits for a cashier's first handover.
+class DemoHandoversTest : public till::test::DbTest {};
+
+TEST_P(DemoHandoversTest, TheDemosHandoversAgreeWithTheirDocuments) {
+  const auto& kinds = HandoverKinds();
+  for (const HandoverKind& k : kinds) {
+    const db::Rows named = db().query(
+        QStringLiteral("select distinct ID_JBD from %1 where ID_JBD is not null and ID_JBD<>''").arg(QLatin1String(k.header)));
+    for (int r = 0; r < named.size(); ++r)
+      EXPECT_EQ(db().scalar("select count(*) from JBD_ZB where ID=?", {named.value(r, "ID_JBD")}).toInt(), 1)
+          << k.header << " names " << named.text(r, "ID_JBD").toStdString();
+  }
+  const db::Rows handovers = db().query("select * from JBD_ZB order by ID");
+  ASSERT_GE(handovers.size(), 1);
+  const auto number = [](const db::Rows& rows, int r, const QString& field) { return rows.number(r, field); };
+  for (int h = 0; h < handovers.size(); ++h) {
+    const QString id = handovers.text(h, "ID");
+    SCOPED_TRACE(id.toStdString());
+    std::array<QStringList, 3> stamped;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const QString table = QLatin1String(kinds[i].header);
+      const db::Rows docs = db().query(QStringLiteral("select ID from %1 where ID_JBD=? order by ID").arg(table), {id});
+      for (int r = 0; r < docs.size(); ++r) stamped[i] << docs.text(r, "ID");
+      db().exec(QStringLiteral("update %1 set ID_JBD=null where ID_JBD=?").arg(table), {id});
+    }
+    app().login.StaffName = handovers.text(h, "JBR");
+    const HandoverTotals t = CountHandover(db());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const QString n = QString::number(i + 1);
+      EXPECT_EQ(t.ids[i], stamped[i]) << kinds[i].header;
+      EXPECT_EQ(handovers.value(h, "SL" + n).toInt(), stamped[i].size()) << "SL" << i + 1;
+      EXPECT_DOUBLE_EQ(number(handovers, h, "XJ" + n), t.cash[i]) << "XJ" << i + 1;
+      if (i < 2)
+        for (size_t f = 0; f < HandoverSumFields().size(); ++f)
+          EXPECT_DOUBLE_EQ(number(handovers, h, QLatin1String(HandoverSumFields()[f]) + n), t.sums[i][f])
+              << HandoverSumFields()[f] << i + 1;
+    }
+    const double business = t.cash[0] - t.cash[1] + t.cash[2];
+    EXPECT_DOUBLE_EQ(number(handovers, h, "YYJE"), business);
+    EXPECT_DOUBLE_EQ(number(handovers, h, "QXJE"), business + number(handovers, h, "CSJE"));
+    EXPECT_LE(number(handovers, h, "BBYE"), number(handovers, h, "QXJE"));
+    EXPECT_EQ(db().scalar("select count(*) from BM_YG where MC=? and QY_FLAG='T'", {handovers.value(h, "GBR")}).toInt(), 1);
+    const db::Rows lines = db().query("select * from JBD_MX where ID=? order by XH", {id});
+    ASSERT_EQ(lines.size(), int(t.lines.size()));
+    for (int r = 0; r < lines.size(); ++r) {
+      EXPECT_EQ(lines.text(r, "BM"), t.lines[size_t(r)].BM);
+      EXPECT_EQ(lines.text(r, "MC"), t.lines[size_t(r)].MC);
+      EXPECT_DOUBLE_EQ(number(lines, r, "SK"), t.lines[size_t(r)].SK);
+      EXPECT_DOUBLE_EQ(number(lines, r, "TK"), t.lines[size_t(r)].TK);
+      EXPECT_DOUBLE_EQ(number(lines, r, "YE"), t.lines[size_t(r)].SK - t.lines[size_t(r)].TK);
+    }
+    for (size_t i = 0; i < kinds.size(); ++i)
+      for (const QString& doc : stamped[i])
+        db().exec(QStringLiteral("update %1 set ID_JBD=? where ID=?").arg(QLatin1String(kinds[i].header)), {id, doc});
+  }
+  // Whoever logs in first, his first handover takes only what he audits himself.
+  const db::Rows staff = db().query("select MC from BM_YG where QY_FLAG='T'");
+  QStringList names{QStringLiteral("管理员")};
+  for (int r = 0; r < staff.size(); ++r) names << staff.text(r, "MC");
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    app().login.StaffName = name;
+    const HandoverTotals t = CountHandover(db());
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(t.ids[i], QStringList()) << kinds[i].header;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DemoHandoversTest, TILL_ENGINES);
+
+}  // namespace

@@ -317,7 +317,7 @@ TEST_P(MemberDocFormsTest, ARedemptionTypedAndApprovedByKeys) {
   EXPECT_EQ(form->Edit_SYJF->text(), "60.00");
   EXPECT_FALSE(form->Edit_DXJF->isEnabled());
   EXPECT_TRUE(form->btHistory->isEnabled());
-  // "兑现历程(&H)": the member's history with this redemption and the total.
+  // "兑现历程(&R)": the member's history with this redemption and the total.
   inModal<TFormHY_Dxjf>(form.get(), [&] { form->btHistory->click(); },
                         [](TFormHY_Dxjf* h) {
                           EXPECT_EQ(h->windowTitle(), "兑现积分历程 - 测试会员");
