@@ -136,14 +136,18 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
   page->addWidget(new QLabel(QStringLiteral("高："), this));
   page->addWidget(Spin_PageHeight);
   page->addWidget(CheckBox_Landscape);
-  page->addWidget(new QLabel(QStringLiteral("边距 左："), this));
-  page->addWidget(Spin_MarginLeft);
-  page->addWidget(new QLabel(QStringLiteral("上："), this));
-  page->addWidget(Spin_MarginTop);
-  page->addWidget(new QLabel(QStringLiteral("右："), this));
-  page->addWidget(Spin_MarginRight);
-  page->addWidget(new QLabel(QStringLiteral("下："), this));
-  page->addWidget(Spin_MarginBottom);
+  page->addStretch();
+  // The margins on a row of their own, so the page's boxes fit an 800-pixel screen.
+  auto* margins = new QHBoxLayout;
+  margins->addWidget(new QLabel(QStringLiteral("边距 左："), this));
+  margins->addWidget(Spin_MarginLeft);
+  margins->addWidget(new QLabel(QStringLiteral("上："), this));
+  margins->addWidget(Spin_MarginTop);
+  margins->addWidget(new QLabel(QStringLiteral("右："), this));
+  margins->addWidget(Spin_MarginRight);
+  margins->addWidget(new QLabel(QStringLiteral("下："), this));
+  margins->addWidget(Spin_MarginBottom);
+  margins->addStretch();
   page->addStretch();
 
   auto* bands = new QVBoxLayout;
@@ -218,6 +222,7 @@ TFormReportDesign::TFormReportDesign(QWidget* owner, const QString& filePath) : 
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(page);
+  layout->addLayout(margins);
   layout->addLayout(body, 3);
   layout->addLayout(bottom, 1);
   resize(980, 640);

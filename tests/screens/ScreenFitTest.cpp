@@ -558,7 +558,6 @@ class WindowsOnScreen : public ScreenFitTest {
   struct Window {
     const char* name;
     std::function<QWidget*(QWidget* owner)> make;
-    bool wideOnly = false;  // laid out for 1024 pixels and more
   };
   std::vector<Window> windows() {
     const QString member = QStringLiteral("1001");
@@ -586,7 +585,7 @@ class WindowsOnScreen : public ScreenFitTest {
         {"column layout", [this](QWidget* o) { return new TFormSetDisplayStyle(o, &grid, "XSD_POS", QString()); }},
         {"import", [this](QWidget* o) { return TFormImportData::CreateForGrid(o, &grid, "WLDW"); }},
         {"print formats", [](QWidget* o) { return TFormPrintFormat_ALL::CreateForFormat(o, "DJ", "XSD_POS"); }},
-        {"report designer", [this](QWidget* o) { return TFormReportDesign::CreateForFile(o, template_); }, true},
+        {"report designer", [this](QWidget* o) { return TFormReportDesign::CreateForFile(o, template_); }},
         {"receipt format", [this](QWidget* o) { return TFormSetupXPFormat::CreateForFile(o, receipt_); }},
         {"input box",
          [](QWidget* o) {
@@ -607,7 +606,6 @@ TEST_P(WindowsOnScreen, EveryWindowIsWholeOnEachScreenAndGrowsWithAWideOne) {
     SCOPED_TRACE(w.name);
     QSize designed;  // on the screen the windows are laid out for
     for (const ScreenCase sc : {ScreenCase{1024, 768}, ScreenCase{800, 600}, ScreenCase{1280, 800}, ScreenCase{1920, 1080}}) {
-      if (w.wideOnly && sc.width < 1024) continue;
       SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
       const QScreen* screen = screenOf(sc.width, sc.height);
       std::unique_ptr<QWidget> f(w.make(ownerOn(sc.width, sc.height)));
