@@ -96,7 +96,7 @@ db::Database& openSession(Engine engine, bool throughLink) {
   l.StaffID = QStringLiteral("01");
   l.StaffName = QStringLiteral("收银1");
   l.DeptCode = QString::fromLatin1(kCashierDept);
-  l.RightsDoc = QStringLiteral("'XSD1','XSD2','XSD5','XSD6'");
+  l.RightsDoc = QStringLiteral("'XSD1','XSD2','XSD5','XSD6','XTD1','XTD2','XTD5','XTD6','CZD1','CZD2','CZD3','CZD5','CZD6','CZD7'");
   l.RightsOther = QStringLiteral("'POS_SEE_KCSL','HY_SG','CanUsePFJ','SJTZ','SPTZ','JETJ','POS_AllowArrears','POS_DeleteSP','SEE_ALL_HY','HY_SEE','SEE_GHS'");
   l.RightsDept = QStringLiteral("'0101'");
   app().HostName = QStringLiteral("BENCH");

@@ -400,6 +400,7 @@ void runReturnApproval(benchmark::State& st, Engine engine, bool link) {
       r.Create();
       r.ticket().VoiceOn = false;
       dialogs.ret = &r;
+      r.ticket().SetCustomerText(partnerCode(kWalkInPartner), false);
       r.EntryBoxEnter(back.restores.at(size_t(next++) % back.restores.size()).second.at(5).toString());
       back.documents << r.ticket().TicketId;
       if (timed) st.ResumeTiming();
@@ -417,7 +418,7 @@ void runTopUpApproval(benchmark::State& st, Engine engine, bool link) {
   try {
     db::Database& db = openSession(engine, link);
     const Sizes s = Sizes::fromEnvironment();
-    PutBack back(db, QStringLiteral("CZD"), {QStringLiteral("CZD_ZB")});
+    PutBack back(db, QStringLiteral("CZD"), {QStringLiteral("CZD_ZB"), QStringLiteral("CZD_JS")});
     std::vector<QString> members;
     for (int i = 0; int(members.size()) < 16; ++i) members.push_back(partnerCode(memberProbe(s, i * 7)));
     for (const QString& m : members) {

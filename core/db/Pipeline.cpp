@@ -201,8 +201,7 @@ std::vector<Database::Answer> Database::pipeline(const std::vector<SqlCondition>
   if (sent.empty()) return {};
   std::vector<Answer> answers(sent.size());
   if (!conn || PQstatus(conn) != CONNECTION_OK)
-    fail(QSqlError(QString(), QStringLiteral("connection is bad"), QSqlError::ConnectionError),
-         sent.empty() ? QString() : sent.front().sql);
+    fail(QSqlError(QString(), QStringLiteral("connection is bad"), QSqlError::ConnectionError), sent.front().sql);
   // Whatever the driver left unread of its last statement (nothing, as its statements are
   // finished after use).
   while (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
