@@ -423,7 +423,7 @@ void Database::ensureUsable() {
 QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
   readAhead_.clear();  // answers read before this statement may be older than what it does
   ensureUsable();
-  if (beginPending_) pipeline({});  // the transaction's begin first, on its own
+  if (beginPending_ || savepointsPending_ > 0) pipeline({});  // the transaction's begin first, on its own
   const AnswerWait wait(*this);
   // SQLite prepares against this connection's copy of the schema and, after another connection
   // changed the schema, prepares the statement again by itself at its run; the driver sizes the
@@ -502,7 +502,7 @@ int Database::execBatch(const QString& sql, const std::vector<QVariantList>& row
   if (rows.empty()) return 0;
   readAhead_.clear();
   ensureUsable();
-  if (beginPending_) pipeline({});
+  if (beginPending_ || savepointsPending_ > 0) pipeline({});
   const AnswerWait wait(*this);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
@@ -578,6 +578,7 @@ void Database::handleLost(const QString& reason) {
   lostDepth_ += txDepth_;
   txDepth_ = 0;
   beginPending_ = false;
+  savepointsPending_ = 0;
   failedLevel_ = 0;
   const QString lostPid = sessionPid_, lostStart = sessionStart_;
   QString err;
@@ -773,6 +774,9 @@ Database::Transaction::Transaction(Database& db)
     db_.beginXid_ = QVariant();
   } else if (level_ == 1) {
     db_.rawExec(QStringLiteral("BEGIN IMMEDIATE"));
+  } else if (db_.engine() == Engine::PostgreSQL) {
+    db_.ensureUsable();
+    ++db_.savepointsPending_;  // sent with the level's first statement
   } else {
     db_.rawExec(QStringLiteral("SAVEPOINT till_tx_%1").arg(level_));
   }
@@ -802,10 +806,11 @@ void Database::Transaction::commit() {
   if (db_.failedLevel_ != 0 && db_.failedLevel_ >= level_)
     throw DbError(DbError::Kind::Statement, QStringLiteral("事务中有语句执行失败，数据没有保存"));  // the guard rolls back
   active_ = false;
-  if (level_ == 1 && db_.beginPending_) {
-    // Nothing was sent: nothing to commit.
-    db_.beginPending_ = false;
-    db_.txDepth_ = 0;
+  if ((level_ == 1 && db_.beginPending_) || (level_ > 1 && db_.savepointsPending_ > 0)) {
+    // Nothing was sent at this level (it is the innermost): nothing to commit.
+    if (level_ == 1) db_.beginPending_ = false;
+    else --db_.savepointsPending_;
+    db_.txDepth_ = level_ - 1;
     return;
   }
   // The server's id of the transaction, read at its begin (or now, when the begin gave none).
@@ -853,6 +858,9 @@ void Database::Transaction::rollback() {
   if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
   if (level_ == 1 && db_.beginPending_) {
     db_.beginPending_ = false;  // never begun on the server
+    db_.savepointsPending_ = 0;
+  } else if (level_ > 1 && db_.savepointsPending_ > 0) {
+    --db_.savepointsPending_;  // its savepoint was never sent
   } else if (level_ == 1) {
     db_.rawExec(QStringLiteral("ROLLBACK"));
   } else {

@@ -202,7 +202,8 @@ class Database {
   // ---- transactions ----
   // Begin (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once; PostgreSQL: the begin and
   // the reading of the transaction's id go with its first statement, in one round trip, and a
-  // transaction that sends no statement costs none), nested levels as savepoints.
+  // transaction that sends no statement costs none), nested levels as savepoints (on the server
+  // likewise sent with the level's first statement).
   class Transaction {
    public:
     explicit Transaction(Database& db);
@@ -306,12 +307,13 @@ class Database {
     bool failed = false;
     QSqlError error;
   };
-  // Sends the statements in one round trip (a transaction's pending begin in front of them) and
+  // Sends the statements in one round trip (a transaction's pending begin and savepoints in front
+  // of them) and
   // returns each one's answer; a statement's failure is in its answer and the ones after it are
   // not run. A broken line is handled and thrown as any statement's.
   std::vector<Answer> pipeline(const std::vector<SqlCondition>& statements);
-  // The one statement, with the transaction's pending begin in front of it: true with its answer
-  // when there was such a begin (a failure thrown), false when the statement is to run alone.
+  // The one statement, with the transaction's pending begin or savepoints in front of it: true
+  // with its answer when there were such (a failure thrown), false when it is to run alone.
   bool runAfterBegin(const QString& sql, const QVariantList& args, Answer* answer);
   // The answer read ahead for this statement, taken (a failure read ahead is thrown).
   bool takeReadAhead(const QString& sql, const QVariantList& args, Rows* rows);
@@ -347,6 +349,9 @@ class Database {
   // trip; until then its begin is pending. Its id comes back with that statement.
   bool beginPending_ = false;
   QVariant beginXid_;
+  // PostgreSQL: the innermost levels whose savepoints go with the next statement (a level that
+  // sends nothing costs nothing).
+  int savepointsPending_ = 0;
 };
 
 // Date-time text of SQLite and the program's logs.

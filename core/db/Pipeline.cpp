@@ -177,7 +177,7 @@ std::vector<Rows> Database::queryTogether(const std::vector<SqlCondition>& state
 }
 
 bool Database::runAfterBegin(const QString& sql, const QVariantList& args, Answer* answer) {
-  if (!beginPending_) return false;
+  if (!beginPending_ && savepointsPending_ == 0) return false;
   std::vector<Answer> a = pipeline({{sql, args}});
   if (a.at(0).failed) fail(a[0].error, sql);
   *answer = std::move(a[0]);
@@ -189,15 +189,21 @@ std::vector<Database::Answer> Database::pipeline(const std::vector<SqlCondition>
   ensureUsable();
   adhoc_.reset();  // the driver's last statement without values is finished before the line is used
   PGconn* conn = connectionOf(db_);
-  // A transaction's pending begin goes first, with the reading of its id.
+  // A transaction's pending begin goes first, with the reading of its id, then the savepoints of
+  // its levels begun since.
   const bool begin = beginPending_;
-  std::vector<SqlCondition> sent = statements;
+  std::vector<SqlCondition> sent;
   if (begin) {
-    beginPending_ = false;
-    sent.insert(sent.begin(), {{QStringLiteral("BEGIN"), {}}, {QStringLiteral("select txid_current()"), {}}});
+    sent = {{QStringLiteral("BEGIN"), {}}, {QStringLiteral("select txid_current()"), {}}};
     // The pause before this begin is no pause inside the transaction.
     lastAnswer_ = std::chrono::steady_clock::now();
   }
+  for (int level = txDepth_ - savepointsPending_ + 1; level <= txDepth_; ++level)
+    sent.push_back({QStringLiteral("SAVEPOINT till_tx_%1").arg(level), {}});
+  const size_t ahead = sent.size();  // what goes in front of the statements
+  beginPending_ = false;
+  savepointsPending_ = 0;
+  sent.insert(sent.end(), statements.begin(), statements.end());
   if (sent.empty()) return {};
   std::vector<Answer> answers(sent.size());
   if (!conn || PQstatus(conn) != CONNECTION_OK)
@@ -287,13 +293,11 @@ std::vector<Database::Answer> Database::pipeline(const std::vector<SqlCondition>
                                                                                    : errorOf(nullptr, conn);
     fail(e, sent.at(std::min(first, sent.size() - 1)).sql);
   }
-  if (begin) {
-    // A begin that failed leaves the statements unrun: each is told the begin's failure.
-    for (int i = 0; i < 2; ++i)
-      if (answers[size_t(i)].failed) fail(answers[size_t(i)].error, sent[size_t(i)].sql);
-    beginXid_ = answers[1].rows.empty() ? QVariant() : answers[1].rows.value(0, 0);
-    answers.erase(answers.begin(), answers.begin() + 2);
-  }
+  // A begin or savepoint that failed leaves the statements unrun: told as its own failure.
+  for (size_t i = 0; i < ahead; ++i)
+    if (answers[i].failed) fail(answers[i].error, sent[i].sql);
+  if (begin) beginXid_ = answers[1].rows.empty() ? QVariant() : answers[1].rows.value(0, 0);
+  answers.erase(answers.begin(), answers.begin() + qsizetype(ahead));
   // After a failure the statements that were not run share its error.
   for (size_t i = 1; i < answers.size(); ++i)
     if (answers[i].failed && !answers[i].error.isValid()) answers[i].error = answers[i - 1].error;
