@@ -7,7 +7,11 @@
 #include "core/Settings.h"
 #include "core/db/Search.h"
 
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -20,6 +24,9 @@ struct State {
   std::unique_ptr<QTemporaryDir> home;
   std::unique_ptr<TFormDM> dm;
   std::optional<Engine> engine;
+  bool link = false;
+  std::unique_ptr<QProcess> proxy;
+  quint16 proxyPort = 0;
 };
 
 State& state() {
@@ -27,13 +34,46 @@ State& state() {
   return s;
 }
 
+// The delay proxy in front of the server, started once for the run.
+quint16 linkPort(const db::ConnectParams& server) {
+  State& s = state();
+  if (s.proxy) return s.proxyPort;
+  {
+    QTcpServer probe;  // a free port for the proxy to listen on
+    probe.listen(QHostAddress::LocalHost, 0);
+    s.proxyPort = probe.serverPort();
+  }
+  s.proxy = std::make_unique<QProcess>();
+  s.proxy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  s.proxy->start(QStringLiteral("python3"), {QStringLiteral(TILL_BENCH_PROXY), QStringLiteral("--to"),
+                                             server.host + u':' + QString::number(server.port), QStringLiteral("--listen"),
+                                             QString::number(s.proxyPort), QStringLiteral("--delay-ms"),
+                                             QString::number(linkDelayMs())});
+  if (!s.proxy->waitForStarted()) throw db::DbError(db::DbError::Kind::Connect, QStringLiteral("the delay proxy did not start"));
+  for (int i = 0; i < 100; ++i) {  // until it listens
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, s.proxyPort);
+    if (probe.waitForConnected(100)) break;
+    QThread::msleep(50);
+  }
+  return s.proxyPort;
+}
+
 }  // namespace
 
-db::Database& openSession(Engine engine) {
+double linkDelayMs() { return qEnvironmentVariable("TILL_BENCH_LINK_MS").toDouble(); }
+
+db::Database& openSession(Engine engine, bool throughLink) {
   State& s = state();
-  if (s.engine == engine && s.dm && s.dm->MainConnection.isOpen()) return s.dm->MainConnection;
+  if (s.engine == engine && s.link == throughLink && s.dm && s.dm->MainConnection.isOpen()) return s.dm->MainConnection;
   closeSession();
-  const db::ConnectParams params = ensureAccountSet(engine);
+  db::ConnectParams params = ensureAccountSet(engine);
+  if (throughLink) {
+    if (engine != Engine::PostgreSQL || linkDelayMs() <= 0)
+      throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("a link needs a server and TILL_BENCH_LINK_MS"));
+    params.host = QStringLiteral("127.0.0.1");
+    params.port = linkPort(params);
+  }
   resetAppState();
   s.messages = std::make_unique<ui::ScopedRecordingMessages>();
   s.home = std::make_unique<QTemporaryDir>();
@@ -48,6 +88,7 @@ db::Database& openSession(Engine engine) {
   // was generated, and the statistics the upgrade gathers).
   db::upgradeLookupIndexes(s.dm->MainConnection);
   s.engine = engine;
+  s.link = throughLink;
   LoginState& l = app().login;
   l.DBType = int(engine);
   l.LoginName = QStringLiteral("user1");
@@ -55,7 +96,7 @@ db::Database& openSession(Engine engine) {
   l.StaffID = QStringLiteral("01");
   l.StaffName = QStringLiteral("收银1");
   l.DeptCode = QString::fromLatin1(kCashierDept);
-  l.RightsDoc = QStringLiteral("'XSD1','XSD2','XSD5','XSD6'");
+  l.RightsDoc = QStringLiteral("'XSD1','XSD2','XSD5','XSD6','XTD1','XTD2','XTD5','XTD6','CZD1','CZD2','CZD3','CZD5','CZD6','CZD7'");
   l.RightsOther = QStringLiteral("'POS_SEE_KCSL','HY_SG','CanUsePFJ','SJTZ','SPTZ','JETJ','POS_AllowArrears','POS_DeleteSP','SEE_ALL_HY','HY_SEE','SEE_GHS'");
   l.RightsDept = QStringLiteral("'0101'");
   app().HostName = QStringLiteral("BENCH");
@@ -76,6 +117,14 @@ void closeSession() {
   s.home.reset();
   s.engine.reset();
   s.messages.reset();
+}
+
+void stopLink() {
+  State& s = state();
+  if (!s.proxy) return;
+  s.proxy->kill();
+  s.proxy->waitForFinished();
+  s.proxy.reset();
 }
 
 ui::RecordingMessages& sessionMessages() {

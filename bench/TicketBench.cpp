@@ -14,11 +14,14 @@
 #include "core/DataModule.h"
 #include "core/db/Dialect.h"
 #include "frontdesk/checkout/Payment.h"
+#include "frontdesk/returns/ReturnSettlement.h"
+#include "frontdesk/returns/ReturnTicket.h"
 #include "frontdesk/sales/SalesLineEntry.h"
 #include "frontdesk/sales/SalesLookups.h"
 #include "frontdesk/sales/SalesSave.h"
 #include "frontdesk/sales/SalesTicket.h"
 #include "members/cards/MemberCardEntry.h"
+#include "members/documents/TopUp.h"
 
 #include <cstdio>
 #include <memory>
@@ -154,9 +157,9 @@ void bareLookup(db::Database& db, Entry e, const QString& text, const QString& g
   (void)goods;
 }
 
-void runLine(benchmark::State& st, Engine engine, Entry e, bool bare) {
+void runLine(benchmark::State& st, Engine engine, bool link, Entry e, bool bare) {
   try {
-    db::Database& db = openSession(engine);
+    db::Database& db = openSession(engine, link);
     const Sizes s = Sizes::fromEnvironment();
     Till till(db);
     till.t().FastSearch = e == Entry::FastCode;
@@ -192,9 +195,9 @@ void runLine(benchmark::State& st, Engine engine, Entry e, bool bare) {
 
 enum class Customer { Code, Mobile, Card };
 
-void runCustomer(benchmark::State& st, Engine engine, Customer c, bool bare) {
+void runCustomer(benchmark::State& st, Engine engine, bool link, Customer c, bool bare) {
   try {
-    db::Database& db = openSession(engine);
+    db::Database& db = openSession(engine, link);
     const Sizes s = Sizes::fromEnvironment();
     Till till(db);
     // Texts that find their one partner: on a large set a code may also be a part of another
@@ -250,9 +253,9 @@ void runCustomer(benchmark::State& st, Engine engine, Customer c, bool bare) {
 
 // ---------------------------------------------------------------- finalizing
 
-void runFinalize(benchmark::State& st, Engine engine, int lines) {
+void runFinalize(benchmark::State& st, Engine engine, bool link, int lines) {
   try {
-    db::Database& db = openSession(engine);
+    db::Database& db = openSession(engine, link);
     const Sizes s = Sizes::fromEnvironment();
     Till till(db);
     const QString dept = QString::fromLatin1(kCashierDept);
@@ -327,13 +330,142 @@ void runFinalize(benchmark::State& st, Engine engine, int lines) {
   }
 }
 
+// ---------------------------------------------------------------- approvals
+
+// The set as generated again after a case that approved documents: the documents deleted, the
+// stock rows and members' columns given back their values, the day's number sequence of the kind
+// put back.
+struct PutBack {
+  db::Database& db;
+  QString kind;
+  QStringList documents;
+  QStringList tables;
+  std::vector<std::pair<QString, QVariantList>> restores;  // statement, values
+  db::Rows sequence;
+  PutBack(db::Database& d, const QString& k, QStringList t) : db(d), kind(k), tables(std::move(t)) {
+    sequence = db.query(QStringLiteral("select LSH from GG_LSH where YGBM=? and DJLX=? and RQ=?"), key());
+  }
+  QVariantList key() const { return {app().login.StaffCode, kind, TodayStr()}; }
+  ~PutBack() {
+    try {
+      db::Database::Transaction tx(db);
+      for (const QString& id : documents)
+        for (const QString& t : tables) db.exec(QStringLiteral("delete from %1 where ID=?").arg(t), {id});
+      for (const auto& [sql, args] : restores) db.exec(sql, args);
+      if (!sequence.empty())
+        db.exec(QStringLiteral("update GG_LSH set LSH=? where YGBM=? and DJLX=? and RQ=?"), QVariantList{sequence.value(0, 0)} + key());
+      else
+        db.exec(QStringLiteral("delete from GG_LSH where YGBM=? and DJLX=? and RQ=?"), key());
+      tx.commit();
+    } catch (const db::DbError& e) {
+      std::fprintf(stderr, "the set was not put back: %s\n", qPrintable(e.text()));
+    }
+  }
+};
+
+// The return's settlement paid out exactly.
+class BenchReturnDialogs : public frontdesk::ReturnDialogs {
+ public:
+  bool settle(frontdesk::ReturnSettlement& s) override {
+    s.lines().setText(s.lines().find(QStringLiteral("BM"), QStringLiteral("01")), QStringLiteral("JSJE"),
+                      QString::number(ret->ticket().headerNumber(QStringLiteral("YJS")), 'f', 2));
+    return s.Confirm();
+  }
+  frontdesk::ReturnTicket* ret = nullptr;
+};
+
+// A return of one accessory (no reference), approved: its settlement, save and booking.
+void runReturnApproval(benchmark::State& st, Engine engine, bool link) {
+  try {
+    db::Database& db = openSession(engine, link);
+    const Sizes s = Sizes::fromEnvironment();
+    const QString dept = QString::fromLatin1(kCashierDept);
+    BenchUi ui;
+    BenchReturnDialogs dialogs;
+    PutBack back(db, QStringLiteral("XTD"), {QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX"), QStringLiteral("XTD_JS")});
+    for (int i = 0; i < kProbes; ++i) {
+      const QString code = goodsCode(s, accessoryProbe(s, i));
+      const db::Rows row = db.query(QStringLiteral("select KCSL,KCJE,YSBM,YSMC from KC_KCDTB where BMBM=? and SPBM=? and CHKH=''"), {dept, code});
+      if (row.size() != 1) continue;
+      back.restores.emplace_back(QStringLiteral("update KC_KCDTB set KCSL=?,KCJE=?,YSBM=?,YSMC=? where BMBM=? and SPBM=? and CHKH=''"),
+                                 QVariantList{row.value(0, 0), row.value(0, 1), row.value(0, 2), row.value(0, 3), dept, code});
+    }
+    // A colour on every returned goods' stock row (a line needs one before the return is saved).
+    for (const auto& r : back.restores)
+      db.exec(QStringLiteral("update KC_KCDTB set YSBM='001',YSMC='黑色' where BMBM=? and SPBM=? and CHKH=''"), {dept, r.second.at(5)});
+    int next = 0;
+    const auto approve = [&](bool timed) {
+      if (timed) st.PauseTiming();
+      frontdesk::ReturnTicket r(&ui, &dialogs, nullptr, db);
+      r.Create();
+      r.ticket().VoiceOn = false;
+      dialogs.ret = &r;
+      r.ticket().SetCustomerText(partnerCode(kWalkInPartner), false);
+      r.EntryBoxEnter(back.restores.at(size_t(next++) % back.restores.size()).second.at(5).toString());
+      back.documents << r.ticket().TicketId;
+      if (timed) st.ResumeTiming();
+      if (!r.Approve()) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the return was not approved"));
+    };
+    approve(false);
+    for (auto _ : st) approve(true);
+  } catch (const db::DbError& ex) {
+    fail(st, ex.text());
+  }
+}
+
+// A member's top-up of 100, saved, then approved: the card balance booked.
+void runTopUpApproval(benchmark::State& st, Engine engine, bool link) {
+  try {
+    db::Database& db = openSession(engine, link);
+    const Sizes s = Sizes::fromEnvironment();
+    PutBack back(db, QStringLiteral("CZD"), {QStringLiteral("CZD_ZB"), QStringLiteral("CZD_JS")});
+    std::vector<QString> members;
+    for (int i = 0; int(members.size()) < 16; ++i) members.push_back(partnerCode(memberProbe(s, i * 7)));
+    for (const QString& m : members) {
+      const db::Rows row = db.query(QStringLiteral("select CARD_YE from BM_WLDW where BM=?"), {m});
+      back.restores.emplace_back(QStringLiteral("update BM_WLDW set CARD_YE=? where BM=?"), QVariantList{row.value(0, 0), m});
+    }
+    members::TopUpDocument doc;
+    doc.openLists();
+    int next = 0;
+    const auto approve = [&](bool timed) {
+      if (timed) st.PauseTiming();
+      if (!doc.newDocument() || !doc.setAmountText(QStringLiteral("100")) ||
+          !doc.setMemberCode(members.at(size_t(next++) % members.size())) || !doc.Save(true))
+        throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the top-up was not saved"));
+      back.documents << doc.number();
+      if (timed) st.ResumeTiming();
+      if (!doc.SH(1)) throw db::DbError(db::DbError::Kind::Usage, QStringLiteral("the top-up was not approved"));
+    };
+    approve(false);
+    for (auto _ : st) approve(true);
+  } catch (const db::DbError& ex) {
+    fail(st, ex.text());
+  }
+}
+
+// One round trip, to price the link's round trips with.
+void runSelectOne(benchmark::State& st, Engine engine, bool link) {
+  try {
+    db::Database& db = openSession(engine, link);
+    for (auto _ : st) benchmark::DoNotOptimize(db.scalar(QStringLiteral("select 1")));
+  } catch (const db::DbError& ex) {
+    fail(st, ex.text());
+  }
+}
+
 Cases ticket([](Engine engine, const std::string& engineName) {
   const std::string head = "Ticket/" + engineName + "/";
-  const auto reg = [&](const std::string& name, std::function<void(benchmark::State&)> f) {
-    benchmark::RegisterBenchmark((head + name).c_str(), [f](benchmark::State& st) { f(st); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  // Each case, and on a server with a link (TILL_BENCH_LINK_MS) its twin "…/link" through it.
+  const auto reg = [&](const std::string& name, std::function<void(benchmark::State&, bool link)> f) {
+    for (const bool link : {false, true}) {
+      if (link && (engine != Engine::PostgreSQL || linkDelayMs() <= 0)) continue;
+      benchmark::RegisterBenchmark((head + name + (link ? "/link" : "")).c_str(), [f, link](benchmark::State& st) { f(st, link); })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
   };
+  reg("select-1", [=](benchmark::State& st, bool link) { runSelectOne(st, engine, link); });
   const LineCase lineCases[] = {{"line-by-code", Entry::Code},
                                 {"line-by-barcode", Entry::Barcode},
                                 {"line-by-code-fast-search", Entry::FastCode},
@@ -342,7 +474,8 @@ Cases ticket([](Engine engine, const std::string& engineName) {
   for (const LineCase& c : lineCases)
     for (const bool bare : {false, true}) {
       const Entry e = c.entry;
-      reg(std::string(c.name) + (bare ? "/bare-sql" : ""), [=](benchmark::State& st) { runLine(st, engine, e, bare); });
+      reg(std::string(c.name) + (bare ? "/bare-sql" : ""),
+          [=](benchmark::State& st, bool link) { runLine(st, engine, link, e, bare); });
     }
   const struct {
     const char* name;
@@ -351,10 +484,14 @@ Cases ticket([](Engine engine, const std::string& engineName) {
   for (const auto& c : customerCases)
     for (const bool bare : {false, true}) {
       const Customer kind = c.c;
-      reg(std::string(c.name) + (bare ? "/bare-sql" : ""), [=](benchmark::State& st) { runCustomer(st, engine, kind, bare); });
+      reg(std::string(c.name) + (bare ? "/bare-sql" : ""),
+          [=](benchmark::State& st, bool link) { runCustomer(st, engine, link, kind, bare); });
     }
   for (const int lines : {1, 20})
-    reg("finalize-" + std::to_string(lines) + "-lines", [=](benchmark::State& st) { runFinalize(st, engine, lines); });
+    reg("finalize-" + std::to_string(lines) + "-lines",
+        [=](benchmark::State& st, bool link) { runFinalize(st, engine, link, lines); });
+  reg("return-approval", [=](benchmark::State& st, bool link) { runReturnApproval(st, engine, link); });
+  reg("top-up-approval", [=](benchmark::State& st, bool link) { runTopUpApproval(st, engine, link); });
 });
 
 }  // namespace

@@ -421,7 +421,9 @@ void Database::ensureUsable() {
 }
 
 QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
+  readAhead_.clear();  // answers read before this statement may be older than what it does
   ensureUsable();
+  if (beginPending_ || savepointsPending_ > 0) pipeline({});  // the transaction's begin first, on its own
   const AnswerWait wait(*this);
   // SQLite prepares against this connection's copy of the schema and, after another connection
   // changed the schema, prepares the statement again by itself at its run; the driver sizes the
@@ -498,7 +500,9 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
 
 int Database::execBatch(const QString& sql, const std::vector<QVariantList>& rows) {
   if (rows.empty()) return 0;
+  readAhead_.clear();
   ensureUsable();
+  if (beginPending_ || savepointsPending_ > 0) pipeline({});
   const AnswerWait wait(*this);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
@@ -573,6 +577,8 @@ void Database::handleLost(const QString& reason) {
   ++losses_;
   lostDepth_ += txDepth_;
   txDepth_ = 0;
+  beginPending_ = false;
+  savepointsPending_ = 0;
   failedLevel_ = 0;
   const QString lostPid = sessionPid_, lostStart = sessionStart_;
   QString err;
@@ -583,6 +589,8 @@ void Database::handleLost(const QString& reason) {
 }
 
 Rows Database::query(const QString& sql, const QVariantList& args) {
+  if (Rows ahead; takeReadAhead(sql, args, &ahead)) return ahead;
+  if (Answer a; runAfterBegin(sql, args, &a)) return a.rows;
   const AnswerWait wait(*this);  // the rows too may come in while they are read
   QSqlQuery& q = run(sql, args);
   QStringList cols;
@@ -603,6 +611,8 @@ Rows Database::query(const QString& sql, const QVariantList& args) {
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& args) {
+  if (Rows ahead; takeReadAhead(sql, args, &ahead)) return ahead.empty() ? QVariant() : ahead.value(0, 0);
+  if (Answer a; runAfterBegin(sql, args, &a)) return a.rows.empty() ? QVariant() : a.rows.value(0, 0);
   const AnswerWait wait(*this);
   QSqlQuery& q = run(sql, args);
   QVariant v;
@@ -614,6 +624,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& args) {
 }
 
 int Database::exec(const QString& sql, const QVariantList& args) {
+  if (Answer a; runAfterBegin(sql, args, &a)) return a.affected;
   QSqlQuery& q = run(sql, args);
   const int n = q.numRowsAffected();
   q.finish();
@@ -756,13 +767,16 @@ Database::Transaction::Transaction(Database& db)
     : db_(db), level_(db.txDepth_ + 1), generation_(db.generation_), losses_(db.losses_) {
   if (level_ == 1 && db_.engine() == Engine::PostgreSQL) {
     // Should the line break at the commit, the reconnect looks up what became of the transaction
-    // by its id. Given at the begin, the id costs no round trip of its own (a transaction that
-    // then writes nothing holds one all the same).
-    const AnswerWait wait(db_);
-    QSqlQuery& q = db_.run(QStringLiteral("BEGIN; select txid_current()"), {});
-    if (q.nextResult() && q.next()) xid_ = q.value(0);
+    // by its id. Begun with its first statement, it costs no round trip of its own; the id comes
+    // with it (a transaction that then writes nothing holds one all the same).
+    db_.ensureUsable();
+    db_.beginPending_ = true;
+    db_.beginXid_ = QVariant();
   } else if (level_ == 1) {
     db_.rawExec(QStringLiteral("BEGIN IMMEDIATE"));
+  } else if (db_.engine() == Engine::PostgreSQL) {
+    db_.ensureUsable();
+    ++db_.savepointsPending_;  // sent with the level's first statement
   } else {
     db_.rawExec(QStringLiteral("SAVEPOINT till_tx_%1").arg(level_));
   }
@@ -792,8 +806,15 @@ void Database::Transaction::commit() {
   if (db_.failedLevel_ != 0 && db_.failedLevel_ >= level_)
     throw DbError(DbError::Kind::Statement, QStringLiteral("事务中有语句执行失败，数据没有保存"));  // the guard rolls back
   active_ = false;
+  if ((level_ == 1 && db_.beginPending_) || (level_ > 1 && db_.savepointsPending_ > 0)) {
+    // Nothing was sent at this level (it is the innermost): nothing to commit.
+    if (level_ == 1) db_.beginPending_ = false;
+    else --db_.savepointsPending_;
+    db_.txDepth_ = level_ - 1;
+    return;
+  }
   // The server's id of the transaction, read at its begin (or now, when the begin gave none).
-  QVariant xid = xid_;
+  QVariant xid = level_ == 1 && xid_.isNull() ? db_.beginXid_ : xid_;
   bool commitSent = false;
   try {
     if (level_ == 1) {
@@ -835,7 +856,12 @@ void Database::Transaction::rollback() {
   active_ = false;
   db_.txDepth_ = level_ - 1;
   if (db_.failedLevel_ >= level_) db_.failedLevel_ = 0;
-  if (level_ == 1) {
+  if (level_ == 1 && db_.beginPending_) {
+    db_.beginPending_ = false;  // never begun on the server
+    db_.savepointsPending_ = 0;
+  } else if (level_ > 1 && db_.savepointsPending_ > 0) {
+    --db_.savepointsPending_;  // its savepoint was never sent
+  } else if (level_ == 1) {
     db_.rawExec(QStringLiteral("ROLLBACK"));
   } else {
     db_.rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT till_tx_%1").arg(level_));

@@ -3,6 +3,8 @@
 // path every statement of the program goes through: values are bound, never pasted into SQL text;
 // a lost connection is recognised and reopened; transactions nest as savepoints.
 
+#include "core/db/Condition.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -172,12 +174,36 @@ class Database {
   bool tryQuery(const QString& sql, const QVariantList& args, Rows* rows, QString* error = nullptr);
   qint64 lastInsertId(const QString& table, const QString& identityColumn);
 
+  // ---- several statements in one round trip (core/db/Pipeline.cpp) ----
+  // Runs the statements in order and returns the rows of each (none for a statement that returns
+  // no rows): on the server in one pipeline, so they cost one round trip together; on SQLite one
+  // after the other. A failure is reported as the failing statement alone would report it, and the
+  // statements after it are not run. Outside a transaction the server runs them as one (its
+  // pipeline's implicit transaction): a failure undoes the ones before it.
+  std::vector<Rows> queryTogether(const std::vector<SqlCondition>& statements);
+  // Reads statements ahead, in one round trip, that the code about to run will ask for one by one
+  // (query or scalar with the same text and values): each takes its answer once, while no other
+  // statement has been sent meanwhile; any statement sent drops the answers not yet taken, and so
+  // does the end of the scope. On SQLite, and inside a transaction, nothing is read ahead.
+  class ReadAhead {
+   public:
+    ReadAhead(Database& db, const std::vector<SqlCondition>& statements);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+   private:
+    Database& db_;
+  };
+
   bool tableExists(const QString& table);
   QStringList columnNames(const QString& table);  // as stored (lower case on PostgreSQL)
 
   // ---- transactions ----
-  // Begin (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once; PostgreSQL: the
-  // transaction's id is read in the same round trip), nested levels as savepoints.
+  // Begin (SQLite: BEGIN IMMEDIATE, so the write lock is taken at once; PostgreSQL: the begin and
+  // the reading of the transaction's id go with its first statement, in one round trip, and a
+  // transaction that sends no statement costs none), nested levels as savepoints (on the server
+  // likewise sent with the level's first statement).
   class Transaction {
    public:
     explicit Transaction(Database& db);
@@ -274,6 +300,23 @@ class Database {
     bool armed_ = false;
   };
   void disarmAnswerWait();
+  // ---- core/db/Pipeline.cpp ----
+  struct Answer {
+    Rows rows;
+    int affected = 0;
+    bool failed = false;
+    QSqlError error;
+  };
+  // Sends the statements in one round trip (a transaction's pending begin and savepoints in front
+  // of them) and
+  // returns each one's answer; a statement's failure is in its answer and the ones after it are
+  // not run. A broken line is handled and thrown as any statement's.
+  std::vector<Answer> pipeline(const std::vector<SqlCondition>& statements);
+  // The one statement, with the transaction's pending begin or savepoints in front of it: true
+  // with its answer when there were such (a failure thrown), false when it is to run alone.
+  bool runAfterBegin(const QString& sql, const QVariantList& args, Answer* answer);
+  // The answer read ahead for this statement, taken (a failure read ahead is thrown).
+  bool takeReadAhead(const QString& sql, const QVariantList& args, Rows* rows);
 
   QString name_;
   QSqlDatabase db_;
@@ -296,6 +339,19 @@ class Database {
   quint64 answerWatch_ = 0;            // the armed wait's entry at the watchdog, 0 none
   std::atomic<bool> answerLate_{false};  // set by the watchdog when it cut a wait short
   std::chrono::steady_clock::time_point waitStarted_{}, lastAnswer_{};
+  struct AheadAnswer {
+    SqlCondition statement;
+    Rows rows;
+    std::shared_ptr<DbError> failure;
+  };
+  std::vector<AheadAnswer> readAhead_;  // answers not yet taken
+  // PostgreSQL: the outermost transaction is begun with its first statement, in the same round
+  // trip; until then its begin is pending. Its id comes back with that statement.
+  bool beginPending_ = false;
+  QVariant beginXid_;
+  // PostgreSQL: the innermost levels whose savepoints go with the next statement (a level that
+  // sends nothing costs nothing).
+  int savepointsPending_ = 0;
 };
 
 // Date-time text of SQLite and the program's logs.

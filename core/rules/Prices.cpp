@@ -94,23 +94,31 @@ bool IsPriceField(const QString& field) {
   return false;
 }
 
-double GetGoodsField(const QString& field, const QString& goodsCode, db::Database& db) {
-  const QString col = checkedGoodsField(field);
-  return db::toNumber(db.scalar(QStringLiteral("select %1 from BM_SP where BM=?").arg(col), {goodsCode}));
+db::SqlCondition GoodsFieldStatement(const QString& field, const QString& goodsCode) {
+  return {QStringLiteral("select %1 from BM_SP where BM=?").arg(checkedGoodsField(field)), {goodsCode}};
 }
 
-double GetLastSalePrice(const QString& customerCode, const QString& goodsCode, const LineFieldSetter& setLineField,
-                        db::Database& db) {
+double GetGoodsField(const QString& field, const QString& goodsCode, db::Database& db) {
+  const db::SqlCondition s = GoodsFieldStatement(field, goodsCode);
+  return db::toNumber(db.scalar(s.sql, s.args));
+}
+
+db::SqlCondition LastSalePriceStatement(const QString& customerCode, const QString& goodsCode, db::Database& db) {
   // Ties on the date go to the later ticket number, so the answer never depends on the plan.
   // The goods' lines lead and each one's ticket is read by its number: the walk-in customer holds
   // most tickets, so reading the customer's tickets first would cost more the longer the shop
   // sells (PostgreSQL's kept plan does so). `DWBM || ''` equals `DWBM` for every value, NULL
   // included, but no index serves it, so neither engine starts from the customer's tickets.
-  const db::Rows r = db.query(
-      QStringLiteral("select M.YJ,M.YJ_HS,M.DJ,M.DJ_HS,M.ZK,M.RT from XSD_ZB Z,XSD_MX M where Z.ID=M.ID "
-                     "and Z.DWBM||''=? and M.SPBM=? and Z.SH=? order by Z.RQ desc, Z.ID desc, M.XH desc") +
-          db.dialect().limit(1),
-      {customerCode, goodsCode, QStringLiteral("T")});
+  return {QStringLiteral("select M.YJ,M.YJ_HS,M.DJ,M.DJ_HS,M.ZK,M.RT from XSD_ZB Z,XSD_MX M where Z.ID=M.ID "
+                         "and Z.DWBM||''=? and M.SPBM=? and Z.SH=? order by Z.RQ desc, Z.ID desc, M.XH desc") +
+              db.dialect().limit(1),
+          {customerCode, goodsCode, QStringLiteral("T")}};
+}
+
+double GetLastSalePrice(const QString& customerCode, const QString& goodsCode, const LineFieldSetter& setLineField,
+                        db::Database& db) {
+  const db::SqlCondition s = LastSalePriceStatement(customerCode, goodsCode, db);
+  const db::Rows r = db.query(s.sql, s.args);
   if (r.empty()) return 0;
   if (setLineField)
     for (const QString& f : lastSaleFields()) setLineField(f, r.value(0, f));
@@ -118,26 +126,35 @@ double GetLastSalePrice(const QString& customerCode, const QString& goodsCode, c
   return r.hasColumn(basis) ? r.number(0, basis) : 0;
 }
 
-double GetSpecialPrice(const QString& deptCode, const QString& goodsCode, const QString& priceField, const QDate& day,
-                       db::Database& db) {
+db::SqlCondition SpecialPriceStatement(const QString& deptCode, const QString& goodsCode, const QString& priceField,
+                                       const QDate& day, db::Database& db) {
   const QString col = checkedPriceField(priceField);
   // Valid on the day when the validity begins before the next day and ends on the day or later:
   // the first and the last day count whole, whatever time of day the document holds.
-  const db::Rows r = db.query(
-      QStringLiteral("select M.%1 from TJD_ZB Z,TJD_MX M where Z.ID=M.ID and M.SPBM=? "
-                     "and Z.SSSJ1<? and Z.SSSJ2>=? and Z.SH=? and (Z.BMBM like ? or Z.BMBM=?) "
-                     "order by Z.RQ desc, Z.ID desc, M.XH")
-              .arg(col) +
-          db.dialect().limit(1),
-      {goodsCode, day.addDays(1), day, QStringLiteral("T"), deptCode + u'%', QStringLiteral("%")});
+  return {QStringLiteral("select M.%1 from TJD_ZB Z,TJD_MX M where Z.ID=M.ID and M.SPBM=? "
+                         "and Z.SSSJ1<? and Z.SSSJ2>=? and Z.SH=? and (Z.BMBM like ? or Z.BMBM=?) "
+                         "order by Z.RQ desc, Z.ID desc, M.XH")
+                  .arg(col) +
+              db.dialect().limit(1),
+          {goodsCode, day.addDays(1), day, QStringLiteral("T"), deptCode + u'%', QStringLiteral("%")}};
+}
+
+double GetSpecialPrice(const QString& deptCode, const QString& goodsCode, const QString& priceField, const QDate& day,
+                       db::Database& db) {
+  const db::SqlCondition s = SpecialPriceStatement(deptCode, goodsCode, priceField, day, db);
+  const db::Rows r = db.query(s.sql, s.args);
   return r.empty() ? 0 : db::toNumber(r.value(0, 0));
+}
+
+db::SqlCondition DepartmentPriceStatement(const QString& deptCode, const QString& goodsCode, const QString& priceField) {
+  return {QStringLiteral("select %1 from SP_PRICE where BMBM=? and SPBM=?").arg(checkedPriceField(priceField)),
+          {deptCode, goodsCode}};
 }
 
 double GetDepartmentPrice(const QString& deptCode, const QString& goodsCode, const QString& priceField,
                           db::Database& db) {
-  const QString col = checkedPriceField(priceField);
-  return db::toNumber(
-      db.scalar(QStringLiteral("select %1 from SP_PRICE where BMBM=? and SPBM=?").arg(col), {deptCode, goodsCode}));
+  const db::SqlCondition s = DepartmentPriceStatement(deptCode, goodsCode, priceField);
+  return db::toNumber(db.scalar(s.sql, s.args));
 }
 
 namespace {

@@ -75,4 +75,12 @@ double GetStockCost(const QString& stockDept, const QString& goodsCode, const QS
 bool TryGetStockCost(const QString& stockDept, const QString& goodsCode, const QString& colour, const QString& serial,
                      double& cost, db::Database& db = mainDb());
 
+// ---- the statements of the lookups above, to read them ahead together ----
+
+db::SqlCondition GoodsFieldStatement(const QString& field, const QString& goodsCode);
+db::SqlCondition LastSalePriceStatement(const QString& customerCode, const QString& goodsCode, db::Database& db);
+db::SqlCondition SpecialPriceStatement(const QString& deptCode, const QString& goodsCode, const QString& priceField,
+                                       const QDate& day, db::Database& db);
+db::SqlCondition DepartmentPriceStatement(const QString& deptCode, const QString& goodsCode, const QString& priceField);
+
 }  // namespace till

@@ -65,6 +65,9 @@ void bookReturnOnce(db::Database& db, const ReturnBooking& b, const std::functio
   AuditAndBookCustomer(db, u"XTD_ZB"_s, b.ticketId, b.auditor,
                        {b.customerCode, b.memberCustomer, u"YINFYE"_s, b.unsettled, b.member, MemberAccountMode::Reverse},
                        [&] {
+                         // The goods and the stock rows are read (and locked) in one round trip.
+                         const db::Database::ReadAhead reads(
+                             db, HoldAndMoveReads(db, b.goods, b.stockDept, b.lines, b.refuseRepeatedSerials));
                          HoldLineGoods(db, b.goods, u"审核"_s);
                          MoveStockLines(db, b.stockDept, b.lines, StockDirection::In, u"审核"_s, options,
                                         b.refuseRepeatedSerials);

@@ -349,6 +349,20 @@ void SalesLineEntry::PriceLine(int row, bool entering) {
   }
 }
 
+std::vector<db::SqlCondition> SalesLineEntry::PriceLineStatements(const QString& goodsCode) const {
+  db::Database& db = t_.database();
+  std::vector<db::SqlCondition> s;
+  try {
+    if (t_.LastPrice) s.push_back(LastSalePriceStatement(t_.headerText(u"DWBM"_s), goodsCode, db));
+    s.push_back(SpecialPriceStatement(t_.StockDept, goodsCode, t_.PriceField, app().BusinessDate, db));
+    s.push_back(DepartmentPriceStatement(t_.StockDept, goodsCode, t_.PriceField));
+    s.push_back(GoodsFieldStatement(t_.PriceField, goodsCode));
+  } catch (const db::DbError&) {
+    // A price column the lookups refuse: PriceLine tells it where it asks.
+  }
+  return s;
+}
+
 // ---------------------------------------------------------------- A: the entry box
 
 void SalesLineEntry::EntryBoxEnter(const QString& typed) {
@@ -428,11 +442,16 @@ bool SalesLineEntry::FindGoods(const QString& text, int mode) {
   if (l.currentRow() < 0) AppendLine();
   const int row = l.currentRow();
   const QString code = goods.text(0, u"BM"_s);
+  // The goods' stock rows and its prices, asked for one by one below, read in one round trip.
+  const db::SqlCondition stockRows{u"select * from KC_KCDTB where BMBM=?\nand SPBM=?"_s, {t_.StockDept, code}};
+  std::vector<db::SqlCondition> ahead{stockRows};
+  for (db::SqlCondition& p : PriceLineStatements(code)) ahead.push_back(std::move(p));
+  const db::Database::ReadAhead readAhead(db, ahead);
   {
     GuardOff off(t_.RecalcOn);
     fillFromGoods(row, goods, false);
     // One stock row in the department gives the line its colour, supplier and serial at once.
-    const db::Rows stock = db.query(u"select * from KC_KCDTB where BMBM=?\nand SPBM=?"_s, {t_.StockDept, code});
+    const db::Rows stock = db.query(stockRows.sql, stockRows.args);
     double cost = 0;
     if (stock.size() == 1) {
       for (const char* c : {"YSBM", "YSMC", "DWBM", "DWMC", "CHKH"})
@@ -480,8 +499,13 @@ void SalesLineEntry::SerialText(const QString& text, bool typed) {
   }
   const db::Rows stock =
       db.query(u"select * from KC_KCDTB where CHKH=? and KCSL>0 and BMBM=? order by SPBM,YSBM"_s, {text, t_.StockDept});
-  const db::Rows goods = stock.empty() ? db::Rows()
-                                       : db.query(u"select * from BM_SP where BM=?"_s, {stock.text(0, u"SPBM"_s)});
+  // The goods and its prices, asked for one by one below, read in one round trip.
+  const db::SqlCondition goodsRow{u"select * from BM_SP where BM=?"_s, {stock.text(0, u"SPBM"_s)}};
+  std::vector<db::SqlCondition> ahead{goodsRow};
+  if (!stock.empty())
+    for (db::SqlCondition& p : PriceLineStatements(stock.text(0, u"SPBM"_s))) ahead.push_back(std::move(p));
+  const db::Database::ReadAhead readAhead(db, stock.empty() ? std::vector<db::SqlCondition>() : ahead);
+  const db::Rows goods = stock.empty() ? db::Rows() : db.query(goodsRow.sql, goodsRow.args);
   if (goods.empty()) {
     ui::warning(notInStock, u"提示："_s, w);
     t_.ui().focus(Focus::StepBack);

@@ -139,6 +139,8 @@ class SalesLineEntry {
   // undiscounted price and the totals recomputed with promotions), false for the re-pricing
   // (the caller holds the recalculation guard off and recomputes the totals).
   void PriceLine(int row, bool entering);
+  // What PriceLine may read for the goods, to be read ahead together with what comes before it.
+  std::vector<db::SqlCondition> PriceLineStatements(const QString& goodsCode) const;
 
  private:
   bool departmentChosen();

@@ -43,6 +43,8 @@ void bookSaleOnce(db::Database& db, const SaleBooking& b, const std::function<vo
   AuditAndBookCustomer(db, u"XSD_ZB"_s, b.ticketId, b.auditor,
                        {b.customerCode, b.memberCustomer, u"YINSYE"_s, b.unsettled, b.member, MemberAccountMode::Sale},
                        [&] {
+                         // The goods and the stock rows are read (and locked) in one round trip.
+                         const db::Database::ReadAhead reads(db, HoldAndMoveReads(db, b.goods, b.stockDept, b.lines));
                          HoldLineGoods(db, b.goods, u"落单"_s);
                          MoveStockLines(db, b.stockDept, b.lines, StockDirection::Out, u"落单"_s, {}, false,
                                         b.refusedBelowCost.empty() ? std::function<void(const StockCostOf&)>()

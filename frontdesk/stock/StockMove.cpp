@@ -23,8 +23,8 @@ using RowKey = std::tuple<QString, QString, QString>;  // goods, colour, serial 
 // Reads, and on the server locks, the rows of `keys` in `stockDept` and (`serials`) every row of
 // those serial numbers in any department, in one statement ordered by department, goods, colour
 // and serial: the server locks the rows in the order it returns them.
-db::Rows readStockRows(db::Database& db, const QString& stockDept, const std::vector<RowKey>& keys,
-                       const std::set<QString>& serials) {
+db::SqlCondition stockRowsStatement(db::Database& db, const QString& stockDept, const std::vector<RowKey>& keys,
+                                    const std::set<QString>& serials) {
   QStringList where;
   QVariantList args;
   for (const RowKey& key : keys) {
@@ -37,9 +37,47 @@ db::Rows readStockRows(db::Database& db, const QString& stockDept, const std::ve
   }
   // SQLite, whose write transaction holds the whole database, locks no rows and needs no order.
   const QString lock = db.dialect().forUpdate();
-  return db.query(u"select BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ from KC_KCDTB where "_s + where.join(u" or "_s) +
-                      (lock.isEmpty() ? QString() : u" order by BMBM,SPBM,YSBM,CHKH"_s + lock),
-                  args);
+  return {u"select BMBM,SPBM,YSBM,CHKH,KCSL,KCJE,CBJJ from KC_KCDTB where "_s + where.join(u" or "_s) +
+              (lock.isEmpty() ? QString() : u" order by BMBM,SPBM,YSBM,CHKH"_s + lock),
+          args};
+}
+
+db::Rows readStockRows(db::Database& db, const QString& stockDept, const std::vector<RowKey>& keys,
+                       const std::set<QString>& serials) {
+  const db::SqlCondition s = stockRowsStatement(db, stockDept, keys, serials);
+  return db.query(s.sql, s.args);
+}
+
+// The document's own rows (each key once, in key order) and the serials to refuse when repeated.
+std::map<RowKey, const StockLine*> ownRows(const std::vector<StockMoveLine>& lines, bool refuseRepeatedSerials,
+                                          std::set<QString>* serials) {
+  std::map<RowKey, const StockLine*> own;
+  for (const StockMoveLine& m : lines) {
+    own.emplace(RowKey{m.stock.SPBM, m.stock.YSBM, m.stock.CHKH}, &m.stock);
+    if (refuseRepeatedSerials && !m.stock.CHKH.isEmpty()) serials->insert(m.stock.CHKH);
+  }
+  return own;
+}
+
+std::vector<RowKey> keysOf(const std::map<RowKey, const StockLine*>& own) {
+  std::vector<RowKey> keys;
+  for (const auto& [key, line] : own) keys.push_back(key);
+  return keys;
+}
+
+// HoldLineGoods's statement, empty without goods.
+db::SqlCondition holdGoodsStatement(db::Database& db, const std::vector<LineGoods>& goods) {
+  std::set<QString> codes;
+  for (const LineGoods& g : goods) codes.insert(g.SPBM);
+  if (codes.empty()) return {};
+  QVariantList args;
+  for (const QString& c : codes) args << c;
+  // A key-share lock keeps the code from being changed or deleted, and nothing else: other tills
+  // booking the same goods, or a price changed meanwhile, wait for nothing. In code order, as the
+  // rename locks its one row.
+  return {u"select BM from BM_SP where BM in ("_s + QStringList(QList<QString>(args.size(), u"?"_s)).join(u',') +
+              u") order by BM"_s + (db.engine() == db::Engine::PostgreSQL ? u" for key share"_s : QString()),
+          args};
 }
 
 // A row's quantity, value and average cost after one line's move, as every move computes them;
@@ -106,21 +144,15 @@ void MoveStockLines(db::Database& db, const QString& stockDept, const std::vecto
   const auto rowOf = [](const QString& dept, const StockLine& l) {
     return std::tuple<QString, QString, QString, QString>{dept, l.SPBM, l.YSBM, l.CHKH};
   };
-  std::map<RowKey, const StockLine*> own;
   std::set<QString> serials;
-  for (const StockMoveLine& m : lines) {
-    own.emplace(RowKey{m.stock.SPBM, m.stock.YSBM, m.stock.CHKH}, &m.stock);
-    if (refuseRepeatedSerials && !m.stock.CHKH.isEmpty()) serials.insert(m.stock.CHKH);
-  }
+  const std::map<RowKey, const StockLine*> own = ownRows(lines, refuseRepeatedSerials, &serials);
   const auto take = [&](const db::Rows& read) {
     for (int r = 0; r < read.size(); ++r) {
       Row& row = rows[{read.text(r, u"BMBM"_s), read.text(r, u"SPBM"_s), read.text(r, u"YSBM"_s), read.text(r, u"CHKH"_s)}];
       row.level = {read.number(r, u"KCSL"_s), read.number(r, u"KCJE"_s), read.number(r, u"CBJJ"_s)};
     }
   };
-  std::vector<RowKey> keys;
-  for (const auto& [key, line] : own) keys.push_back(key);
-  take(readStockRows(db, stockDept, keys, serials));
+  take(readStockRows(db, stockDept, keysOf(own), serials));
   // The missing rows are made in one statement (in key order); a row another till made at the
   // same moment is taken as it is.
   std::vector<RowKey> missing;
@@ -220,18 +252,9 @@ std::vector<LineGoods> DocumentLineGoods(const db::RowSet& lines) {
 
 void HoldLineGoods(db::Database& db, const std::vector<LineGoods>& goods, const QString& action) {
   requireTransaction(db);
-  std::set<QString> codes;
-  for (const LineGoods& g : goods) codes.insert(g.SPBM);
-  if (codes.empty()) return;
-  QVariantList args;
-  for (const QString& c : codes) args << c;
-  // A key-share lock keeps the code from being changed or deleted, and nothing else: other tills
-  // booking the same goods, or a price changed meanwhile, wait for nothing. In code order, as the
-  // rename locks its one row.
-  const db::Rows held = db.query(u"select BM from BM_SP where BM in ("_s +
-                                     QStringList(QList<QString>(args.size(), u"?"_s)).join(u',') + u") order by BM"_s +
-                                     (db.engine() == db::Engine::PostgreSQL ? u" for key share"_s : QString()),
-                                 args);
+  const db::SqlCondition hold = holdGoodsStatement(db, goods);
+  if (hold.isEmpty()) return;
+  const db::Rows held = db.query(hold.sql, hold.args);
   std::set<QString> present;
   for (int r = 0; r < held.size(); ++r) present.insert(held.text(r, u"BM"_s));
   for (const LineGoods& g : goods)
@@ -239,6 +262,18 @@ void HoldLineGoods(db::Database& db, const std::vector<LineGoods>& goods, const 
       throw db::DbError(db::DbError::Kind::Conflict, u"第%1行的商品[%2]已不存在（已被删除或修改了编码），不能%3！"_s
                                                          .arg(g.line)
                                                          .arg(g.SPBM, action));
+}
+
+std::vector<db::SqlCondition> HoldAndMoveReads(db::Database& db, const std::vector<LineGoods>& goods,
+                                               const QString& stockDept, const std::vector<StockMoveLine>& lines,
+                                               bool refuseRepeatedSerials) {
+  std::vector<db::SqlCondition> reads;
+  if (db::SqlCondition hold = holdGoodsStatement(db, goods); !hold.isEmpty()) reads.push_back(std::move(hold));
+  if (!lines.empty()) {
+    std::set<QString> serials;
+    reads.push_back(stockRowsStatement(db, stockDept, keysOf(ownRows(lines, refuseRepeatedSerials, &serials)), serials));
+  }
+  return reads;
 }
 
 void MoveStock(db::Database& db, const QString& stockDept, const StockLine& line, double quantity, double amount,

@@ -105,4 +105,10 @@ std::vector<LineGoods> DocumentLineGoods(const db::RowSet& lines);
 // DbError(Usage) outside a transaction.
 void HoldLineGoods(db::Database& db, const std::vector<LineGoods>& goods, const QString& action);
 
+// What HoldLineGoods and then MoveStockLines (with the same goods, department, lines and
+// `refuseRepeatedSerials`) read first, to be read ahead together in one round trip.
+std::vector<db::SqlCondition> HoldAndMoveReads(db::Database& db, const std::vector<LineGoods>& goods,
+                                               const QString& stockDept, const std::vector<StockMoveLine>& lines,
+                                               bool refuseRepeatedSerials = false);
+
 }  // namespace till::frontdesk

@@ -41,7 +41,11 @@ CardEntry::Outcome CardEntry::leaveCard() {
 }
 
 CardEntry::Outcome CardEntry::check(const QString& text) {
-  const db::Rows card = mainDb().query(QStringLiteral("select * from HY_CARD where CARD=?"), {text});
+  // The card and its member in one round trip.
+  const std::vector<db::Rows> read = mainDb().queryTogether(
+      {{QStringLiteral("select * from HY_CARD where CARD=?"), {text}},
+       {QStringLiteral("select * from BM_WLDW where BM in (select KHBM from HY_CARD where CARD=?)"), {text}}});
+  const db::Rows& card = read[0];
   if (card.empty()) {
     ui::warning(QStringLiteral("该会员卡号不存在！"), kInputTitle, window_);
     card_.clear();
@@ -64,12 +68,12 @@ CardEntry::Outcome CardEntry::check(const QString& text) {
   checkedCard_ = text;
   password_ = card.text(0, QStringLiteral("MM"));
   code_ = card.text(0, QStringLiteral("KHBM"));
-  return lookupMember();
+  return lookupMember(&read[1]);
 }
 
-CardEntry::Outcome CardEntry::lookupMember() {
+CardEntry::Outcome CardEntry::lookupMember(const db::Rows* read) {
   resultCode_.clear();
-  const db::Rows m = mainDb().query(QStringLiteral("select * from BM_WLDW where BM=?"), {code_});
+  const db::Rows m = read ? *read : mainDb().query(QStringLiteral("select * from BM_WLDW where BM=?"), {code_});
   if (m.empty()) {
     ui::warning(QStringLiteral("该会员卡号对应的会员不存在！"), kInputTitle, window_);
     return Outcome::MemberMissing;

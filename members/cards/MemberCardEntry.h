@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace till::db {
+class Rows;
+}
+
 namespace till::members {
 
 class CardEntry {
@@ -46,7 +50,8 @@ class CardEntry {
   // it gives, with the member's card in use. A failed read changes nothing.
   Outcome readCard();
   // The member of the code box; a found member becomes the result with the card box's number.
-  Outcome lookupMember();
+  // The member of code_, read now or, with `read`, as read already.
+  Outcome lookupMember(const db::Rows* read = nullptr);
 
   // The result: the member code and card number of the last member found.
   const QString& resultCode() const { return resultCode_; }

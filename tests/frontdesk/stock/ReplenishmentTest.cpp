@@ -269,6 +269,9 @@ TEST_P(ReplenishmentTest, ALineBrokenAtAnyMessageOfTheAuditIsToldAsTheDatabaseHo
     EXPECT_EQ(d->audited(), auditing);
     EXPECT_EQ(db().scalar("select count(*) from BHD_MX where ID=?", {h.text(0, "ID")}).toInt(), 1);
   };
+  // The cancellation is two messages on the line (its begin goes with its first statement, then
+  // the commit): each cut before it and after its answer.
+  a.fewestCuts = 4;
   test::CutEachApprovalMessage(proxy, msgs, a);
 }
 
