@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/keys/DocumentKeys.h"
 #include "core/rules/DocNumbers.h"
 #include "core/rules/LineCalc.h"
@@ -317,7 +318,7 @@ bool ReturnTicket::LookupGoods(const QString& text, int mode) {
     args << text;
   } else {
     sql += u"(TM=? or BM=? or JP "_s + db.dialect().like() + u" ?)"_s;
-    args << text << text << u'%' + text + u'%';
+    args << text << text << db::ContainsPattern(text);
   }
   sql += u"\nand QY_FLAG=? order by LB,BM"_s;
   args << u"T"_s;
@@ -557,6 +558,7 @@ ReturnBooking ReturnTicket::Booking() {
 
 bool ReturnTicket::Approve() {
   if (!editing()) return false;
+  const db::Database::ActionBound bound(ticket_.database());
   try {
     if (!approve()) return false;
   } catch (const db::DbError& e) {

@@ -172,6 +172,7 @@ void SalesSave::ShowFailure(const db::DbError& e, const QString& failed, const Q
 
 bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.isOpen()) return false;
+  const db::Database::ActionBound bound(t_.database());
   try {
     return saveTicket(skipChecks);
   } catch (const db::DbError& e) {
@@ -194,7 +195,7 @@ bool SalesSave::saveTicket(bool skipChecks) {
   // A new ticket's number is claimed first, on its own: every till of the login claims under the
   // one sequence row, which no till holds while it writes its ticket.
   if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed) claimNumber();
-  {
+  db.runAgainAfterTableChange([&] {
     db::Database::Transaction tx(db);
     // Any failure rolls the whole save back: no savepoints of their own. The next save compares
     // with the rows as stored (with the database's defaults): on the server the statements that
@@ -206,7 +207,7 @@ bool SalesSave::saveTicket(bool skipChecks) {
     t_.settlement().applyUpdates(db, options);
     if (savingHook) savingHook(db);
     tx.commit();
-  }
+  });
   t_.IsNewTicket = false;
   if (returning)
     for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();
@@ -534,6 +535,7 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
 
 bool SalesSave::Finalize(bool exactPayment) {
   if (!t_.isOpen() || t_.isAudited()) return false;
+  const db::Database::ActionBound bound(t_.database());
   try {
     if (!book(exactPayment)) return false;
   } catch (const db::DbError& e) {
