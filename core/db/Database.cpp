@@ -841,9 +841,9 @@ QString Database::connectFailureText(Engine engine, const QString& engineText, b
   if (passwordRefused || low.contains(QLatin1String("password authentication failed")) ||
       low.contains(QLatin1String("authentication failed")) || low.contains(QLatin1String("no password supplied")) ||
       (low.contains(QLatin1String("role ")) && low.contains(QLatin1String("does not exist"))))
-    return QStringLiteral("数据库服务器拒绝了账套的登录名或密码，请在[账套管理]中检查当前账套的登录名和密码！");
+    return QStringLiteral("数据库服务器拒绝了登录名或密码，请检查连接所用的登录名和密码！");
   if (low.contains(QLatin1String("database ")) && low.contains(QLatin1String("does not exist")))
-    return QStringLiteral("数据库服务器上没有当前账套的数据库，请在[账套管理]中检查当前账套的数据库名称！");
+    return QStringLiteral("数据库服务器上没有要连接的数据库，请检查数据库名称！");
   if (low.contains(QLatin1String("too many")) || low.contains(QLatin1String("not accepting connections")) ||
       low.contains(QLatin1String("starting up")) || low.contains(QLatin1String("shutting down")))
     return QStringLiteral("数据库服务器现在不接受连接，请稍后再试！");

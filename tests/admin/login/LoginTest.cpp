@@ -321,7 +321,7 @@ TEST_P(ServerLoginTest, PasswordRulesAgainstRealRoles) {
     const QString m = msgs.shown[0].text;
     EXPECT_TRUE(m.startsWith("数据库连接失败！原因：")) << m.toStdString();
     // In the program's words; the server's own text is in the log.
-    EXPECT_EQ(m, "数据库连接失败！原因：数据库服务器拒绝了账套的登录名或密码，请在[账套管理]中检查当前账套的登录名和密码！");
+    EXPECT_EQ(m, "数据库连接失败！原因：数据库服务器拒绝了登录名或密码，请检查连接所用的登录名和密码！");
     EXPECT_FALSE(m.contains("password authentication failed")) << m.toStdString();
     for (const QString& secret : {QString("Wrong7"), MD5Hex("Wrong7"), r.stored, r.serverPassword})
       EXPECT_FALSE(m.contains(secret)) << m.toStdString();

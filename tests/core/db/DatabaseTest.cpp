@@ -448,7 +448,7 @@ TEST(DatabaseText, ADamagedFileIsToldInThePlainWords) {
 
 // A connect's failure in the program's words, whatever the server or the client library said.
 TEST(DatabaseText, ConnectFailuresInThePlainWords) {
-  const QString refused = "数据库服务器拒绝了账套的登录名或密码，请在[账套管理]中检查当前账套的登录名和密码！";
+  const QString refused = "数据库服务器拒绝了登录名或密码，请检查连接所用的登录名和密码！";
   const QString unreachable = "无法连接到数据库服务器，请检查网络、服务器地址和端口，以及数据库服务是否已经启动！";
   const struct Case {
     const char* engineText;
@@ -460,7 +460,7 @@ TEST(DatabaseText, ConnectFailuresInThePlainWords) {
       {"connection to server at \"10.0.0.9\", port 5432 failed: fe_sendauth: no password supplied", false, refused},
       {"致命错误:  用户 \"shop\" Password 认证失败", true, refused},
       {"connection to server at \"10.0.0.9\", port 5432 failed: FATAL:  database \"zt01\" does not exist", false,
-       "数据库服务器上没有当前账套的数据库，请在[账套管理]中检查当前账套的数据库名称！"},
+       "数据库服务器上没有要连接的数据库，请检查数据库名称！"},
       {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that host "
        "and accepting TCP/IP connections?",
        false, unreachable},
