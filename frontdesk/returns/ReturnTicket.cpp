@@ -558,7 +558,6 @@ ReturnBooking ReturnTicket::Booking() {
 
 bool ReturnTicket::Approve() {
   if (!editing()) return false;
-  const db::Database::ActionBound bound(ticket_.database());
   try {
     if (!approve()) return false;
   } catch (const db::DbError& e) {

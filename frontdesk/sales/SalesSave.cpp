@@ -172,8 +172,8 @@ void SalesSave::ShowFailure(const db::DbError& e, const QString& failed, const Q
 
 bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.isOpen()) return false;
-  const db::Database::ActionBound bound(t_.database());
   try {
+    const db::Database::ActionBound bound(t_.database());
     return saveTicket(skipChecks);
   } catch (const db::DbError& e) {
     ShowFailure(e, u"保存失败！"_s, u"保存"_s);
@@ -535,7 +535,6 @@ bool SalesSave::checkLinePrices(std::vector<std::pair<StockLine, double>>& below
 
 bool SalesSave::Finalize(bool exactPayment) {
   if (!t_.isOpen() || t_.isAudited()) return false;
-  const db::Database::ActionBound bound(t_.database());
   try {
     if (!book(exactPayment)) return false;
   } catch (const db::DbError& e) {

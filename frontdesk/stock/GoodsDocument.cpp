@@ -251,8 +251,8 @@ void GoodsDocument::writeLines(const QString& id) {
 bool GoodsDocument::Save(bool quiet) {
   focus_ = DocFocus::None;
   if (!isOpen()) return false;
-  const db::Database::ActionBound bound(db());
   try {
+    const db::Database::ActionBound bound(db());
     if (stateChangedFirst()) return false;
     if (!checkHeader() || !checkLines()) return false;
     QString summary = header_.text(0, u"ZY"_s);
@@ -300,7 +300,6 @@ bool GoodsDocument::Audit(bool approve) {
   if (!isOpen()) return false;
   const QString action = approve ? u"审核通过"_s : u"取消审核"_s;
   const QString right = approve ? u"OK"_s : u"Not OK"_s;
-  const db::Database::ActionBound bound(db());
   if (approve) {
     if (auditRightFirst() && LacksDocRight(kind_, right)) return false;
     if (!Save(true)) return false;

@@ -241,8 +241,8 @@ void MemberDocument::checkStoredState() {
 bool MemberDocument::Save(bool quiet, const QString& failedAction) {
   focus_ = DocBox::None;
   if (!isOpen()) return false;
-  const db::Database::ActionBound bound(db());
   try {
+    const db::Database::ActionBound bound(db());
     if (!new_ && !saveAllowed()) return false;
     if (!CheckZB()) return false;
     beforeWrite();
@@ -293,7 +293,6 @@ bool MemberDocument::SH(int sh) {
   const bool approve = sh == 1;
   const QString action = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
   if (LacksDocRight(kind_, approve ? QStringLiteral("OK") : QStringLiteral("Not OK"))) return false;
-  const db::Database::ActionBound bound(db());
   if (approve && !Save(true, action)) return false;
   const QString id = header_.text(0, QStringLiteral("ID"));
   db::Rows stored, member;
