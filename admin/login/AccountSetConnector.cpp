@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <libpq-fe.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace till::admin {
+
+Q_LOGGING_CATEGORY(lcConnect, "till.db")
 
 // The handshake with the server, driven by socket notifiers.
 struct AccountSetConnector::Probe {
@@ -109,7 +112,14 @@ void AccountSetConnector::probeResolved(int lookupId, const QString& address, co
 }
 
 QString AccountSetConnector::probeError() const {
-  return probe_ && probe_->conn ? QString::fromUtf8(PQerrorMessage(probe_->conn)).trimmed() : QString();
+  if (!probe_ || !probe_->conn) return db::Database::connectFailureText(db::Engine::PostgreSQL, QString());
+  // The server's (or the client library's) own words go to the log; the operator reads the
+  // program's.
+  const QString why = QString::fromUtf8(PQerrorMessage(probe_->conn)).trimmed();
+  qCWarning(lcConnect).noquote() << "connect failed:" << why;
+  const bool passwordRefused =
+      PQconnectionNeedsPassword(probe_->conn) || (PQconnectionUsedPassword(probe_->conn) && !why.contains(u"does not exist"));
+  return db::Database::connectFailureText(db::Engine::PostgreSQL, why, passwordRefused);
 }
 
 void AccountSetConnector::waitForSocket(bool read) {

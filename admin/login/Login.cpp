@@ -325,14 +325,27 @@ QString AccountSetSession::notUpgradedText(const QStringList& missing) {
                         "然后点击[升级数据库]按钮，升级之后再登录。");
 }
 
+QString AccountSetSession::noRightText(const QString& login, const QStringList& tables) {
+  const int shown = std::min<int>(int(tables.size()), 6);
+  QString list = tables.mid(0, shown).join(QStringLiteral("、"));
+  if (tables.size() > shown) list += QStringLiteral("等%1个表").arg(tables.size());
+  return QStringLiteral("当前所选账套的登录名[") + login + QStringLiteral("]没有使用数据库中这些表的权限（") + list +
+         QStringLiteral("），不能登录！\r\r请数据库服务器的管理员给这个登录名授权，或在[账套管理]中改用有权限的登录名。");
+}
+
 void AccountSetSession::connectDone(bool ok, const QString& reason) {
   if (ok) {
     // An account set the back office made, or an earlier version, may lack what this program
     // writes: said here once, before any document could fail on it.
     QString refusal;
     try {
-      const QStringList missing = db::missingFromDatabase(FormDM->MainConnection, db::Catalogue::builtIn().accountSetTables());
-      if (!missing.isEmpty()) refusal = notUpgradedText(missing);
+      QStringList noRight;
+      const QStringList missing =
+          db::missingFromDatabase(FormDM->MainConnection, db::Catalogue::builtIn().accountSetTables(), &noRight);
+      if (!noRight.isEmpty())
+        refusal = noRightText(FormDM->MainConnection.scalar(QStringLiteral("select current_user")).toString(), noRight);
+      else if (!missing.isEmpty())
+        refusal = notUpgradedText(missing);
     } catch (const db::DbError& e) {
       refusal = QStringLiteral("数据库连接失败！原因：") + e.text();
     }

@@ -144,6 +144,9 @@ class AccountSetSession : public QObject {
   // Said instead of connecting to an account set that lacks tables or columns of the program's
   // catalogue (names as missingFromDatabase gives them): run "升级数据库" first.
   static QString notUpgradedText(const QStringList& missing);
+  // Said instead of connecting when the account set's login may not read tables of the catalogue
+  // that are there: no upgrade can mend that, only the rights the server gives the login.
+  static QString noRightText(const QString& login, const QStringList& tables);
 
   const QList<AccountSet>& accountSets() const { return sets_; }
   int defaultIndex() const { return defaultIndex_; }

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -139,7 +141,7 @@ class AnswerWatchdog {
     if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
     const quint64 id = ++next_;
     const bool earliest = armed_.empty() || due < earliestDue();
-    armed_.emplace(id, Entry{socket, due, late});
+    armed_.emplace(id, Entry{socket, due, late, false});
     if (earliest) wake_.notify_one();
     return id;
   }
@@ -153,7 +155,17 @@ class AnswerWatchdog {
     int socket;
     Clock::time_point due;
     std::atomic<bool>* late;
+    bool graced;  // the answer had come when the time was up: its reader was given a moment
   };
+  // What the server sent (an answer, its error before it ended the session, or its close) waits
+  // on the socket to be read.
+  static bool answerWaiting(int socket) {
+    pollfd p{socket, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP)) != 0;
+  }
+  // A process that was stopped (or starved) while it waited finds its time up as it goes on,
+  // with the answer already there: the reader gets this moment to take it before the line is shut.
+  static constexpr std::chrono::milliseconds kLateReaderGrace{250};
   Clock::time_point earliestDue() const {
     Clock::time_point t = Clock::time_point::max();
     for (const auto& [id, e] : armed_) t = std::min(t, e.due);
@@ -167,6 +179,12 @@ class AnswerWatchdog {
       const Clock::time_point now = Clock::now();
       for (auto it = armed_.begin(); it != armed_.end();) {
         if (it->second.due > now) {
+          ++it;
+          continue;
+        }
+        if (!it->second.graced && answerWaiting(it->second.socket)) {
+          it->second.graced = true;
+          it->second.due = now + kLateReaderGrace;
           ++it;
           continue;
         }
@@ -184,14 +202,34 @@ class AnswerWatchdog {
 };
 
 // The socket of a server connection, -1 when there is none.
-int serverSocket(const QSqlDatabase& db) {
-  if (!db.isValid() || !db.driver()) return -1;
+PGconn* serverConnection(const QSqlDatabase& db) {
+  if (!db.isValid() || !db.driver()) return nullptr;
   // The server's driver hands out its PGconn* (named "PGconn*" or "pg_conn*", as the build of the
   // driver names it).
   const QVariant handle = db.driver()->handle();
-  if (db.driverName() != u"QPSQL" || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(void*))) return -1;
-  PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+  if (db.driverName() != u"QPSQL" || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(void*)))
+    return nullptr;
+  return *static_cast<PGconn* const*>(handle.constData());
+}
+
+int serverSocket(const QSqlDatabase& db) {
+  PGconn* conn = serverConnection(db);
   return conn ? PQsocket(conn) : -1;
+}
+
+// What the server says outside an answer: its warnings, and the last word of a session it ends
+// (sent while the till was not waiting, read with the next statement, whose own error then only
+// says that the line closed). `ended` keeps the SQLSTATE of that last word.
+void receiveNotice(void* ended, const PGresult* result) {
+  const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+  const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0) && state) {
+    *static_cast<QString*>(ended) = QString::fromLatin1(state);
+    qCWarning(lcDb).noquote() << "server:" << message;
+  } else {
+    qCInfo(lcDb).noquote() << "server:" << message;
+  }
 }
 
 }  // namespace
@@ -202,8 +240,9 @@ Database::AnswerWait::AnswerWait(Database& db) : db_(db) {
   const int socket = serverSocket(db_.db_);
   if (socket < 0) return;
   db_.answerLate_.store(false);
-  db_.answerWatch_ = AnswerWatchdog::instance().arm(
-      socket, db_.waitStarted_ + std::chrono::milliseconds(db_.params_.answerTimeoutMs), &db_.answerLate_);
+  db_.armedStart_ = db_.waitStarted_;
+  db_.armedDue_ = db_.answerDue(db_.waitStarted_);
+  db_.answerWatch_ = AnswerWatchdog::instance().arm(socket, db_.armedDue_, &db_.answerLate_);
   armed_ = true;
 }
 
@@ -217,6 +256,36 @@ void Database::disarmAnswerWait() {
   AnswerWatchdog::instance().disarm(answerWatch_);
   answerWatch_ = 0;
 }
+
+std::chrono::milliseconds Database::reconnectReserve() const {
+  return std::min(std::chrono::milliseconds(params_.answerTimeoutMs / 3), std::chrono::milliseconds(5000));
+}
+
+Database::Clock::time_point Database::answerDue(Clock::time_point start) const {
+  using std::chrono::milliseconds;
+  const milliseconds bound(params_.answerTimeoutMs);
+  // The reconnect's own statements share what the lost wait left, and get a moment each.
+  if (reconnectDeadline_) return std::max(*reconnectDeadline_, start + std::min(bound, milliseconds(1000)));
+  // A statement leaves the reconnect its part of the bound; in an action, of the action's time,
+  // but a statement begun when that is nearly used up still gets a moment to answer.
+  const milliseconds own = bound - reconnectReserve();
+  Clock::time_point due = start + own;
+  if (actionDepth_ > 0)
+    due = std::min(due, std::max(actionDeadline_ - reconnectReserve(), start + std::min(own, milliseconds(1000))));
+  return due;
+}
+
+std::chrono::milliseconds Database::actionTimeLeft() const {
+  if (actionDepth_ == 0 || params_.answerTimeoutMs <= 0) return std::chrono::milliseconds::max();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(actionDeadline_ - reconnectReserve() - Clock::now());
+}
+
+Database::ActionBound::ActionBound(Database& db) : db_(db) {
+  if (db_.actionDepth_ == 0) db_.actionDeadline_ = Clock::now() + std::chrono::milliseconds(std::max(0, db_.params_.answerTimeoutMs));
+  ++db_.actionDepth_;
+}
+
+Database::ActionBound::~ActionBound() { --db_.actionDepth_; }
 
 Database::Database(QString connectionName) : name_(std::move(connectionName)) {
   if (name_.isEmpty()) name_ = QStringLiteral("till-db-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1) + 1);
@@ -273,7 +342,7 @@ bool Database::open(const ConnectParams& params, QString* error) {
   if (!db_.open()) {
     const QString why = errorText(db_.lastError());
     qCWarning(lcDb).noquote() << "connect failed:" << why;
-    if (error) *error = why;
+    if (error) *error = connectFailureText(params.engine, why);
     db_.close();
     return false;
   }
@@ -293,12 +362,16 @@ bool Database::open(const ConnectParams& params, QString* error) {
   for (const QString& sql : setup) {
     QSqlQuery q(db_);
     if (!q.exec(sql)) {
-      if (error) *error = errorText(q.lastError());
+      const QString why = errorText(q.lastError());
+      qCWarning(lcDb).noquote() << "connect failed:" << why;
+      if (error) *error = connectFailureText(params.engine, why);
       q = QSqlQuery();
       db_.close();
       return false;
     }
   }
+  endedState_.clear();
+  if (PGconn* conn = serverConnection(db_)) PQsetNoticeReceiver(conn, &receiveNotice, &endedState_);
   rememberSession();
   return true;
 }
@@ -324,12 +397,18 @@ void Database::endLostSession(const QString& pid, const QString& started) {
   // them) or sit in its transaction holding row locks until the server notices the broken line.
   // Ended here and waited for (at most five seconds), what it did is final. Straight to the
   // driver: a transaction lost by the reconnect blocks the program's own statements.
+  // After a lost line the wait takes what is left of the reconnect's time.
+  qint64 waitMs = 5000;
+  if (reconnectDeadline_)
+    waitMs = std::clamp<qint64>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(*reconnectDeadline_ - Clock::now()).count(), 100, 5000);
   const AnswerWait wait(*this);
   QSqlQuery q(db_);
-  if (q.prepare(QStringLiteral("select pg_terminate_backend(pid, 5000) from pg_stat_activity "
+  if (q.prepare(QStringLiteral("select pg_terminate_backend(pid, CAST(? AS bigint)) from pg_stat_activity "
                                "where pid = CAST(? AS integer) and backend_start::text = ?"))) {
-    q.bindValue(0, pid);
-    q.bindValue(1, started);
+    q.bindValue(0, waitMs);
+    q.bindValue(1, pid);
+    q.bindValue(2, started);
     q.exec();
   }
 }
@@ -490,11 +569,17 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& args) {
     const QSqlError err = q->lastError();
     prepared_.remove(sql);
     delete q;
-    // Another connection changed the table under a kept statement: prepare it again, once.
-    if (kept && attempt == 0 && engine() == Engine::PostgreSQL &&
-        errorText(err).contains(QStringLiteral("cached plan must not change result type")) && !inTransaction())
-      continue;
-    fail(err, sql);
+    // Another connection changed a table under a kept statement (a column added: "cached plan
+    // must not change result type", whatever the server's language): the kept statements are
+    // prepared again. Outside a transaction this one runs again at once; a transaction the
+    // server has rolled back may be run again by its caller (runAgainAfterTableChange).
+    const bool changed = kept && engine() == Engine::PostgreSQL && err.nativeErrorCode() == u"0A000";
+    // Inside the transaction the server now refuses every statement, the freeing of kept ones
+    // too: they are dropped once it has ended.
+    if (changed && inTransaction()) staleStatements_ = true;
+    else if (changed) clearStatementCache();
+    if (changed && attempt == 0 && !inTransaction()) continue;
+    fail(err, sql, changed);
   }
 }
 
@@ -522,7 +607,7 @@ void Database::clearStatementCache() {
   adhoc_.reset();
 }
 
-void Database::fail(const QSqlError& err, const QString& sql) {
+void Database::fail(const QSqlError& err, const QString& sql, bool tableChanged) {
   const QString text = errorText(err);
   const QString state = err.nativeErrorCode();
   const bool pg = engine() == Engine::PostgreSQL;
@@ -535,17 +620,20 @@ void Database::fail(const QSqlError& err, const QString& sql) {
   // Only a server connection can be lost: by its SQLSTATE class, by the client library's state
   // (its texts may be translated) or by the texts that say so.
   const bool late = answerLate_.exchange(false);
+  const QString ended = std::exchange(endedState_, {});
   const bool lost = pg && (late || state.startsWith(u"08") || state.startsWith(u"57P0") || state == u"25P03" ||
-                           !db_.isOpen() || isConnectionLostText(text));
+                           !ended.isEmpty() || !db_.isOpen() || isConnectionLostText(text));
   if (lost) {
     // The server ends a session that sat idle inside its transaction past the bound; what it
     // says may be lost with the line, but the pause before this statement tells.
     const bool idleEnded =
-        txDepth_ > 0 && (state == u"25P03" || text.contains(QStringLiteral("idle-in-transaction")) ||
+        txDepth_ > 0 && (state == u"25P03" || ended == u"25P03" || text.contains(QStringLiteral("idle-in-transaction")) ||
                          (params_.idleInTransactionMs > 0 &&
                           waitStarted_ - lastAnswer_ >= std::chrono::milliseconds(params_.idleInTransactionMs)));
+    // The seconds the lost wait was given (rounded; at least one).
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(armedDue_ - armedStart_).count();
     handleLost(text);
-    const QString told = late        ? noAnswerText((params_.answerTimeoutMs + 999) / 1000)
+    const QString told = late        ? noAnswerText(std::max<int>(1, int((waited + 500) / 1000)))
                          : idleEnded ? idleEndedText()
                                      : lostConnectionText();
     throw DbError(DbError::Kind::ConnectionLost, told, text, state);
@@ -553,6 +641,11 @@ void Database::fail(const QSqlError& err, const QString& sql) {
   // A statement that failed inside a transaction (and not inside the savepoint of tryExec) spoils
   // it: its commit fails on both engines, as PostgreSQL would roll it back anyway.
   if (txDepth_ > 0 && tryDepth_ == 0) failedLevel_ = failedLevel_ == 0 ? txDepth_ : std::min(failedLevel_, txDepth_);
+  if (tableChanged) throw DbError(DbError::Kind::TableChanged, tableChangedText(), text, state);
+  // A file account set whose file is damaged, or is no database at all (SQLITE_CORRUPT,
+  // SQLITE_NOTADB).
+  if (const int primary = state.toInt() & 0xff; !pg && (primary == 11 || primary == 26))
+    throw DbError(DbError::Kind::Statement, damagedFileText(), text, state);
   // A unique key's refusal names the key's fields rather than the engine's constraint.
   if (const QString key = UniqueKeyText(err, engine()); !key.isEmpty())
     throw DbError(DbError::Kind::Statement, key, text, state);
@@ -570,7 +663,14 @@ void Database::handleLost(const QString& reason) {
   Q_UNUSED(reason);
   // Close and open again at once; the failed statement is not repeated and an open transaction
   // is gone (its guard notices the new generation and reports the loss). The wait of the lost
-  // line ends here: the reconnect's own statements are waited for afresh.
+  // line ends here; the reconnect, its connect time-out and its own statements take what is
+  // left of the answer time-out since that wait began (or of the action's time).
+  const Clock::time_point lostFrom = answerWatch_ != 0 ? armedStart_ : Clock::now();
+  std::optional<Clock::time_point> deadline;
+  if (params_.answerTimeoutMs > 0) {
+    deadline = lostFrom + std::chrono::milliseconds(params_.answerTimeoutMs);
+    if (actionDepth_ > 0) deadline = std::min(*deadline, actionDeadline_);
+  }
   disarmAnswerWait();
   clearStatementCache();
   if (db_.isValid()) db_.close();
@@ -582,9 +682,19 @@ void Database::handleLost(const QString& reason) {
   failedLevel_ = 0;
   const QString lostPid = sessionPid_, lostStart = sessionStart_;
   QString err;
-  const bool reopened = reopen(&err);
+  ConnectParams p = params_;
+  const int connectTimeoutSec = params_.connectTimeoutSec;
+  if (deadline) {
+    // libpq waits whole seconds, two at the least.
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(*deadline - Clock::now()).count();
+    p.connectTimeoutSec = int(std::clamp<qint64>(left, 2, connectTimeoutSec < 1 ? 15 : connectTimeoutSec));
+  }
+  reconnectDeadline_ = lossDeadline_ = deadline;
+  const bool reopened = open(p, &err);
+  params_.connectTimeoutSec = connectTimeoutSec;
   if (reopened) endLostSession(lostPid, lostStart);
   else reconnectFailed_ = true;
+  reconnectDeadline_.reset();
   if (reconnectHook_) reconnectHook_(reopened, err);
 }
 
@@ -724,24 +834,72 @@ QString Database::noAnswerText(int seconds) {
 
 QString Database::idleEndedText() { return QStringLiteral("本次操作中途停顿太久，已被数据库中止，") + lostConnectionText(); }
 
+QString Database::tableChangedText() {
+  return QStringLiteral("数据库的表结构刚被其他程序修改过，请稍后再试！");
+}
+
+QString Database::damagedFileText() {
+  return QStringLiteral("账套的数据库文件已经损坏（或不是账套的数据库文件），请用备份的账套文件恢复！");
+}
+
+QString Database::connectFailureText(Engine engine, const QString& engineText, bool passwordRefused) {
+  const QString low = engineText.toLower();
+  if (engine == Engine::SQLite) {
+    if (low.contains(QLatin1String("malformed")) || low.contains(QLatin1String("not a database")))
+      return damagedFileText();
+    return QStringLiteral("账套的数据库文件打不开，请检查文件是否存在、是否有读写的权限！");
+  }
+  if (passwordRefused || low.contains(QLatin1String("password authentication failed")) ||
+      low.contains(QLatin1String("authentication failed")) || low.contains(QLatin1String("no password supplied")) ||
+      (low.contains(QLatin1String("role ")) && low.contains(QLatin1String("does not exist"))))
+    return QStringLiteral("数据库服务器拒绝了登录名或密码，请检查连接所用的登录名和密码！");
+  if (low.contains(QLatin1String("database ")) && low.contains(QLatin1String("does not exist")))
+    return QStringLiteral("数据库服务器上没有要连接的数据库，请检查数据库名称！");
+  if (low.contains(QLatin1String("too many")) || low.contains(QLatin1String("not accepting connections")) ||
+      low.contains(QLatin1String("starting up")) || low.contains(QLatin1String("shutting down")))
+    return QStringLiteral("数据库服务器现在不接受连接，请稍后再试！");
+  return QStringLiteral("无法连接到数据库服务器，请检查网络、服务器地址和端口，以及数据库服务是否已经启动！");
+}
+
 void Database::retryOnContention(const std::function<void()>& work, int attempts) {
   if (inTransaction()) {
     work();
     return;
   }
+  // The runs together stay within the answer time-out: none begins once too little is left.
+  const ActionBound bound(*this);
+  bool ranAgainForChange = false;
   for (int attempt = 1;; ++attempt) {
     try {
       work();
       return;
     } catch (const DbError& e) {
+      if (e.tableChanged() && !std::exchange(ranAgainForChange, true)) {
+        --attempt;
+        continue;
+      }
       const bool again = e.contention() || (e.lockTimeout() && engine() == Engine::PostgreSQL);
       if (!again) throw;
-      if (attempt >= attempts)
-        throw DbError(e.kind(), e.contention() ? contentionText() : lockTimeoutText(), e.serverText(), e.code());
       // A moment's pause first, longer each time: the till that won takes the rows the rolled
       // back one let go of, instead of the two meeting again at once.
-      QThread::msleep(QRandomGenerator::global()->bounded(10, 40) * attempt);
+      const int pauseMs = QRandomGenerator::global()->bounded(10, 40) * attempt;
+      if (attempt >= attempts || actionTimeLeft() < std::chrono::milliseconds(pauseMs + 100))
+        throw DbError(e.kind(), e.contention() ? contentionText() : lockTimeoutText(), e.serverText(), e.code());
+      QThread::msleep(pauseMs);
     }
+  }
+}
+
+void Database::runAgainAfterTableChange(const std::function<void()>& work) {
+  if (inTransaction()) {
+    work();
+    return;
+  }
+  try {
+    work();
+  } catch (const DbError& e) {
+    if (!e.tableChanged()) throw;
+    work();  // its statements are prepared again
   }
 }
 
@@ -750,6 +908,9 @@ bool Database::committedOnServer(const QVariant& xid, bool* known) {
   if (xid.isNull() || !isOpen()) return false;
   // The reconnect ended the lost session and waited for it, so the server's record of the
   // transaction is final: "committed" or "aborted" ("in progress" only when that wait ran out).
+  // Asked within what the reconnect had left.
+  reconnectDeadline_ = lossDeadline_;
+  const auto reconnectDone = qScopeGuard([this] { reconnectDeadline_.reset(); });
   const AnswerWait wait(*this);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
@@ -769,9 +930,15 @@ Database::Transaction::Transaction(Database& db)
     // Should the line break at the commit, the reconnect looks up what became of the transaction
     // by its id. Begun with its first statement, it costs no round trip of its own; the id comes
     // with it (a transaction that then writes nothing holds one all the same).
+    // In an action with less time left than a lock wait may take, this transaction's lock waits
+    // end within that time (told as any lock time-out), set in the same round trip.
     db_.ensureUsable();
+    const auto left = db_.actionTimeLeft();
+    const int lockMs = db_.params_.lockTimeoutMs;
+    const bool shorter = left != std::chrono::milliseconds::max() && (lockMs <= 0 || left.count() < lockMs);
     db_.beginPending_ = true;
     db_.beginXid_ = QVariant();
+    db_.beginLockMs_ = shorter ? int(std::max<qint64>(100, left.count())) : 0;
   } else if (level_ == 1) {
     db_.rawExec(QStringLiteral("BEGIN IMMEDIATE"));
   } else if (db_.engine() == Engine::PostgreSQL) {
@@ -863,6 +1030,7 @@ void Database::Transaction::rollback() {
     --db_.savepointsPending_;  // its savepoint was never sent
   } else if (level_ == 1) {
     db_.rawExec(QStringLiteral("ROLLBACK"));
+    if (std::exchange(db_.staleStatements_, false)) db_.clearStatementCache();
   } else {
     db_.rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT till_tx_%1").arg(level_));
     db_.rawExec(QStringLiteral("RELEASE SAVEPOINT till_tx_%1").arg(level_));

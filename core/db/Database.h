@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -71,7 +72,10 @@ class DbError : public std::runtime_error {
   // (SQLSTATE 40P01, 40001); run again, the same transaction may well succeed. LockTimeout: a row
   // another session holds was not free within the lock time-out (SQLSTATE 55P03; on SQLite the
   // busy time-out); the transaction is rolled back, and it may be run again like contention.
-  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage, Contention, LockTimeout };
+  // TableChanged: another program changed a table (a column added) under a statement this
+  // connection kept from before, which the server refused inside a transaction (SQLSTATE 0A000);
+  // the statements are prepared again, and the transaction may be run again, once.
+  enum class Kind { Statement, ConnectionLost, Connect, Conflict, Usage, Contention, LockTimeout, TableChanged };
   DbError(Kind kind, const QString& text, QString serverText = {}, QString code = {});
   Kind kind() const { return kind_; }
   const QString& text() const { return text_; }
@@ -84,6 +88,7 @@ class DbError : public std::runtime_error {
   bool connectionLost() const { return kind_ == Kind::ConnectionLost; }
   bool contention() const { return kind_ == Kind::Contention; }
   bool lockTimeout() const { return kind_ == Kind::LockTimeout; }
+  bool tableChanged() const { return kind_ == Kind::TableChanged; }
   // A lost connection at a commit that reached the line but whose outcome could not be read back
   // after the reconnect: the work may have been stored. Any other lost connection of a
   // transaction left nothing of it stored.
@@ -237,7 +242,27 @@ class Database {
   // that DbError (contentionText() or lockTimeoutText()). Inside a transaction of the caller's
   // `work` runs once: the caller's transaction is what would have to run again. A file account
   // set's busy time-out is not waited out again.
+  // A table changed under a kept statement (DbError::tableChanged) runs the work once more too.
+  // Every run together waits no longer than the answer time-out (an ActionBound of its own).
   void retryOnContention(const std::function<void()>& work, int attempts = 3);
+  // Runs `work`, which begins and commits a transaction of its own, once more when another
+  // program changed a table under a statement it ran (the statements are prepared again); inside
+  // a transaction of the caller it runs once.
+  void runAgainAfterTableChange(const std::function<void()>& work);
+  // One action of the cashier (a save, a finalize, an approval): all its waits together — for the
+  // server's answers, for rows other tills hold, the runs again of retryOnContention and the
+  // reconnect after a lost line with its connect time-out — end within the answer time-out, and
+  // the failure is then told. Nested bounds share the outermost one.
+  class ActionBound {
+   public:
+    explicit ActionBound(Database& db);
+    ~ActionBound();
+    ActionBound(const ActionBound&) = delete;
+    ActionBound& operator=(const ActionBound&) = delete;
+
+   private:
+    Database& db_;
+  };
   static QString contentionText();
   static QString lockTimeoutText();
   // The program's words for a lost connection, whatever the engine said.
@@ -246,6 +271,13 @@ class Database {
   // answer time-out, or ended the session after it sat idle inside its transaction too long.
   static QString noAnswerText(int seconds);
   static QString idleEndedText();
+  static QString tableChangedText();
+  // The program's words for a failed connect (the engine's text goes to the log): a login the
+  // server refused (`passwordRefused`: the server asked for a password and did not take it), a
+  // database the server does not have, a server that cannot be reached; a file account set that
+  // is damaged or cannot be opened.
+  static QString connectFailureText(Engine engine, const QString& engineText, bool passwordRefused = false);
+  static QString damagedFileText();
 
   // ---- reconnect ----
   // Called when a statement failed because the connection was lost, after the reconnect was tried:
@@ -275,7 +307,7 @@ class Database {
   QSqlQuery& run(const QString& sql, const QVariantList& args);
   void clearStatementCache();
   void ensureUsable();  // throws when no statement may run now
-  [[noreturn]] void fail(const QSqlError& err, const QString& sql);
+  [[noreturn]] void fail(const QSqlError& err, const QString& sql, bool tableChanged = false);
   // The commit of `xid` whose answer the lost line took: true when the server committed it.
   // False with `known` set when it did not, false with `known` clear when that cannot be read.
   bool committedOnServer(const QVariant& xid, bool* known);
@@ -317,6 +349,13 @@ class Database {
   bool runAfterBegin(const QString& sql, const QVariantList& args, Answer* answer);
   // The answer read ahead for this statement, taken (a failure read ahead is thrown).
   bool takeReadAhead(const QString& sql, const QVariantList& args, Rows* rows);
+  using Clock = std::chrono::steady_clock;
+  // The part of the answer time-out kept for the reconnect after a line found dead.
+  std::chrono::milliseconds reconnectReserve() const;
+  // Until when the wait that starts at `start` may last.
+  Clock::time_point answerDue(Clock::time_point start) const;
+  // What remains of the action's time before the reserve for a reconnect, or max() unbounded.
+  std::chrono::milliseconds actionTimeLeft() const;
 
   QString name_;
   QSqlDatabase db_;
@@ -349,9 +388,18 @@ class Database {
   // trip; until then its begin is pending. Its id comes back with that statement.
   bool beginPending_ = false;
   QVariant beginXid_;
+  int beginLockMs_ = 0;  // a shorter lock wait the pending begin sets for its transaction, 0 none
   // PostgreSQL: the innermost levels whose savepoints go with the next statement (a level that
   // sends nothing costs nothing).
   int savepointsPending_ = 0;
+  std::chrono::steady_clock::time_point armedStart_{}, armedDue_{};  // the armed wait's
+  int actionDepth_ = 0;                                             // ActionBound scopes open
+  std::chrono::steady_clock::time_point actionDeadline_{};          // the outermost one's end
+  // While a lost line is reopened: when the reconnect's waits end (none: not reconnecting).
+  std::optional<std::chrono::steady_clock::time_point> reconnectDeadline_;
+  std::optional<std::chrono::steady_clock::time_point> lossDeadline_;  // the last reconnect's
+  QString endedState_;           // PostgreSQL: the SQLSTATE of the server's last word, if it ended the session
+  bool staleStatements_ = false;  // kept statements a table change made stale, dropped after the rollback
 };
 
 // Date-time text of SQLite and the program's logs.

@@ -195,6 +195,7 @@ std::vector<Database::Answer> Database::pipeline(const std::vector<SqlCondition>
   std::vector<SqlCondition> sent;
   if (begin) {
     sent = {{QStringLiteral("BEGIN"), {}}, {QStringLiteral("select txid_current()"), {}}};
+    if (beginLockMs_ > 0) sent.push_back({QStringLiteral("SET LOCAL lock_timeout = %1").arg(beginLockMs_), {}});
     // The pause before this begin is no pause inside the transaction.
     lastAnswer_ = std::chrono::steady_clock::now();
   }

@@ -181,15 +181,25 @@ void ensureTables(Database& db, const QList<const TableDef*>& tables) {
     throw DbError(DbError::Kind::Statement, r.failures.front().reason, r.failures.front().statement);
 }
 
-QStringList missingFromDatabase(Database& db, const QList<const TableDef*>& tables) {
-  // Every column of every table of the database, in one statement.
+QStringList missingFromDatabase(Database& db, const QList<const TableDef*>& tables, QStringList* noRight) {
+  // Every column of every table of the database, in one statement. On the server from the
+  // catalogue itself, which (unlike information_schema) also shows the tables this login may not
+  // use, with whether it may read them.
   const Rows r = db.query(db.engine() == Engine::PostgreSQL
-                              ? QStringLiteral("select lower(table_name) as t, lower(column_name) as c from "
-                                               "information_schema.columns where table_schema = current_schema()")
-                              : QStringLiteral("select lower(m.name) as t, lower(p.name) as c from sqlite_master m "
+                              ? QStringLiteral("select lower(c.relname) as t, lower(a.attname) as c, "
+                                               "has_table_privilege(c.oid, 'SELECT') as r from pg_class c "
+                                               "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
+                                               "where c.relnamespace = (select oid from pg_namespace where nspname = current_schema()) "
+                                               "and c.relkind in ('r', 'p', 'v', 'm', 'f')")
+                              : QStringLiteral("select lower(m.name) as t, lower(p.name) as c, 1 as r from sqlite_master m "
                                                "join pragma_table_info(m.name) p where m.type='table'"));
   QHash<QString, QSet<QString>> have;
-  for (int i = 0; i < r.size(); ++i) have[r.text(i, QStringLiteral("t"))].insert(r.text(i, QStringLiteral("c")));
+  QSet<QString> unreadable;
+  for (int i = 0; i < r.size(); ++i) {
+    const QString table = r.text(i, QStringLiteral("t"));
+    have[table].insert(r.text(i, QStringLiteral("c")));
+    if (!r.flag(i, QStringLiteral("r"))) unreadable.insert(table);
+  }
   QStringList missing;
   for (const TableDef* t : tables) {
     const auto it = have.constFind(t->name.toLower());
@@ -197,6 +207,7 @@ QStringList missingFromDatabase(Database& db, const QList<const TableDef*>& tabl
       missing << t->name;
       continue;
     }
+    if (noRight && unreadable.contains(t->name.toLower())) *noRight << t->name;
     for (const ColumnDef& c : t->columns)
       if (!it->contains(c.name.toLower())) missing << t->name + u'.' + c.name;
   }

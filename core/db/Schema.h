@@ -46,8 +46,9 @@ TablesBroughtUp bringTablesUp(Database& db, const QList<const TableDef*>& tables
 // The same for the local account-set file, where the first failure is thrown (DbError).
 void ensureTables(Database& db, const QList<const TableDef*>& tables);
 // The tables ("TABLE") and the columns of existing tables ("TABLE.COLUMN") of `tables` that the
-// database lacks, in the catalogue's order. Throws DbError.
-QStringList missingFromDatabase(Database& db, const QList<const TableDef*>& tables);
+// database lacks, in the catalogue's order; in `noRight` the tables that are there but that this
+// login may not read (PostgreSQL). Throws DbError.
+QStringList missingFromDatabase(Database& db, const QList<const TableDef*>& tables, QStringList* noRight = nullptr);
 
 // PostgreSQL: tables and functions (without arguments, by name) that this login made in an
 // account set made by another login are given to the account set's owner (the owner of GG_XTBL)

@@ -1,3 +1,4 @@
+#include "core/db/Search.h"
 #include "core/goods/GoodsInfo.h"
 
 #include "core/AppPaths.h"
@@ -217,7 +218,7 @@ void LookupGoods(db::RowSet& rows, const QString& code, bool withInitials) {
   QVariantList args{code};
   if (withInitials) {
     sql += QStringLiteral(" or JP ") + db.dialect().like() + QStringLiteral(" ?");
-    args << QLatin1Char('%') + code + QLatin1Char('%');
+    args << db::ContainsPattern(code);
   }
   rows.open(db, sql + QStringLiteral(" order by LB,BM"), args);
 }

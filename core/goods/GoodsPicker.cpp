@@ -1,3 +1,4 @@
+#include "core/db/Search.h"
 #include "core/goods/GoodsPicker.h"
 
 #include "core/AppState.h"
@@ -242,7 +243,7 @@ void GoodsPicker::lookupCode(int row, const QString& field, const QString& text)
   db::Database& db = mainDb();
   const QString table = QString::fromLatin1(cell->table);
   const QString like = db.dialect().like();
-  const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+  const QString pattern = db::ContainsPattern(text);
   const db::Rows found = db.query(QStringLiteral("select BM,MC from %1 where BM=? or MC %2 ? or JP %2 ? order by BM").arg(table, like) +
                                       db.dialect().limit(2),
                                   {text, pattern, pattern});

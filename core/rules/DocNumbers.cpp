@@ -336,8 +336,11 @@ bool CommittedAfterAll(const db::DbError& error, const QString& kind, const QStr
 
 bool RunApproval(const QString& kind, const QString& id, bool approved, const QString& action,
                  const std::function<bool()>& book, QWidget* window, db::Database& db) {
+  const db::Database::ActionBound bound(db);
   try {
-    return book();
+    bool done = false;
+    db.runAgainAfterTableChange([&] { done = book(); });
+    return done;
   } catch (const db::DbError& e) {
     // After a lost connection the change may still have been committed: the message follows what
     // the database holds.

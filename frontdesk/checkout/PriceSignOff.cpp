@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/SmallServices.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/keys/GridLayouts.h"
 #include "core/pickers/StaffPickerForm.h"
 #include "core/rules/DocNumbers.h"
@@ -79,7 +80,7 @@ void PriceSignOff::LeaveSigner(const QString& text) {
   if (text.isEmpty()) return;
   const db::Rows r = db_.query(u"select BM,MC from BM_YG where (BM=? or DLMC "_s + db_.dialect().like() +
                                    u" ?) and BMBM=?"_s,
-                               {text, u'%' + text + u'%', department()});
+                               {text, db::ContainsPattern(text), department()});
   if (r.size() == 1) {
     code_ = r.text(0, u"BM"_s);
     name_ = r.text(0, u"MC"_s);

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/keys/DocumentKeys.h"
 #include "core/rules/DocNumbers.h"
 #include "core/rules/LineCalc.h"
@@ -344,7 +345,7 @@ bool ReturnTicket::LookupGoods(const QString& text, int mode) {
     args << text;
   } else {
     sql += u"(TM=? or BM=? or JP "_s + db.dialect().like() + u" ?)"_s;
-    args << text << text << u'%' + text + u'%';
+    args << text << text << db::ContainsPattern(text);
   }
   sql += u"\nand QY_FLAG=? order by LB,BM"_s;
   args << u"T"_s;

@@ -602,7 +602,7 @@ void SalesLineEntry::PlanText(const QString& text) {
   if (row < 0) return;
   db::Database& db = t_.database();
   const db::Rows c = db.query(u"select BM,MC from BM_TCLX where BM=? or JP "_s + db.dialect().like() + u" ?"_s,
-                              {text, u'%' + text + u'%'});
+                              {text, db::ContainsPattern(text)});
   QString code, name;
   if (c.size() == 1) {
     code = c.text(0, u"BM"_s);

@@ -175,6 +175,7 @@ void SalesSave::ShowFailure(const db::DbError& e, const QString& failed, const Q
 bool SalesSave::SaveTicket(bool skipChecks) {
   if (!t_.isOpen()) return false;
   try {
+    const db::Database::ActionBound bound(t_.database());
     return saveTicket(skipChecks);
   } catch (const db::DbError& e) {
     ShowFailure(e, u"保存失败！"_s, u"保存"_s);
@@ -196,7 +197,7 @@ bool SalesSave::saveTicket(bool skipChecks) {
   // A new ticket's number is claimed first, on its own: every till of the login claims under the
   // one sequence row, which no till holds while it writes its ticket.
   if (t_.IsNewTicket && t_.pos.DH && !t_.NumberClaimed) claimNumber();
-  {
+  db.runAgainAfterTableChange([&] {
     db::Database::Transaction tx(db);
     // Any failure rolls the whole save back: no savepoints of their own. The next save compares
     // with the rows as stored (with the database's defaults): on the server the statements that
@@ -208,7 +209,7 @@ bool SalesSave::saveTicket(bool skipChecks) {
     t_.settlement().applyUpdates(db, options);
     if (savingHook) savingHook(db);
     tx.commit();
-  }
+  });
   t_.IsNewTicket = false;
   if (returning)
     for (db::RowSet* rs : {&h, &t_.lines(), &t_.settlement()}) rs->commitUpdates();

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/DataModule.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/goods/GoodsMatchListForm.h"
 #include "core/goods/GoodsPickerForm.h"
 #include "core/goods/StockGoodsPickerForm.h"
@@ -54,7 +55,7 @@ DocumentPickers DocumentPickers::dialogs() {
 bool FindColour(db::Database& db, const QString& text, QString& code, QString& name,
                 const std::function<bool(QString& code, QString& name)>& choose) {
   const QString like = db.dialect().like();
-  const QString pattern = u'%' + text + u'%';
+  const QString pattern = db::ContainsPattern(text);
   const db::Rows c =
       db.query(u"select BM,MC from BM_YS where BM=? or MC "_s + like + u" ? or JP "_s + like + u" ?"_s, {text, pattern, pattern});
   if (c.size() == 1) {
@@ -206,7 +207,7 @@ QString GoodsDocument::goodsCondition(const QString& alias, const QString& text,
     args << text;
     return alias + u"BM=?"_s;
   }
-  args << text << text << u'%' + text + u'%';
+  args << text << text << db::ContainsPattern(text);
   return u"("_s + alias + u"TM=? or "_s + alias + u"BM=? or "_s + alias + u"JP "_s + db().dialect().like() + u" ?)"_s;
 }
 
@@ -251,6 +252,7 @@ bool GoodsDocument::Save(bool quiet) {
   focus_ = DocFocus::None;
   if (!isOpen()) return false;
   try {
+    const db::Database::ActionBound bound(db());
     if (stateChangedFirst()) return false;
     if (!checkHeader() || !checkLines()) return false;
     QString summary = header_.text(0, u"ZY"_s);
@@ -262,11 +264,13 @@ bool GoodsDocument::Save(bool quiet) {
       numberClaimed_ = true;
       if (n != header_.text(0, u"ID"_s)) setField(u"ID"_s, n);
     }
-    db::Database::Transaction tx(db());
-    if (!new_) checkStoredState();
-    header_.applyUpdates(db());
-    writeLines(header_.text(0, u"ID"_s));
-    tx.commit();
+    db().runAgainAfterTableChange([&] {
+      db::Database::Transaction tx(db());
+      if (!new_) checkStoredState();
+      header_.applyUpdates(db());
+      writeLines(header_.text(0, u"ID"_s));
+      tx.commit();
+    });
   } catch (const db::DbError& e) {
     ui::warning(u"保存失败！原因："_s + DocFailureReason(e, u"保存"_s, db()), kTitle, window_);
     // A new document whose number was not claimed draws it again.

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/keys/GridLayouts.h"
 #include "core/rules/Numbers.h"
 #include "core/ui/Messages.h"
@@ -55,7 +56,7 @@ bool SplitDefinition::componentText(int row, const QString& text) {
   db::RowSet goods;
   goods.open(db,
              u"select * from BM_SP where (BM=? or JP "_s + db.dialect().like() + u" ? ) and QY_FLAG='T' order by LB,BM"_s,
-             {text, u'%' + text + u'%'});
+             {text, db::ContainsPattern(text)});
   if (goods.rowCount() == 0) {
     ui::warning(u"无符合条件的商品！"_s, kDefinitionTitle, window_);
     return false;

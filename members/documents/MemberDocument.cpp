@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/SmallServices.h"
 #include "core/db/Dialect.h"
+#include "core/db/Search.h"
 #include "core/keys/GridLayouts.h"
 #include "core/lists/Lists.h"
 #include "core/pickers/PartnerMatchListForm.h"
@@ -173,7 +174,7 @@ MemberTyped MemberDocument::typeMember(const QString& text) {
   found.open(db(),
              QStringLiteral("select * from BM_WLDW where DWLX=3 and (BM=? or JP ") + db().dialect().like() +
                  QStringLiteral(" ?) order by BM"),
-             {text, QStringLiteral("%") + text + QStringLiteral("%")});
+             {text, db::ContainsPattern(text)});
   if (found.rowCount() >= 2 && partnerList_(found)) {
     focus_ = DocBox::Member;
     return MemberTyped::Cancelled;
@@ -237,10 +238,11 @@ void MemberDocument::checkStoredState() {
     throw db::DbError(db::DbError::Kind::Conflict, StateChangedText());
 }
 
-bool MemberDocument::Save(bool quiet) {
+bool MemberDocument::Save(bool quiet, const QString& failedAction) {
   focus_ = DocBox::None;
   if (!isOpen()) return false;
   try {
+    const db::Database::ActionBound bound(db());
     if (!new_ && !saveAllowed()) return false;
     if (!CheckZB()) return false;
     beforeWrite();
@@ -256,13 +258,16 @@ bool MemberDocument::Save(bool quiet) {
         renumberLines(n);
       }
     }
-    db::Database::Transaction tx(db());
-    if (!new_) checkStoredState();
-    header_.applyUpdates(db());
-    writeLines(db());
-    tx.commit();
+    db().runAgainAfterTableChange([&] {
+      db::Database::Transaction tx(db());
+      if (!new_) checkStoredState();
+      header_.applyUpdates(db());
+      writeLines(db());
+      tx.commit();
+    });
   } catch (const db::DbError& e) {
-    ui::warning(QStringLiteral("保存失败！原因：") + DocFailureReason(e, QStringLiteral("保存"), db()), kDocumentTitle, window_);
+    const QString action = new_ || failedAction.isEmpty() ? QStringLiteral("保存") : failedAction;
+    ui::warning(action + QStringLiteral("失败！原因：") + DocFailureReason(e, action, db()), kDocumentTitle, window_);
     // A new document whose number was not claimed draws it again.
     QString n = header_.text(0, QStringLiteral("ID"));
     if (new_ && !numberClaimed_ && DrawNumberAgain(kind_, e, n, db())) {
@@ -288,7 +293,7 @@ bool MemberDocument::SH(int sh) {
   const bool approve = sh == 1;
   const QString action = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
   if (LacksDocRight(kind_, approve ? QStringLiteral("OK") : QStringLiteral("Not OK"))) return false;
-  if (approve && !Save(true)) return false;
+  if (approve && !Save(true, action)) return false;
   const QString id = header_.text(0, QStringLiteral("ID"));
   db::Rows stored, member;
   const bool done = RunApproval(kind_, id, approve, action, [&] {

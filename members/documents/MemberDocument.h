@@ -105,8 +105,10 @@ class MemberDocument {
   // The header's checks before a save: the date box into RQ, then the required values; false
   // (after the message) with focusBox() naming the box.
   virtual bool CheckZB() = 0;
-  // Writes the document in one transaction ("保存成功！" unless quiet).
-  bool Save(bool quiet);
+  // Writes the document in one transaction ("保存成功！" unless quiet). A failure is told as the
+  // save's, or, for a stored document saved again on the way to `failedAction` (the approval),
+  // as that action's: the document stays stored as it was.
+  bool Save(bool quiet, const QString& failedAction = {});
   // Approves (1) or unapproves (0) the document.
   bool SH(int sh);
   bool remove();

@@ -764,6 +764,31 @@ TEST_P(TillsOnServerTest, ASilentLinkLeavesNoCashierWithoutAnAnswer) {
   EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
 }
 
+// Another program (the back office, or an upgrade from another till) adds columns to the tables
+// this till's documents use, between one document and the next: the next sale and the next return
+// are saved and booked as usual, and the cashier reads nothing of it.
+TEST_P(TillsOnServerTest, ColumnsAddedByAnotherProgramBetweenTwoDocumentsAreNotSeen) {
+  auto other = testDb().connect();
+  const double before = stock(kAccessory);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    open();
+    t().entry().EntryBoxEnter("6900000000024");
+    msgs.clear();
+    EXPECT_TRUE(t().saving().Finalize(true)) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(msgs.texts(), QStringList());
+    ReturnTicket& r = openReturn();
+    r.EntryBoxEnter("6900000000024");
+    settleExactly();
+    msgs.clear();
+    EXPECT_TRUE(r.Approve()) << msgs.texts().join("\n").toStdString();
+    EXPECT_EQ(msgs.texts(), QStringList{"审核成功！"});
+    EXPECT_DOUBLE_EQ(stock(kAccessory), before);
+    for (const char* table : {"XSD_ZB", "XSD_MX", "XSD_JS", "XTD_ZB", "XTD_MX", "XTD_JS", "BM_WLDW", "KC_KCDTB", "BM_SP"})
+      other->exec(QStringLiteral("alter table %1 add EXTRA%2 integer").arg(QLatin1String(table)).arg(round));
+  }
+}
+
 // A member's sale frozen before its commit holds its member's row. Another sale to that member
 // waits for the row holding no stock, so the other tills' cash sales of the waiting sale's goods
 // go on as without it; the waiting sale is booked once the frozen one has gone on.

@@ -320,11 +320,48 @@ TEST_P(ServerLoginTest, PasswordRulesAgainstRealRoles) {
     ASSERT_EQ(msgs.shown.size(), 1u);
     const QString m = msgs.shown[0].text;
     EXPECT_TRUE(m.startsWith("数据库连接失败！原因：")) << m.toStdString();
-    EXPECT_TRUE(m.contains("password authentication failed")) << m.toStdString();
+    // In the program's words; the server's own text is in the log.
+    EXPECT_EQ(m, "数据库连接失败！原因：数据库服务器拒绝了登录名或密码，请检查连接所用的登录名和密码！");
+    EXPECT_FALSE(m.contains("password authentication failed")) << m.toStdString();
     for (const QString& secret : {QString("Wrong7"), MD5Hex("Wrong7"), r.stored, r.serverPassword})
       EXPECT_FALSE(m.contains(secret)) << m.toStdString();
     EXPECT_FALSE(db().isOpen());
   }
+}
+
+// A login that may not read a table of the account set (the server hides such a table from
+// information_schema) is told that it lacks the right, naming the table, not sent to upgrade an
+// account set that has everything; with the right it logs in.
+TEST_P(ServerLoginTest, ALoginWithoutTheRightOnATableIsToldSoNotSentToUpgrade) {
+  const QString role = QStringLiteral("till_noright_%1").arg(QCoreApplication::applicationPid());
+  const QString quoted = db::quotePgIdentifier(role);
+  std::unique_ptr<db::Database> adminDb = testDb().connect();
+  struct Cleanup {
+    db::Database& admin;
+    QString quoted;
+    ~Cleanup() {
+      admin.tryExec("DROP OWNED BY " + quoted);
+      admin.tryExec("DROP ROLE IF EXISTS " + quoted);
+    }
+  } cleanup{*adminDb, quoted};
+  adminDb->exec("CREATE ROLE " + quoted + " LOGIN PASSWORD 'Pw-right1'");
+  adminDb->exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + quoted);
+  adminDb->exec("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + quoted);
+  adminDb->exec("REVOKE ALL ON RKD_MX FROM " + quoted);
+  FormDM->ZTConnection.exec("update GG_ZT set UserID=?, UserPass=?", {role, SecretStore::instance().protect("Pw-right1")});
+  LoginSession s;
+  ASSERT_TRUE(s.openLocal());
+  msgs.clear();
+  EXPECT_FALSE(connectSession(s));
+  EXPECT_EQ(msgs.texts(), QStringList{"当前所选账套的登录名[" + role + "]没有使用数据库中这些表的权限（RKD_MX），不能登录！\r\r"
+                                      "请数据库服务器的管理员给这个登录名授权，或在[账套管理]中改用有权限的登录名。"});
+  EXPECT_FALSE(db().isOpen());
+  adminDb->exec("GRANT ALL ON RKD_MX TO " + quoted);
+  msgs.clear();
+  LoginSession again;
+  ASSERT_TRUE(again.openLocal());
+  EXPECT_TRUE(connectSession(again)) << msgs.lastText().toStdString();
+  EXPECT_EQ(db().scalar("select current_user").toString(), role);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerLoginTest, testing::Values(Engine::PostgreSQL), till::test::engineName);
@@ -404,7 +441,26 @@ TEST_F(LoginLocalTest, RefusedServerFailsAtOnceWithTheReason) {
   EXPECT_EQ(connectAndRecord(s, &ok), QList<int>({0, 100}));
   EXPECT_FALSE(ok);
   ASSERT_EQ(msgs.shown.size(), 1u);
-  EXPECT_TRUE(msgs.shown[0].text.startsWith("数据库连接失败！原因：")) << msgs.shown[0].text.toStdString();
+  EXPECT_EQ(msgs.shown[0].text, "数据库连接失败！原因：无法连接到数据库服务器，请检查网络、服务器地址和端口，以及数据库服务是否已经启动！");
+}
+
+// A file account set that is damaged (here no database at all) is said in the program's words;
+// the engine's own text goes to the log.
+TEST_F(LoginLocalTest, ADamagedFileAccountSetIsSaidInThePlainWords) {
+  QFile f(dataDir() + "broken.db");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  QByteArray noise(8192, '\0');
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char(0x5A ^ (i * 13));
+  f.write(noise);
+  f.close();
+  dm.ZTConnection.exec("insert into GG_ZT(XH, MC, DBType, DBName1, TimeOut, \"Default\", ZTType) "
+                       "values(1, '文件账套', 0, 'broken', 15, 1, 1)");
+  LoginSession s;
+  ASSERT_TRUE(s.openLocal());
+  bool ok = true;
+  connectAndRecord(s, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(msgs.texts(), QStringList{"数据库连接失败！原因：" + db::Database::damagedFileText()});
 }
 
 TEST_F(LoginLocalTest, FileAccountSets) {

@@ -7,17 +7,23 @@
 #include "tests/support/TcpProxy.h"
 #include "tests/support/TestDb.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSet>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <barrier>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -390,6 +396,86 @@ TEST(DatabaseText, LostConnectionTexts) {
   EXPECT_FALSE(Database::isConnectionLostText("duplicate key value violates unique constraint"));
 }
 
+// A file account set that is damaged, or is no database at all, is told in the program's words
+// whether the damage shows at the connect or at a later statement; the engine's text is kept.
+TEST(DatabaseText, ADamagedFileIsToldInThePlainWords) {
+  QTemporaryDir dir;
+  ConnectParams p;
+  p.file = dir.filePath("shop.db");
+  {
+    Database d;
+    ASSERT_TRUE(d.open(p));
+    d.exec("create table T (A integer, B varchar(200))");
+    for (int i = 0; i < 200; ++i) d.exec("insert into T values (?, ?)", {i, QString(150, u'x')});
+    d.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    d.exec("PRAGMA journal_mode=DELETE");
+  }
+  const QByteArray good = [&] {
+    QFile f(p.file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }();
+  ASSERT_GT(good.size(), 3 * 4096);
+  const struct Case {
+    const char* what;
+    qsizetype from;  // the bytes overwritten with noise, from here to the end of the second page
+  } cases[] = {{"no database at all", 0}, {"a damaged page", 4096 + 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray damaged = good;
+    for (qsizetype i = c.from; i < 2 * 4096; ++i) damaged[i] = char(0xA5 ^ (i * 7));
+    QFile::remove(p.file + "-wal");
+    QFile::remove(p.file + "-shm");
+    QFile f(p.file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(damaged);
+    f.close();
+    Database d;
+    QString error;
+    if (!d.open(p, &error)) {
+      EXPECT_EQ(error, Database::damagedFileText());
+      continue;
+    }
+    try {
+      d.query("select count(*), max(B) from T");
+      FAIL() << "a damaged file was read";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.text(), Database::damagedFileText());
+      EXPECT_FALSE(e.serverText().isEmpty());
+    }
+  }
+}
+
+// A connect's failure in the program's words, whatever the server or the client library said.
+TEST(DatabaseText, ConnectFailuresInThePlainWords) {
+  const QString refused = "数据库服务器拒绝了登录名或密码，请检查连接所用的登录名和密码！";
+  const QString unreachable = "无法连接到数据库服务器，请检查网络、服务器地址和端口，以及数据库服务是否已经启动！";
+  const struct Case {
+    const char* engineText;
+    bool passwordRefused;
+    QString told;
+  } cases[] = {
+      {"connection to server at \"10.0.0.9\", port 5432 failed: FATAL:  password authentication failed for user \"shop\"",
+       false, refused},
+      {"connection to server at \"10.0.0.9\", port 5432 failed: fe_sendauth: no password supplied", false, refused},
+      {"致命错误:  用户 \"shop\" Password 认证失败", true, refused},
+      {"connection to server at \"10.0.0.9\", port 5432 failed: FATAL:  database \"zt01\" does not exist", false,
+       "数据库服务器上没有要连接的数据库，请检查数据库名称！"},
+      {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that host "
+       "and accepting TCP/IP connections?",
+       false, unreachable},
+      {"could not translate host name \"shop.invalid\" to address: Name or service not known", false, unreachable},
+      {"FATAL:  sorry, too many clients already", false, "数据库服务器现在不接受连接，请稍后再试！"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Database::connectFailureText(Engine::PostgreSQL, QString::fromUtf8(c.engineText), c.passwordRefused), c.told)
+        << c.engineText;
+  }
+  EXPECT_EQ(Database::connectFailureText(Engine::SQLite, "file is not a database"), Database::damagedFileText());
+  EXPECT_EQ(Database::connectFailureText(Engine::SQLite, "unable to open database file"),
+            "账套的数据库文件打不开，请检查文件是否存在、是否有读写的权限！");
+}
+
 TEST(DatabaseRetry, ContentionRunsTheWorkAgainAFewTimes) {
   Database d;  // outside a transaction, as the documents' bookings run
   const struct Case {
@@ -737,6 +823,157 @@ TEST_P(ReconnectTest, ALockHeldPastTheTimeOutEndsTheWaitWithThePlainMessage) {
   EXPECT_FALSE(db().inTransaction());
   held.rollback();
   EXPECT_EQ(db().scalar("select count(*) from BM_BM where MC=?", {"改过"}).toInt(), 0);
+}
+
+// Another program adds a column to a table this connection's kept statements read: a statement
+// of a transaction that the server refuses for it ("cached plan must not change result type")
+// makes the transaction fail as a changed table, and run again once, its statements prepared
+// again, it gets through; outside a transaction the statement itself runs again.
+TEST_P(ReconnectTest, ATableChangedByAnotherProgramRunsTheTransactionAgainOnce) {
+  auto other = testDb().connect();
+  const QString read = "select * from BM_BM where BM=?";
+  int runs = 0;
+  const auto work = [&] {
+    ++runs;
+    Database::Transaction tx(db());
+    const Rows r = db().query(read, {"01"});
+    db().exec("update BM_BM set MC=? where BM=?", {r.text(0, "MC"), "01"});
+    tx.commit();
+  };
+  db().runAgainAfterTableChange(work);
+  EXPECT_EQ(runs, 1);
+  other->exec("alter table BM_BM add EXTRA1 integer");
+  db().runAgainAfterTableChange(work);
+  EXPECT_EQ(runs, 3);
+  EXPECT_TRUE(db().query(read, {"01"}).hasColumn("EXTRA1"));
+  // Inside the caller's own transaction the change is told, in the program's words, and the
+  // caller's transaction is what runs again.
+  other->exec("alter table BM_BM add EXTRA2 integer");
+  runs = 0;
+  try {
+    Database::Transaction outer(db());
+    db().runAgainAfterTableChange(work);
+    FAIL() << "a refused statement was taken";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.tableChanged()) << e.serverText().toStdString();
+    EXPECT_EQ(e.code(), "0A000");
+    EXPECT_EQ(e.text(), Database::tableChangedText());
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(db().inTransaction());
+  // A booking's runs again for contention take it as well.
+  db().runAgainAfterTableChange(work);
+  other->exec("alter table BM_BM add EXTRA3 integer");
+  runs = 0;
+  db().retryOnContention(work);
+  EXPECT_EQ(runs, 2);
+  other->exec("alter table BM_BM add EXTRA4 integer");
+  EXPECT_TRUE(db().query(read, {"01"}).hasColumn("EXTRA4"));
+}
+
+// One action waits at most the answer bound in all, whatever it runs again and whatever the
+// reconnect after a dead line takes, and then says why. Each case measures the action's longest
+// wait: a row held by a till that stopped in its transaction, waited for by two runs of bookings
+// one after the other; a line gone silent, the reconnect finding a server that answers; and every
+// line silent, new ones too, so that the reconnect runs into its connect time-out.
+TEST_P(ReconnectTest, EveryWaitOfAnActionEndsWithinTheAnswerBound) {
+  constexpr int kBoundMs = 6000;
+  const struct Case {
+    const char* what;
+    enum { HeldRow, SilentLine, SilentServer } stop;
+    QString told;
+  } cases[] = {{"a row held by a stopped till", Case::HeldRow, Database::lockTimeoutText()},
+               {"a silent line", Case::SilentLine, Database::noAnswerText(4)},
+               {"a silent line and server", Case::SilentServer, Database::noAnswerText(4)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProxiedLine line(testDb().params());
+    ASSERT_TRUE(line.opened);
+    db::ConnectParams p = line.db.params();
+    p.answerTimeoutMs = kBoundMs;
+    p.lockTimeoutMs = 1500;
+    p.connectTimeoutSec = 15;
+    ASSERT_TRUE(line.db.open(p));
+    Database& till = line.db;
+    bool reopened = false, reconnectTried = false;
+    till.setReconnectHook([&](bool ok, const QString&) {
+      reconnectTried = true;
+      reopened = ok;
+    });
+    auto stopped = testDb().connect();
+    std::optional<Database::Transaction> held;
+    if (c.stop == Case::HeldRow) {
+      held.emplace(*stopped);
+      stopped->exec("update BM_BM set MC=MC where BM='01'");
+    }
+    const auto booking = [&] {
+      till.retryOnContention([&] {
+        Database::Transaction tx(till);
+        till.exec("update BM_BM set MC=MC where BM=?", {"01"});
+        tx.commit();
+      });
+    };
+    QElapsedTimer waited;
+    QString told;
+    {
+      const Database::ActionBound action(till);
+      if (c.stop == Case::SilentLine) line.proxy.silence();
+      if (c.stop == Case::SilentServer) line.proxy.silence(true);
+      waited.start();
+      try {
+        booking();  // the claim of a number, say
+        booking();  // then the booking itself
+      } catch (const DbError& e) {
+        told = e.text();
+      }
+    }
+    const qint64 ms = waited.elapsed();
+    EXPECT_EQ(told, c.told);
+    EXPECT_LE(ms, kBoundMs + 1000) << "the action waited " << ms << " ms";
+    EXPECT_EQ(reconnectTried, c.stop != Case::HeldRow);
+    EXPECT_EQ(reopened, c.stop == Case::SilentLine);
+    if (held) held->rollback();
+    line.proxy.speak();
+  }
+}
+
+// A till stopped while it waited for an answer (its process stopped, as by a debugger or a
+// suspended machine), past the answer time-out and the server's idle bound: as it goes on it
+// reads the answer that came meanwhile, and then what the server said when it ended the idle
+// session, rather than taking the line for silent.
+TEST_P(ReconnectTest, ATillStoppedWhileItWaitedReadsWhatTheServerSaid) {
+  db::ConnectParams p = testDb().params();
+  p.answerTimeoutMs = 1500;  // a statement waits one second
+  p.idleInTransactionMs = 300;
+  ASSERT_TRUE(db().open(p));
+  Database::Transaction tx(db());
+  db().exec("update BM_BM set MC=MC where BM='01'");
+  // The whole process stops 0.2 s into the next statement's wait and goes on about two seconds
+  // later; the server answers after half a second and ends the idle session 0.3 s after that.
+  ASSERT_TRUE(QProcess::startDetached("/bin/sh", {"-c", QString("sleep 2; kill -CONT %1").arg(getpid())}));
+  std::thread stopper([] {
+    QThread::msleep(200);
+    ::kill(::getpid(), SIGSTOP);
+  });
+  QVariant answer;
+  QString error;
+  try {
+    answer = db().scalar("select 7 from pg_sleep(0.5)");
+  } catch (const DbError& e) {
+    error = e.text();
+  }
+  stopper.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(answer.toInt(), 7);
+  try {
+    db().exec("update BM_BM set MC=MC where BM='0101'");
+    FAIL() << "a statement ran in a session the server ended";
+  } catch (const DbError& e) {
+    EXPECT_TRUE(e.connectionLost());
+    EXPECT_EQ(e.text(), Database::idleEndedText()) << e.serverText().toStdString();
+  }
+  EXPECT_THROW(tx.commit(), DbError);
+  EXPECT_EQ(db().scalar("select 1").toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReconnectTest, testing::Values(Engine::PostgreSQL), till::test::engineName);

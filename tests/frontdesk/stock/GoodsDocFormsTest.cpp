@@ -12,6 +12,7 @@
 #include "tests/support/ModalForms.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -200,6 +201,29 @@ TEST_P(GoodsDocFormsTest, ReplenishmentOrderByKeys) {
   EXPECT_EQ(stored("BHD_ZB", id).number(0, "ZJE"), 600);
   EXPECT_FALSE(form->btAudit->isEnabled());
   EXPECT_TRUE(form->btUnaudit->isEnabled());
+}
+
+// A hundred thousand characters typed (or pasted) into the entry box in one go: the box holds
+// what a goods column can hold, and the search finds no goods, on both engines, instead of the
+// file account set refusing a pattern that long.
+TEST_P(GoodsDocFormsTest, AnOverlongEntryIsSearchedAsNoGoods) {
+  std::unique_ptr<TFormXS_BHD> form(TFormXS_BHD::CreateForOrder(nullptr, QString(), QString()));
+  showActive(form.get());
+  QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);  // 新增[&A]
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->document().isOpen(); }));
+  press(Qt::Key_F2);
+  ASSERT_EQ(QApplication::focusWidget(), form->Edit_TM);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(100000, u'Z'));
+  QApplication::sendEvent(form->Edit_TM, &typed);
+  EXPECT_GT(form->Edit_TM->text().size(), 0);
+  EXPECT_LE(form->Edit_TM->text().size(), 250);
+  msgs.clear();
+  press(Qt::Key_Return);
+  EXPECT_EQ(msgs.texts(), QStringList{"无符合条件的商品！"});
+  // The order's own entry, whatever box or scanner the text came from.
+  msgs.clear();
+  EXPECT_TRUE(form->document().entryText(QString(100000, u'Z')));
+  EXPECT_EQ(msgs.texts(), QStringList{"无符合条件的商品！"});
 }
 
 TEST_P(GoodsDocFormsTest, SplitDefinitionByKeys) {

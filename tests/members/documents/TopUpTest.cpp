@@ -634,6 +634,30 @@ TEST_P(TopUpTest, ALineBrokenAtTheApprovalsCommitIsToldAsItEnded) {
   }
 }
 
+// The line goes silent while the approval saves a stored top-up again: the cashier is told that
+// the approval was not made, not that the top-up was not saved (it stays saved as it was), and
+// the approval can be made again.
+TEST_P(TopUpTest, ASilentLineAtTheApprovalsSaveLeavesTheTopUpSaved) {
+  if (engine() != db::Engine::PostgreSQL) GTEST_SKIP() << "a line to a server";
+  test::TcpProxy proxy(testDb().params().host, quint16(testDb().params().port));
+  db::ConnectParams p = testDb().params();
+  p.port = proxy.port();
+  p.answerTimeoutMs = 900;
+  ASSERT_TRUE(db().open(p));
+  const QString id = saved("9001", 100, 0);
+  const double before = partnerValue("9001", "CARD_YE");
+  proxy.cutAtMessage(0, test::TcpProxy::Cut::Before, test::TcpProxy::Break::Silence);
+  msgs.clear();
+  EXPECT_FALSE(doc.SH(1));
+  EXPECT_TRUE(proxy.cutDone());
+  EXPECT_EQ(msgs.texts(), QStringList{"审核通过失败！原因：数据库1秒没有应答，与数据库的连接中断了，本单没有审核通过，可以重新审核通过！"});
+  EXPECT_EQ(stored("CZD_ZB", id).text(0, "SH"), "F");
+  EXPECT_DOUBLE_EQ(stored("CZD_ZB", id).number(0, "HJ"), 100);
+  msgs.clear();
+  EXPECT_TRUE(doc.SH(1)) << msgs.lastText().toStdString();
+  EXPECT_DOUBLE_EQ(partnerValue("9001", "CARD_YE"), before + 100);
+}
+
 // The line breaks at each message of the approval in turn (its own save first, then its
 // transaction), before the message reached the server or after the server answered it; then the
 // same for the unapproval. The cashier reads the program's words, which say what the database
