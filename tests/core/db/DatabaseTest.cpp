@@ -836,6 +836,9 @@ TEST_P(ReconnectTest, ATableChangedByAnotherProgramRunsTheTransactionAgainOnce) 
   const auto work = [&] {
     ++runs;
     Database::Transaction tx(db());
+    // The transaction's first statement goes with its begin, unprepared; the read after it is a
+    // kept statement.
+    db().scalar("select count(*) from BM_BM");
     const Rows r = db().query(read, {"01"});
     db().exec("update BM_BM set MC=? where BM=?", {r.text(0, "MC"), "01"});
     tx.commit();
