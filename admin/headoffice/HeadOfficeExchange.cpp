@@ -120,6 +120,7 @@ class DownloadStage {
       for (const QString& c : columns_) at_ << page.columnIndex(c);
       shop_.exec(u"CREATE TEMP TABLE TILL_DOWNLOAD AS SELECT %1 FROM %2 WHERE 1=0"_s.arg(columns_.join(u','), table_));
       shop_.exec(u"ALTER TABLE %1 ADD COLUMN TILL_SEQ integer"_s.arg(name_));
+      shop_.exec(u"ALTER TABLE %1 ADD COLUMN TILL_NEW integer"_s.arg(name_));
       made_ = true;
     }
     if (page.empty()) return;
@@ -145,8 +146,9 @@ class DownloadStage {
   }
 
   // Makes the table hold the rows staged: in one transaction of the shop, the rows gone deleted,
-  // then slice by slice the rows changed updated and the new ones inserted. `more` hears the rows
-  // merged and says whether to go on (false throws DownloadCancelled, the table as it was).
+  // then slice by slice the rows changed updated, then the new ones inserted. `more` hears how far
+  // it got (of twice the rows) and says whether to go on (false throws DownloadCancelled, the
+  // table as it was).
   void merge(const std::function<bool(qint64 done)>& more) {
     if (!made_) {  // the head office gave no rows at all: the shop keeps none either
       db::Database::Transaction tx(shop_);
@@ -174,19 +176,28 @@ class DownloadStage {
     db::Database::Transaction tx(shop_);
     if (key_.isEmpty()) shop_.exec(u"delete from "_s + table_);
     else shop_.exec(u"delete from %1 where not exists (select 1 from %2 S where %3)"_s.arg(table_, name_, matched));
-    for (qint64 from = 0; from < rows_; from += kMergeSlice) {
+    // The server plans the slices by the table's statistics, which must not be those of a table
+    // far smaller: the rows changed are updated and the new ones marked while the table has the
+    // rows it had, and the new ones are inserted afterwards without reading the table.
+    if (pg && !key_.isEmpty()) shop_.tryExec(u"ANALYZE "_s + table_);
+    for (qint64 from = 0; !key_.isEmpty() && from < rows_; from += kMergeSlice) {
       if (!more(from)) throw DownloadCancelled();
       const QVariantList bounds{from, from + kMergeSlice};
-      if (!key_.isEmpty() && !set.isEmpty())
+      if (!set.isEmpty())
         shop_.exec(u"update %1 set %2 from %3 S where %4 and %5 and (%6)"_s.arg(table_, set.join(u','), name_, slice, matched,
                                                                               changed.join(u" or "_s)),
                    bounds);
-      shop_.exec(u"insert into %1 (%2) select %3 from %4 S where %5%6"_s.arg(
-                     table_, columns_.join(u','), picked.join(u','), name_, slice,
-                     key_.isEmpty() ? QString() : u" and not exists (select 1 from %1 where %2)"_s.arg(table_, matched)),
+      shop_.exec(u"update %1 AS S set TILL_NEW=1 where %2 and not exists (select 1 from %3 where %4)"_s.arg(name_, slice, table_, matched),
                  bounds);
     }
-    if (!more(rows_)) throw DownloadCancelled();
+    for (qint64 from = 0; from < rows_; from += kMergeSlice) {
+      if (!more(rows_ + from)) throw DownloadCancelled();
+      shop_.exec(u"insert into %1 (%2) select %3 from %4 S where %5%6"_s.arg(table_, columns_.join(u','), picked.join(u','),
+                                                                          name_, slice,
+                                                                          key_.isEmpty() ? QString() : u" and S.TILL_NEW=1"_s),
+                 {from, from + kMergeSlice});
+    }
+    if (!more(2 * rows_)) throw DownloadCancelled();
     tx.commit();
   }
 
@@ -627,8 +638,8 @@ int HeadOfficeExchange::downloadTable(const ExchangeTable& t, const DownloadProg
   db::Rows total;
   if (!Con_DB.tryQuery(u"select count(*) from "_s + table + where, deptArgs, &total)) return 0;  // skipped silently
   const qint64 rowsThere = total.empty() ? 0 : qint64(db::toNumber(total.value(0, 0)));
-  // Reading is the first half of the work, writing the second.
-  const qint64 steps = 2 * std::max<qint64>(rowsThere, 1);
+  // Reading is the first third of the work, updating and inserting the others.
+  const qint64 steps = 3 * std::max<qint64>(rowsThere, 1);
   DownloadStage stage(shop, table);
   QVariantList after;  // the key of the last row read
   for (;;) {

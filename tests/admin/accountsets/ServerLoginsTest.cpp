@@ -208,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Server, RoleLoginTest, testing::Values(db::Engine::Post
 class SharedStructuresTest : public test::AccountSetTest {
  protected:
   void TearDown() override {
+    setup_.reset();
     FormDM->MainConnection.close();
     for (db::Database* d : {&upgrader_, &other_}) d->close();
     made_.reset();  // the account set goes first: the logins hold rights on it
@@ -228,20 +229,30 @@ class SharedStructuresTest : public test::AccountSetTest {
     EXPECT_TRUE(ok) << user.toStdString() << ": " << err.toStdString();
     return ok;
   }
+  // An account set "sa" makes on the server: its connection (FormDM's), null when it failed.
+  db::Database* makeAccountSet(const char* stem) {
+    setup_ = std::make_unique<admin::ZTSetup>();
+    if (!setup_->open()) return nullptr;
+    setup_->appendRow();
+    pointAtServer(*setup_, made_->add(stem));
+    msgs.answers = {ui::Answer::Yes};  // 您确信要新建数据库吗?
+    if (!setup_->createDatabase(false, "创建正式数据库")) {
+      ADD_FAILURE() << msgs.texts().join(" | ").toStdString();
+      return nullptr;
+    }
+    return &FormDM->MainConnection;
+  }
   static constexpr const char* kPassword = "Pw-shared1";
+  std::unique_ptr<admin::ZTSetup> setup_;
   std::unique_ptr<test::ServerDatabases> made_ = std::make_unique<test::ServerDatabases>();
   QStringList roles_;
   db::Database upgrader_, other_;
 };
 
 TEST_P(SharedStructuresTest, WhatOneLoginsUpgradeMakesEveryLoginOfTheAccountSetUses) {
-  admin::ZTSetup s;
-  ASSERT_TRUE(s.open());
-  s.appendRow();
-  pointAtServer(s, made_->add("shared"));
-  msgs.answers = {ui::Answer::Yes};  // 您确信要新建数据库吗?
-  ASSERT_TRUE(s.createDatabase(false, "创建正式数据库")) << msgs.texts().join(" | ").toStdString();
-  db::Database& sa = FormDM->MainConnection;
+  db::Database* made = makeAccountSet("shared");
+  ASSERT_TRUE(made);
+  db::Database& sa = *made;
   ServerLogins logins(sa);
   const QString suffix = QString::number(QCoreApplication::applicationPid());
   const QString upgrader = "up_a" + suffix, other = "up_b" + suffix, later = "up_c" + suffix;
@@ -289,13 +300,9 @@ TEST_P(SharedStructuresTest, WhatOneLoginsUpgradeMakesEveryLoginOfTheAccountSetU
 // missing as the role that owns the tables (no failure, the report says it succeeded), and every
 // login passes the login's check afterwards. The login is a member of no superuser's role.
 TEST_P(SharedStructuresTest, ALoginOfTheUpkeepUpgradesAsTheOwnerOfTheTables) {
-  admin::ZTSetup s;
-  ASSERT_TRUE(s.open());
-  s.appendRow();
-  pointAtServer(s, made_->add("owned"));
-  msgs.answers = {ui::Answer::Yes};  // 您确信要新建数据库吗?
-  ASSERT_TRUE(s.createDatabase(false, "创建正式数据库")) << msgs.texts().join(" | ").toStdString();
-  db::Database& sa = FormDM->MainConnection;
+  db::Database* made = makeAccountSet("owned");
+  ASSERT_TRUE(made);
+  db::Database& sa = *made;
   ServerLogins logins(sa);
   const QString shop = "up_o" + QString::number(QCoreApplication::applicationPid());
   roles_ << shop;

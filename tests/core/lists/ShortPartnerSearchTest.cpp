@@ -236,7 +236,8 @@ TEST_P(ShortPartnerSearchTest, ASearchWaitsForAReloadOfThePartnersBeforeThePiece
   });
   ASSERT_TRUE(testDb().waitForLockWaiter());
   EXPECT_EQ(db().scalar("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid where "
-                        "l.relation = to_regclass('bm_wldw_search_pieces') and a.pid <> pg_backend_pid() and l.granted")
+                        "l.relation = to_regclass('bm_wldw_search_pieces') and a.pid <> pg_backend_pid() and l.granted "
+                        "and l.database = (select oid from pg_database where datname = current_database())")
                 .toInt(),
             0);
   std::string reloadError;
