@@ -180,6 +180,10 @@ class DownloadStage {
     // far smaller: the rows changed are updated and the new ones marked while the table has the
     // rows it had, and the new ones are inserted afterwards without reading the table.
     if (pg && !key_.isEmpty()) shop_.tryExec(u"ANALYZE "_s + table_);
+    // The server would look the keys up in a trigram index of the key column too (it answers an
+    // equality, through a bitmap), far slower than the key's own index and slower still while
+    // the index holds pending entries: no bitmap for the merge's statements.
+    if (pg) shop_.exec(u"SET LOCAL enable_bitmapscan = off"_s);
     for (qint64 from = 0; !key_.isEmpty() && from < rows_; from += kMergeSlice) {
       if (!more(from)) throw DownloadCancelled();
       const QVariantList bounds{from, from + kMergeSlice};
