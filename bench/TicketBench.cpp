@@ -8,6 +8,7 @@
 // the tickets they wrote, so the set stays as generated.
 
 #include "bench/BenchMain.h"
+#include "bench/HeadOffice.h"
 #include "bench/Session.h"
 
 #include "core/AppState.h"
@@ -492,6 +493,28 @@ Cases ticket([](Engine engine, const std::string& engineName) {
         [=](benchmark::State& st, bool link) { runFinalize(st, engine, link, lines); });
   reg("return-approval", [=](benchmark::State& st, bool link) { runReturnApproval(st, engine, link); });
   reg("top-up-approval", [=](benchmark::State& st, bool link) { runTopUpApproval(st, engine, link); });
+  // The same steps right after the head office's goods came down with every name changed (each
+  // goods row written again), untimed, to be compared with the cases above; the names are set
+  // back afterwards. They need the bench server, where the head office lives.
+  if (qEnvironmentVariable("TILL_BENCH_PGHOST").isEmpty()) return;
+  const auto afterDownload = [](benchmark::State& st, Engine e, const std::function<void()>& step) {
+    try {
+      openSession(e);
+      setHeadOfficeNames(HeadOfficeNames::Changed);
+      downloadGoods();
+      step();
+      setHeadOfficeNames(HeadOfficeNames::AsGenerated);
+      downloadGoods();
+    } catch (const db::DbError& ex) {
+      fail(st, ex.text());
+    }
+  };
+  reg("line-by-code/after-goods-download", [=](benchmark::State& st, bool) {
+    afterDownload(st, engine, [&] { runLine(st, engine, false, Entry::Code, false); });
+  });
+  reg("finalize-20-lines/after-goods-download", [=](benchmark::State& st, bool) {
+    afterDownload(st, engine, [&] { runFinalize(st, engine, false, 20); });
+  });
 });
 
 }  // namespace

@@ -322,6 +322,29 @@ QStringList serverTables(db::Database& db) {
   return names;
 }
 
+// PostgreSQL: a login of the login upkeep, a member of the role that owns the account set's
+// tables, upgrades as that role: it may alter the tables, and what it makes is the owner's like
+// the rest. The login's own role again afterwards. Nothing for the owner itself or a superuser.
+class AsAccountSetOwner {
+ public:
+  explicit AsAccountSetOwner(db::Database& db) : db_(db) {
+    if (db.engine() != db::Engine::PostgreSQL) return;
+    const QVariant owner = db.scalar(QStringLiteral(
+        "select quote_ident(pg_get_userbyid(c.relowner)) from pg_class c, pg_roles u where c.oid = to_regclass('gg_xtbl') "
+        "and u.rolname = current_user and not u.rolsuper and c.relowner <> u.oid and pg_has_role(c.relowner, 'MEMBER')"));
+    if (!owner.isNull()) set_ = db.tryExec(QStringLiteral("SET ROLE ") + owner.toString());
+  }
+  ~AsAccountSetOwner() {
+    if (set_ && db_.isOpen()) db_.tryExec(QStringLiteral("RESET ROLE"));
+  }
+  AsAccountSetOwner(const AsAccountSetOwner&) = delete;
+  AsAccountSetOwner& operator=(const AsAccountSetOwner&) = delete;
+
+ private:
+  db::Database& db_;
+  bool set_ = false;
+};
+
 }  // namespace
 
 void upgradeTables(db::Database& db, UpgradeResult& result) {
@@ -343,6 +366,7 @@ void upgradeTables(db::Database& db, UpgradeResult& result) {
 }
 
 UpgradeResult UpgradeAccountSet(db::Database& db, db::Database* zt, const QStringList& script) {
+  const AsAccountSetOwner owner(db);
   const QStringList before = serverTables(db);
   UpgradeResult r;
   upgradeTables(db, r);
@@ -367,13 +391,15 @@ UpgradeResult UpgradeAccountSet(db::Database& db, db::Database* zt, const QStrin
 bool ExecuteStatement(const QString& sql) { return mainDb().tryExec(sql); }
 
 QString upgradeReport(const UpgradeResult& result) {
-  QString text = QStringLiteral("账套升级成功！");
-  if (result.failures.isEmpty()) return text;
-  text += QStringLiteral("\r\r以下脚本行没有执行成功：");
+  if (result.failures.isEmpty()) return QStringLiteral("账套升级成功！");
+  QString text = QStringLiteral("账套升级没有全部完成！共%1项没有执行成功：").arg(result.failures.size());
   const int shown = std::min<int>(int(result.failures.size()), 20);
   for (int i = 0; i < shown; ++i) {
     const ScriptFailure& f = result.failures[i];
-    text += QStringLiteral("\r第%1行：").arg(f.line) + f.statement.left(200) + QStringLiteral("\r原因：") + f.reason.left(200);
+    // A line of the script by its number; a step of the upgrade's own (tables, columns, formats)
+    // by its statement.
+    text += (f.line > 0 ? QStringLiteral("\r第%1行：").arg(f.line) : QStringLiteral("\r语句：")) + f.statement.left(200) +
+            QStringLiteral("\r原因：") + f.reason.left(200);
   }
   if (result.failures.size() > shown) text += QStringLiteral("\r……共%1行").arg(result.failures.size());
   return text;

@@ -59,7 +59,8 @@ void storeMissingPrintFormats(db::Database& db, UpgradeResult& result);
 // GG_TB_MX) where it is not yet. The back office's own tables, columns and rows stay as they are.
 void upgradeTables(db::Database& db, UpgradeResult& result);
 
-// The whole of "开始升级[&S]" on the account set's database `db`, the "[ZT]" lines going to `zt`:
+// The whole of "开始升级[&S]" on the account set's database `db`, the "[ZT]" lines going to `zt`,
+// on PostgreSQL as the owner of the account set's tables when the login is a member of that role:
 // the tables (upgradeTables), the script, the document numbers widened, the indexes, search
 // structures and statistics (upgradeLookupIndexes), the tables the upgrade made shared with the
 // account set's logins, the navigator pages, the version stamp and the missing print formats.
@@ -68,8 +69,10 @@ UpgradeResult UpgradeAccountSet(db::Database& db, db::Database* zt, const QStrin
 // Runs one statement on MainConnection; false on any error.
 bool ExecuteStatement(const QString& sql);
 
-// What the dialog says at the end: "账套升级成功！", followed by the lines that failed for another
-// reason than their change being there already, each with its number, statement and reason.
+// What the dialog says at the end: "账套升级成功！" when nothing failed; otherwise a heading that
+// the upgrade did not complete with the count of the failures, then each failure with its line
+// number (a line of the script) or its statement (a step of the upgrade's own) and its reason.
+// A statement that failed because its change is there already is no failure.
 QString upgradeReport(const UpgradeResult& result);
 
 // The lines of a script file (UTF-8, or GBK written on an older system); false with the reason.

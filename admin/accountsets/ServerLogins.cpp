@@ -51,6 +51,35 @@ QString ServerLogins::databaseStatement(const QString& formatText, const QString
       .toString();
 }
 
+QString ServerLogins::accountSetOwner() {
+  const db::Rows r = conn_.query(QStringLiteral(
+      "select r.rolname, r.rolsuper from pg_class c join pg_roles r on r.oid = c.relowner where c.oid = to_regclass('gg_xtbl')"));
+  if (r.empty()) return {};
+  const QString owner = r.text(0, QStringLiteral("rolname"));
+  if (!r.flag(0, QStringLiteral("rolsuper"))) return owner;
+  // A member of a superuser's role would be a superuser: the account set's tables go to a role
+  // of its own first, the owner role of the database (which may not log in), and stay within
+  // reach of the superuser. The program's objects only: those of extensions stay as they are,
+  // and a sequence of a table's column follows its table.
+  const QString role = conn_.scalar(QStringLiteral("select left(current_database(), 57) || '_owner'")).toString();
+  if (conn_.scalar(QStringLiteral("select count(*) from pg_roles where rolname = CAST(? AS text)"), {role}).toInt() == 0)
+    conn_.exec(statement(QStringLiteral("CREATE ROLE %I NOLOGIN"), {role}));
+  conn_.exec(statement(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %I"), {role}));
+  const QString quoted = conn_.scalar(QStringLiteral("select quote_ident(CAST(? AS text))"), {role}).toString();
+  const db::Rows objects = conn_.query(QStringLiteral(
+      "select 'TABLE ' || c.oid::regclass::text as o from pg_class c where c.relnamespace = to_regnamespace('public') "
+      "and c.relowner = to_regrole(CAST(? AS text)) and c.relkind in ('r','p','v','m','f','S') "
+      "and not exists (select 1 from pg_depend d where d.classid = 'pg_class'::regclass and d.objid = c.oid "
+      "and d.deptype in ('a','i','e')) "
+      "union all select 'FUNCTION ' || p.oid::regprocedure::text from pg_proc p where p.pronamespace = "
+      "to_regnamespace('public') and p.proowner = to_regrole(CAST(? AS text)) and not exists (select 1 from pg_depend d "
+      "where d.classid = 'pg_proc'::regclass and d.objid = p.oid and d.deptype = 'e')"),
+      {owner, owner});
+  for (int i = 0; i < objects.size(); ++i)
+    conn_.exec(QStringLiteral("ALTER %1 OWNER TO %2").arg(objects.text(i, QStringLiteral("o")), quoted));
+  return role;
+}
+
 QStringList ServerLogins::list() {
   QStringList names;
   const db::Rows r = conn_.query(QStringLiteral("select rolname from pg_roles where rolcanlogin order by rolname"));
@@ -78,6 +107,10 @@ bool ServerLogins::addLogin(const QString& name, const QString& password, const 
                               "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON TABLES TO %I",
                               "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO %I"})
       conn_.exec(statement(QLatin1String(grant), {name}));
+    // A member of the role owning the account set's tables: what only an owner may do (an
+    // upgrade's new columns among it) the login does too.
+    const QString owner = accountSetOwner();
+    if (!owner.isEmpty()) conn_.exec(statement(QStringLiteral("GRANT %I TO %I"), {owner, name}));
     tx.commit();
   } catch (const db::DbError& e) {
     ui::warning(QStringLiteral("新建用户失败！原因：") + e.text(), QStringLiteral("提示："), window_);

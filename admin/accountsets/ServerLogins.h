@@ -1,6 +1,7 @@
 #pragma once
 // The logins of an account set's server, without widgets: PostgreSQL roles that may log in. A new
-// login gets the rights of an owner of the account set's database; its password is the typed one,
+// login gets the rights of an owner of the account set's database and is a member of the role
+// owning its tables (never of a superuser's); its password is the typed one,
 // or its MD5 digest (upper-case hex) when the login name contains "md5".
 //
 // Names and passwords never become SQL text on the client: the server writes every statement with
@@ -43,6 +44,10 @@ class ServerLogins {
   QString statement(const QString& formatText, const QVariantList& args);
   // The same with the connection's database as the first "%I".
   QString databaseStatement(const QString& formatText, const QString& name);
+  // The role owning the account set's tables (GG_XTBL's owner), which the logins are made members
+  // of; tables a superuser owns are given to the database's owner role first. Empty when the
+  // database holds no account set.
+  QString accountSetOwner();
 
   db::Database& conn_;
   QWidget* window_;

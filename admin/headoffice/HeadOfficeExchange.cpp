@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/SecretStore.h"
 #include "core/db/Catalogue.h"
+#include "core/db/Schema.h"
 #include "core/rules/Balances.h"
 #include "core/rules/DocNumbers.h"
 #include "core/rules/Numbers.h"
@@ -14,6 +15,8 @@
 #include "core/ui/Messages.h"
 #include "core/ui/WaitCursor.h"
 #include "frontdesk/stock/StockMove.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +65,158 @@ int appendRows(db::Database& to, const QString& table, const db::Rows& rows,
   }
   return to.execBatch(u"insert into %1 (%2) values (%3)"_s.arg(table, cols.join(u','), marks.join(u',')), values);
 }
+
+// The rows of one page of a download read from the head office.
+constexpr int kDownloadPage = 5000;
+// The rows one statement of the merge writes: every statement is one wait for the shop's server.
+constexpr int kMergeSlice = 2000;
+
+struct DownloadCancelled {};
+
+// The columns of the primary key of `table`, in key order; empty when it has none.
+QStringList primaryKey(db::Database& db, const QString& table) {
+  const db::Rows r =
+      db.engine() == db::Engine::PostgreSQL
+          ? db.query(u"select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and "
+                     "a.attnum = any(i.indkey) where i.indrelid = to_regclass(CAST(? AS text)) and i.indisprimary "
+                     "order by array_position(CAST(i.indkey AS int2[]), a.attnum)"_s,
+                     {table.toLower()})
+          : db.query(u"select name from pragma_table_info(?) where pk > 0 order by pk"_s, {table});
+  QStringList key;
+  for (int i = 0; i < r.size(); ++i) key << r.value(i, 0).toString();
+  return key;
+}
+
+// The head office's rows of one table on their way into the shop: kept in a table of the shop's
+// connection of its own (a temporary one, which no other till sees and whose writing holds no
+// lock of the shop's tables), then merged into the table in one transaction.
+class DownloadStage {
+ public:
+  DownloadStage(db::Database& shop, QString table)
+      : shop_(shop), table_(std::move(table)),
+        name_(shop.engine() == db::Engine::PostgreSQL ? u"pg_temp.TILL_DOWNLOAD"_s : u"temp.TILL_DOWNLOAD"_s) {
+    drop();
+  }
+  ~DownloadStage() { drop(); }
+  DownloadStage(const DownloadStage&) = delete;
+  DownloadStage& operator=(const DownloadStage&) = delete;
+
+  qint64 rows() const { return rows_; }
+
+  // Adds a page of the head office's rows, which hold the shop's key (they are read by it).
+  void add(const db::Rows& page, const QStringList& key) {
+    if (columns_.isEmpty()) {
+      if (page.columns().isEmpty()) return;
+      columns_ = sharedColumns(page.columns(), shop_.columnNames(table_));
+      if (columns_.isEmpty())
+        throw db::DbError(db::DbError::Kind::Statement, u"表[%1]没有可以复制的字段！"_s.arg(table_));
+      for (const QString& k : key) {
+        const auto it = std::find_if(columns_.begin(), columns_.end(),
+                                     [&](const QString& c) { return c.compare(k, Qt::CaseInsensitive) == 0; });
+        if (it == columns_.end())
+          throw db::DbError(db::DbError::Kind::Statement, u"表[%1]没有主键字段[%2]！"_s.arg(table_, k));
+        key_ << *it;
+      }
+      for (const QString& c : columns_) at_ << page.columnIndex(c);
+      shop_.exec(u"CREATE TEMP TABLE TILL_DOWNLOAD AS SELECT %1 FROM %2 WHERE 1=0"_s.arg(columns_.join(u','), table_));
+      shop_.exec(u"ALTER TABLE %1 ADD COLUMN TILL_SEQ integer"_s.arg(name_));
+      shop_.exec(u"ALTER TABLE %1 ADD COLUMN TILL_NEW integer"_s.arg(name_));
+      made_ = true;
+    }
+    if (page.empty()) return;
+    const QString head = u"insert into %1 (%2,TILL_SEQ) values "_s.arg(name_, columns_.join(u','));
+    const QString one = u'(' + QStringList(QList<QString>(columns_.size() + 1, u"?"_s)).join(u',') + u')';
+    // SQLite in the program's own process: one prepared row at a time. The server: many rows to
+    // a statement, within its limit of bound values.
+    const int perStatement =
+        shop_.engine() == db::Engine::PostgreSQL ? std::max<int>(1, 30000 / int(columns_.size() + 1)) : 1;
+    std::vector<QVariantList> batch;
+    for (int r = 0; r < page.size(); r += perStatement) {
+      const int n = std::min(perStatement, page.size() - r);
+      QVariantList values;
+      for (int i = r; i < r + n; ++i) {
+        const QVariantList& src = page.data()[size_t(i)];
+        for (int c : at_) values << src.value(c);
+        values << ++rows_;
+      }
+      if (perStatement == 1) batch.push_back(std::move(values));
+      else shop_.exec(head + QStringList(QList<QString>(n, one)).join(u','), values);
+    }
+    if (!batch.empty()) shop_.execBatch(head + one, batch);
+  }
+
+  // Makes the table hold the rows staged: in one transaction of the shop, the rows gone deleted,
+  // then slice by slice the rows changed updated, then the new ones inserted. `more` hears how far
+  // it got (of twice the rows) and says whether to go on (false throws DownloadCancelled, the
+  // table as it was).
+  void merge(const std::function<bool(qint64 done)>& more) {
+    if (!made_) {  // the head office gave no rows at all: the shop keeps none either
+      db::Database::Transaction tx(shop_);
+      shop_.exec(u"delete from "_s + table_);
+      tx.commit();
+      return;
+    }
+    const bool pg = shop_.engine() == db::Engine::PostgreSQL;
+    // SQLite names the schema with the index, PostgreSQL with the table.
+    const QString index = pg ? u"CREATE INDEX TILL_DOWNLOAD_%1 ON pg_temp.TILL_DOWNLOAD (%2)"_s
+                             : u"CREATE INDEX temp.TILL_DOWNLOAD_%1 ON TILL_DOWNLOAD (%2)"_s;
+    if (!key_.isEmpty()) shop_.exec(index.arg(u"KEY"_s, key_.join(u',')));
+    shop_.exec(index.arg(u"SEQ"_s, u"TILL_SEQ"_s));
+    shop_.exec(u"ANALYZE "_s + name_);
+    QStringList match, changed, set, picked;
+    for (const QString& k : key_) match << u"S.%1=%2.%1"_s.arg(k, table_);
+    for (const QString& c : columns_) {
+      picked << u"S."_s + c;
+      if (key_.contains(c)) continue;
+      set << u"%1=S.%1"_s.arg(c);
+      changed << u"%2.%1 %3 S.%1"_s.arg(c, table_, pg ? u"is distinct from"_s : u"is not"_s);
+    }
+    const QString slice = u"S.TILL_SEQ>? and S.TILL_SEQ<=?"_s;
+    const QString matched = match.join(u" and "_s);
+    db::Database::Transaction tx(shop_);
+    if (key_.isEmpty()) shop_.exec(u"delete from "_s + table_);
+    else shop_.exec(u"delete from %1 where not exists (select 1 from %2 S where %3)"_s.arg(table_, name_, matched));
+    // The server plans the slices by the table's statistics, which must not be those of a table
+    // far smaller: the rows changed are updated and the new ones marked while the table has the
+    // rows it had, and the new ones are inserted afterwards without reading the table.
+    if (pg && !key_.isEmpty()) shop_.tryExec(u"ANALYZE "_s + table_);
+    // The server would look the keys up in a trigram index of the key column too (it answers an
+    // equality, through a bitmap), far slower than the key's own index and slower still while
+    // the index holds pending entries: no bitmap for the merge's statements.
+    if (pg) shop_.exec(u"SET LOCAL enable_bitmapscan = off"_s);
+    for (qint64 from = 0; !key_.isEmpty() && from < rows_; from += kMergeSlice) {
+      if (!more(from)) throw DownloadCancelled();
+      const QVariantList bounds{from, from + kMergeSlice};
+      if (!set.isEmpty())
+        shop_.exec(u"update %1 set %2 from %3 S where %4 and %5 and (%6)"_s.arg(table_, set.join(u','), name_, slice, matched,
+                                                                              changed.join(u" or "_s)),
+                   bounds);
+      shop_.exec(u"update %1 AS S set TILL_NEW=1 where %2 and not exists (select 1 from %3 where %4)"_s.arg(name_, slice, table_, matched),
+                 bounds);
+    }
+    for (qint64 from = 0; from < rows_; from += kMergeSlice) {
+      if (!more(rows_ + from)) throw DownloadCancelled();
+      shop_.exec(u"insert into %1 (%2) select %3 from %4 S where %5%6"_s.arg(table_, columns_.join(u','), picked.join(u','),
+                                                                          name_, slice,
+                                                                          key_.isEmpty() ? QString() : u" and S.TILL_NEW=1"_s),
+                 {from, from + kMergeSlice});
+    }
+    if (!more(2 * rows_)) throw DownloadCancelled();
+    tx.commit();
+  }
+
+ private:
+  void drop() {
+    if (shop_.isOpen() && !shop_.inTransaction()) shop_.tryExec(u"DROP TABLE IF EXISTS "_s + name_);
+  }
+
+  db::Database& shop_;
+  QString table_, name_;
+  QStringList columns_, key_;
+  QList<int> at_;
+  qint64 rows_ = 0;
+  bool made_ = false;
+};
 
 // The lines of one document (`table` keyed by ID).
 db::Rows linesOf(db::Database& db, const QString& table, const QString& id) {
@@ -134,7 +289,8 @@ bool headOfficeParams(const HeadOfficeConfig& config, const QString& server, db:
   if (!config.User.isEmpty())
     p.password = config.User.contains(u"MD5"_s, Qt::CaseSensitive) ? MD5Hex(config.Password) : config.Password;
   p.connectTimeoutSec = 15;
-  // A whole base table comes down in one answer over the shop's line.
+  // A page of a base table (thousands of rows) comes down in one answer over the shop's line,
+  // which may be a slow one.
   p.answerTimeoutMs = 5 * 60 * 1000;
   return true;
 }
@@ -427,13 +583,17 @@ int HeadOfficeExchange::uploadNew(const QString& table, const QString& key, cons
   return n;
 }
 
-bool HeadOfficeExchange::Download(const QList<ExchangeTable>& tables, bool promotions) {
+bool HeadOfficeExchange::Download(const QList<ExchangeTable>& tables, bool promotions, const DownloadProgress& progress) {
   if (ConnectHeadOffice(Con_DB)) return false;
   ui::WaitCursor wait;
   for (const ExchangeTable& t : tables) {
     int n = 0;
     try {
-      n = downloadTable(t);
+      n = downloadTable(t, progress);
+    } catch (const DownloadCancelled&) {
+      Con_DB.close();
+      ui::warning(u"下载"_s + t.DisplayName + u"已取消，该表保持下载前的数据！"_s, kTitle);
+      return false;
     } catch (const db::DbError& e) {
       Con_DB.close();
       ui::warning(u"下载"_s + t.DisplayName + u"失败！原因："_s + e.text(), kTitle);
@@ -460,25 +620,57 @@ bool HeadOfficeExchange::Download(const QList<ExchangeTable>& tables, bool promo
   return true;
 }
 
-int HeadOfficeExchange::downloadTable(const ExchangeTable& t) {
+int HeadOfficeExchange::downloadTable(const ExchangeTable& t, const DownloadProgress& progress) {
   // The name comes from the account set's catalogue copy: only a plain name of a table the shop
   // has is used; any other counts as a table the head office cannot give.
   const QString table = t.TableName;
   db::Database& shop = mainDb();
   if (!db::isIdentifier(table) || !shop.tableExists(table)) return 0;
-  QVariantList args;
-  QString sql = u"select * from "_s + table;
+  QVariantList deptArgs;
+  QString deptFilter;
   db::Rows count;
   if (Con_DB.tryQuery(u"select count(*) from GG_TB_MX where TableName=? and MC=?"_s, {table, u"BMBM"_s}, &count) &&
       !count.empty() && db::toNumber(count.value(0, 0)) > 0)
-    sql += DeptRightFilter(u"BMBM"_s, u"where"_s, args);  // an operator takes only the departments he may see
-  db::Rows rows;
-  if (!Con_DB.tryQuery(sql, args, &rows)) return 0;  // skipped silently
-  db::Database::Transaction tx(shop);
-  shop.exec(u"delete from "_s + table);
-  const int n = appendRows(shop, table, rows);
-  tx.commit();
-  return n;
+    deptFilter = DeptRightFilter(u"BMBM"_s, u"and"_s, deptArgs);  // an operator takes only the departments he may see
+  const QStringList key = primaryKey(shop, table);
+  const auto cancelled = [&](qint64 done, qint64 total) { return progress && !progress(t.DisplayName, done, total); };
+
+  // The head office's rows as one snapshot, page by page in key order.
+  Con_DB.exec(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+  db::Database::Transaction snapshot(Con_DB);
+  const QString where = deptFilter.isEmpty() ? QString() : u" where 1=1"_s + deptFilter;
+  db::Rows total;
+  if (!Con_DB.tryQuery(u"select count(*) from "_s + table + where, deptArgs, &total)) return 0;  // skipped silently
+  const qint64 rowsThere = total.empty() ? 0 : qint64(db::toNumber(total.value(0, 0)));
+  // Reading is the first third of the work, updating and inserting the others.
+  const qint64 steps = 3 * std::max<qint64>(rowsThere, 1);
+  DownloadStage stage(shop, table);
+  QVariantList after;  // the key of the last row read
+  for (;;) {
+    if (cancelled(stage.rows(), steps)) throw DownloadCancelled();
+    QString sql = u"select * from "_s + table;
+    QVariantList args;
+    if (!after.isEmpty()) {
+      sql += u" where ("_s + key.join(u',') + u") > ("_s + QStringList(QList<QString>(key.size(), u"?"_s)).join(u',') + u')';
+      args = after;
+    }
+    if (!deptFilter.isEmpty()) sql += (after.isEmpty() ? u" where 1=1"_s : QString()) + deptFilter;
+    args << deptArgs;
+    if (!key.isEmpty()) sql += u" order by "_s + key.join(u',') + u" limit %1"_s.arg(kDownloadPage);
+    db::Rows rows;
+    if (!Con_DB.tryQuery(sql, args, &rows)) {
+      if (after.isEmpty()) return 0;  // the head office cannot give the table: skipped silently
+      Con_DB.query(sql, args);        // a page that fails later fails the table
+    }
+    stage.add(rows, key);
+    if (key.isEmpty() || rows.size() < kDownloadPage) break;
+    after.clear();
+    for (const QString& k : key) after << rows.value(rows.size() - 1, k);
+  }
+  snapshot.commit();
+  stage.merge([&](qint64 done) { return !cancelled(std::max(rowsThere, stage.rows()) + done, steps); });
+  db::refreshStatisticsOf(shop, table);
+  return int(stage.rows());
 }
 
 int HeadOfficeExchange::downloadPromotions() {

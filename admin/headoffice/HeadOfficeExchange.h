@@ -118,10 +118,18 @@ class HeadOfficeExchange {
   // a section (科室) the stock department of that section.
   // Ends at the first failure (shown); true when everything went up ("上传成功！" shown).
   bool Upload(const QList<ExchangeTable>& tables, const QDate& from, const QDate& to, bool partners);
-  // Replaces the shop's rows of each ticked table with the head office's, then, with
-  // `promotions`, adds the audited promotions of the last seven days the shop lacks. True when
-  // the download finished ("下载成功！" shown).
-  bool Download(const QList<ExchangeTable>& tables, bool promotions);
+  // How far the download of one table got (`done` of `total` steps); false cancels it.
+  using DownloadProgress = std::function<bool(const QString& table, qint64 done, qint64 total)>;
+  // Makes the shop's rows of each ticked table those of the head office, then, with `promotions`,
+  // adds the audited promotions of the last seven days the shop lacks. True when the download
+  // finished ("下载成功！" shown).
+  //
+  // A table with a primary key keeps its rows: the head office's rows are read page by page into
+  // a table of this connection's own, then, in one transaction, the rows the head office no
+  // longer has are deleted, the rows that changed are updated in place and the new ones inserted,
+  // a slice at a time. A till booking goods that stay is never held up or refused by it; a
+  // failure or a cancel leaves the table as it was. The table is analysed afterwards.
+  bool Download(const QList<ExchangeTable>& tables, bool promotions, const DownloadProgress& progress = {});
 
   db::Database& connection() { return Con_DB; }
 
@@ -130,7 +138,7 @@ class HeadOfficeExchange {
   void uploadDocument(const ExchangeTable& t, const db::Rows& headers, int row);
   void repeatPartnerEffects(const QString& table, const db::Rows& headers, int row);
   int uploadNew(const QString& table, const QString& key, const QString& dateColumn, const QDate& from, const QDate& to);
-  int downloadTable(const ExchangeTable& t);
+  int downloadTable(const ExchangeTable& t, const DownloadProgress& progress);
   int downloadPromotions();
   void writeLog(const QString& line);
 

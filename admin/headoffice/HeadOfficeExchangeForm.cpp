@@ -6,6 +6,7 @@
 #include "core/ui/DataGrid.h"
 #include "core/ui/FormTeardown.h"
 #include "core/ui/Messages.h"
+#include "core/ui/Progress.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -16,6 +17,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -205,7 +208,17 @@ void TFormZT_Up_DownData::btDownloadClick() {
   try {
     tables_.savePending();
     HeadOfficeExchange exchange([this](const QString& line) { Memo_Down->appendPlainText(line); });
-    exchange.Download(tables_.tickedTables(), CheckBox_TJD->isChecked());
+    // A progress window per table once it takes a moment, with "取消" to stop it.
+    std::unique_ptr<ui::ProgressSteps> steps;
+    QString shown;
+    exchange.Download(tables_.tickedTables(), CheckBox_TJD->isChecked(),
+                      [&](const QString& table, qint64 done, qint64 total) {
+                        if (!steps || table != shown) {
+                          shown = table;
+                          steps = std::make_unique<ui::ProgressSteps>(this, u"正在下载"_s + table + u"……"_s, total);
+                        }
+                        return steps->step(done);
+                      });
   } catch (const db::DbError& e) {
     showError(e, this);
   }

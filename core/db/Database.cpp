@@ -588,13 +588,17 @@ int Database::execBatch(const QString& sql, const std::vector<QVariantList>& row
   readAhead_.clear();
   ensureUsable();
   if (beginPending_ || savepointsPending_ > 0) pipeline({});
-  const AnswerWait wait(*this);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
-  if (!q.prepare(sql)) fail(q.lastError(), sql);
+  {
+    const AnswerWait wait(*this);
+    if (!q.prepare(sql)) fail(q.lastError(), sql);
+  }
   int affected = 0;
   for (const QVariantList& row : rows) {
     for (int i = 0; i < row.size(); ++i) q.bindValue(i, bindable(row[i]));
+    // The answer time-out bounds each row's round trip: a batch of any size may take its time.
+    const AnswerWait wait(*this);
     if (!q.exec()) fail(q.lastError(), sql);
     affected += q.numRowsAffected();
   }

@@ -267,6 +267,21 @@ void refreshStatistics(Database& db) {
   }
 }
 
+void refreshStatisticsOf(Database& db, const QString& table) {
+  if (!isIdentifier(table) || db.inTransaction()) return;
+  if (db.engine() == Engine::PostgreSQL) {
+    // The entries a bulk write left in the pending lists of the table's trigram indexes, which
+    // every search of the column reads until the server next vacuums the table, go into the
+    // indexes now.
+    Rows cleaned;
+    db.tryQuery(QStringLiteral("select gin_clean_pending_list(i.indexrelid) from pg_index i join pg_class c on "
+                               "c.oid = i.indexrelid join pg_am a on a.oid = c.relam where a.amname = 'gin' and "
+                               "i.indrelid = to_regclass(CAST(? AS text))"),
+                {table.toLower()}, &cleaned);
+  }
+  db.tryExec(QStringLiteral("ANALYZE ") + table);
+}
+
 bool isBaseTable(const QString& table) {
   static const QString list = QStringLiteral("BM_SP,BM_CP,BM_YP,BM_SCCJ,BM_WLDW,BM_GHS,BM_DWLB,BM_GHSLB,BM_SPLB,BM_CPLB,BM_YPLB");
   return !table.isEmpty() && list.contains(table);

@@ -63,6 +63,11 @@ void shareWithAccountSetLogins(Database& db, const QStringList& tables, const QS
 // structure of a file account set. Nothing on PostgreSQL, whose server keeps its own. Errors are
 // ignored.
 void refreshStatistics(Database& db);
+// After a bulk write of one table (a download): its statistics gathered afresh on either engine,
+// so that the planner keeps reading it by the indexes that suit (a lookup by key by the key), and
+// on PostgreSQL the pending entries of its trigram indexes merged into them. Outside a
+// transaction only. Errors are ignored (a login that may not do so leaves it to the server).
+void refreshStatisticsOf(Database& db, const QString& table);
 
 // Names of the base tables a formal (not demo) database starts without.
 bool isBaseTable(const QString& table);

@@ -231,8 +231,20 @@ bool piecesComplete(Database& db) {
              .toInt() == names.size();
 }
 
+// Every partner has pieces (its code is one): partners written while the triggers did not fire
+// (a restore or a replication in replica mode, triggers disabled meanwhile) have none, and the
+// searches would not find them. One look-up of the pieces' code index per partner.
+bool piecesInStep(Database& db) {
+  Rows r;
+  return db.tryQuery(QStringLiteral("select count(*) from BM_WLDW W where W.BM is not null and W.BM <> '' and "
+                                    "not exists (select 1 from %1 P where P.CODE = W.BM)")
+                         .arg(kPieces),
+                     {}, &r) &&
+         !r.empty() && r.value(0, 0).toLongLong() == 0;
+}
+
 void makeSearchStructures(Database& db, bool keepComplete) {
-  if (!keepComplete || !piecesComplete(db)) createPieces(db);
+  if (!keepComplete || !piecesComplete(db) || !piecesInStep(db)) createPieces(db);
   if (db.engine() == Engine::PostgreSQL) {
     if (!db.tryExec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))) return;
     for (const SearchedTable& t : searchedTables()) {
@@ -269,6 +281,10 @@ void upgradeLookupIndexes(Database& db) {
   // Structures already complete stay: refilling one reads the whole table again.
   makeSearchStructures(db, true);
   refreshStatistics(db);
+  // The server's statistics of the searched tables, which the upgrade may just have filled.
+  if (db.engine() == Engine::PostgreSQL)
+    for (const SearchedTable& t : searchedTables())
+      if (db.tableExists(t.table)) refreshStatisticsOf(db, t.table);
 }
 
 QString ContainsPattern(const QString& text) { return u'%' + TypedText(text, kWidestBoxText) + u'%'; }
@@ -363,10 +379,23 @@ std::optional<ShortSearch> partnerShortSearch(Database& db, int kind, const QStr
   // On the server each piece reads its partner by code (a subquery it may not fold into the
   // join): otherwise the server's plan may read the partners of the kind in code order beside
   // the pieces, which costs the partners before the first match again.
-  s.from = db.engine() == Engine::PostgreSQL
-               ? QStringLiteral("%1 P cross join lateral (select * from BM_WLDW where BM_WLDW.BM=P.CODE offset 0) BM_WLDW")
-                     .arg(kPieces)
-               : QStringLiteral("%1 P join BM_WLDW on BM_WLDW.BM=P.CODE").arg(kPieces);
+  // The partners come first in the statement, so that the server locks them before the pieces,
+  // in the order of the back office's reload (TRUNCATE of the partners, whose trigger empties the
+  // pieces): a search then waits for a reload to end and never deadlocks with it. That first
+  // reference joins no row (on false), costs nothing and renames its columns, which the caller's
+  // conditions name without the table.
+  if (db.engine() == Engine::PostgreSQL) {
+    const int columns = db.scalar(QStringLiteral("select count(*) from pg_attribute where attrelid = to_regclass('bm_wldw') "
+                                                 "and attnum > 0 and not attisdropped"))
+                            .toInt();
+    QStringList renamed;
+    for (int i = 1; i <= columns; ++i) renamed << QStringLiteral("W0_%1").arg(i);
+    s.from = QStringLiteral("BM_WLDW W0(%1) right join %2 P on false cross join lateral "
+                            "(select * from BM_WLDW where BM_WLDW.BM=P.CODE offset 0) BM_WLDW")
+                 .arg(renamed.join(u','), kPieces);
+  } else {
+    s.from = QStringLiteral("%1 P join BM_WLDW on BM_WLDW.BM=P.CODE").arg(kPieces);
+  }
   s.columns = QStringLiteral("BM_WLDW.*");
   s.key = QStringLiteral("P.CODE");
   s.keyColumn = kPieceCode;

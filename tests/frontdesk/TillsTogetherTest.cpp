@@ -6,6 +6,8 @@
 // goods in the other order both get through; goods deleted or renamed meanwhile are not booked;
 // and the next ticket failing to open after a booked sale is not shown as a failed sale.
 
+#include "admin/headoffice/HeadOfficeExchange.h"
+#include "core/SecretStore.h"
 #include "core/db/Dialect.h"
 #include "core/keys/DocumentKeys.h"
 #include "core/pickers/PickerForm.h"
@@ -247,8 +249,10 @@ class TillsOnServerTest : public TillsTogetherTest {
     QStringList messages;
     size_t count(const char* kind) { return booked[QString::fromLatin1(kind)].size(); }
   };
-  TillsBooked runTills(int tills, int rounds) {
-    std::vector<std::unique_ptr<QProcess>> running;
+  using Tills = std::vector<std::unique_ptr<QProcess>>;
+  TillsBooked runTills(int tills, int rounds) { return tillsDone(startTills(tills, rounds)); }
+  Tills startTills(int tills, int rounds) {
+    Tills running;
     for (int i = 1; i <= tills; ++i) {
       auto p = std::make_unique<QProcess>();
       p->setProgram(QStringLiteral(TILL_TEST_WORKER));
@@ -257,9 +261,12 @@ class TillsOnServerTest : public TillsTogetherTest {
       p->start();
       running.push_back(std::move(p));
     }
+    return running;
+  }
+  TillsBooked tillsDone(const Tills& running) {
     TillsBooked out;
     for (auto& p : running) {
-      EXPECT_TRUE(p->waitForFinished(240000)) << "a till did not finish";
+      if (p->state() != QProcess::NotRunning) EXPECT_TRUE(p->waitForFinished(240000)) << "a till did not finish";
       EXPECT_EQ(p->exitCode(), 0);
       const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
       EXPECT_EQ(lines.value(lines.size() - 1), "DONE");
@@ -656,6 +663,45 @@ TEST_P(TillsOnServerTest, FourTillsOfOneCashierEachBookOnlyTheirOwnTickets) {
   EXPECT_DOUBLE_EQ(stock(kAccessory), 10000 + moved[kAccessory]);
   EXPECT_DOUBLE_EQ(stock(kSpeaker), 10000 + moved[kSpeaker]);
   EXPECT_DOUBLE_EQ(moved[kAccessory], -kTills * kRounds + kTills * ((kRounds + 1) / 2));
+}
+
+// Two tills sell and take back goods while the head office's goods come down again and again,
+// every name changed each time and with goods the shop lacks: every booking gets through, none is
+// told its goods are gone.
+TEST_P(TillsOnServerTest, TillsSellWhileTheHeadOfficesGoodsComeDown) {
+  constexpr int kTills = 2, kRounds = 12;
+  db().exec("update KC_KCDTB set KCSL=10000,KCJE=80000,CBJJ=8 where BMBM='0101' and SPBM in (?,?)", {kAccessory, kSpeaker});
+  test::TestDatabase headOffice(db::Engine::PostgreSQL, test::TestDatabase::Content::Demo);
+  ASSERT_TRUE(headOffice.ok()) << headOffice.error();
+  auto ho = headOffice.connect();
+  ho->exec("insert into BM_SP (BM,MC,QY_FLAG) select 'HO'||lpad(CAST(g AS text),5,'0'),'总店商品','T' "
+           "from generate_series(1,3000) g");
+  const db::ConnectParams& p = headOffice.params();
+  IniFile& ini = *app().DefaultIni;
+  ini.writeString("JK", "Server", p.host + u',' + QString::number(p.port));
+  ini.writeString("JK", "User", p.user);
+  ini.writeString("JK", "Password", SecretStore::instance().protect(p.password));
+  ini.writeString("JK", "Dbname", p.database);
+  app().login.LoginName = "admin";
+  const int goods = ho->scalar("select count(*) from BM_SP").toInt();
+
+  const Tills tills = startTills(kTills, kRounds);
+  int downloads = 0;
+  while (std::any_of(tills.begin(), tills.end(), [](const auto& t) { return t->state() != QProcess::NotRunning; })) {
+    ho->exec("update BM_SP set MC=?||BM", {QString::number(downloads)});
+    msgs.clear();
+    admin::HeadOfficeExchange exchange;
+    ASSERT_TRUE(exchange.Download({{"BM_SP", "商品", "00"}}, false)) << msgs.texts().join("\n").toStdString();
+    ++downloads;
+    QCoreApplication::processEvents();
+  }
+  TillsBooked booked = tillsDone(tills);
+  EXPECT_EQ(booked.messages, QStringList());
+  EXPECT_EQ(booked.count("XSD"), size_t(kTills * kRounds));
+  EXPECT_EQ(booked.count("XTD"), size_t(kTills * ((kRounds + 1) / 2)));
+  EXPECT_GE(downloads, 1);
+  EXPECT_EQ(db().scalar("select count(*) from BM_SP").toInt(), goods);
+  EXPECT_EQ(db().scalar("select MC from BM_SP where BM=?", {kAccessory}).toString(), QString::number(downloads - 1) + kAccessory);
 }
 
 // A till stuck inside a new ticket's first save (its transaction open) stops no other till of

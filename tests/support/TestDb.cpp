@@ -163,7 +163,12 @@ TestDatabase::~TestDatabase() {
       db::dropPostgresDatabase(admin, pgName_);
     } catch (const db::DbError&) {
     }
+    dropOwnerRole(admin, pgName_);
   }
+}
+
+void dropOwnerRole(db::Database& admin, const QString& database) {
+  admin.tryExec(QStringLiteral("DROP ROLE IF EXISTS ") + db::quotePgIdentifier(database.left(57) + QStringLiteral("_owner")));
 }
 
 std::unique_ptr<db::Database> TestDatabase::connect() const {

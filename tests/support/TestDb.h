@@ -59,6 +59,10 @@ class TestDatabase {
   std::string error_;
 };
 
+// PostgreSQL: drops the role the login upkeep made to own the tables of `database` (dropped
+// before), which outlives it on the server.
+void dropOwnerRole(db::Database& admin, const QString& database);
+
 // PostgreSQL: waits up to ten seconds until some session of the test database waits for a lock
 // (a second till blocked on a row the first one holds). False when none did in that time.
 bool waitForLockWait(const TestDatabase& db);

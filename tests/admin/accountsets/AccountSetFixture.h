@@ -55,6 +55,7 @@ class ServerDatabases {
         db::dropPostgresDatabase(admin, n);
       } catch (const db::DbError&) {
       }
+      dropOwnerRole(admin, n);
     }
   }
   QString add(const char* stem) {

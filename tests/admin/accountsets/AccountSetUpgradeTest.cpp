@@ -54,10 +54,16 @@ TEST_P(UpgradeTest, LinesGoToTheirTargetInOrderAndFailuresAreNamed) {
   EXPECT_FALSE(db().tableExists("GG_ZT"));
 
   const QString report = admin::upgradeReport(r);
-  EXPECT_TRUE(report.startsWith("账套升级成功！\r\r以下脚本行没有执行成功：")) << report.toStdString();
+  EXPECT_TRUE(report.startsWith("账套升级没有全部完成！共2项没有执行成功：\r第5行：")) << report.toStdString();
+  EXPECT_FALSE(report.contains("升级成功")) << report.toStdString();
   EXPECT_TRUE(report.contains("\r第5行：update NO_SUCH_TABLE set A=1\r原因：")) << report.toStdString();
   EXPECT_TRUE(report.contains("\r第8行：")) << report.toStdString();
   EXPECT_EQ(admin::upgradeReport({}), "账套升级成功！");
+  // A step of the upgrade's own is named by its statement, never as line 0.
+  admin::UpgradeResult own;
+  own.failures.push_back({0, "alter table BM_SP add column X integer", "must be owner of table bm_sp"});
+  EXPECT_EQ(admin::upgradeReport(own),
+            "账套升级没有全部完成！共1项没有执行成功：\r语句：alter table BM_SP add column X integer\r原因：must be owner of table bm_sp");
 
   // With the local file closed its lines are skipped, not failed. The inserts fail now because
   // their rows are there already: silently, as lines that took effect before.
@@ -240,7 +246,7 @@ TEST_P(UpgradeFormTest, LinesAlreadyDoneStaySilentOtherFailuresAreShownWithTheir
   ASSERT_TRUE(QTest::qWaitFor([&] { return !msgs.shown.empty(); }));
   EXPECT_EQ(msgs.shown.back().icon, ui::Icon::Warning);
   const QString text = msgs.lastText();
-  EXPECT_TRUE(text.startsWith("账套升级成功！\r\r以下脚本行没有执行成功：\r第2行：update NO_SUCH_TABLE set A=1\r原因：")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("账套升级没有全部完成！共1项没有执行成功：\r第2行：update NO_SUCH_TABLE set A=1\r原因：")) << text.toStdString();
   EXPECT_FALSE(text.contains("第1行")) << text.toStdString();
 }
 

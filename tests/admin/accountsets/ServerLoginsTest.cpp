@@ -5,6 +5,7 @@
 #include "admin/accountsets/AccountSetUpgrade.h"
 #include "admin/accountsets/ServerLogins.h"
 #include "admin/accountsets/ServerLoginsForm.h"
+#include "core/db/Schema.h"
 #include "core/db/Search.h"
 #include "core/text/StoredText.h"
 #include "tests/admin/accountsets/AccountSetFixture.h"
@@ -207,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Server, RoleLoginTest, testing::Values(db::Engine::Post
 class SharedStructuresTest : public test::AccountSetTest {
  protected:
   void TearDown() override {
+    setup_.reset();
     FormDM->MainConnection.close();
     for (db::Database* d : {&upgrader_, &other_}) d->close();
     made_.reset();  // the account set goes first: the logins hold rights on it
@@ -227,20 +229,30 @@ class SharedStructuresTest : public test::AccountSetTest {
     EXPECT_TRUE(ok) << user.toStdString() << ": " << err.toStdString();
     return ok;
   }
+  // An account set "sa" makes on the server: its connection (FormDM's), null when it failed.
+  db::Database* makeAccountSet(const char* stem) {
+    setup_ = std::make_unique<admin::ZTSetup>();
+    if (!setup_->open()) return nullptr;
+    setup_->appendRow();
+    pointAtServer(*setup_, made_->add(stem));
+    msgs.answers = {ui::Answer::Yes};  // 您确信要新建数据库吗?
+    if (!setup_->createDatabase(false, "创建正式数据库")) {
+      ADD_FAILURE() << msgs.texts().join(" | ").toStdString();
+      return nullptr;
+    }
+    return &FormDM->MainConnection;
+  }
   static constexpr const char* kPassword = "Pw-shared1";
+  std::unique_ptr<admin::ZTSetup> setup_;
   std::unique_ptr<test::ServerDatabases> made_ = std::make_unique<test::ServerDatabases>();
   QStringList roles_;
   db::Database upgrader_, other_;
 };
 
 TEST_P(SharedStructuresTest, WhatOneLoginsUpgradeMakesEveryLoginOfTheAccountSetUses) {
-  admin::ZTSetup s;
-  ASSERT_TRUE(s.open());
-  s.appendRow();
-  pointAtServer(s, made_->add("shared"));
-  msgs.answers = {ui::Answer::Yes};  // 您确信要新建数据库吗?
-  ASSERT_TRUE(s.createDatabase(false, "创建正式数据库")) << msgs.texts().join(" | ").toStdString();
-  db::Database& sa = FormDM->MainConnection;
+  db::Database* made = makeAccountSet("shared");
+  ASSERT_TRUE(made);
+  db::Database& sa = *made;
   ServerLogins logins(sa);
   const QString suffix = QString::number(QCoreApplication::applicationPid());
   const QString upgrader = "up_a" + suffix, other = "up_b" + suffix, later = "up_c" + suffix;
@@ -282,6 +294,35 @@ TEST_P(SharedStructuresTest, WhatOneLoginsUpgradeMakesEveryLoginOfTheAccountSetU
   }
   SCOPED_TRACE("sa");
   exercise(sa);
+}
+
+// The shop's own login of the upkeep upgrades an account set a superuser made: it adds what is
+// missing as the role that owns the tables (no failure, the report says it succeeded), and every
+// login passes the login's check afterwards. The login is a member of no superuser's role.
+TEST_P(SharedStructuresTest, ALoginOfTheUpkeepUpgradesAsTheOwnerOfTheTables) {
+  db::Database* made = makeAccountSet("owned");
+  ASSERT_TRUE(made);
+  db::Database& sa = *made;
+  ServerLogins logins(sa);
+  const QString shop = "up_o" + QString::number(QCoreApplication::applicationPid());
+  roles_ << shop;
+  ASSERT_TRUE(logins.addLogin(shop, kPassword, kPassword)) << msgs.lastText().toStdString();
+  sa.exec("alter table XTD_MX drop column XH_XSD");
+  sa.exec("DROP TABLE SP_SPLIT");
+
+  ASSERT_TRUE(openAs(upgrader_, shop));
+  EXPECT_EQ(upgrader_.scalar("select count(*) from pg_roles r where r.rolsuper and pg_has_role(current_user, r.oid, 'MEMBER')")
+                .toInt(),
+            0);
+  const admin::UpgradeResult r = admin::UpgradeAccountSet(upgrader_, nullptr, admin::builtInUpgradeScript(db::Engine::PostgreSQL));
+  EXPECT_EQ(admin::upgradeReport(r), "账套升级成功！");
+  EXPECT_EQ(r.madeTables, QStringList{"SP_SPLIT"});
+  EXPECT_TRUE(r.addedColumns.contains("XTD_MX.XH_XSD")) << r.addedColumns.join(",").toStdString();
+  EXPECT_EQ(upgrader_.scalar("select current_user").toString(), shop);  // its own role again
+  for (db::Database* d : {&upgrader_, &sa}) EXPECT_EQ(db::missingFromDatabase(*d, db::Catalogue::builtIn().accountSetTables()), QStringList());
+  EXPECT_EQ(sa.scalar("select count(distinct relowner) from pg_class where oid in (to_regclass('sp_split'), to_regclass('gg_xtbl'))")
+                .toInt(),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, SharedStructuresTest, testing::Values(db::Engine::PostgreSQL), test::engineName);

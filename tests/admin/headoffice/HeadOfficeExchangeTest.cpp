@@ -333,6 +333,91 @@ TEST_P(UpDownDataTest, ADownloadReplacesTheShopsRowsAndTakesRecentPromotions) {
   EXPECT_EQ(log, (QStringList{"颜色: " + QString::number(colours) + " 条", ""}));
 }
 
+// The goods come down as the head office has them: a name changed there is changed in place, a
+// goods item only the head office has is added, one it no longer has is deleted, and every other
+// row stays as it was. A till holding goods for its booking (PostgreSQL: a key-share lock, kept
+// over the whole download) neither stops the download nor is refused afterwards.
+TEST_P(UpDownDataTest, ADownloadChangesWhatChangedAndKeepsTheRowsThatStay) {
+  const QString kept = db().scalar("select min(BM) from BM_SP where BM<>'0201001'").toString();
+  const QString gone = db().scalar("select max(BM) from BM_SP").toString();
+  ASSERT_FALSE(kept.isEmpty());
+  ASSERT_NE(kept, gone);
+  ho().exec("update BM_SP set MC='总店改名' where BM='0201001'");
+  ho().exec("insert into BM_SP (BM,MC,QY_FLAG) values ('HO0001','总店新品','T')");
+  ho().exec("delete from BM_SP where BM=?", {gone});
+  db().exec("insert into BM_SP (BM,MC,QY_FLAG) values ('SHOP01','门店自有','T')");
+  const bool pg = GetParam() == db::Engine::PostgreSQL;
+  // The row's version on the server (a row written again gets a new one), the row itself in the file.
+  const QString identity = pg ? "CAST(xmin AS text)" : "CAST(rowid AS text)";
+  const auto rowIdentity = [&](const QString& code) {
+    return db().scalar("select " + identity + " from BM_SP where BM=?", {code}).toString();
+  };
+  const QString keptBefore = rowIdentity(kept), changedBefore = rowIdentity("0201001");
+
+  std::unique_ptr<db::Database> till;
+  std::unique_ptr<db::Database::Transaction> booking;
+  if (pg) {
+    till = testDb().connect();
+    booking = std::make_unique<db::Database::Transaction>(*till);
+    ASSERT_EQ(till->query("select BM from BM_SP where BM in (?,?) order by BM for key share", {kept, "0201001"}).size(), 2);
+  }
+  ASSERT_TRUE(download({"BM_SP"})) << texts().join("|").toStdString();
+  if (booking) {
+    EXPECT_EQ(till->query("select BM from BM_SP where BM in (?,?) for key share", {kept, "0201001"}).size(), 2);
+    booking->commit();
+  }
+
+  const int goods = hoCount("select count(*) from BM_SP");
+  EXPECT_EQ(log, (QStringList{"商品: " + QString::number(goods) + " 条", ""}));
+  EXPECT_EQ(db().scalar("select count(*) from BM_SP").toInt(), goods);
+  EXPECT_EQ(db().scalar("select MC from BM_SP where BM='0201001'").toString(), "总店改名");
+  EXPECT_EQ(db().scalar("select MC from BM_SP where BM='HO0001'").toString(), "总店新品");
+  EXPECT_EQ(db().scalar("select count(*) from BM_SP where BM in ('SHOP01',?)", {gone}).toInt(), 0);
+  EXPECT_EQ(rowIdentity(kept), keptBefore);
+  if (!pg) EXPECT_EQ(rowIdentity("0201001"), changedBefore);  // written in place
+  // Nothing is left of the download in the shop's connection.
+  EXPECT_FALSE(db().tryExec("select count(*) from TILL_DOWNLOAD"));
+}
+
+// A download of many pages reports its progress up to the end; cancelled while it reads or while
+// it writes, it leaves the table as it was.
+TEST_P(UpDownDataTest, ADownloadShowsItsProgressAndACancelLeavesTheTableAsItWas) {
+  ho().exec("insert into BM_SP (BM,MC,QY_FLAG) select 'HO'||lpad(CAST(g AS text),6,'0'),'总店商品','T' "
+            "from generate_series(1,12000) g");
+  db().exec("update BM_SP set MC='门店名' where BM='0201001'");
+  const int before = db().scalar("select count(*) from BM_SP").toInt();
+  const struct {
+    const char* when;
+    double at;  // the share of the work done at which the operator cancels
+  } cases[] = {{"reading", 0.0}, {"reading the second page", 0.2}, {"writing", 0.7}, {"after the last slice", 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    msgs.clear();
+    HeadOfficeExchange x;
+    const bool done = x.Download(ticked(ExchangePage::Download, {"BM_SP"}), false,
+                                 [&](const QString& table, qint64 d, qint64 total) {
+                                   EXPECT_EQ(table, "商品");
+                                   return d < c.at * double(total);
+                                 });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(texts(), QStringList{"下载商品已取消，该表保持下载前的数据！"});
+    EXPECT_EQ(db().scalar("select count(*) from BM_SP").toInt(), before);
+    EXPECT_EQ(db().scalar("select MC from BM_SP where BM='0201001'").toString(), "门店名");
+  }
+  msgs.clear();
+  std::vector<std::pair<qint64, qint64>> reports;
+  HeadOfficeExchange x;
+  ASSERT_TRUE(x.Download(ticked(ExchangePage::Download, {"BM_SP"}), false, [&](const QString&, qint64 d, qint64 total) {
+    reports.emplace_back(d, total);
+    return true;
+  }));
+  EXPECT_EQ(db().scalar("select count(*) from BM_SP").toInt(), hoCount("select count(*) from BM_SP"));
+  EXPECT_NE(db().scalar("select MC from BM_SP where BM='0201001'").toString(), "门店名");
+  ASSERT_GT(reports.size(), 4u);
+  for (size_t i = 1; i < reports.size(); ++i) EXPECT_LE(reports[i - 1].first, reports[i].first);
+  EXPECT_EQ(reports.back().first, reports.back().second);
+}
+
 TEST_P(UpDownDataTest, AnOperatorWithoutDepartmentsDownloadsNoRowsOfADepartmentTable) {
   app().login.LoginName = "zhang";
   app().login.RightsDept = "";

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <thread>
+
 using namespace till;
 using namespace till::db;
 using till::test::DbTest;
@@ -184,6 +186,72 @@ TEST_P(ShortPartnerSearchTest, TheBackOfficeReloadingThePartnersKeepsThePiecesIn
   }
   EXPECT_EQ(db().scalar("select count(*) from BM_WLDW").toInt(), kept.size());
   expectSameAsPlain("reloaded");
+}
+
+// Partners written while the pieces did not follow (on the server in replica mode, as a restore
+// or a replication writes; in the file their pieces lost) are noticed by the upgrade, which makes
+// the pieces again: the short search finds them.
+TEST_P(ShortPartnerSearchTest, PartnersWrittenBesideThePiecesAreFoundAgainAfterTheUpgrade) {
+  if (engine() == Engine::PostgreSQL) {
+    Database::Transaction tx(db());
+    db().exec("SET LOCAL session_replication_role = replica");
+    db().exec("insert into BM_WLDW(BM, MC, DWLX, QY_FLAG) values('P700', '城东复制', 3, 'T'), ('P701', '东城复制', 3, 'T')");
+    tx.commit();
+  } else {
+    db().exec("insert into BM_WLDW(BM, MC, DWLX, QY_FLAG) values('P700', '城东复制', 3, 'T'), ('P701', '东城复制', 3, 'T')");
+    db().exec("delete from BM_WLDW_SEARCH_PIECES where CODE in ('P700','P701')");
+  }
+  const auto found = [&] {
+    const auto search = partnerShortSearch(db(), 3, {"MC"}, "%复%");
+    EXPECT_TRUE(search.has_value());
+    if (!search) return -1;
+    return db().scalar("select count(*) from " + search->from + " where " + search->pieces.sql, search->pieces.args).toInt();
+  };
+  EXPECT_EQ(found(), 0);
+  upgradeLookupIndexes(db());
+  EXPECT_EQ(found(), 2);
+  expectSameAsPlain("made again");
+}
+
+// The back office reloads the partners (TRUNCATE, then the rows) in its transaction while a till
+// searches by one character: the search waits for the reload before it touches the pieces, so
+// the reload's trigger empties them without waiting for the search, and no deadlock ends either.
+TEST_P(ShortPartnerSearchTest, ASearchWaitsForAReloadOfThePartnersBeforeThePieces) {
+  if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "the server's table locks";
+  const auto search = partnerShortSearch(db(), 3, {"MC"}, "%东%");
+  ASSERT_TRUE(search.has_value());
+  const QString sql = "select count(*) from " + search->from + " where " + search->pieces.sql;
+  auto reload = testDb().connect();
+  Database::Transaction tx(*reload);
+  reload->exec("LOCK TABLE BM_WLDW IN ACCESS EXCLUSIVE MODE");  // the TRUNCATE's first lock
+  std::string error;
+  int count = -1;
+  std::thread searching([&] {
+    try {
+      auto till = testDb().connect();
+      count = till->scalar(sql, search->pieces.args).toInt();
+    } catch (const DbError& e) {
+      error = e.text().toStdString();
+    }
+  });
+  ASSERT_TRUE(testDb().waitForLockWaiter());
+  EXPECT_EQ(db().scalar("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid where "
+                        "l.relation = to_regclass('bm_wldw_search_pieces') and a.pid <> pg_backend_pid() and l.granted "
+                        "and l.database = (select oid from pg_database where datname = current_database())")
+                .toInt(),
+            0);
+  std::string reloadError;
+  try {
+    reload->exec("TRUNCATE BM_WLDW");
+    reload->exec("insert into BM_WLDW(BM, MC, DWLX, QY_FLAG) values('R001', '东门', 3, 'T'), ('R002', '西门', 3, 'T')");
+    tx.commit();
+  } catch (const DbError& e) {
+    reloadError = e.text().toStdString();
+  }
+  searching.join();
+  EXPECT_EQ(reloadError, "");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(count, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShortPartnerSearchTest, TILL_ENGINES);
